@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks need.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends \
+    build-essential cmake ninja-build pkg-config ccache \
+    juce-modules-source juce-tools \
+    libasound2-dev libfreetype-dev libfontconfig1-dev \
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev \
+    libpng-dev libjpeg-dev zlib1g-dev \
+    libgtest-dev libgmock-dev libbenchmark-dev \
+    xvfb xauth x11-utils fonts-inter

@@ -1,0 +1,20 @@
+// The processor builds, renders a block and makes its editor without a display.
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+
+TEST (Processor, RendersABlockAndMakesItsEditor)
+{
+    VantorelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    processor.releaseResources();
+}
