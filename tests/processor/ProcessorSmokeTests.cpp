@@ -18,3 +18,14 @@ TEST (Processor, RendersABlockAndMakesItsEditor)
     editor.reset();
     processor.releaseResources();
 }
+
+#include "support/AllocationCounter.h"
+
+TEST (AllocationScope, CountsAllocationsOnThisThread)
+{
+    static int* volatile escaped = nullptr;
+    qarn::test::AllocationScope scope;
+    escaped = new int (3);   // the volatile store keeps the compiler from eliding the pair
+    delete escaped;
+    EXPECT_EQ (scope.count(), 1u);
+}
