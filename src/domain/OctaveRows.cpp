@@ -1,0 +1,120 @@
+// Octave rows of the steps, and folding and clamping of pitches.
+#include "domain/OctaveRows.h"
+
+#include <algorithm>
+
+namespace qarn::domain
+{
+    namespace
+    {
+        constexpr std::int64_t topPitch = 48;
+
+        // Division by 12 rounded towards minus infinity, so that pitches below the root fall in
+        // row -1 rather than row 0.
+        std::int64_t floorDiv12 (std::int64_t value) noexcept
+        {
+            return value >= 0 ? value / 12 : -((-value + 11) / 12);
+        }
+
+        std::int64_t mod12 (std::int64_t value) noexcept
+        {
+            return ((value % 12) + 12) % 12;
+        }
+
+        struct RowRange
+        {
+            std::int64_t lowest = 0;
+            std::int64_t highest = 4;
+
+            std::int32_t clamp (std::int64_t row) const noexcept
+            {
+                return static_cast<std::int32_t> (row > highest ? highest : (row < lowest ? lowest : row));
+            }
+        };
+
+        RowRange rowRangeFor (std::int32_t root) noexcept
+        {
+            return { floorDiv12 (-std::int64_t { root }), floorDiv12 (topPitch - root) };
+        }
+
+        std::size_t at (std::int32_t step) noexcept
+        {
+            return static_cast<std::size_t> (step);
+        }
+    }
+
+    OctaveRows stepOctaveRows (const Pattern& pattern, const OctaveBands& bands, std::int32_t root)
+    {
+        const auto range = rowRangeFor (root);
+        constexpr std::int32_t unsetRow = unsetOctaveBand;
+
+        OctaveRows rows;
+        rows.fill (unsetRow);
+
+        for (const auto& span : noteSpans (pattern))
+        {
+            if (span.startsWithTie || span.first < 0 || span.first > 15)
+                continue;
+
+            const std::int64_t pitch = clampPitch (span.pitch);
+            const std::int64_t band = bands[at (span.first)];
+            const auto rowStart = root + 12 * band;
+
+            // The top note of a row (its root an octave up) may stay in that row.
+            const auto row = (band != unsetOctaveBand && rowStart <= pitch && pitch <= rowStart + 12)
+                                 ? band
+                                 : floorDiv12 (pitch - root);
+
+            for (auto s = span.first; s <= std::min (span.last, 15); ++s)
+                rows[at (s)] = range.clamp (row);
+        }
+
+        for (std::int32_t s = 0; s < 16; ++s)
+        {
+            if (rows[at (s)] != unsetRow)
+                continue;
+
+            const auto band = bands[at (s)];
+            if (band != unsetOctaveBand)
+                rows[at (s)] = range.clamp (band);
+            else
+                rows[at (s)] = s > 0 ? rows[at (s - 1)] : range.clamp (2);
+        }
+
+        return rows;
+    }
+
+    OctaveBands fixNoteRows (const Pattern& pattern, const OctaveBands& bands, std::int32_t root)
+    {
+        auto fixed = bands;
+        const auto rows = stepOctaveRows (pattern, bands, root);
+
+        for (const auto& span : noteSpans (pattern))
+        {
+            if (span.startsWithTie || span.first < 0)
+                continue;
+
+            for (auto s = span.first; s <= std::min (span.last, 15); ++s)
+                fixed[at (s)] = static_cast<std::int8_t> (rows[at (s)]);
+        }
+
+        return fixed;
+    }
+
+    std::int32_t foldPitch (std::int32_t pitchClass, std::int32_t row, std::int32_t root) noexcept
+    {
+        // 64-bit, so that no row or root a caller passes can overflow.
+        const auto pitch = std::int64_t { pitchClass } + 12 * std::int64_t { row } + root;
+
+        if (pitch > topPitch)
+            return static_cast<std::int32_t> (mod12 (pitch - 49) + 37);
+        if (pitch < 0)
+            return static_cast<std::int32_t> (mod12 (pitch));
+        return static_cast<std::int32_t> (pitch);
+    }
+
+    std::int32_t clampPitch (std::uint8_t note) noexcept
+    {
+        return std::min (note & 0x7f, 48);
+    }
+}

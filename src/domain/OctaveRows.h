@@ -1,0 +1,36 @@
+// The octave row of every step, counted from the scale root, and the two pitch helpers that go with it.
+#pragma once
+
+#include "domain/Pattern.h"
+#include "domain/StepLocks.h"
+
+#include <array>
+#include <cstdint>
+
+namespace qarn::domain
+{
+    /** A slot's stored octave bands: one row number per step, or unsetOctaveBand. */
+    using OctaveBands = std::array<std::int8_t, 16>;
+
+    /** One octave row per step. Row r holds the pitches root + 12r to root + 12r + 11, so rows run
+        0-4 for root C (row 4 holds only C4) and -1 to 3 for the other roots. */
+    using OctaveRows = std::array<std::int32_t, 16>;
+
+    /** The row each step sits in. A note span that starts with a note keeps its stored band while
+        its pitch lies within that row or on the row's top note (root + 12 above its start), else
+        takes the row of its pitch; the whole span gets that row. Every other step takes its own
+        stored band or, when unset, the row of the step before it (row 2 at step 0). Every row is
+        held to the range the root allows. */
+    [[nodiscard]] OctaveRows stepOctaveRows (const Pattern& pattern, const OctaveBands& bands, std::int32_t root);
+
+    /** The stored bands with the computed row written into every step of every note span that
+        starts with a note; all other bands, unset ones included, stay as stored. */
+    [[nodiscard]] OctaveBands fixNoteRows (const Pattern& pattern, const OctaveBands& bands, std::int32_t root);
+
+    /** The pitch pitchClass semitones above the root in the given row, brought into 0-48 with
+        its pitch class kept: above C4 into 37-48, below C0 into 0-11. */
+    [[nodiscard]] std::int32_t foldPitch (std::int32_t pitchClass, std::int32_t row, std::int32_t root) noexcept;
+
+    /** The pitch of a note byte (bit 7 cleared), at most 48. */
+    [[nodiscard]] std::int32_t clampPitch (std::uint8_t note) noexcept;
+}

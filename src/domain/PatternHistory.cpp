@@ -1,0 +1,72 @@
+// Push, undo and redo of a slot's bounded history.
+#include "domain/PatternHistory.h"
+
+#include <utility>
+
+namespace qarn::domain
+{
+    namespace
+    {
+        // Moves the newest entry of one side to the other, replacing what it restores with the
+        // slot's present pattern (and side data, when the entry carries any).
+        std::optional<PatternHistory::Restore> moveNewest (std::deque<PatternHistoryEntry>& from,
+                                                           std::deque<PatternHistoryEntry>& to,
+                                                           const Pattern& current,
+                                                           const SlotEditState& currentState)
+        {
+            if (from.empty())
+                return std::nullopt;
+
+            auto entry = std::move (from.back());
+            from.pop_back();
+
+            PatternHistoryEntry present { current, std::nullopt, std::move (entry.description) };
+            if (entry.state.has_value())
+                present.state = currentState;
+            to.push_back (std::move (present));
+
+            return PatternHistory::Restore { entry.pattern, entry.state };
+        }
+
+        std::string newestDescription (const std::deque<PatternHistoryEntry>& side)
+        {
+            return side.empty() ? std::string() : side.back().description;
+        }
+    }
+
+    void PatternHistory::push (const Pattern& before, std::string description, std::optional<SlotEditState> state)
+    {
+        undoSide.push_back ({ before, state, std::move (description) });
+        redoSide.clear();
+
+        while (undoSide.size() > entryLimit)
+            undoSide.pop_front();
+    }
+
+    std::optional<PatternHistory::Restore> PatternHistory::undo (const Pattern& current, const SlotEditState& currentState)
+    {
+        return moveNewest (undoSide, redoSide, current, currentState);
+    }
+
+    std::optional<PatternHistory::Restore> PatternHistory::redo (const Pattern& current, const SlotEditState& currentState)
+    {
+        // No trimming here: the two sides together stay within the limit.
+        return moveNewest (redoSide, undoSide, current, currentState);
+    }
+
+    std::string PatternHistory::undoText() const
+    {
+        return newestDescription (undoSide);
+    }
+
+    std::string PatternHistory::redoText() const
+    {
+        return newestDescription (redoSide);
+    }
+
+    void PatternHistory::clear() noexcept
+    {
+        undoSide.clear();
+        redoSide.clear();
+    }
+}

@@ -1,0 +1,80 @@
+// The bounded undo and redo record of one memory slot.
+#pragma once
+
+#include "domain/Pattern.h"
+#include "domain/StepLocks.h"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace qarn::domain
+{
+    /** One named step of a slot's history: the pattern as it was before the edit (on the redo
+        side, as it was before the undo), and the slot's side data when the edit recorded it. */
+    struct PatternHistoryEntry
+    {
+        Pattern pattern;
+        std::optional<SlotEditState> state;
+        std::string description;
+
+        bool operator== (const PatternHistoryEntry& other) const
+        {
+            return pattern == other.pattern && state == other.state && description == other.description;
+        }
+        bool operator!= (const PatternHistoryEntry& other) const { return ! (*this == other); }
+    };
+
+    /** The undo and redo stacks of one slot, oldest entry at the front of each. The two sides
+        together never hold more than limit() entries: a push empties the redo side and drops the
+        oldest undo entries beyond the limit, and undo and redo only move one entry across.
+        An entry keeps the description it was pushed under on both sides.
+        Threads: not locked by itself; the processor uses its histories on the message thread. */
+    class PatternHistory
+    {
+    public:
+        /** What undo or redo hands back to restore: the pattern, and the side data only when the
+            step recorded it. */
+        struct Restore
+        {
+            Pattern pattern;
+            std::optional<SlotEditState> state;
+
+            bool operator== (const Restore& other) const noexcept { return pattern == other.pattern && state == other.state; }
+            bool operator!= (const Restore& other) const noexcept { return ! (*this == other); }
+        };
+
+        /** Empty, with a limit of 200 entries. */
+        PatternHistory() = default;
+
+        /** Records one edit under its description. Forgets everything undone so far. */
+        void push (const Pattern& before, std::string description, std::optional<SlotEditState> state = std::nullopt);
+
+        /** Takes back the newest edit. The slot's current pattern, and its current side data when
+            the step holds side data, go to the redo side under the step's description. Nothing
+            when there is nothing to undo. */
+        [[nodiscard]] std::optional<Restore> undo (const Pattern& current, const SlotEditState& currentState);
+
+        /** The mirror of undo. */
+        [[nodiscard]] std::optional<Restore> redo (const Pattern& current, const SlotEditState& currentState);
+
+        /** The description of the step undo would take, or empty text. */
+        [[nodiscard]] std::string undoText() const;
+
+        /** The description of the step redo would take, or empty text. */
+        [[nodiscard]] std::string redoText() const;
+
+        /** Empties both sides; the limit stays. */
+        void clear() noexcept;
+
+        [[nodiscard]] std::uint64_t limit() const noexcept { return entryLimit; }
+        [[nodiscard]] const std::deque<PatternHistoryEntry>& undoEntries() const noexcept { return undoSide; }
+        [[nodiscard]] const std::deque<PatternHistoryEntry>& redoEntries() const noexcept { return redoSide; }
+
+    private:
+        std::uint64_t entryLimit = 200;
+        std::deque<PatternHistoryEntry> undoSide;
+        std::deque<PatternHistoryEntry> redoSide;
+    };
+}
