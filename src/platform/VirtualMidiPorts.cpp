@@ -50,6 +50,7 @@ namespace qarn::platform
         std::vector<std::shared_ptr<InputRecord>> openInputs;
         std::vector<std::shared_ptr<OutputRecord>> openOutputs;
         std::map<juce::String, std::vector<Sent>> sent;
+        std::map<juce::String, int> opened;
     };
 
     namespace
@@ -208,6 +209,13 @@ namespace qarn::platform
         return static_cast<int> (inputs + outputs);
     }
 
+    int VirtualMidiPorts::timesOpened (const juce::String& identifier) const
+    {
+        const std::lock_guard<std::mutex> hold (state->lock);
+        const auto found = state->opened.find (identifier);
+        return found == state->opened.end() ? 0 : found->second;
+    }
+
     juce::Array<juce::MidiDeviceInfo> VirtualMidiPorts::availableInputs()
     {
         const std::lock_guard<std::mutex> hold (state->lock);
@@ -230,6 +238,7 @@ namespace qarn::platform
         record->identifier = identifier;
         record->callback = &callback;
         state->openInputs.push_back (record);
+        ++state->opened[identifier];
         return std::make_unique<VirtualInput> (state, std::move (record));
     }
 
@@ -242,6 +251,7 @@ namespace qarn::platform
         auto record = std::make_shared<OutputRecord>();
         record->identifier = identifier;
         state->openOutputs.push_back (record);
+        ++state->opened[identifier];
         return std::make_unique<VirtualOutput> (state, std::move (record));
     }
 }

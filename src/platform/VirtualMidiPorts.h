@@ -47,6 +47,9 @@ namespace qarn::platform
         /** How many inputs and outputs with that identifier are open now. */
         int openPorts (const juce::String& identifier) const;
 
+        /** How many times a port with that identifier was opened so far. */
+        int timesOpened (const juce::String& identifier) const;
+
         juce::Array<juce::MidiDeviceInfo> availableInputs() override;
         juce::Array<juce::MidiDeviceInfo> availableOutputs() override;
         std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback& callback) override;

@@ -1,29 +1,241 @@
-// The audio processor that the VST3 plug-in and the standalone program both host.
+// The audio processor's construction, destruction, JUCE overrides and message-thread pump.
 #include "processor/PluginProcessor.h"
 
+#include "platform/SystemClock.h"
 #include "ui/shell/PluginEditor.h"
 
-VantorelAudioProcessor::VantorelAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+namespace
 {
+    constexpr int pumpIntervalMs = 20;
+    constexpr std::size_t maxListedParameters = 128;
+    constexpr double offlineMemoryMs = 1000.0;
 }
 
-VantorelAudioProcessor::~VantorelAudioProcessor() = default;
+std::shared_ptr<VantorelAudioProcessor::MappingNews> VantorelAudioProcessor::MappingNews::shared()
+{
+    static qarn::SharedInstance<MappingNews> holder;
+    return holder.get();
+}
 
+//==============================================================================
+VantorelAudioProcessor::VantorelAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      logSink (qarn::logging::LogSink::shared()),
+      parameters (*this, nullptr, juce::Identifier ("Parameters"), makeParameterLayout()),
+      mappingNews (MappingNews::shared())
+{
+    followRootFrom.fill (-1);
+    playedPattern = &editedPatternBuffer.current();
+
+    // The audio side holds the session's edited pattern from the first block on.
+    {
+        const juce::ScopedLock hold (mainLock);
+        publishEditedPattern();
+    }
+
+    // A plug-in waits for the host's transport; the standalone program starts stopped.
+    playState = static_cast<std::int32_t> (wrapperType != wrapperType_Standalone ? qarn::PatternPlayState::armed
+                                                                                   : qarn::PatternPlayState::stopped);
+
+    settings = openSettingsFile();
+
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.calibration = loadStartCalibration();
+        session.filter303 = true;
+        session.filter303Version = 4;
+        session.distortionVoicing = 2;
+    }
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (rangedParameters.size() < maxListedParameters)
+                rangedParameters.push_back (ranged);
+
+    ccPump.startTimer (pumpIntervalMs);
+
+    parameters.addParameterListener ("previewOn", &exclusive);
+    parameters.addParameterListener ("midiOut", &exclusive);
+}
+
+VantorelAudioProcessor::~VantorelAudioProcessor()
+{
+    shuttingDown.store (true);   // seq_cst: pairs with the audio callback's in-flight count
+
+    parameters.removeParameterListener ("previewOn", &exclusive);
+    parameters.removeParameterListener ("midiOut", &exclusive);
+
+    exclusive.cancelPendingUpdate();
+    hostDirty.cancelPendingUpdate();
+
+    // Nothing the audio callback reads may go while one runs. The callback never blocks, so this
+    // ends; giving up after a time would free the members under a running callback.
+    audioCallsInFlight.waitUntilIdle();
+
+    ccPump.stopTimer();
+    // The members now go in reverse order: the sender threads stop (held notes get their
+    // note-offs, the clock its stop byte), then the link closes the unit's ports.
+}
+
+//==============================================================================
+juce::AudioProcessorValueTreeState::ParameterLayout VantorelAudioProcessor::makeParameterLayout()
+{
+    // The one place the parameter tree's layout is made.
+    return {};
+}
+
+std::unique_ptr<juce::PropertiesFile> VantorelAudioProcessor::openSettingsFile()
+{
+    // The processor runs without a settings file: every option reads as its default.
+    return nullptr;
+}
+
+qarn::CalibrationValues VantorelAudioProcessor::loadStartCalibration()
+{
+    // The built-in default calibration (cutoff 100-2500 Hz, env mod 0-1 oct, accent 0-2 oct).
+    return {};
+}
+
+bool VantorelAudioProcessor::isPlugin() const noexcept
+{
+    return wrapperType != wrapperType_Standalone && wrapperType != wrapperType_Undefined;
+}
+
+void VantorelAudioProcessor::markHostDirty()
+{
+    if (shuttingDown.load())
+        return;
+    hostDirty.triggerAsyncUpdate();
+}
+
+bool VantorelAudioProcessor::isRenderingOffline() const
+{
+    return isNonRealtime() || qarn::platform::millisecondsNow() - lastOfflineSeenMs.load() < offlineMemoryMs;
+}
+
+void VantorelAudioProcessor::pumpTick()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    takeQueuedSlotChange();
+
+    if (hostDirtyPending && ! isRenderingOffline())
+    {
+        hostDirtyPending = false;
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    }
+}
+
+void VantorelAudioProcessor::applySynthOrMidiExclusive (bool previewOnWasTurnedOn)
+{
+    if (shuttingDown.load() || settings == nullptr || ! settings->getBoolValue ("synthOrMidiExclusive", false))
+        return;
+
+    const auto isOn = [this] (const char* id) {
+        const auto* value = parameters.getRawParameterValue (id);
+        return value != nullptr && value->load() >= 0.5f;
+    };
+    if (! isOn ("previewOn") || ! isOn ("midiOut"))
+        return;
+
+    // The one just turned on stays on.
+    setParameterPlainValue (previewOnWasTurnedOn ? "midiOut" : "previewOn", 0.0f);
+}
+
+void VantorelAudioProcessor::setParameterPlainValue (const juce::String& parameterId, float plainValue)
+{
+    auto* parameter = parameters.getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+    const auto& range = parameter->getNormalisableRange();
+    setParameterValue (parameter, range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+}
+
+void VantorelAudioProcessor::setParameterValue (juce::RangedAudioParameter* parameter, float normalisedValue)
+{
+    if (parameter == nullptr)
+        return;
+
+    // A host rendering faster than real time is not told about every move; the pump tells it.
+    if (isRenderingOffline())
+    {
+        parameter->setValue (normalisedValue);
+        return;
+    }
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalisedValue);
+    parameter->endChangeGesture();
+}
+
+//==============================================================================
+void VantorelAudioProcessor::HostDirty::handleAsyncUpdate()
+{
+    if (owner.isRenderingOffline())
+    {
+        owner.hostDirtyPending = true;   // the pump tells the host once rendering is real-time again
+        return;
+    }
+    owner.hostDirtyPending = false;
+    owner.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void VantorelAudioProcessor::Exclusive::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if ((parameterID != "previewOn" && parameterID != "midiOut") || newValue < 0.5f)
+        return;
+    previewOnWasTurnedOn = parameterID == "previewOn";
+    triggerAsyncUpdate();
+}
+
+void VantorelAudioProcessor::Exclusive::handleAsyncUpdate()
+{
+    owner.applySynthOrMidiExclusive (previewOnWasTurnedOn.load());
+}
+
+void VantorelAudioProcessor::CcPump::timerCallback()
+{
+    owner.pumpTick();
+}
+
+//==============================================================================
 void VantorelAudioProcessor::prepareToPlay (double, int) {}
 
 void VantorelAudioProcessor::releaseResources() {}
 
 bool VantorelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    if (layouts.getMainInputChannelSet() != juce::AudioChannelSet::disabled())
-        return false;
+    for (const auto& input : layouts.inputBuses)
+        if (input.size() > 0)
+            return false;
+
     const auto out = layouts.getMainOutputChannelSet();
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
 void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const juce::ScopedNoDenormals noDenormals;
+    const qarn::realtime::InFlightCounter::Scope inFlight (audioCallsInFlight);
+
+    // A callback that starts while the processor goes touches nothing but its buffers.
+    if (shuttingDown.load())
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    if (auto* probe = audioCallbackProbe.load())
+        probe (audioCallbackProbeContext.load());
+
+    if (buffer.getNumSamples() == 0)
+    {
+        midi.clear();
+        return;
+    }
+
+    takePlayedPattern();
+    takeQueuedChangeCancellation();
+
     buffer.clear();
     midi.clear();
 }
@@ -40,7 +252,8 @@ void VantorelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VantorelAudioProcessor::setStateInformation (const void*, int) {}
 
-// JUCE's wrappers call this to make the processor.
+//==============================================================================
+// JUCE's wrappers call this to make the processor, after setting the wrapper type.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new VantorelAudioProcessor();

@@ -42,3 +42,31 @@ TEST_F (HostFixture, ProcessesBlocksAndKeepsItsState)
     plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     plugin->releaseResources();
 }
+
+TEST_F (HostFixture, OffersAMonoOrStereoOutputNamedOutputAndNothingElse)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+
+    const struct { const char* name; juce::AudioChannelSet out; bool accepted; } cases[] = {
+        { "mono", juce::AudioChannelSet::mono(), true },
+        { "stereo", juce::AudioChannelSet::stereo(), true },
+        { "5.1", juce::AudioChannelSet::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (plugin->setBusesLayout (layout), c.accepted);
+    }
+
+    // Whatever layout it ended with, it still processes.
+    plugin->prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 256);
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+    plugin->releaseResources();
+}

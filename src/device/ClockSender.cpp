@@ -1,0 +1,171 @@
+// MIDI clock to the hardware.
+#include "device/ClockSender.h"
+
+#include "platform/SystemClock.h"
+#include "processor/ClockSchedule.h"
+
+#include <algorithm>
+
+namespace qarn::device
+{
+    ClockSender::ClockSender (ClockTransportSnapshot& transport, DeviceConnection& link, PatternPortSender& tb03)
+        : juce::Thread ("Vantorel MIDI clock"), snapshot (transport), connection (link), tb03Sender (tb03)
+    {
+    }
+
+    ClockSender::~ClockSender()
+    {
+        stopThread (stopTimeoutMs);
+    }
+
+    void ClockSender::setEnabled (bool on)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        if (on == isThreadRunning())
+            return;
+        if (on)
+            startThread (juce::Thread::Priority::highest);
+        else
+            stopThread (stopTimeoutMs);
+    }
+
+    void ClockSender::setTargets (const std::vector<SessionState::ClockTarget>& targets)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        std::vector<ExtraTarget> next;
+        std::vector<bool> isNew;
+        bool toTd3 = false, toTb03 = false;
+        {
+            const juce::ScopedLock hold (targetsLock);
+            for (const auto& target : targets)
+            {
+                if (target.identifier == "@td3")
+                    toTd3 = true;
+                else if (target.identifier == "@tb03")
+                    toTb03 = true;
+                else if (target.identifier.isNotEmpty())
+                {
+                    const auto same = std::find_if (extraTargets.begin(), extraTargets.end(),
+                                                    [&] (const auto& t) { return t.identifier == target.identifier; });
+                    const auto found = same != extraTargets.end();
+                    next.push_back ({ target.identifier, found ? same->name : target.name,
+                                      found ? std::move (same->output) : nullptr });
+                    isNew.push_back (! found);
+                }
+            }
+        }
+
+        // A target taken over keeps its state: one without a device waits for rescanTargets().
+        for (std::size_t i = 0; i < next.size(); ++i)
+            if (isNew[i])
+                next[i].output = platform::MidiPorts::active().openOutput (next[i].identifier);
+
+        {
+            const juce::ScopedLock hold (targetsLock);
+            std::swap (extraTargets, next);
+            clockToTd3 = toTd3;
+            clockToTb03 = toTb03;
+        }
+        // next now holds the old list; targets no longer listed close their outputs here.
+    }
+
+    bool ClockSender::rescanTargets()
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        const auto available = platform::MidiPorts::active().availableOutputs();
+        const auto isAvailable = [&] (const juce::String& identifier) {
+            return std::any_of (available.begin(), available.end(), [&] (const auto& info) { return info.identifier == identifier; });
+        };
+
+        juce::StringArray gone, back;
+        {
+            const juce::ScopedLock hold (targetsLock);
+            for (const auto& target : extraTargets)
+            {
+                if (target.output != nullptr && ! isAvailable (target.identifier))
+                    gone.addIfNotAlreadyThere (target.identifier);
+                else if (target.output == nullptr && isAvailable (target.identifier))
+                    back.addIfNotAlreadyThere (target.identifier);
+            }
+        }
+        if (gone.isEmpty() && back.isEmpty())
+            return false;
+
+        std::vector<ExtraTarget> opened;
+        for (const auto& identifier : back)
+            opened.push_back ({ identifier, {}, platform::MidiPorts::active().openOutput (identifier) });
+
+        std::vector<std::unique_ptr<platform::MidiPorts::Output>> closing;
+        {
+            const juce::ScopedLock hold (targetsLock);
+            for (auto& target : extraTargets)
+            {
+                if (target.output != nullptr && gone.contains (target.identifier))
+                    closing.push_back (std::move (target.output));
+
+                if (target.output == nullptr)
+                {
+                    const auto match = std::find_if (opened.begin(), opened.end(), [&] (const auto& o) {
+                        return o.output != nullptr && o.identifier == target.identifier;
+                    });
+                    if (match != opened.end())
+                        target.output = std::move (match->output);
+                }
+            }
+        }
+        // The outputs taken out, and any opened one that found no target, close here.
+        return true;
+    }
+
+    void ClockSender::run()
+    {
+        ClockSchedule schedule;
+        ClockSchedule::Bytes bytes {};
+
+        while (! threadShouldExit())
+        {
+            const auto transport = readClockSnapshot (snapshot);
+            const auto delay = delayMs.load();
+            const auto count = schedule.clockBytes (transport, platform::millisecondsNow(), delay, bytes);
+            for (int i = 0; i < count; ++i)
+                sendByte (bytes[static_cast<std::size_t> (i)]);
+
+            // Idle (not playing, stale or garbled): look again in 4 ms.
+            if (! schedule.isStarted() && ! schedule.isAnchored())
+            {
+                wait (4);
+                continue;
+            }
+
+            const auto due = schedule.nextTickTime (transport, delay);
+            if (! (due >= 0.0))
+            {
+                wait (4);
+                continue;
+            }
+
+            const auto remaining = due - platform::millisecondsNow();
+            if (remaining >= 1.5)
+                wait (static_cast<int> (std::min (remaining - 1.0, 4.0)));
+            else if (remaining > 0.0)
+                juce::Thread::yield();
+        }
+
+        const auto count = schedule.stop (bytes);
+        for (int i = 0; i < count; ++i)
+            sendByte (bytes[static_cast<std::size_t> (i)]);
+    }
+
+    void ClockSender::sendByte (std::uint8_t byte)
+    {
+        const juce::MidiMessage message (static_cast<int> (byte), 0.0);
+        const juce::ScopedLock hold (targetsLock);
+        if (clockToTd3)
+            connection.sendThroughOutput (message);
+        if (clockToTb03)
+            tb03Sender.sendWhileActive (message);
+        for (auto& target : extraTargets)
+            if (target.output != nullptr)
+                target.output->sendMessageNow (message);
+    }
+}

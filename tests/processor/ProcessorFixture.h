@@ -1,0 +1,69 @@
+// A processor made as a given wrapper would make it, with a private home and virtual MIDI ports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "ProcessorTestAccess.h"
+#include "platform/VirtualMidiPorts.h"
+#include "support/TempHome.h"
+
+#include <memory>
+
+/** Counts the processor's change broadcasts; flush() delivers a pending one at once. */
+struct BroadcastCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    /** How many broadcasts were delivered since the last call. */
+    int flush (juce::ChangeBroadcaster& source)
+    {
+        source.dispatchPendingMessages();
+        const auto n = count;
+        count = 0;
+        return n;
+    }
+
+    int count = 0;
+};
+
+inline std::unique_ptr<VantorelAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    auto processor = std::make_unique<VantorelAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+class ProcessorFixture : public testing::Test
+{
+protected:
+    ProcessorFixture()
+    {
+        processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        processor->addChangeListener (&broadcasts);
+    }
+
+    ~ProcessorFixture() override { processor->removeChangeListener (&broadcasts); }
+
+    VantorelAudioProcessor& p() { return *processor; }
+
+    /** Whether the last operations broadcast and asked to mark the host dirty; resets both. */
+    bool broadcast() { return broadcasts.flush (*processor) > 0; }
+    bool markedDirty()
+    {
+        const auto requested = ProcessorTestAccess::hostDirtyRequested (*processor);
+        ProcessorTestAccess::forgetHostDirtyRequest (*processor);
+        return requested;
+    }
+    void forgetNotices()
+    {
+        broadcast();
+        markedDirty();
+    }
+
+    qarn::test::TempHome home;
+    qarn::platform::VirtualMidiPorts ports;
+    qarn::platform::MidiPorts::ScopedUse use { ports };
+    BroadcastCounter broadcasts;
+    std::unique_ptr<VantorelAudioProcessor> processor;
+};
