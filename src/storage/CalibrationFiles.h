@@ -11,6 +11,9 @@
 
 namespace qarn
 {
+    /** The user's default calibration, in the settings folder beside the processor's settings file. */
+    inline constexpr const char* defaultCalibrationFileName = "Default calibration.vntrcal";
+
     /** A named calibration: built in (factory, no file) or read from the calibration folder. */
     struct CalibrationPreset
     {

@@ -419,3 +419,4 @@ TEST (EverythingPresets, ANameNoTableHoldsTakesThatTablesFirstRow)
     EXPECT_TRUE (std::equal (board.begin(), board.end(), values.begin() + 40));
     EXPECT_EQ (values[37], (ParamValue { "kickStyle", 0 }));
 }
+

@@ -180,6 +180,23 @@ TEST_F (SettingsMoveTest, CarriesTheOldFilesAcrossAndRemovesTheEmptiedFolders)
     EXPECT_FALSE (oldData.getParentDirectory().exists());
 }
 
+TEST_F (SettingsMoveTest, LooksForOldFilesOnlyInTheConfigFolderNeverInTheHomeFolder)
+{
+    EXPECT_EQ (qarn::legacySettingsDataFolder(), oldData);
+    EXPECT_EQ (qarn::legacyStandaloneSettingsFile(), oldStandalone);
+
+    // Where JUCE's Linux defaults would have put the old files: folders of the user's own.
+    const auto homeVantorel = home.home().getChildFile ("Vantorel");
+    homeVantorel.getChildFile ("Data").createDirectory();
+    qarn::test::writeBytes (home.home().getChildFile (".Vantorel/Vantorel.settings"), "someone else's");
+
+    moveOnce();
+
+    EXPECT_TRUE (homeVantorel.getChildFile ("Data").isDirectory());
+    EXPECT_EQ (home.home().getChildFile (".Vantorel/Vantorel.settings").loadFileAsString(), "someone else's");
+    EXPECT_FALSE (settings.getChildFile ("Standalone.settings").exists());
+}
+
 TEST_F (SettingsMoveTest, KeepsWhatIsAlreadyInTheSettingsFolderAndTheOldTwin)
 {
     qarn::test::writeBytes (settings.getChildFile ("Vantorel.settings"), "new");
