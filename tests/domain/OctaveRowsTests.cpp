@@ -13,9 +13,7 @@ namespace
 {
     OctaveBands unsetBands()
     {
-        OctaveBands bands;
-        bands.fill (unsetOctaveBand);
-        return bands;
+        return SlotEditState {}.octaveBands;
     }
 
     OctaveBands bandsWith (std::initializer_list<std::pair<int, int>> set)
@@ -28,12 +26,7 @@ namespace
 
     OctaveRows rowsFrom (std::initializer_list<std::int32_t> leading, std::int32_t rest)
     {
-        OctaveRows rows;
-        rows.fill (rest);
-        std::size_t i = 0;
-        for (auto r : leading)
-            rows[i++] = r;
-        return rows;
+        return qarn::test::leadingThen<OctaveRows> (leading, rest);
     }
 }
 

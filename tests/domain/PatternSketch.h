@@ -4,6 +4,7 @@
 
 #include "domain/Pattern.h"
 
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -82,5 +83,18 @@ namespace qarn::test
         for (; count < 16; ++count)
             full += full.empty() ? "." : " .";
         return full;
+    }
+
+    /** A fixed-size array (weights, rows, bands) whose first values are given and the rest all one value. */
+    template <typename Array>
+    Array leadingThen (std::initializer_list<typename Array::value_type> leading, typename Array::value_type rest)
+    {
+        Array values;
+        values.fill (rest);
+        std::size_t i = 0;
+        for (auto v : leading)
+            if (i < values.size())
+                values[i++] = v;
+        return values;
     }
 }

@@ -1,0 +1,185 @@
+// Calibration files, the built-in calibrations and the user's default.
+#include "storage/CalibrationFiles.h"
+
+#include "storage/StoredText.h"
+#include "storage/UserFolders.h"
+
+namespace qarn
+{
+    namespace
+    {
+        const juce::Identifier calibrationTag ("VantorelCalibration");
+        const char* const calibrationExtension = ".vntrcal";
+
+        /** The six value attributes in stored order, with their fields. */
+        struct ValueAttribute { const char* name; float CalibrationValues::* field; };
+
+        constexpr ValueAttribute valueAttributes[] = {
+            { "cutoffLowHz", &CalibrationValues::cutoffLowHz },   { "cutoffHighHz", &CalibrationValues::cutoffHighHz },
+            { "envLowOct", &CalibrationValues::envLowOct },       { "envHighOct", &CalibrationValues::envHighOct },
+            { "accentLowOct", &CalibrationValues::accentLowOct }, { "accentHighOct", &CalibrationValues::accentHighOct },
+        };
+
+        std::optional<CalibrationPreset> readCalibrationText (const std::optional<juce::String>& text)
+        {
+            juce::String ignored;
+            return text.has_value() ? readCalibrationFile (*text, ignored) : std::nullopt;
+        }
+    }
+
+    juce::String calibrationToXml (const juce::String& name, const CalibrationValues& values)
+    {
+        juce::XmlElement root (calibrationTag);
+        root.setAttribute ("version", 1);
+        root.setAttribute ("name", name);
+
+        for (const auto& attribute : valueAttributes)
+            root.setAttribute (attribute.name, trimmedFixedText ((double) (values.*attribute.field), 4));
+
+        return storedDocumentText (root);
+    }
+
+    bool saveCalibrationFile (const juce::String& name, const CalibrationValues& values, const juce::File& target,
+                              juce::String& error)
+    {
+        if (const auto reason = values.validate(); reason.isNotEmpty())
+        {
+            error = reason;
+            return false;
+        }
+
+        return writeStoredDocument (target, calibrationToXml (name, values), error);
+    }
+
+    std::optional<CalibrationPreset> readCalibrationFile (const juce::String& text, juce::String& error)
+    {
+        const auto root = parseStoredXml (text);
+
+        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (calibrationTag.toString()))
+        {
+            error = "not a Vantorel calibration (no <VantorelCalibration>)";
+            return std::nullopt;
+        }
+
+        if (root->getIntAttribute ("version", -1) != 1)
+        {
+            error = "calibration format version \"" + root->getStringAttribute ("version") + "\" (this version reads 1)";
+            return std::nullopt;
+        }
+
+        CalibrationPreset preset;
+        preset.name = root->getStringAttribute ("name").trim();
+
+        if (preset.name.isEmpty())
+        {
+            error = "it has no name";
+            return std::nullopt;
+        }
+
+        for (const auto& attribute : valueAttributes)
+        {
+            const auto valueText = root->getStringAttribute (attribute.name).trim();
+
+            if (valueText.isEmpty() || ! valueText.containsOnly ("0123456789.-+eE"))
+            {
+                error = juce::String (attribute.name) + " is \"" + valueText + "\", not a number";
+                return std::nullopt;
+            }
+
+            preset.values.*attribute.field = (float) valueText.getDoubleValue();
+        }
+
+        if (const auto reason = preset.values.validate(); reason.isNotEmpty())
+        {
+            error = reason;
+            return std::nullopt;
+        }
+
+        return preset;
+    }
+
+    std::vector<CalibrationPreset> factoryCalibrations()
+    {
+        return {
+            { "Vantorel", { 100, 2500, 0, 1, 0, 2 }, {}, true },
+            { "TB-303", { 250, 2500, 0.5f, 3, 0, 2 }, {}, true },
+            { "TD-3", { 250, 2500, 0.5f, 3, 0, 2 }, {}, true },
+            { "TB-03", { 250, 2500, 0.5f, 3, 0, 2 }, {}, true },
+            { "TD-3-MO / Devil Fish", { 125, 5000, 0, 6, 0, 2 }, {}, true },
+            { "Vantorel wide (before 1.1.0)", { 30, 12000, 0, 5, 0, 2 }, {}, true },
+        };
+    }
+
+    CalibrationValues fallbackDefaultCalibration()
+    {
+        return factoryCalibrations().front().values;
+    }
+
+    juce::File calibrationFolder()
+    {
+        const auto base = vantorelDocumentsFolder();
+        return base == juce::File() ? juce::File() : base.getChildFile ("Presets").getChildFile ("Calibration");
+    }
+
+    juce::String sanitizeCalibrationFileName (const juce::String& name)
+    {
+        return sanitizeFileStem (name, "Calibration");
+    }
+
+    juce::File calibrationFileFor (const juce::String& name)
+    {
+        const auto folder = calibrationFolder();
+        return folder == juce::File() ? juce::File()
+                                      : folder.getChildFile (sanitizeCalibrationFileName (name) + calibrationExtension);
+    }
+
+    std::vector<CalibrationPreset> scanCalibrationFolder()
+    {
+        std::vector<CalibrationPreset> listed;
+
+        for (const auto& file : listStoredFiles (calibrationFolder(), juce::String ("*") + calibrationExtension))
+        {
+            if (auto preset = readCalibrationText (loadStoredText (file)))
+            {
+                preset->file = file;
+                preset->factory = false;
+                listed.push_back (std::move (*preset));
+            }
+        }
+
+        sortByNaturalName (listed);
+        return listed;
+    }
+
+    juce::String calibrationNameFor (const CalibrationValues& values)
+    {
+        for (const auto& preset : factoryCalibrations())
+            if (preset.values.matches (values))
+                return preset.name;
+
+        for (const auto& preset : scanCalibrationFolder())
+            if (preset.values.matches (values))
+                return preset.name;
+
+        return {};
+    }
+
+    CalibrationValues loadDefaultCalibration (const juce::File& file)
+    {
+        if (const auto preset = readCalibrationText (loadStoredText (file)))
+            return preset->values;
+
+        return fallbackDefaultCalibration();
+    }
+
+    bool saveDefaultCalibration (const CalibrationValues& values, const juce::File& file, juce::String& error)
+    {
+        if (file.getFullPathName().isEmpty())
+        {
+            error = "no settings folder";
+            return false;
+        }
+
+        return saveCalibrationFile ("Default", values, file, error);
+    }
+}

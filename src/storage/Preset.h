@@ -1,0 +1,57 @@
+// The sound preset record and its kinds.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace qarn::presets
+{
+    /** Which part of the sound a preset holds. Stored as its integer in the session state; any
+        value outside 0-3 is read as everything by the kind mappings. */
+    enum class Kind : int
+    {
+        synth = 0,
+        effects = 1,
+        everything = 2,
+        board = 3
+    };
+
+    /** One stored value: a parameter id (or one of the four "model:" keys) and the plain value in
+        the parameter's own units (Hz, ms, dB, choice index, 0 or 1), never the normalised one. */
+    struct ParamValue
+    {
+        juce::String id;
+        float value = 0.0f;
+
+        bool operator== (const ParamValue& other) const noexcept { return id == other.id && value == other.value; }
+        bool operator!= (const ParamValue& other) const noexcept { return ! (*this == other); }
+    };
+
+    /** One preset, copied by value. Values keep their stored order; an id may appear twice. */
+    struct Preset
+    {
+        juce::String name;
+        Kind kind = Kind::everything;
+        std::vector<ParamValue> values;
+        bool factory = false;
+        juce::String file;      // full path of a listed user preset; empty for built-in ones
+        juce::String category;  // menu group of a built-in preset; empty for user presets
+
+        bool operator== (const Preset& other) const
+        {
+            return name == other.name && kind == other.kind && values == other.values
+                && factory == other.factory && file == other.file && category == other.category;
+        }
+        bool operator!= (const Preset& other) const { return ! (*this == other); }
+    };
+
+    /** The word stored in a preset file's "kind" attribute: "synth", "effects", "all", "board". */
+    [[nodiscard]] juce::String kindFileWord (Kind kind);
+
+    /** The name shown to the user: "Synth", "Effects", "Everything", "Pedalboard". */
+    [[nodiscard]] juce::String kindDisplayName (Kind kind);
+
+    /** The folder word under "Presets": "Synth", "Effects", "All", "Pedalboard". */
+    [[nodiscard]] juce::String kindFolderWord (Kind kind);
+}

@@ -1,0 +1,213 @@
+// Preset files, their folders and the listing of a folder.
+#include "storage/PresetFiles.h"
+
+#include "storage/StoredText.h"
+#include "storage/UserFolders.h"
+
+namespace qarn::presets
+{
+    namespace
+    {
+        const juce::Identifier presetTag ("VantorelPreset");
+        const juce::Identifier paramTag ("Param");
+        const char* const presetExtension = ".vntrpreset";
+
+        juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+        bool hasValue (const std::vector<ParamValue>& values, const char* id)
+        {
+            return std::any_of (values.begin(), values.end(), [id] (const ParamValue& v) { return v.id == id; });
+        }
+
+        std::optional<Kind> kindFromFileWord (const juce::String& word)
+        {
+            for (auto kind : { Kind::synth, Kind::effects, Kind::everything, Kind::board })
+                if (word == kindFileWord (kind))
+                    return kind;
+            return std::nullopt;
+        }
+
+        /** The checks of the four model keys; empty when the value is one the key allows. */
+        juce::String modelKeyProblem (const juce::String& id, float v, const juce::String& text)
+        {
+            const auto beginning = quoted (id) + " is " + text;
+
+            if ((id == "model:filter303" || id == "model:distortion303") && v != 0.0f && v != 1.0f)
+                return beginning + ", should be 0 (classic) or 1 (303)";
+
+            if (id == "model:filter303Version" && v != 1.0f && v != 2.0f && v != 3.0f && v != 4.0f)
+                return beginning + ", should be 1, 2, 3 or 4 (which 303 filter)";
+
+            if (id == "model:distortionVoicing" && v != 1.0f && v != 2.0f)
+                return beginning + ", should be 1 (1.1.0's distortion) or 2 (highs into the clipper)";
+
+            return {};
+        }
+
+        /** Reads the Param elements in document order; the first problem ends the read. */
+        bool readValues (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters,
+                         std::vector<ParamValue>& values, juce::String& error)
+        {
+            for (const auto* param : root.getChildWithTagNameIterator (paramTag.toString()))
+            {
+                const auto id = param->getStringAttribute ("id");
+                const auto text = param->getStringAttribute ("value").trim();
+
+                if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
+                {
+                    error = "parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number";
+                    return false;
+                }
+
+                const auto v = (float) text.getDoubleValue();
+
+                if (const auto* parameter = parameters.getParameter (id))
+                {
+                    const auto& range = parameter->getNormalisableRange();
+
+                    // In double, so that the tolerance survives at the top of a 20000 Hz range;
+                    // written so that an infinite value fails too.
+                    if (! ((double) v >= (double) range.start - 0.0001 && (double) v <= (double) range.end + 0.0001))
+                    {
+                        error = "parameter " + quoted (id) + " is " + text + ", outside " + juce::String (range.start)
+                              + " to " + juce::String (range.end);
+                        return false;
+                    }
+                }
+
+                if (const auto problem = modelKeyProblem (id, v, text); problem.isNotEmpty())
+                {
+                    error = problem;
+                    return false;
+                }
+
+                values.push_back ({ id, v });
+            }
+            return true;
+        }
+
+        /** Files written before the sound model and the distortion mix existed. */
+        void completeOlderValues (Kind kind, std::vector<ParamValue>& values)
+        {
+            const bool holdsSynth = kind == Kind::synth || kind == Kind::everything;
+            const bool holdsEffects = kind == Kind::effects || kind == Kind::everything;
+
+            if (holdsSynth && ! hasValue (values, "model:filter303"))
+                values.push_back ({ "model:filter303", 0.0f });
+
+            if (holdsEffects && ! hasValue (values, "model:distortion303"))
+                values.push_back ({ "model:distortion303", 0.0f });
+
+            if (holdsEffects && hasValue (values, "fxDistOn") && ! hasValue (values, "fxDistMix"))
+                values.push_back ({ "fxDistMix", 1.0f });
+        }
+    }
+
+    juce::File presetFolder (Kind kind)
+    {
+        const auto base = vantorelDocumentsFolder();
+        return base == juce::File() ? juce::File() : base.getChildFile ("Presets").getChildFile (kindFolderWord (kind));
+    }
+
+    juce::String sanitizePresetFileName (const juce::String& name)
+    {
+        return sanitizeFileStem (name, "Preset");
+    }
+
+    juce::File presetFileFor (Kind kind, const juce::String& name)
+    {
+        const auto folder = presetFolder (kind);
+        return folder == juce::File() ? juce::File() : folder.getChildFile (sanitizePresetFileName (name) + presetExtension);
+    }
+
+    juce::String presetToXml (const Preset& preset)
+    {
+        juce::XmlElement root (presetTag);
+        root.setAttribute ("version", 1);
+        root.setAttribute ("kind", kindFileWord (preset.kind));
+        root.setAttribute ("name", preset.name);
+
+        for (const auto& value : preset.values)
+        {
+            auto* param = root.createNewChildElement (paramTag);
+            param->setAttribute ("id", value.id);
+            param->setAttribute ("value", trimmedFixedText (value.value, 6));
+        }
+
+        return storedDocumentText (root);
+    }
+
+    bool savePreset (const Preset& preset, const juce::File& target, juce::String& error)
+    {
+        return writeStoredDocument (target, presetToXml (preset), error);
+    }
+
+    std::optional<Preset> readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters,
+                                          juce::String& error)
+    {
+        const auto text = loadStoredText (file);
+        const auto root = text.has_value() ? parseStoredXml (*text) : nullptr;
+
+        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag.toString()))
+        {
+            error = "not a Vantorel preset (no <VantorelPreset>)";
+            return std::nullopt;
+        }
+
+        if (root->getIntAttribute ("version", -1) != 1)
+        {
+            error = "preset format version " + quoted (root->getStringAttribute ("version")) + " (this version reads 1)";
+            return std::nullopt;
+        }
+
+        const auto kindWord = root->getStringAttribute ("kind");
+        const auto kind = kindFromFileWord (kindWord);
+
+        if (! kind.has_value())
+        {
+            error = "kind " + quoted (kindWord) + " (should be synth, effects or all)";
+            return std::nullopt;
+        }
+
+        Preset preset;
+        preset.name = root->getStringAttribute ("name").trim();
+        preset.kind = *kind;
+
+        if (preset.name.isEmpty())
+        {
+            error = "it has no name";
+            return std::nullopt;
+        }
+
+        if (! readValues (*root, parameters, preset.values, error))
+            return std::nullopt;
+
+        completeOlderValues (preset.kind, preset.values);
+        return preset;
+    }
+
+    std::vector<Preset> scanPresetFolder (Kind kind)
+    {
+        std::vector<Preset> listed;
+        const auto word = kindFileWord (kind);
+
+        for (const auto& file : listStoredFiles (presetFolder (kind), juce::String ("*") + presetExtension))
+        {
+            const auto text = loadStoredText (file);
+            const auto root = text.has_value() ? parseStoredXml (*text) : nullptr;
+
+            if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag.toString())
+                || ! root->hasAttribute ("kind") || root->getStringAttribute ("kind") != word)
+                continue;
+
+            Preset preset;
+            preset.name = root->hasAttribute ("name") ? root->getStringAttribute ("name") : file.getFileNameWithoutExtension();
+            preset.kind = kind;
+            preset.file = file.getFullPathName();
+            listed.push_back (std::move (preset));
+        }
+
+        sortByNaturalName (listed);
+        return listed;
+    }
+}

@@ -1,0 +1,60 @@
+// Helpers shared by the preset and calibration files: number texts, file names made from
+// display names, a guarded XML parse, the atomic document write and folder listing.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qarn
+{
+    /** Files above this size are never parsed as stored documents: a preset holds about 5 KB and
+        a calibration a few hundred bytes, so anything this large is some other file. */
+    inline constexpr juce::int64 maxStoredFileBytes = 1024 * 1024;
+
+    /** Element nesting beyond this refuses a document before JUCE's recursive parser sees it,
+        so that crafted input cannot exhaust the stack. Stored documents nest a few levels. */
+    inline constexpr int maxStoredXmlDepth = 64;
+
+    /** The value in fixed notation with the given decimals, then trailing "0" characters and a
+        trailing "." cut: 0.6 gives "0.6", 500 gives "500". A result of "-0" is written "0". */
+    [[nodiscard]] juce::String trimmedFixedText (double value, int decimals);
+
+    /** A file stem made from a display name: trimmed, stripped of / \ : * ? " < > |, reduced to
+        letters A-Z and a-z, digits and " -_.,()+&'#", cut to 80 characters; the fallback word when
+        nothing is left. The stem holds no separator, so it cannot leave the folder it is put in. */
+    [[nodiscard]] juce::String sanitizeFileStem (const juce::String& name, const juce::String& fallbackWord);
+
+    /** Parses a whole XML document; nullptr when the text is not XML or nests deeper than
+        maxStoredXmlDepth. */
+    [[nodiscard]] std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text);
+
+    /** The text of a file that exists as a file of at most maxStoredFileBytes; nothing otherwise. */
+    [[nodiscard]] std::optional<juce::String> loadStoredText (const juce::File& file);
+
+    /** The element as JUCE's default text format gives it: XML declaration with UTF-8 encoding,
+        CR LF line ends, attributes wrapped at 60 columns. */
+    [[nodiscard]] juce::String storedDocumentText (const juce::XmlElement& element);
+
+    /** Writes the text as UTF-8 with CR LF line ends into a hidden temporary file beside the target,
+        which then replaces the target; the parent folder is made first. The target is either fully
+        replaced or left as it was. On failure the error is "could not make the folder <path>" or
+        "could not write <path>"; it is untouched on success. */
+    [[nodiscard]] bool writeStoredDocument (const juce::File& target, const juce::String& text, juce::String& error);
+
+    /** The files matching the pattern directly in the folder (no sub-folders); empty for a folder
+        that is missing or was never found. */
+    [[nodiscard]] std::vector<juce::File> listStoredFiles (const juce::File& folder, const juce::String& pattern);
+
+    /** Sorts records by their name in natural order (digit runs by value, letters without regard
+        to case), keeping the listing order of equal names. */
+    template <typename Record>
+    void sortByNaturalName (std::vector<Record>& records)
+    {
+        std::stable_sort (records.begin(), records.end(), [] (const Record& a, const Record& b)
+                          { return a.name.compareNatural (b.name, false) < 0; });
+    }
+}
