@@ -2,6 +2,8 @@
 #include "processor/PluginProcessor.h"
 
 #include "platform/SystemClock.h"
+#include "storage/CalibrationFiles.h"
+#include "storage/SettingsFolder.h"
 #include "ui/shell/PluginEditor.h"
 
 namespace
@@ -37,11 +39,13 @@ VantorelAudioProcessor::VantorelAudioProcessor()
     playState = static_cast<std::int32_t> (wrapperType != wrapperType_Standalone ? qarn::PatternPlayState::armed
                                                                                    : qarn::PatternPlayState::stopped);
 
-    settings = openSettingsFile();
+    // The settings file may be absent (no user folder): every option then reads as its default.
+    qarn::moveLegacySettings();
+    settings = qarn::openSettingsFile ("Vantorel");
 
     {
         const juce::ScopedLock hold (mainLock);
-        session.calibration = loadStartCalibration();
+        session.calibration = qarn::loadDefaultCalibration (defaultCalibrationFile());
         session.filter303 = true;
         session.filter303Version = 4;
         session.distortionVoicing = 2;
@@ -84,16 +88,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout VantorelAudioProcessor::make
     return {};
 }
 
-std::unique_ptr<juce::PropertiesFile> VantorelAudioProcessor::openSettingsFile()
+juce::File VantorelAudioProcessor::defaultCalibrationFile() const
 {
-    // The processor runs without a settings file: every option reads as its default.
-    return nullptr;
-}
-
-qarn::CalibrationValues VantorelAudioProcessor::loadStartCalibration()
-{
-    // The built-in default calibration (cutoff 100-2500 Hz, env mod 0-1 oct, accent 0-2 oct).
-    return {};
+    if (settings == nullptr)
+        return {};
+    return settings->getFile().getSiblingFile (qarn::defaultCalibrationFileName);
 }
 
 bool VantorelAudioProcessor::isPlugin() const noexcept

@@ -101,6 +101,9 @@ public:
         offline. */
     void pumpTick();
 
+    /** "Default calibration.vntrcal" beside the settings file; empty without a settings file. */
+    juce::File defaultCalibrationFile() const;
+
     /** Any thread. */
     qarn::PatternPlayState getPatternPlayState() const noexcept { return static_cast<qarn::PatternPlayState> (playState.load()); }
 
@@ -271,8 +274,6 @@ private:
 
     //==============================================================================
     static juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
-    std::unique_ptr<juce::PropertiesFile> openSettingsFile();
-    qarn::CalibrationValues loadStartCalibration();
     void applySynthOrMidiExclusive (bool previewOnWasTurnedOn);
     void setParameterPlainValue (const juce::String& parameterId, float plainValue);
     void setParameterValue (juce::RangedAudioParameter* parameter, float normalisedValue);

@@ -2,6 +2,8 @@
 // callback costs, and that it frees nothing while an audio callback still runs.
 #include "ProcessorFixture.h"
 
+#include "storage/CalibrationFiles.h"
+#include "storage/SettingsFolder.h"
 #include "support/AllocationCounter.h"
 
 #include <atomic>
@@ -29,17 +31,31 @@ TEST (ProcessorLifecycle, APlugInStartsArmedAndTheStandaloneProgramStopped)
     }
 }
 
-TEST (ProcessorLifecycle, StartsWithTheDefaultCalibrationAndThe303Filter)
+TEST (ProcessorLifecycle, StartsWithTheUsersDefaultCalibrationAndThe303Filter)
 {
     qarn::test::TempHome home;
-    auto processor = makeProcessor (Wrapper::wrapperType_VST3);
-    const auto& session = ProcessorTestAccess::session (*processor);
-    EXPECT_EQ (session.calibration, qarn::CalibrationValues {});
-    EXPECT_TRUE (session.filter303);
-    EXPECT_EQ (session.filter303Version, 4);
-    EXPECT_EQ (session.distortionVoicing, 2);
-    EXPECT_FALSE (session.distortion303);
-    EXPECT_EQ (session.currentSlot, 0);
+    {
+        SCOPED_TRACE ("no default calibration saved");
+        auto processor = makeProcessor (Wrapper::wrapperType_VST3);
+        const auto& session = ProcessorTestAccess::session (*processor);
+        EXPECT_EQ (session.calibration, qarn::fallbackDefaultCalibration());
+        EXPECT_TRUE (session.filter303);
+        EXPECT_EQ (session.filter303Version, 4);
+        EXPECT_EQ (session.distortionVoicing, 2);
+        EXPECT_FALSE (session.distortion303);
+        EXPECT_EQ (session.currentSlot, 0);
+        EXPECT_EQ (processor->defaultCalibrationFile(),
+                   qarn::settingsFolder().getChildFile ("Default calibration.vntrcal"));
+    }
+    {
+        SCOPED_TRACE ("one saved in the settings folder");
+        const qarn::CalibrationValues saved { 80.0f, 3000.0f, 0.25f, 2.0f, 0.0f, 1.5f };
+        juce::String error;
+        ASSERT_TRUE (qarn::saveDefaultCalibration (saved, qarn::settingsFolder().getChildFile ("Default calibration.vntrcal"), error))
+            << error;
+        auto processor = makeProcessor (Wrapper::wrapperType_Standalone);
+        EXPECT_EQ (ProcessorTestAccess::session (*processor).calibration, saved);
+    }
 }
 
 TEST (ProcessorLifecycle, SupportsOnlyAMonoOrStereoOutputWithNoInput)
