@@ -270,6 +270,7 @@ private:
         VantorelAudioProcessor& owner;
     };
 
+    // Tests drive the audio side of the hand-offs, which the pattern player drives in use.
     friend struct ProcessorTestAccess;
 
     //==============================================================================
@@ -316,7 +317,7 @@ private:
     Exclusive exclusive { *this };
 
     std::unique_ptr<juce::PropertiesFile> settings;
-    juce::CriticalSection mainLock;   // guards session and the tool settings and mappings in it; never the audio thread's
+    juce::CriticalSection mainLock;   // guards session, its tool settings and mappings; the audio thread never takes it
     qarn::SessionState session;
 
     juce::AudioProcessorValueTreeState parameters;

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "HostFixture.h"
+#include "support/TempHome.h"
 #include "support/XErrors.h"
 
 juce::String& bundlePath()
@@ -21,5 +22,7 @@ int main (int argc, char** argv)
             bundlePath() = juce::String (argv[i]).fromFirstOccurrenceOf ("=", false, false);
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // The plug-in opens its settings folder as it is made: keep it away from the real one.
+    qarn::test::TempHome home;
     return RUN_ALL_TESTS();
 }

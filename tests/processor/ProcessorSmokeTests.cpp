@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "processor/PluginProcessor.h"
+#include "support/TempHome.h"
 
 TEST (Processor, RendersABlockAndMakesItsEditor)
 {
+    qarn::test::TempHome home;
     VantorelAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
 

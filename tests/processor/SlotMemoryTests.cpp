@@ -82,6 +82,19 @@ TEST_F (SlotMemory, ADragOfManyLiveWritesIsOneUndoStep)
     EXPECT_EQ (p().getEditedPattern(), at (notesFrom (19), 0));
 }
 
+TEST_F (SlotMemory, EachSlotKeepsItsLast200UndoSteps)
+{
+    for (int i = 0; i < 201; ++i)
+        p().editPattern (notesFrom (i % 30), "Paint notes " + juce::String (i));
+    EXPECT_EQ (p().currentHistory().undoEntries().size(), 200u);
+
+    int undone = 0;
+    while (p().undo())
+        ++undone;
+    EXPECT_EQ (undone, 200);
+    EXPECT_EQ (p().getEditedPattern(), at (notesFrom (0), 0)) << "the first edit's pattern was dropped";
+}
+
 TEST_F (SlotMemory, RecordingTheCurrentPatternRecordsNothing)
 {
     p().editPattern (notesFrom (5), "Paint notes");
