@@ -1,0 +1,52 @@
+// Small conversions and curves shared by the pedals and the chain engine.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace stomp::dsp {
+
+constexpr float pi = 3.14159265358979323846f;
+
+/** dB to linear gain; -96 dB and below is exactly silence. */
+[[nodiscard]] inline float dbToGain (float db) noexcept
+{
+    return db <= -96.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+/** Antiderivative of clamping to +-1, for the anti-aliased hard clipper. */
+[[nodiscard]] inline double hardClipIntegral (double u) noexcept
+{
+    const auto a = std::abs (u);
+    return a <= 1.0 ? u * u * 0.5 : a - 0.5;
+}
+
+/** Output compensation of a saturating stage: up to maxDb as the drive gain g rises through
+    rangeDb, following a square-root curve so that the first dB of drive are compensated most. */
+[[nodiscard]] inline float makeupGain (float g, float rangeDb, float maxDb) noexcept
+{
+    const auto r = std::clamp (20.0f * std::log10 (std::max (1.0f, g)) / rangeDb, 0.0f, 1.0f);
+    return std::pow (10.0f, std::sqrt (r) * maxDb / 20.0f);
+}
+
+/** The 5 ms smoothing of a per-block value, applied once for a block of n samples. */
+[[nodiscard]] inline float blockSmooth (float current, float target, int n, double rate) noexcept
+{
+    const auto amount = 1.0 - std::exp (-static_cast<double> (n) / (rate * 0.005));
+    return current + (target - current) * static_cast<float> (amount);
+}
+
+/** Equal within one float epsilon of the larger magnitude (or within the smallest normal float);
+    values that are not finite are equal only when identical. */
+[[nodiscard]] inline bool approximatelyEqual (float a, float b) noexcept
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+
+    const auto diff = std::abs (a - b);
+    return diff <= std::numeric_limits<float>::min()
+        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+} // namespace stomp::dsp
