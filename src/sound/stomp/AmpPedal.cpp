@@ -86,39 +86,53 @@ void AmpPedal::process (float* left, float* right, int numSamples, float drive, 
         designedToneDb = smoothedToneDb;
     }
 
-    const auto biasOffset = std::tanh (model.bias);
+    const auto biasOffset = hyperbolicTangent (model.bias);
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        const auto g = stageGain.next();
-        left[i] = processChannel (0, left[i], g, biasOffset);
-        right[i] = processChannel (1, right[i], g, biasOffset);
-    }
+        processSample (left[i], right[i], stageGain.next(), biasOffset, stages);
 }
 
-float AmpPedal::processChannel (int c, float x, float g, float biasOffset) noexcept
+// Both channels go through each stage side by side: the two chains are independent, so the
+// processor overlaps them instead of waiting on one long chain of tanh and filters.
+void AmpPedal::processSample (float& left, float& right, float g, float biasOffset, int stages) noexcept
 {
-    const auto run = [c] (Biquad& s, float v) { return c == 0 ? s.processLeft (v) : s.processRight (v); };
+    float y[2] = { inputHighPass[0].processHighPass (left), inputHighPass[1].processHighPass (right) };
 
-    x = inputHighPass[c].processHighPass (x);
-    auto y = run (sections[preEq], x);
+    const auto both = [&y] (Biquad& s) {
+        y[0] = s.processLeft (y[0]);
+        y[1] = s.processRight (y[1]);
+    };
 
-    const auto stages = std::clamp (model.stages, 1, 4);
+    both (sections[preEq]);
+
     for (int s = 0; s < stages; ++s)
     {
-        const auto h = stageHighPass[s][c].processHighPass (y);
-        y = stageLowPass[s][c].process (std::tanh (h * g + model.bias) - biasOffset);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto h = stageHighPass[s][c].processHighPass (y[c]);
+            y[c] = stageLowPass[s][c].process (hyperbolicTangent (h * g + model.bias) - biasOffset);
+        }
     }
 
-    y = run (sections[tone], run (sections[mid2], run (sections[mid1], y)));
+    both (sections[mid1]);
+    both (sections[mid2]);
+    both (sections[tone]);
 
-    auto& e = sagEnvelope[c];
-    const auto level = std::abs (y);
-    e += (level - e) * (level > e ? sagAttack : sagRelease);
-    y = std::tanh (y * model.powerDrive / (e * model.sag + 1.0f));
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& e = sagEnvelope[c];
+        const auto level = std::abs (y[c]);
+        e += (level - e) * (level > e ? sagAttack : sagRelease);
+        y[c] = hyperbolicTangent (y[c] * model.powerDrive / (e * model.sag + 1.0f));
+    }
 
-    y = run (sections[cabinet2], run (sections[cabinet1], run (sections[presence], run (sections[postHighPass], y))));
-    return y * model.outputGain;
+    both (sections[postHighPass]);
+    both (sections[presence]);
+    both (sections[cabinet1]);
+    both (sections[cabinet2]);
+
+    left = y[0] * model.outputGain;
+    right = y[1] * model.outputGain;
 }
 
 } // namespace stomp::dsp

@@ -54,7 +54,7 @@ public:
 private:
     enum Section { preEq, mid1, mid2, tone, postHighPass, presence, cabinet1, cabinet2, numSections };
 
-    float processChannel (int channel, float x, float stageGain, float biasOffset) noexcept;
+    void processSample (float& left, float& right, float stageGain, float biasOffset, int stages) noexcept;
 
     AmpModel model;
     ParamSmoother stageGain;

@@ -77,7 +77,7 @@ void ChainsawPedal::process (float* left, float* right, int numSamples, float dr
         {
             auto& sample = c == 0 ? left[i] : right[i];
             const auto h = highPass[c].processHighPass (sample);
-            auto y = clipLowPass[c].process (std::tanh (h * g));
+            auto y = clipLowPass[c].process (hyperbolicTangent (h * g));
             y = std::clamp (4.0f * y, -1.0f, 1.0f);
 
             for (auto& t : teeth)

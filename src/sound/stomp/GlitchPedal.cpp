@@ -69,8 +69,14 @@ void GlitchPedal::process (float* left, float* right, int numSamples, float driv
     for (int i = 0; i < numSamples; ++i)
     {
         const auto h = driveGain.next();
-        const auto driveShare = std::clamp (20.0f * std::log10 (std::max (1.0f, h)) / 24.0f, 0.0f, 1.0f);
-        const auto scale = std::pow (10.0f, (6.0f + 1.8f * driveShare) / 20.0f) * 0.5f / 2047.0f;
+        if (h != scaleDrive)
+        {
+            // Makeup of 6 dB at no drive up to 7.8 dB at full drive, with the half level and the
+            // 11-bit scale folded in.
+            const auto driveShare = std::clamp (20.0f * std::log10 (std::max (1.0f, h)) / 24.0f, 0.0f, 1.0f);
+            scale = std::pow (10.0f, (6.0f + 1.8f * driveShare) / 20.0f) * 0.5f / 2047.0f;
+            scaleDrive = h;
+        }
         const auto readPosition = static_cast<size_t> ((writePosition - delay) & mask);
 
         for (int c = 0; c < 2; ++c)

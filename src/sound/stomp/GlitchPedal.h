@@ -29,6 +29,7 @@ private:
     std::vector<float> rings[2];
     std::int32_t mask = 15;
     std::int32_t writePosition = 0;
+    float scaleDrive = -1.0f, scale = 0.0f;   // the drive the output scale was made for (-1: none)
 };
 
 } // namespace stomp::dsp

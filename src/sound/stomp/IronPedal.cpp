@@ -13,6 +13,7 @@ void IronPedal::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     driveGain.prepare (sampleRate);
     coreHz.prepare (sampleRate);
+    coefficientCore = -1.0f;
 }
 
 void IronPedal::reset()
@@ -38,9 +39,21 @@ void IronPedal::process (float* left, float* right, int numSamples, float drive,
     for (int i = 0; i < numSamples; ++i)
     {
         const auto g = driveGain.next();
-        const auto coeff = OnePole::coefficientFor (coreHz.next(), sampleRate);
-        const auto makeup = makeupGain (g, 26.0f, 8.5f);
-        const auto inverseRoot = 1.0f / std::sqrt (g);
+        const auto core = coreHz.next();
+
+        // Tangent, logarithm and power only while the knobs glide.
+        if (core != coefficientCore)
+        {
+            coreCoefficient = OnePole::coefficientFor (core, sampleRate);
+            coefficientCore = core;
+        }
+        if (g != makeupDrive)
+        {
+            makeup = makeupGain (g, 26.0f, 8.5f);
+            inverseRoot = 1.0f / std::sqrt (g);
+            makeupDrive = g;
+        }
+        const auto coeff = coreCoefficient;
 
         for (int c = 0; c < 2; ++c)
         {
@@ -50,7 +63,7 @@ void IronPedal::process (float* left, float* right, int numSamples, float drive,
 
             const auto x = channels[c][i];
             const auto lows = lp[2].process (lp[1].process (lp[0].process (x)));
-            channels[c][i] = (x - lows + std::tanh (g * lows) * inverseRoot) * makeup;
+            channels[c][i] = (x - lows + hyperbolicTangent (g * lows) * inverseRoot) * makeup;
         }
     }
 }

@@ -20,6 +20,8 @@ public:
 private:
     ParamSmoother driveGain, coreHz;
     OnePole lowPasses[2][3];
+    float coefficientCore = -1.0f, coreCoefficient = 0.0f;        // -1: none made yet
+    float makeupDrive = -1.0f, makeup = 1.0f, inverseRoot = 1.0f;
 };
 
 } // namespace stomp::dsp

@@ -37,6 +37,33 @@ constexpr float pi = 3.14159265358979323846f;
     return current + (target - current) * static_cast<float> (amount);
 }
 
+/** tanh to float precision (within 4e-7 of the true value) as a 13/6 minimax rational: no library
+    call, so the saturating pedals, which call it once or more per sample and channel, stay cheap.
+    Beyond +-7.9 the result is +-1 in float anyway; NaN stays NaN. */
+[[nodiscard]] inline float hyperbolicTangent (float x) noexcept
+{
+    if (std::abs (x) < 0.0004f)
+        return x;   // x^3 / 3 is below float precision here
+
+    const auto v = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    const auto v2 = v * v;
+
+    auto p = -2.76076847742355e-16f;
+    p = p * v2 + 2.00018790482477e-13f;
+    p = p * v2 - 8.60467152213735e-11f;
+    p = p * v2 + 5.12229709037114e-08f;
+    p = p * v2 + 1.48572235717979e-05f;
+    p = p * v2 + 6.37261928875436e-04f;
+    p = p * v2 + 4.89352455891786e-03f;
+
+    auto q = 1.19825839466702e-06f;
+    q = q * v2 + 1.18534705686654e-04f;
+    q = q * v2 + 2.26843463243900e-03f;
+    q = q * v2 + 4.89352518554385e-03f;
+
+    return v * p / q;
+}
+
 /** Equal within one float epsilon of the larger magnitude (or within the smallest normal float);
     values that are not finite are equal only when identical. */
 [[nodiscard]] inline bool approximatelyEqual (float a, float b) noexcept

@@ -48,7 +48,11 @@ void TapePedal::process (float* left, float* right, int numSamples, float drive,
     {
         const auto g = driveGain.next();
         const auto w = wear.next();
-        const auto makeup = makeupGain (g, 24.0f, 6.6f) / std::sqrt (g);
+        if (g != makeupDrive)
+        {
+            makeup = makeupGain (g, 24.0f, 6.6f) / std::sqrt (g);
+            makeupDrive = g;
+        }
 
         for (int c = 0; c < 2; ++c)
         {

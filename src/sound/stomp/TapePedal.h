@@ -22,6 +22,7 @@ private:
     ParamSmoother driveGain, wear;
     OnePole toneLowPass[2], envelope[2];
     Biquad headBump;
+    float makeupDrive = -1.0f, makeup = 1.0f;   // the drive the makeup was made for (-1: none)
 };
 
 } // namespace stomp::dsp

@@ -19,6 +19,8 @@ void WarmPedal::prepare (double newSampleRate)
         lowSplit[c].setCutoff (250.0, sampleRate);
         clipLowPass[c].setCutoff (5500.0, sampleRate);
     }
+
+    coefficientTone = -1.0f;
 }
 
 void WarmPedal::reset()
@@ -47,14 +49,20 @@ void WarmPedal::process (float* left, float* right, int numSamples, float drive,
     for (int i = 0; i < numSamples; ++i)
     {
         const auto g = driveGain.next();
-        const auto toneCoeff = OnePole::coefficientFor (toneHz.next(), sampleRate);
+        const auto tone = toneHz.next();
+        if (tone != coefficientTone)   // the tangent only while the tone glides
+        {
+            toneCoefficient = OnePole::coefficientFor (tone, sampleRate);
+            coefficientTone = tone;
+        }
+        const auto toneCoeff = toneCoefficient;
 
         for (int c = 0; c < 2; ++c)
         {
             const auto x = channels[c][i];
             toneLowPass[c].setCoefficient (toneCoeff);
             const auto lows = lowSplit[c].process (x);
-            const auto y = clipLowPass[c].process (std::tanh ((x - lows) * g));
+            const auto y = clipLowPass[c].process (hyperbolicTangent ((x - lows) * g));
             channels[c][i] = toneLowPass[c].process (0.5f * x + y) * 0.55f;
         }
     }

@@ -20,6 +20,8 @@ public:
 private:
     ParamSmoother driveGain, toneHz;
     OnePole lowSplit[2], clipLowPass[2], toneLowPass[2];
+    float coefficientTone = -1.0f;   // the tone the coefficient below was made for (-1: none)
+    float toneCoefficient = 0.0f;
 };
 
 } // namespace stomp::dsp

@@ -119,6 +119,24 @@ TEST (PedalMath, DecibelsAndMakeup)
     EXPECT_NEAR (dsp::makeupGain (dsp::dbToGain (60.0f), 24.0f, 6.6f), dsp::dbToGain (6.6f), 1e-4f);
 }
 
+TEST (PedalMath, TheirTanhMatchesTheLibrarysToFloatPrecision)
+{
+    double worst = 0.0;
+    for (int i = -200000; i <= 200000; ++i)
+    {
+        const auto x = static_cast<float> (i) * 0.0001f;   // -20 .. 20
+        worst = std::max (worst, std::abs (static_cast<double> (dsp::hyperbolicTangent (x)) - std::tanh (static_cast<double> (x))));
+    }
+    EXPECT_LT (worst, 4e-7);
+
+    for (const auto tiny : { 1e-6f, -3e-5f, 1e-30f })
+        EXPECT_NEAR (dsp::hyperbolicTangent (tiny), tiny, std::abs (tiny) * 1e-6f);
+    EXPECT_EQ (dsp::hyperbolicTangent (0.0f), 0.0f);
+    EXPECT_EQ (dsp::hyperbolicTangent (1e30f), 1.0f);
+    EXPECT_EQ (dsp::hyperbolicTangent (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE (std::isnan (dsp::hyperbolicTangent (std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST (LinearRamp, CoversEachNewDistanceInItsLengthAndIgnoresAnEqualTarget)
 {
     dsp::LinearRamp ramp;

@@ -14,19 +14,7 @@ using dsp::BiquadType;
 
 namespace {
 
-enum : int { rodent = 1, chainsaw, fold, warm, tape, iron, glitch, tweed, chime, stack, lead, modern, push, filter, eq };
-
 const double ratesAtEveryFactor[] = { 44100.0, 48000.0, 96000.0, 8 * 44100.0, 8 * 96000.0 };
-
-std::vector<float> noise (size_t length, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amplitude, amplitude);
-    std::vector<float> s (length);
-    for (auto& x : s)
-        x = d (rng);
-    return s;
-}
 
 } // namespace
 

@@ -13,8 +13,6 @@ using namespace stomp::test;
 
 namespace {
 
-enum : int { rodent = 1, chainsaw, fold, warm, tape, iron, glitch, tweed, chime, stack, lead, modern, push, filter, eq };
-
 struct Stereo
 {
     std::vector<float> left, right;
@@ -24,16 +22,6 @@ Stereo run (RigEngine& engine, const std::vector<float>& input, const RigSetting
 {
     Stereo s { input, input };
     runChain (engine, s.left, s.right, settings);
-    return s;
-}
-
-std::vector<float> noise (size_t length, float amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-amplitude, amplitude);
-    std::vector<float> s (length);
-    for (auto& x : s)
-        x = d (rng);
     return s;
 }
 

@@ -10,11 +10,26 @@
 #include <complex>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace stomp::test {
 
 constexpr double twoPi = 6.283185307179586;
+
+/** Catalog ids by name. */
+enum : int { rodent = 1, chainsaw, fold, warm, tape, iron, glitch, tweed, chime, stack, lead, modern, push, filter, eq };
+
+/** Uniform white noise in -amplitude..amplitude, the same for the same seed. */
+inline std::vector<float> noise (size_t length, float amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> d (-amplitude, amplitude);
+    std::vector<float> s (length);
+    for (auto& x : s)
+        x = d (rng);
+    return s;
+}
 
 /** A pedal of a catalog type, allocated for maxRate, prepared at rate and reset, as the chain does. */
 inline std::unique_ptr<dsp::Pedal> makePedal (int id, double rate, double maxRate = 0.0)
