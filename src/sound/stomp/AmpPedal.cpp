@@ -88,51 +88,77 @@ void AmpPedal::process (float* left, float* right, int numSamples, float drive, 
 
     const auto biasOffset = hyperbolicTangent (model.bias);
 
-    for (int i = 0; i < numSamples; ++i)
-        processSample (left[i], right[i], stageGain.next(), biasOffset, stages);
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start), biasOffset, stages);
 }
 
-// Both channels go through each stage side by side: the two chains are independent, so the
-// processor overlaps them instead of waiting on one long chain of tanh and filters.
-void AmpPedal::processSample (float& left, float& right, float g, float biasOffset, int stages) noexcept
+// Each part of the amp runs over the whole chunk before the next: every filter still sees its
+// samples in order, so the result is the same as running the amp sample by sample, but the
+// tanh of neighbouring samples no longer wait for each other. Sample by sample, one sample's
+// chain of five tanh and sixteen filters per channel is too long for the processor to overlap
+// with the next.
+void AmpPedal::processChunk (float* left, float* right, int n, float biasOffset, int stages) noexcept
 {
-    float y[2] = { inputHighPass[0].processHighPass (left), inputHighPass[1].processHighPass (right) };
+    for (int i = 0; i < n; ++i)
+        chunkGains[i] = stageGain.next();
 
-    const auto both = [&y] (Biquad& s) {
-        y[0] = s.processLeft (y[0]);
-        y[1] = s.processRight (y[1]);
-    };
-
-    both (sections[preEq]);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = sections[preEq].processLeft (inputHighPass[0].processHighPass (left[i]));
+        right[i] = sections[preEq].processRight (inputHighPass[1].processHighPass (right[i]));
+    }
 
     for (int s = 0; s < stages; ++s)
     {
-        for (int c = 0; c < 2; ++c)
+        auto* highPass = stageHighPass[s];
+        auto* lowPass = stageLowPass[s];
+        for (int i = 0; i < n; ++i)
         {
-            const auto h = stageHighPass[s][c].processHighPass (y[c]);
-            y[c] = stageLowPass[s][c].process (hyperbolicTangent (h * g + model.bias) - biasOffset);
+            const auto g = chunkGains[i];
+            const auto hl = highPass[0].processHighPass (left[i]);
+            const auto hr = highPass[1].processHighPass (right[i]);
+            left[i] = lowPass[0].process (hyperbolicTangent (hl * g + model.bias) - biasOffset);
+            right[i] = lowPass[1].process (hyperbolicTangent (hr * g + model.bias) - biasOffset);
         }
     }
 
-    both (sections[mid1]);
-    both (sections[mid2]);
-    both (sections[tone]);
+    runSections (left, right, n, { mid1, mid2, tone });
 
-    for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < n; ++i)
     {
-        auto& e = sagEnvelope[c];
-        const auto level = std::abs (y[c]);
-        e += (level - e) * (level > e ? sagAttack : sagRelease);
-        y[c] = hyperbolicTangent (y[c] * model.powerDrive / (e * model.sag + 1.0f));
+        float* const y[] = { left + i, right + i };
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& e = sagEnvelope[c];
+            const auto level = std::abs (*y[c]);
+            e += (level - e) * (level > e ? sagAttack : sagRelease);
+            *y[c] = hyperbolicTangent (*y[c] * model.powerDrive / (e * model.sag + 1.0f));
+        }
     }
 
-    both (sections[postHighPass]);
-    both (sections[presence]);
-    both (sections[cabinet1]);
-    both (sections[cabinet2]);
+    runSections (left, right, n, { postHighPass, presence, cabinet1, cabinet2 });
 
-    left = y[0] * model.outputGain;
-    right = y[1] * model.outputGain;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= model.outputGain;
+        right[i] *= model.outputGain;
+    }
+}
+
+void AmpPedal::runSections (float* left, float* right, int n, std::initializer_list<Section> chain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        auto l = left[i];
+        auto r = right[i];
+        for (const auto s : chain)
+        {
+            l = sections[s].processLeft (l);
+            r = sections[s].processRight (r);
+        }
+        left[i] = l;
+        right[i] = r;
+    }
 }
 
 } // namespace stomp::dsp

@@ -7,6 +7,7 @@
 #include "sound/stomp/Pedal.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace stomp::dsp {
 
@@ -54,7 +55,10 @@ public:
 private:
     enum Section { preEq, mid1, mid2, tone, postHighPass, presence, cabinet1, cabinet2, numSections };
 
-    void processSample (float& left, float& right, float stageGain, float biasOffset, int stages) noexcept;
+    static constexpr int chunkSize = 64;
+
+    void processChunk (float* left, float* right, int n, float biasOffset, int stages) noexcept;
+    void runSections (float* left, float* right, int n, std::initializer_list<Section> chain) noexcept;
 
     AmpModel model;
     ParamSmoother stageGain;
@@ -67,6 +71,7 @@ private:
     float designedToneDb = 100.0f;
     float smoothedToneDb = 0.0f;
     bool toneFirstBlock = true;
+    float chunkGains[chunkSize] {};   // the drive glide of the chunk in hand, shared by every stage
 };
 
 } // namespace stomp::dsp

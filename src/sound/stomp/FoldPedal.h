@@ -18,8 +18,17 @@ public:
     void process (float* left, float* right, int numSamples, float drive, float character) override;
 
 private:
+    static constexpr int chunkSize = 64;
+
+    void processChunk (float* left, float* right, int n) noexcept;
+
     ParamSmoother driveGain, folds;
     OnePole dcLowPass[2];
+
+    // The glides of the chunk in hand: half the drive gain, whole folds and the partial fold.
+    float chunkDrive[chunkSize] {};
+    int chunkWhole[chunkSize] {};
+    float chunkPartial[chunkSize] {};
 };
 
 } // namespace stomp::dsp

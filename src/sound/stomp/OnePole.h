@@ -25,6 +25,14 @@ public:
         return static_cast<float> (t / (1.0 + t));
     }
 
+    /** The same in float, for cutoffs that move every sample (one float tangent). */
+    [[nodiscard]] static float coefficientInFloat (float frequency, float sampleRate) noexcept
+    {
+        const auto f = std::clamp (frequency, 1.0f, 0.49f * sampleRate);
+        const auto t = std::tan (3.14159265358979323846f * f / sampleRate);
+        return t / (1.0f + t);
+    }
+
     void setCoefficient (float newG) noexcept { g = newG; }
 
     /** Audio thread. One sample through the low-pass. */

@@ -38,14 +38,12 @@ constexpr float pi = 3.14159265358979323846f;
 }
 
 /** tanh to float precision (within 4e-7 of the true value) as a 13/6 minimax rational: no library
-    call, so the saturating pedals, which call it once or more per sample and channel, stay cheap.
-    Beyond +-7.9 the result is +-1 in float anyway; NaN stays NaN. */
+    call and no branch, so the saturating pedals, which call it once or more per sample and channel,
+    stay cheap. Beyond +-7.9 the result is +-1 in float anyway; NaN stays NaN. */
 [[nodiscard]] inline float hyperbolicTangent (float x) noexcept
 {
-    if (std::abs (x) < 0.0004f)
-        return x;   // x^3 / 3 is below float precision here
-
-    const auto v = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    constexpr float limit = 7.90531110763549805f;
+    const auto v = std::min (std::max (x, -limit), limit);   // NaN passes through both
     const auto v2 = v * v;
 
     auto p = -2.76076847742355e-16f;
@@ -62,6 +60,33 @@ constexpr float pi = 3.14159265358979323846f;
     q = q * v2 + 4.89352518554385e-03f;
 
     return v * p / q;
+}
+
+/** sin(pi u) for any float u, to float precision (within 3e-7): the argument is reduced to the
+    nearest half period and a Taylor series to the 13th power covers +-pi/2 (the first term left
+    out is below 1e-9). The folder calls it up to seven times per sample and channel, so the
+    reduction stays in integer arithmetic rather than calling into libm. */
+[[nodiscard]] float sinPiOfLarge (float u) noexcept;
+
+[[nodiscard]] inline float sinPi (float u) noexcept
+{
+    if (! (std::abs (u) < 4194304.0f))   // 2^22 and beyond, infinities and NaN: too rare to matter
+        return sinPiOfLarge (u);
+
+    const auto k = static_cast<int> (u + (u < 0.0f ? -0.5f : 0.5f));   // the nearest whole number
+    const auto r = (u - static_cast<float> (k)) * pi;                   // -pi/2 .. pi/2
+    const auto r2 = r * r;
+
+    auto p = 1.0f / 6227020800.0f;              // 1/13!
+    p = p * r2 - 1.0f / 39916800.0f;
+    p = p * r2 + 1.0f / 362880.0f;
+    p = p * r2 - 1.0f / 5040.0f;
+    p = p * r2 + 1.0f / 120.0f;
+    p = p * r2 - 1.0f / 6.0f;
+    p = p * r2 + 1.0f;
+
+    const auto s = r * p;
+    return (k & 1) == 0 ? s : -s;               // odd half periods change the sign
 }
 
 /** Equal within one float epsilon of the larger magnitude (or within the smallest normal float);

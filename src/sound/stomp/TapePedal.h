@@ -23,6 +23,13 @@ private:
     OnePole toneLowPass[2], envelope[2];
     Biquad headBump;
     float makeupDrive = -1.0f, makeup = 1.0f;   // the drive the makeup was made for (-1: none)
+
+    // The chunk in hand: each sample's makeup and each channel's tone coefficient.
+    static constexpr int chunkSize = 64;
+    float chunkMakeup[chunkSize] {};
+    float chunkCoefficients[2][chunkSize] {};
+
+    void processChunk (float* left, float* right, int n) noexcept;
 };
 
 } // namespace stomp::dsp

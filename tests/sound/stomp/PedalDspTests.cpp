@@ -137,6 +137,24 @@ TEST (PedalMath, TheirTanhMatchesTheLibrarysToFloatPrecision)
     EXPECT_TRUE (std::isnan (dsp::hyperbolicTangent (std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST (PedalMath, TheirSinPiMatchesTheLibrarysToFloatPrecision)
+{
+    double worst = 0.0;
+    for (int i = -400000; i <= 400000; ++i)
+    {
+        const auto u = static_cast<float> (i) * 0.0001f;   // -40 .. 40 half periods
+        worst = std::max (worst, std::abs (static_cast<double> (dsp::sinPi (u)) - std::sin (3.141592653589793 * static_cast<double> (u))));
+    }
+    EXPECT_LT (worst, 3e-7);
+
+    EXPECT_EQ (dsp::sinPi (0.0f), 0.0f);
+    EXPECT_NEAR (dsp::sinPi (1e-7f), 3.14159265e-7f, 1e-13f);
+    EXPECT_NEAR (std::abs (dsp::sinPi (5e6f + 0.5f)), 1.0f, 1e-6f);   // beyond 2^22: a half period still counts
+    EXPECT_NEAR (dsp::sinPi (3e7f), 0.0f, 1e-6f);                       // beyond 2^23 every float is whole
+    EXPECT_TRUE (std::isnan (dsp::sinPi (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (dsp::sinPi (std::numeric_limits<float>::infinity())));
+}
+
 TEST (LinearRamp, CoversEachNewDistanceInItsLengthAndIgnoresAnEqualTarget)
 {
     dsp::LinearRamp ramp;
