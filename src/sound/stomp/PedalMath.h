@@ -1,0 +1,104 @@
+// Small conversions and curves shared by the pedals and the chain engine.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace stomp::dsp {
+
+constexpr float pi = 3.14159265358979323846f;
+
+/** dB to linear gain; -96 dB and below is exactly silence. */
+[[nodiscard]] inline float dbToGain (float db) noexcept
+{
+    return db <= -96.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+/** Antiderivative of clamping to +-1, for the anti-aliased hard clipper. */
+[[nodiscard]] inline double hardClipIntegral (double u) noexcept
+{
+    const auto a = std::abs (u);
+    return a <= 1.0 ? u * u * 0.5 : a - 0.5;
+}
+
+/** Output compensation of a saturating stage: up to maxDb as the drive gain g rises through
+    rangeDb, following a square-root curve so that the first dB of drive are compensated most. */
+[[nodiscard]] inline float makeupGain (float g, float rangeDb, float maxDb) noexcept
+{
+    const auto r = std::clamp (20.0f * std::log10 (std::max (1.0f, g)) / rangeDb, 0.0f, 1.0f);
+    return std::pow (10.0f, std::sqrt (r) * maxDb / 20.0f);
+}
+
+/** The 5 ms smoothing of a per-block value, applied once for a block of n samples. */
+[[nodiscard]] inline float blockSmooth (float current, float target, int n, double rate) noexcept
+{
+    const auto amount = 1.0 - std::exp (-static_cast<double> (n) / (rate * 0.005));
+    return current + (target - current) * static_cast<float> (amount);
+}
+
+/** tanh to float precision (within 4e-7 of the true value) as a 13/6 minimax rational: no library
+    call and no branch, so the saturating pedals, which call it once or more per sample and channel,
+    stay cheap. Beyond +-7.9 the result is +-1 in float anyway; NaN stays NaN. */
+[[nodiscard]] inline float hyperbolicTangent (float x) noexcept
+{
+    constexpr float limit = 7.90531110763549805f;
+    const auto v = std::min (std::max (x, -limit), limit);   // NaN passes through both
+    const auto v2 = v * v;
+
+    auto p = -2.76076847742355e-16f;
+    p = p * v2 + 2.00018790482477e-13f;
+    p = p * v2 - 8.60467152213735e-11f;
+    p = p * v2 + 5.12229709037114e-08f;
+    p = p * v2 + 1.48572235717979e-05f;
+    p = p * v2 + 6.37261928875436e-04f;
+    p = p * v2 + 4.89352455891786e-03f;
+
+    auto q = 1.19825839466702e-06f;
+    q = q * v2 + 1.18534705686654e-04f;
+    q = q * v2 + 2.26843463243900e-03f;
+    q = q * v2 + 4.89352518554385e-03f;
+
+    return v * p / q;
+}
+
+/** sin(pi u) for any float u, to float precision (within 3e-7): the argument is reduced to the
+    nearest half period and a Taylor series to the 13th power covers +-pi/2 (the first term left
+    out is below 1e-9). The folder calls it up to seven times per sample and channel, so the
+    reduction stays in integer arithmetic rather than calling into libm. */
+[[nodiscard]] float sinPiOfLarge (float u) noexcept;
+
+[[nodiscard]] inline float sinPi (float u) noexcept
+{
+    if (! (std::abs (u) < 4194304.0f))   // 2^22 and beyond, infinities and NaN: too rare to matter
+        return sinPiOfLarge (u);
+
+    const auto k = static_cast<int> (u + (u < 0.0f ? -0.5f : 0.5f));   // the nearest whole number
+    const auto r = (u - static_cast<float> (k)) * pi;                   // -pi/2 .. pi/2
+    const auto r2 = r * r;
+
+    auto p = 1.0f / 6227020800.0f;              // 1/13!
+    p = p * r2 - 1.0f / 39916800.0f;
+    p = p * r2 + 1.0f / 362880.0f;
+    p = p * r2 - 1.0f / 5040.0f;
+    p = p * r2 + 1.0f / 120.0f;
+    p = p * r2 - 1.0f / 6.0f;
+    p = p * r2 + 1.0f;
+
+    const auto s = r * p;
+    return (k & 1) == 0 ? s : -s;               // odd half periods change the sign
+}
+
+/** Equal within one float epsilon of the larger magnitude (or within the smallest normal float);
+    values that are not finite are equal only when identical. */
+[[nodiscard]] inline bool approximatelyEqual (float a, float b) noexcept
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+
+    const auto diff = std::abs (a - b);
+    return diff <= std::numeric_limits<float>::min()
+        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+} // namespace stomp::dsp

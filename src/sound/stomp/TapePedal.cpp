@@ -1,0 +1,94 @@
+// The Tape pedal's level-dependent saturation.
+#include "sound/stomp/TapePedal.h"
+
+#include "sound/stomp/PedalMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace stomp::dsp {
+
+void TapePedal::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    driveGain.prepare (sampleRate);
+    wear.prepare (sampleRate);
+
+    for (auto& e : envelope)
+        e.setCutoff (30.0, sampleRate);
+
+    designBiquad (headBump, BiquadType::peak, 75.0, 0.9, 2.0, sampleRate);
+}
+
+void TapePedal::reset()
+{
+    driveGain.reset();
+    wear.reset();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        toneLowPass[c].reset();
+        envelope[c].reset();
+    }
+
+    headBump.resetState();
+}
+
+void TapePedal::process (float* left, float* right, int numSamples, float drive, float character)
+{
+    drive = std::clamp (drive, 0.0f, 1.0f);
+    character = std::clamp (character, 0.0f, 1.0f);
+
+    driveGain.setTarget (dbToGain (24.0f * drive));
+    wear.setTarget (character);
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start));
+}
+
+// In three passes over the chunk, so that the tone filter's power and tangent for one sample do
+// not hold up the saturation of the next: the saturation and its envelope, then every sample's
+// tone coefficient, then the tone filter.
+void TapePedal::processChunk (float* left, float* right, int n) noexcept
+{
+    float* const channels[] = { left, right };
+    const auto rate = static_cast<float> (sampleRate);
+    const auto log2Darkest = std::log2 (2500.0f / 18000.0f);   // 18 kHz at amount 0, 2.5 kHz at 1
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = driveGain.next();
+        const auto w = wear.next();
+        if (g != makeupDrive)
+        {
+            makeup = makeupGain (g, 24.0f, 6.6f) / std::sqrt (g);
+            makeupDrive = g;
+        }
+        chunkMakeup[i] = makeup;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& sample = channels[c][i];
+            auto v = (c == 0 ? headBump.processLeft (sample) : headBump.processRight (sample)) * g;
+            v = v / std::sqrt (1.0f + v * v);
+            const auto e = envelope[c].process (std::abs (v));
+            chunkCoefficients[c][i] = std::clamp (0.5f * e + 0.65f * w, 0.0f, 1.0f);
+            sample = v;
+        }
+    }
+
+    for (auto& coefficients : chunkCoefficients)
+        for (int i = 0; i < n; ++i)
+            coefficients[i] = OnePole::coefficientInFloat (18000.0f * std::exp2 (coefficients[i] * log2Darkest), rate);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            toneLowPass[c].setCoefficient (chunkCoefficients[c][i]);
+            channels[c][i] = toneLowPass[c].process (channels[c][i]) * chunkMakeup[i];
+        }
+    }
+}
+
+} // namespace stomp::dsp
