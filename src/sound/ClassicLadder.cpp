@@ -21,7 +21,7 @@ float ClassicLadder::process (float input, float cutoffHz, float resonance) noex
     const auto G = g / (1.0f + g);
     const auto a = 1.0f / (1.0f + g);
     const auto k = 3.9f * limit (resonance, 0.0f, 1.0f);
-    const auto in = std::tanh (1.2f * input);
+    const auto in = tanhFloat (1.2f * input);
 
     // The ladder's output before the feedback is known, solved from the four stage states.
     const auto G2 = G * G;

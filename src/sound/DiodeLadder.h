@@ -41,17 +41,25 @@ namespace qarn::audio
         /** Sets the rate and clears the state. */
         void prepare (double sampleRate) noexcept;
         void reset() noexcept;
-        void setConstants (const Constants& c) noexcept { constants = c; }
+        void setConstants (const Constants& c) noexcept;
 
         /** One output sample. cutoffHz is held at 5 Hz .. 0.3 fs after the division by sqrt 2;
             resonance is limited to 0..1. */
         [[nodiscard]] float step (double input, double cutoffHz, double resonance) noexcept;
 
     private:
+        using Matrix = std::array<std::array<double, 6>, 5>;
+
         double sampleRate = 44100.0;
+        double piOverRate = 3.14159265358979323846 / 44100.0;
+        double halfPeriod = 1.0 / 88200.0;   // the trapezoidal rule's step, 1 / (2 fs)
         std::array<double, 5> x {};
         double prevInput = 0.0;
         double feedbackArg = 0.0;
         Constants constants;
+
+        // Values that change only with the resonance or the constants, kept between samples.
+        double keptResonance = -1.0, keptFeedback = 0.0, keptOutputGain = 1.0;
+        double keptHighPassHz = -1.0, keptHighPassOmega = 0.0;
     };
 }

@@ -34,6 +34,33 @@ namespace qarn::audio
         return 1.0 - std::exp (-twoPi * f / fs);
     }
 
+    /** tanh of a float through one double-precision exponential: as accurate as std::tanh on
+        floats (the cancellation near 0 is harmless in double) and several times faster, which
+        matters where a shaper runs it four times per sample. */
+    [[nodiscard]] inline float tanhFloat (float x) noexcept
+    {
+        const auto a = std::abs ((double) x);
+        if (a < 1.0e-5)
+            return x;   // the x^3 / 3 term is below float resolution here
+        if (a > 20.0)
+            return std::copysign (1.0f, x);
+        const auto e = std::exp (2.0 * a);
+        return std::copysign (static_cast<float> ((e - 1.0) / (e + 1.0)), x);
+    }
+
+    /** tanh of a double through one exponential. Near 0 the subtraction costs digits: the
+        relative error stays below 1e-10, far below what reaches a float output. */
+    [[nodiscard]] inline double tanhDouble (double x) noexcept
+    {
+        const auto a = std::abs (x);
+        if (a < 1.0e-6)
+            return x;
+        if (a > 40.0)
+            return std::copysign (1.0, x);
+        const auto e = std::exp (2.0 * a);
+        return std::copysign ((e - 1.0) / (e + 1.0), x);
+    }
+
     /** The rate a prepare call uses: 44100 Hz when the host gives none that is positive. */
     [[nodiscard]] inline double usableSampleRate (double fs) noexcept
     {

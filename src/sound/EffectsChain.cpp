@@ -17,30 +17,35 @@ namespace
 
     float dbToGain (float db) noexcept { return std::pow (10.0f, db / 20.0f); }
 
+    // The shapers' fixed offsets, through the same tanh as the curves, so silence maps to 0.
+    const float tanhOf0p1 = tanhFloat (0.1f);
+    const float tanhOf0p35 = tanhFloat (0.35f);
+    const float tanhOf0p05 = tanhFloat (0.05f);
+
     // The waveshaper of kind k for input x at gain g (y = x g).
     float driveCurve (int k, float x, float g) noexcept
     {
         const auto y = x * g;
         switch (k)
         {
-            case 0:  return std::tanh (y + 0.1f) - std::tanh (0.1f);
-            case 1:  return y >= 0.0f ? std::tanh (y) : 0.75f * std::tanh (y / 0.75f);
-            case 2:  return std::tanh (y + 0.35f) - std::tanh (0.35f) + 0.15f * y / (std::abs (y) + 1.0f);
+            case 0:  return tanhFloat (y + 0.1f) - tanhOf0p1;
+            case 1:  return y >= 0.0f ? tanhFloat (y) : 0.75f * tanhFloat (y / 0.75f);
+            case 2:  return tanhFloat (y + 0.35f) - tanhOf0p35 + 0.15f * y / (std::abs (y) + 1.0f);
             case 3:  return limit (y, -1.0f, 1.0f);
             case 4:
             {
-                const auto q = y >= 0.0f ? std::tanh (y) : 0.8f * std::tanh (1.25f * y);
+                const auto q = y >= 0.0f ? tanhFloat (y) : 0.8f * tanhFloat (1.25f * y);
                 return std::abs (x) < 0.002f ? q * std::abs (x) / 0.002f : q;
             }
             case 5:  return std::sin (y);
             case 6:
             {
-                const auto q = std::tanh (y);
+                const auto q = tanhFloat (y);
                 return 0.5f * (std::abs (q) - 0.5f) + 0.5f * q;
             }
             case 8:  return y / (std::abs (y) + 1.0f);
-            case 9:  return std::sin (static_cast<float> (pi) * std::tanh (0.5f * y));
-            case 10: return std::tanh (y);
+            case 9:  return std::sin (static_cast<float> (pi) * tanhFloat (0.5f * y));
+            case 10: return tanhFloat (y);
             case 11:
             {
                 const auto y2 = y * y;
@@ -48,18 +53,18 @@ namespace
                 return y / std::pow (1.0f + y4 * y4, 0.125f);
             }
             case 12: return y / std::sqrt (y * y + 1.0f);
-            case 13: return std::tanh (y + 0.05f) - std::tanh (0.05f) + 0.05f * y;
+            case 13: return tanhFloat (y + 0.05f) - tanhOf0p05 + 0.05f * y;
             case 14:
             {
                 const auto r = 0.375f * (1.0f - 1.0f / g) * tenToPoint6 / (tenToPoint6 - 1.0f);
                 auto z = y;
                 if (r >= 1.0e-4f)
-                    z = y - r * std::tanh (y / r);
-                return std::tanh (z);
+                    z = y - r * tanhFloat (y / r);
+                return tanhFloat (z);
             }
             case 16:
             {
-                const auto q = std::tanh (y);
+                const auto q = tanhFloat (y);
                 return 0.5f * (std::sqrt (q * q + 1.0e-4f) + q) + 0.3f * q;
             }
             case 17:
@@ -109,11 +114,12 @@ double delayTailSeconds (const EffectsSettings& s, double bpm) noexcept
         return 0.0;
     const auto delaySeconds = limit (s.delayBeats, 0.0, 1.0e6) * 60.0 / limit (bpm, 20.0, 400.0);
     const auto lengthSeconds = std::min (delaySeconds, delayMemorySeconds);
-    // Every pass around the loop scales an echo by the feedback (ping-pong included: its right
-    // line repeats the left one and the left takes fb^2 back from the right).
+    // Every delay scales an echo by the feedback, so after the first echo it takes
+    // ln(1e-3) / ln(fb) delays to fall by 60 dB. Ping-pong repeats each left echo on the right
+    // one delay later, and the feedback filters ring on for up to about 0.1 s after the last.
     const auto fb = (double) limit (s.delayFeedback, 0.0f, 0.9f);
     const auto repeats = fb > 1.0e-3 ? std::ceil (std::log (1.0e-3) / std::log (fb)) : 0.0;
-    return lengthSeconds * (repeats + 1.0);
+    return lengthSeconds * (repeats + 1.0 + (s.delayPingPong ? 1.0 : 0.0)) + 0.1;
 }
 
 EffectsChain::EffectsChain()
@@ -163,6 +169,7 @@ void EffectsChain::reset() noexcept
 {
     clearDelay();
     history = {};
+    historyStart = 0;
     upsampled = {};
     upIndex = 0;
     emphasisState = deemphasisState = 0.0f;
@@ -176,6 +183,7 @@ void EffectsChain::reset() noexcept
     dryIndex = 0;
     writeIndex = 0;
     levelGain = 1.0f;
+    kept = {};
     emphasis = emphasisTarget;
     mix = drive = 0.0f;
     snapDrive = true;
@@ -199,6 +207,8 @@ void EffectsChain::designFir() noexcept
     }
     for (size_t n = 0; n < h.size(); ++n)
         fir[n] = static_cast<float> (h[n] / sum);
+    for (size_t n = 0; n < h.size(); ++n)
+        firReversed[n] = fir[63 - n];
 }
 
 void EffectsChain::buildCurves() noexcept
@@ -307,8 +317,9 @@ void EffectsChain::updateDrive (const EffectsSettings& s, bool enabled) noexcept
 
 void EffectsChain::pushHistory (float v) noexcept
 {
-    std::copy_backward (history.begin(), history.end() - 1, history.end());
-    history[0] = v;
+    historyStart = (historyStart + 15) & 15;
+    history[(size_t) historyStart] = v;
+    history[(size_t) historyStart + 16] = v;
 }
 
 float EffectsChain::shapeSample (float x, float inputScale) noexcept
@@ -342,27 +353,44 @@ float EffectsChain::shapeSample (float x, float inputScale) noexcept
     return x;
 }
 
+const EffectsChain::DriveGains& EffectsChain::gainsFor (float D) noexcept
+{
+    if (D == kept.drive && kind == kept.kind)
+        return kept;
+    const auto& row = distortionKindTable[(size_t) kind];
+    const auto slew = slewConstants (kind == slewKind ? D : 0.0f, sampleRate);
+    kept.drive = D;
+    kept.kind = kind;
+    kept.gain = dbToGain (D * row.maxDriveDb);
+    kept.lowGain = dbToGain (D * row.lowBandShare * row.maxDriveDb);
+    kept.makeup = makeupGain (kind, D);
+    kept.lowMakeup = makeupGain (kind, D * row.lowBandShare);
+    kept.slewD = slew.d;
+    kept.slewE = slew.e;
+    kept.crushLevels = crushLevels (D);
+    kept.crushHold = 15.0 * D + 1.0;
+    return kept;
+}
+
 float EffectsChain::driveSample (float v) noexcept
 {
-    const auto D = drive;
+    const auto& k = gainsFor (drive);
     float b = 0.0f;
 
     if (kind == crushKind)
     {
+        // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
         pushHistory (v);
         crushCounter += 1.0;
-        const auto hold = 15.0 * D + 1.0;
-        if (crushCounter >= hold)
+        if (crushCounter >= k.crushHold)
         {
-            crushCounter -= hold;
-            const auto levels = crushLevels (D);
-            crushHeld = std::round (v * levels) / levels;
+            crushCounter -= k.crushHold;
+            crushHeld = std::round (v * k.crushLevels) / k.crushLevels;
         }
-        b = crushHeld * makeupGain (crushKind, D);
+        b = crushHeld * k.makeup;
     }
     else
     {
-        const auto& row = distortionKindTable[(size_t) kind];
         lowSplit1 += (v - lowSplit1) * c120;
         lowSplit2 += (lowSplit1 - lowSplit2) * c120;
         const auto low = lowSplit2;
@@ -372,11 +400,10 @@ float EffectsChain::driveSample (float v) noexcept
         if (! distortion303)
         {
             // The band below 120 Hz is shaped apart, once and without oversampling.
-            lowPart = driveCurve (kind, low, dbToGain (D * row.lowBandShare * row.maxDriveDb))
-                    * makeupGain (kind, D * row.lowBandShare);
+            lowPart = driveCurve (kind, low, k.lowGain) * k.lowMakeup;
             w = v - low;
         }
-        const auto g = dbToGain (D * row.maxDriveDb);
+        const auto g = k.gain;
 
         if (kind == 10 || kind == 11)
         {
@@ -388,15 +415,17 @@ float EffectsChain::driveSample (float v) noexcept
         emphasisState += (w - emphasisState) * c1500;
         pushHistory (m > 0.0f ? (w - emphasisState) * (m + 1.0f) + emphasisState : w);
 
-        const auto slew = slewConstants (kind == slewKind ? D : 0.0f, sampleRate);
+        const SlewConstants slew { k.slewD, k.slewE };
 
         // Up by four (polyphase, 16 taps a phase), shape, then down through the same 64 taps.
+        const auto* newestIn = history.data() + historyStart;
+        float phases[4] = {};
+        for (size_t j = 0; j < 16; ++j)
+            for (size_t p = 0; p < 4; ++p)
+                phases[p] += fir[4 * j + p] * newestIn[j];
         for (size_t p = 0; p < 4; ++p)
         {
-            float c = 0.0f;
-            for (size_t j = 0; j < 16; ++j)
-                c += fir[4 * j + p] * history[j];
-            c *= 4.0f;
+            const auto c = 4.0f * phases[p];
             float e;
             if (kind == slewKind)
             {
@@ -409,12 +438,17 @@ float EffectsChain::driveSample (float v) noexcept
             }
             upIndex = (upIndex + 1) & 63;
             upsampled[(size_t) upIndex] = e;
+            upsampled[(size_t) upIndex + 64] = e;
         }
-        float sum = 0.0f;
-        for (int j = 0; j < 64; ++j)
-            sum += fir[(size_t) j] * upsampled[(size_t) ((upIndex - j) & 63)];
+        // The 64 newest outputs, oldest first, against the reversed taps; eight running sums.
+        const auto* window = upsampled.data() + upIndex + 1;
+        float sums[8] = {};
+        for (size_t j = 0; j < 64; j += 8)
+            for (size_t q = 0; q < 8; ++q)
+                sums[q] += firReversed[j + q] * window[j + q];
+        auto sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
 
-        sum *= makeupGain (kind, D);
+        sum *= k.makeup;
         deemphasisState += (sum - deemphasisState) * c1500;
         b = (m > 0.0f ? (sum - deemphasisState) / (m + 1.0f) + deemphasisState : sum) + lowPart;
 
@@ -473,6 +507,17 @@ void EffectsChain::process (float* left, float* right, int n, const EffectsSetti
         left[i] = shapeSample (left[i], 1.0f);
 
     eq.process (left, n, s);
+
+    // A delay that is off, faded and emptied passes the block on unchanged: skip the lines and
+    // only move on their write position and the time glide as the loop below would.
+    if (! s.delayOn && ! delayHasContent && dryGain == 1.0f && wetGain == 0.0f && delayOnGain == 0.0f)
+    {
+        if (right != nullptr)
+            std::copy (left, left + n, right);
+        writeIndex = (int) (((long long) writeIndex + n) % length);
+        currentDelay = targetDelay + (currentDelay - targetDelay) * std::pow (1.0 - timeCoef, (double) n);
+        return;
+    }
 
     const auto pingPong = s.delayPingPong;
     const auto pingPongGain = std::sqrt (1.0f + fb * fb);
@@ -535,6 +580,10 @@ void EffectsChain::process (float* left, float* right, int n, const EffectsSetti
         if (delayHasContent)
             clearDelay();
         delayHasContent = false;
+        // The fades end here (a step of less than 1e-4 on the dry side, and none on the wet side
+        // now that the lines are empty), so later blocks can pass the signal on untouched.
+        dryGain = 1.0f;
+        wetGain = delayOnGain = 0.0f;
     }
     else
     {

@@ -70,9 +70,13 @@ namespace qarn::audio
         // voicing emphasis around 1500 Hz
         float emphasis = 0.0f, emphasisTarget = 0.0f, c1500 = 0.0f, emphasisState = 0.0f, deemphasisState = 0.0f;
 
-        std::array<float, 16> history {};   // oversampler input, newest first
-        std::array<float, 64> upsampled {};
-        int upIndex = 0;
+        // The oversampler's input (16 samples) and upsampled output (64) are kept twice over in
+        // rings of double length, so the newest samples always sit side by side.
+        std::array<float, 32> history {};
+        int historyStart = 0;               // the newest input is history[historyStart]
+        std::array<float, 128> upsampled {};
+        int upIndex = 0;                    // the newest output is upsampled[upIndex + 64]
+        std::array<float, 64> firReversed {};
 
         float mix = 0.0f, drive = 0.0f, mixTarget = 0.0f, driveTarget = 0.0f, mixCoef = 0.0f, driveCoef = 0.0f;
         int kind = 0;
@@ -96,6 +100,18 @@ namespace qarn::audio
         int dryIndex = 0;
 
         std::array<std::array<float, 33>, 18> makeup {};
+
+        // What the smoothed drive gives for the current kind, remade only when either changes.
+        struct DriveGains
+        {
+            float drive = -1.0f;
+            int kind = -1;
+            float gain = 1.0f, lowGain = 1.0f, makeup = 1.0f, lowMakeup = 1.0f;
+            float slewD = 1.0f, slewE = 1.0f;
+            float crushLevels = 1.0f;
+            double crushHold = 1.0;
+        } kept;
+        const DriveGains& gainsFor (float driveAmount) noexcept;
 
         EffectsEq eq;
 

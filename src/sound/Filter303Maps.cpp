@@ -55,21 +55,26 @@ float resonance303 (float resonance, int version) noexcept
     return limit (-std::log (1.0f - (1.0f - std::exp (-3.0f)) * q) / 3.0f, 0.0f, 1.0f);
 }
 
-float cutoffHz303v1 (float cutoffPos, float envMod, float envLevel, float accentLevel,
-                     float resonance, const CalibrationValues& cal) noexcept
+float CutoffCurve::hz (float envLevel, float accentLevel) const noexcept
+{
+    return scale * (std::exp2 (accentOct * accentLevel) * std::exp (base + envelopeSpan * envLevel) + 103.0f);
+}
+
+CutoffCurve cutoffCurve303v1 (float cutoffPos, float envMod, float resonance, const CalibrationValues& cal) noexcept
 {
     const auto c = limit (cutoffPos, 0.0f, 1.0f);
     const auto e = limit (envMod, 0.0f, 1.0f);
     const auto r = limit (resonance, 0.0f, 1.0f);
     const auto depth = envelopeDepth (e, cal);
-    const auto base = calibrationShift (c, cal) + 1.704f * c + 5.226f - 0.684f * e * depth;
     const auto span = (2.178f * c + 5.559f + 1.992f * e) - (1.704f * c + 5.226f - 0.684f * e);
-    const auto accentOct = (cal.accentLowOct + (cal.accentHighOct - cal.accentLowOct) * (0.75f * r + 0.25f)) * accentLevel;
-    return std::exp2 (accentOct) * std::exp (base + envLevel * depth * span) + 103.0f;
+    CutoffCurve curve;
+    curve.base = calibrationShift (c, cal) + 1.704f * c + 5.226f - 0.684f * e * depth;
+    curve.envelopeSpan = depth * span;
+    curve.accentOct = cal.accentLowOct + (cal.accentHighOct - cal.accentLowOct) * (0.75f * r + 0.25f);
+    return curve;
 }
 
-float cutoffHz303 (float cutoffPos, float envMod, float envLevel, float accentLevel,
-                   float resonance, const CalibrationValues& cal, int version) noexcept
+CutoffCurve cutoffCurve303 (float cutoffPos, float envMod, float resonance, const CalibrationValues& cal, int version) noexcept
 {
     const auto& row = filter303Voicing (version);
     const auto c = limit (cutoffPos, 0.0f, 1.0f);
@@ -77,14 +82,27 @@ float cutoffHz303 (float cutoffPos, float envMod, float envLevel, float accentLe
     const auto r = limit (resonance, 0.0f, 1.0f);
     const auto depth = envelopeDepth (e, cal);
     const auto u = expCurve (e, row.envModCurve);
-    const auto base = 2.101f * c + 4.724f - row.envDepthCut * u * depth + calibrationShift (c, cal);
     const auto cutoffPart = 0.474f * c + 0.333f;
     const auto span = row.cutoffSpanCurved ? u * (cutoffPart * row.envSpanCutoffScale + row.envSpanBase)
                                            : u * row.envSpanBase + cutoffPart * row.envSpanCutoffScale;
-    const auto accentOct = (cal.accentLowOct + (row.accentRangeScale * cal.accentHighOct - cal.accentLowOct)
-                                                   * (0.75f * r + 0.25f)) * accentLevel;
-    const auto lowering = std::exp2 (-0.259f * resonance303 (r, version));
-    return lowering * (std::exp2 (accentOct) * std::exp (base + span * depth * envLevel) + 103.0f);
+    CutoffCurve curve;
+    curve.base = 2.101f * c + 4.724f - row.envDepthCut * u * depth + calibrationShift (c, cal);
+    curve.envelopeSpan = span * depth;
+    curve.accentOct = cal.accentLowOct + (row.accentRangeScale * cal.accentHighOct - cal.accentLowOct) * (0.75f * r + 0.25f);
+    curve.scale = std::exp2 (-0.259f * resonance303 (r, version));   // higher resonance lowers the curve a little
+    return curve;
+}
+
+float cutoffHz303v1 (float cutoffPos, float envMod, float envLevel, float accentLevel,
+                     float resonance, const CalibrationValues& cal) noexcept
+{
+    return cutoffCurve303v1 (cutoffPos, envMod, resonance, cal).hz (envLevel, accentLevel);
+}
+
+float cutoffHz303 (float cutoffPos, float envMod, float envLevel, float accentLevel,
+                   float resonance, const CalibrationValues& cal, int version) noexcept
+{
+    return cutoffCurve303 (cutoffPos, envMod, resonance, cal, version).hz (envLevel, accentLevel);
 }
 
 } // namespace qarn::audio

@@ -46,4 +46,20 @@ namespace qarn::audio
     /** Versions 2-4 cutoff in Hz. cutoffPos is the knob on the cutoff parameter's own travel. */
     [[nodiscard]] float cutoffHz303 (float cutoffPos, float envMod, float envLevel, float accentLevel,
                                      float resonance, const CalibrationValues& calibration, int version) noexcept;
+
+    /** The part of a cutoff map that depends on the knobs and the calibration only. The voice
+        keeps it while the knobs stand still and evaluates it per sample for the two envelopes;
+        both maps above are built on it, so either way the result is the same. */
+    struct CutoffCurve
+    {
+        float base = 0.0f;          // ln Hz at rest
+        float envelopeSpan = 0.0f;  // ln Hz the filter envelope adds at full level
+        float accentOct = 0.0f;     // octaves the accent envelope adds at full level
+        float scale = 1.0f;         // resonance lowering (1 for version 1)
+
+        [[nodiscard]] float hz (float envLevel, float accentLevel) const noexcept;
+    };
+
+    [[nodiscard]] CutoffCurve cutoffCurve303v1 (float cutoffPos, float envMod, float resonance, const CalibrationValues& calibration) noexcept;
+    [[nodiscard]] CutoffCurve cutoffCurve303 (float cutoffPos, float envMod, float resonance, const CalibrationValues& calibration, int version) noexcept;
 }

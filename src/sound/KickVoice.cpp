@@ -26,6 +26,7 @@ void KickVoice::trigger (int kickStyle, double decaySeconds) noexcept
     time = 0.0;
     phase = 0.0;
     noise = 0x12345678u;
+    sweep = decayLevel = 1.0;
     decayTau = limit (decaySeconds, 0.05, 2.5) / 6.907755278982137;   // ln 1000: 60 dB at the decay time
 }
 
@@ -37,15 +38,17 @@ void KickVoice::render (float* buffer, int n, float gain) noexcept
     const auto c = styleConstants (style);
     const auto dt = 1.0 / sampleRate;
     const auto driveNorm = std::tanh (c.drive);
+    const auto sweepStep = std::exp (-dt / c.sweepTau);
+    const auto decayStep = std::exp (-dt / decayTau);
     for (int i = 0; i < n; ++i)
     {
         const auto t = time;
-        const auto f = c.endHz + (c.startHz - c.endHz) * std::exp (-t / c.sweepTau);
+        const auto f = c.endHz + (c.startHz - c.endHz) * sweep;
         phase += twoPi * f / sampleRate;
         if (phase > twoPi)
             phase -= twoPi;
 
-        const auto amplitude = std::exp (-t / decayTau) * (t < 0.001 ? t / 0.001 : 1.0);
+        const auto amplitude = decayLevel * (t < 0.001 ? t / 0.001 : 1.0);
         auto s = amplitude * std::sin (phase);
 
         if (c.click > 0.0 && t < 0.006)
@@ -54,10 +57,12 @@ void KickVoice::render (float* buffer, int n, float gain) noexcept
             s += std::exp (-t / 0.0015) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
         }
         if (c.drive != 1.0)
-            s = std::tanh (c.drive * s) / driveNorm;
+            s = tanhDouble (c.drive * s) / driveNorm;
 
         buffer[i] += static_cast<float> (s * 0.9 * gain);
         time += dt;
+        sweep *= sweepStep;
+        decayLevel *= decayStep;
     }
 
     if (time > 12.0 * decayTau)

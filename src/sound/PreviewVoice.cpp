@@ -117,6 +117,7 @@ void PreviewVoice::setSettings (const VoiceSettings& s) noexcept
     v.cutoffParamNorm = limit (s.cutoffParamNorm, 0.0f, 1.0f);
     v.decayNorm = limit (s.decayNorm, 0.0f, 1.0f);
     v.filter303Version = std::clamp (s.filter303Version, 1, 4);
+    curveValid = false;
 }
 
 void PreviewVoice::setPreFilterInsert (PreFilterInsert* newInsert) noexcept
@@ -437,17 +438,21 @@ float PreviewVoice::filterTick (float x, float envLevel, const VoiceBlockControl
     if (modelMix <= 0.0f)
         return classicOut;
 
-    float fc, r;
-    if (c.model303)
+    const auto knob = c.model303 ? smoothedParamNorm : smoothedLogNorm;
+    if (! curveValid || knob != curveCutoff || settings.envAmount != curveEnvMod
+        || smoothedResonance != curveResonance || c.model303 != curveModel303)
     {
-        fc = cutoffHz303 (smoothedParamNorm, settings.envAmount, envLevel, accentLevel, smoothedResonance, settings.calibration, version);
-        r = resonance303 (smoothedResonance, version);
+        curve = c.model303 ? cutoffCurve303 (knob, settings.envAmount, smoothedResonance, settings.calibration, version)
+                           : cutoffCurve303v1 (knob, settings.envAmount, smoothedResonance, settings.calibration);
+        curveLadderResonance = c.model303 ? resonance303 (smoothedResonance, version) : smoothedResonance;
+        curveCutoff = knob;
+        curveEnvMod = settings.envAmount;
+        curveResonance = smoothedResonance;
+        curveModel303 = c.model303;
+        curveValid = true;
     }
-    else
-    {
-        fc = cutoffHz303v1 (smoothedLogNorm, settings.envAmount, envLevel, accentLevel, smoothedResonance, settings.calibration);
-        r = smoothedResonance;
-    }
+    const auto fc = curve.hz (envLevel, accentLevel);
+    const auto r = curveLadderResonance;
 
     // The ladder takes the plain input, not the tanh-shaped one of the classic ladder.
     preHighPass += (x - preHighPass) * preHighPassCoef;

@@ -7,6 +7,7 @@
 #include "processor/SoundSettings.h"
 #include "sound/ClassicLadder.h"
 #include "sound/DiodeLadder.h"
+#include "sound/Filter303Maps.h"
 
 namespace qarn::audio
 {
@@ -155,6 +156,12 @@ namespace qarn::audio
         float modelMix = 0.0f, modelMixCoef = 0.0f;
         float smoothedParamNorm = 0.5f;
         float postLowPass = 0.0f;
+
+        // The model's cutoff curve and ladder resonance for the knob values they were made for;
+        // remade when a knob moves or new settings arrive.
+        CutoffCurve curve;
+        float curveCutoff = -1.0f, curveEnvMod = -1.0f, curveResonance = -1.0f, curveLadderResonance = 0.0f;
+        bool curveModel303 = false, curveValid = false;
 
         double pitch = 0.0, targetPitch = 0.0;
         bool lastAccent = false;

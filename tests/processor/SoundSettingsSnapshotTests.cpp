@@ -154,10 +154,11 @@ TEST (SoundSettingsSnapshot, TailCoversTheDelayEchoesWhileTheDelayIsOn)
     const struct { const char* name; bool delayOn; bool bypass; float feedback; int timeIndex; double bpm; double tail; } cases[] = {
         { "delay off", false, false, 0.4f, 6, 120.0, 0.05 },
         { "bypassed", true, true, 0.4f, 6, 120.0, 0.05 },
-        { "no feedback: one echo", true, false, 0.0f, 6, 120.0, 0.05 + 0.375 },
-        { "0.4: nine echoes to -60 dB", true, false, 0.4f, 6, 120.0, 0.05 + 9 * 0.375 },
-        { "0.9 at 20 bpm, 1/2", true, false, 0.9f, 9, 20.0, 0.05 + 67 * 6.0 },
-        { "tempo held at 400", true, false, 0.0f, 7, 1000.0, 0.05 + 0.15 },
+        // the voice's 0.05 s, the echoes to -60 dB, and 0.1 s for the feedback filters to ring out
+        { "no feedback: one echo", true, false, 0.0f, 6, 120.0, 0.05 + 0.375 + 0.1 },
+        { "0.4: nine echoes", true, false, 0.4f, 6, 120.0, 0.05 + 9 * 0.375 + 0.1 },
+        { "0.9 at 20 bpm, 1/2", true, false, 0.9f, 9, 20.0, 0.05 + 67 * 6.0 + 0.1 },
+        { "tempo held at 400", true, false, 0.0f, 7, 1000.0, 0.05 + 0.15 + 0.1 },
     };
     for (const auto& c : cases)
     {
