@@ -34,8 +34,8 @@ namespace qarn::audio
         return 1.0 - std::exp (-twoPi * f / fs);
     }
 
-    /** tanh of a float through one double-precision exponential: as accurate as std::tanh on
-        floats (the cancellation near 0 is harmless in double) and several times faster, which
+    /** tanh of a float through one double-precision exponential: within two float steps of
+        std::tanh (the cancellation near 0 is harmless in double) and several times faster, which
         matters where a shaper runs it four times per sample. */
     [[nodiscard]] inline float tanhFloat (float x) noexcept
     {

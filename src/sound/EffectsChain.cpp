@@ -23,7 +23,7 @@ namespace
     const float tanhOf0p05 = tanhFloat (0.05f);
 
     // The waveshaper of kind k for input x at gain g (y = x g).
-    float driveCurve (int k, float x, float g) noexcept
+    [[gnu::always_inline]] inline float driveCurve (int k, float x, float g) noexcept
     {
         const auto y = x * g;
         switch (k)

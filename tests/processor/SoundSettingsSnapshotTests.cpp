@@ -151,7 +151,7 @@ TEST (SoundSettingsSnapshot, ReadsChoicesAsTheirRows)
 
 TEST (SoundSettingsSnapshot, TailCoversTheDelayEchoesWhileTheDelayIsOn)
 {
-    const struct { const char* name; bool delayOn; bool bypass; float feedback; int timeIndex; double bpm; double tail; } cases[] = {
+    const struct { const char* name; bool delayOn; bool bypass; float feedback; int timeIndex; double bpm; double tail; bool pingPong = false; } cases[] = {
         { "delay off", false, false, 0.4f, 6, 120.0, 0.05 },
         { "bypassed", true, true, 0.4f, 6, 120.0, 0.05 },
         // the voice's 0.05 s, the echoes to -60 dB, and 0.1 s for the feedback filters to ring out
@@ -159,6 +159,7 @@ TEST (SoundSettingsSnapshot, TailCoversTheDelayEchoesWhileTheDelayIsOn)
         { "0.4: nine echoes", true, false, 0.4f, 6, 120.0, 0.05 + 9 * 0.375 + 0.1 },
         { "0.9 at 20 bpm, 1/2", true, false, 0.9f, 9, 20.0, 0.05 + 67 * 6.0 + 0.1 },
         { "tempo held at 400", true, false, 0.0f, 7, 1000.0, 0.05 + 0.15 + 0.1 },
+        { "ping-pong repeats the last echo on the right", true, false, 0.0f, 6, 120.0, 0.05 + 2 * 0.375 + 0.1, true },
     };
     for (const auto& c : cases)
     {
@@ -168,6 +169,7 @@ TEST (SoundSettingsSnapshot, TailCoversTheDelayEchoesWhileTheDelayIsOn)
         f.set ("fxBypass", c.bypass ? 1.0f : 0.0f);
         f.set ("fxDelayFeedback", c.feedback);
         f.set ("fxDelayTime", (float) c.timeIndex);
+        f.set ("fxDelayPingPong", c.pingPong ? 1.0f : 0.0f);
         EXPECT_NEAR (f.snapshot.tailLengthSeconds (c.bpm), c.tail, 1.0e-6);
     }
 }

@@ -1,11 +1,13 @@
 // The voice's filters: the 303 maps, the classic ladder and the diode ladder with its solver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "sound/ClassicLadder.h"
 #include "sound/DiodeLadder.h"
+#include "sound/DspMath.h"
 #include "sound/Filter303Maps.h"
 
 using namespace qarn::audio;
@@ -158,4 +160,91 @@ TEST (DiodeLadder, ResonatesNearItsCutoffAndStaysBounded)
         EXPECT_LT (peak, 100.0f);
         EXPECT_GT (peak, 0.01f);
     }
+}
+
+namespace
+{
+    // The diode ladder written out as its definition reads: the full matrix, the general solver
+    // and std::tanh, with nothing kept between samples.
+    struct ReferenceLadder
+    {
+        double fs;
+        DiodeLadder::Constants c;
+        std::array<double, 5> x {};
+        double prevInput = 0.0, feedbackArg = 0.0;
+
+        float step (double input, double cutoffHz, double resonance)
+        {
+            const auto fc = std::clamp (cutoffHz / std::sqrt (2.0), 5.0, 0.3 * fs);
+            const auto wc = 2.0 * fs * std::tan (M_PI * fc / fs);
+            const auto fh = std::clamp (c.feedbackHighPassHz, 1.0, 0.3 * fs);
+            const auto wh = 2.0 * fs * std::tan (M_PI * fh / fs);
+            const auto r = std::clamp (resonance, 0.0, 1.0);
+            const auto k = (1.0 - std::exp (-3.0 * r)) * 16.32 / (1.0 - std::exp (-3.0)) * c.feedbackScale;
+            const auto g = std::abs (feedbackArg) < 1.0e-6 ? 1.0 : std::tanh (feedbackArg) / feedbackArg;
+            const double a[5][5] = { { -2 * wc, 2 * wc, 0, -2 * wc * g * k, 2 * wc * g * k },
+                                     { wc, -2 * wc, wc, 0, 0 }, { 0, wc, -2 * wc, wc, 0 }, { 0, 0, wc, -2 * wc, 0 },
+                                     { 0, 0, 0, wh, -wh } };
+            const double b[5] = { wc * g, 0, 0, 0, 0 };
+            const auto w = 1.0 / (2.0 * fs);
+            std::array<std::array<double, 6>, 5> m {};
+            for (size_t i = 0; i < 5; ++i)
+            {
+                m[i][5] = x[i] + w * b[i] * (input + prevInput);
+                for (size_t j = 0; j < 5; ++j)
+                {
+                    m[i][j] = (i == j ? 1.0 : 0.0) - w * a[i][j];
+                    m[i][5] += w * a[i][j] * x[j];
+                }
+            }
+            solveLinear5 (m);
+            for (size_t i = 0; i < 5; ++i)
+                x[i] = m[i][5];
+            prevInput = input;
+            feedbackArg = 0.5 * input - k * (x[3] - x[4]);
+            return (float) (std::pow (1.0 + k, c.outputExponent) * 3.0
+                            * ((1.0 - c.mixX2 - c.mixX1) * x[3] + c.mixX2 * x[2] + c.mixX1 * x[1]));
+        }
+    };
+}
+
+TEST (DiodeLadder, FollowsItsDefinition)
+{
+    const DiodeLadder::Constants sets[] = { { 1.0, 0.4, 0.0, 0.0, 150.0 }, { 1.03, 0.343, 0.33, 0.053, 44.3 } };
+    for (double fs : { 8000.0, 48000.0, 192000.0 })
+        for (const auto& constants : sets)
+            for (double resonance : { 0.0, 0.6, 0.95 })
+            {
+                SCOPED_TRACE (std::to_string (fs) + " " + std::to_string (constants.outputExponent) + " " + std::to_string (resonance));
+                DiodeLadder ladder;
+                ladder.prepare (fs);
+                ladder.setConstants (constants);
+                ReferenceLadder reference { fs, constants };
+                double phase = 0.0;
+                for (int i = 0; i < 4000; ++i)
+                {
+                    phase += 110.0 / fs;
+                    phase -= std::floor (phase);
+                    const auto input = 2.0 * phase - 1.0;
+                    const auto cutoff = 200.0 + 3000.0 * std::exp (-(i % 1000) / (0.05 * fs));   // an envelope's sweep
+                    const auto want = reference.step (input, cutoff, resonance);
+                    ASSERT_NEAR (ladder.step (input, cutoff, resonance), want, 1.0e-5f * (1.0f + std::abs (want))) << "sample " << i;
+                }
+            }
+}
+
+TEST (DspMath, FastTanhsMatchTheLibrary)
+{
+    for (float x = -25.0f; x <= 25.0f; x += 0.0137f)
+    {
+        const auto want = std::tanh (x);
+        ASSERT_NEAR (tanhFloat (x), want, std::abs (want) * 2.4e-7f) << x;   // within two float steps
+        ASSERT_NEAR (tanhDouble ((double) x), std::tanh ((double) x), std::abs (std::tanh ((double) x)) * 1.0e-10) << x;
+    }
+    for (float tiny : { 1.0e-3f, 3.0e-5f, 1.0e-6f, 1.0e-9f, 0.0f })
+    {
+        EXPECT_NEAR (tanhFloat (tiny), std::tanh (tiny), std::abs (tiny) * 2.4e-7f) << tiny;
+        EXPECT_NEAR (tanhFloat (-tiny), -std::tanh (tiny), std::abs (tiny) * 2.4e-7f) << tiny;
+    }
+    EXPECT_TRUE (std::isnan (tanhFloat (std::numeric_limits<float>::quiet_NaN())));
 }
