@@ -225,3 +225,21 @@ TEST (EffectsChain, EchoesFallBelow60DbWithinTheTail)
             EXPECT_LT (afterTail, firstEcho * 1.0e-3f);
         }
 }
+
+TEST (EffectsChain, DriveBeforeTheFilterLeavesTheChainUndriven)
+{
+    // With "fxDistPre" the lender drives the voice; the chain itself must not drive again.
+    std::vector<float> tone (9600);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.4f * std::sin (0.02f * (float) i);
+    EffectsSettings pre;
+    pre.distOn = true;
+    pre.distPre = true;
+    pre.drive = 1.0f;
+    EffectsSettings off;
+    EffectsChain a, b;
+    a.prepare (48000.0, true);
+    b.prepare (48000.0, true);
+    EXPECT_EQ (run (a, tone, pre, 120.0).left, run (b, tone, off, 120.0).left);
+    EXPECT_EQ (run (b, tone, off, 120.0).left, tone);
+}
