@@ -59,7 +59,7 @@ namespace
 
     enum class Format { ms, db, bpm, percent, frequency, gain, delayHighPass, delayLowPass, twoDecimals, cutoff };
 
-    struct FloatSpec
+    struct FloatRow
     {
         const char* id;
         const char* name;
@@ -79,11 +79,11 @@ namespace
                            .withValueFromStringFunction ([lo, hi] (const juce::String& t) { return limit (leadingNumber (t), lo, hi); });
     }
 
-    Attributes attributesFor (const FloatSpec& spec, const std::shared_ptr<CalibrationLive>& calibration,
+    Attributes attributesFor (const FloatRow& row, const std::shared_ptr<CalibrationLive>& calibration,
                               const std::shared_ptr<SoundModelLive>& soundModel)
     {
-        const auto lo = spec.minimum, hi = spec.maximum;
-        switch (spec.format)
+        const auto lo = row.minimum, hi = row.maximum;
+        switch (row.format)
         {
             case Format::ms:  return unitAttributes ("ms", lo, hi);
             case Format::db:  return unitAttributes ("dB", lo, hi);
@@ -123,7 +123,7 @@ namespace
         return {};
     }
 
-    constexpr FloatSpec floatSpec (const char* id, const char* name, float lo, float hi, float centre, float step, float def, Format f)
+    constexpr FloatRow floatRow (const char* id, const char* name, float lo, float hi, float centre, float step, float def, Format f)
     {
         return { id, name, lo, hi, centre, step, def, f };
     }
@@ -143,7 +143,7 @@ createParameterLayout (std::shared_ptr<CalibrationLive> calibration, std::shared
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    const auto addFloat = [&] (const FloatSpec& s)
+    const auto addFloat = [&] (const FloatRow& s)
     {
         juce::NormalisableRange<float> range (s.minimum, s.maximum, s.step, 1.0f);
         if (s.centre > 0.0f)
@@ -172,50 +172,50 @@ createParameterLayout (std::shared_ptr<CalibrationLive> calibration, std::shared
         distortionKinds.add (row.name);
 
     addChoice ("waveform", "Waveform", choicesOf ({ "Saw", "Square" }), 0);
-    addFloat (floatSpec ("glide", "Glide", 10.0f, 500.0f, 80.0f, 0.0f, 60.0f, Format::ms));
-    addFloat (floatSpec ("cutoff", "Cutoff", cutoffMinHz, cutoffMaxHz, cutoffCentreHz, 0.0f, 500.0f, Format::cutoff));
-    addFloat (floatSpec ("resonance", "Resonance", 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, Format::percent));
-    addFloat (floatSpec ("envAmount", "Env Mod", 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, Format::percent));
-    addFloat (floatSpec ("decay", "Decay", 100.0f, 2500.0f, 500.0f, 0.0f, 400.0f, Format::ms));
-    addFloat (floatSpec ("accent", "Accent", 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, Format::percent));
-    addFloat (floatSpec ("level", "Level", -48.0f, 6.0f, 0.0f, 0.0f, -6.0f, Format::db));
-    addFloat (floatSpec ("tempo", "Tempo", 40.0f, 240.0f, 0.0f, 0.1f, 120.0f, Format::bpm));
+    addFloat (floatRow ("glide", "Glide", 10.0f, 500.0f, 80.0f, 0.0f, 60.0f, Format::ms));
+    addFloat (floatRow ("cutoff", "Cutoff", cutoffMinHz, cutoffMaxHz, cutoffCentreHz, 0.0f, 500.0f, Format::cutoff));
+    addFloat (floatRow ("resonance", "Resonance", 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, Format::percent));
+    addFloat (floatRow ("envAmount", "Env Mod", 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, Format::percent));
+    addFloat (floatRow ("decay", "Decay", 100.0f, 2500.0f, 500.0f, 0.0f, 400.0f, Format::ms));
+    addFloat (floatRow ("accent", "Accent", 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, Format::percent));
+    addFloat (floatRow ("level", "Level", -48.0f, 6.0f, 0.0f, 0.0f, -6.0f, Format::db));
+    addFloat (floatRow ("tempo", "Tempo", 40.0f, 240.0f, 0.0f, 0.1f, 120.0f, Format::bpm));
     addBool ("previewOn", "Preview Synth", true);
     addBool ("kickOn", "Kick", false);
     addChoice ("kickStyle", "Kick Style", choicesOf ({ "808", "909" }), 1);
-    addFloat (floatSpec ("kickLevel", "Kick Level", -48.0f, 6.0f, 0.0f, 0.0f, -9.0f, Format::db));
+    addFloat (floatRow ("kickLevel", "Kick Level", -48.0f, 6.0f, 0.0f, 0.0f, -9.0f, Format::db));
     addBool ("oscRetrigger", "Osc Retrigger", true);
     addBool ("outInvert", "Invert", false);
     addBool ("playPattern", "Play Pattern", true);
     addBool ("midiOut", "MIDI Out", true);
     addChoice ("midiOutChannel", "MIDI Out Channel", channels, 0);
     addChoice ("incomingMidi", "Incoming MIDI", choicesOf ({ "Play synth", "Transpose", "Pass through", "Choose pattern" }), 0);
-    addFloat (floatSpec ("kickDecay", "Kick Decay", 50.0f, 2500.0f, 500.0f, 0.0f, 500.0f, Format::ms));
+    addFloat (floatRow ("kickDecay", "Kick Decay", 50.0f, 2500.0f, 500.0f, 0.0f, 500.0f, Format::ms));
     addChoice ("midiOutStyle", "MIDI Out Style", choicesOf ({ "TD-3", "TB-03", "TB-03 with CC 102" }), 0);
     addBool ("fxDistOn", "Distortion", false);
-    addFloat (floatSpec ("fxDrive", "Drive", 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, Format::percent));
-    addFloat (floatSpec ("fxDistTone", "Distortion Tone", 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, Format::percent));
-    addFloat (floatSpec ("fxDistMix", "Distortion Mix", 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, Format::percent));
+    addFloat (floatRow ("fxDrive", "Drive", 0.0f, 1.0f, 0.0f, 0.0f, 0.5f, Format::percent));
+    addFloat (floatRow ("fxDistTone", "Distortion Tone", 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, Format::percent));
+    addFloat (floatRow ("fxDistMix", "Distortion Mix", 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, Format::percent));
     addBool ("fxDelayOn", "Delay", false);
     addChoice ("fxDelayTime", "Delay Time", delayTimes, 6);
-    addFloat (floatSpec ("fxDelayFeedback", "Delay Feedback", 0.0f, 0.9f, 0.0f, 0.0f, 0.4f, Format::percent));
-    addFloat (floatSpec ("fxDelayMix", "Delay Mix", 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, Format::percent));
-    addFloat (floatSpec ("fxDelayTone", "Delay Low-pass", 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, Format::delayLowPass));
-    addFloat (floatSpec ("fxDelayHighPass", "Delay High-pass", 0.0f, 1.0f, 0.0f, 0.0f, 0.2f, Format::delayHighPass));
+    addFloat (floatRow ("fxDelayFeedback", "Delay Feedback", 0.0f, 0.9f, 0.0f, 0.0f, 0.4f, Format::percent));
+    addFloat (floatRow ("fxDelayMix", "Delay Mix", 0.0f, 1.0f, 0.0f, 0.0f, 0.3f, Format::percent));
+    addFloat (floatRow ("fxDelayTone", "Delay Low-pass", 0.0f, 1.0f, 0.0f, 0.0f, 0.6f, Format::delayLowPass));
+    addFloat (floatRow ("fxDelayHighPass", "Delay High-pass", 0.0f, 1.0f, 0.0f, 0.0f, 0.2f, Format::delayHighPass));
     addBool ("fxDelayPingPong", "Delay Ping-pong", false);
     addChoice ("fxDistType", "Distortion Type", distortionKinds, 0);
     addBool ("fxDistPre", "Distortion Pre Filter", true);
     addBool ("fxBypass", "FX Bypass", false);
     addBool ("eqOn", "EQ", false);
-    addFloat (floatSpec ("eqLowCut", "EQ Low Cut", 20.0f, 1000.0f, 120.0f, 0.0f, 20.0f, Format::frequency));
-    addFloat (floatSpec ("eqHighCut", "EQ High Cut", 1000.0f, 20000.0f, 5000.0f, 0.0f, 20000.0f, Format::frequency));
-    addFloat (floatSpec ("eqLowShelfFreq", "EQ Low Shelf Freq", 40.0f, 500.0f, 150.0f, 0.0f, 120.0f, Format::frequency));
-    addFloat (floatSpec ("eqLowShelfGain", "EQ Low Shelf Gain", -15.0f, 15.0f, 0.0f, 0.0f, 0.0f, Format::gain));
-    addFloat (floatSpec ("eqMidFreq", "EQ Mid Freq", 100.0f, 8000.0f, 1000.0f, 0.0f, 1000.0f, Format::frequency));
-    addFloat (floatSpec ("eqMidGain", "EQ Mid Gain", -15.0f, 15.0f, 0.0f, 0.0f, 0.0f, Format::gain));
-    addFloat (floatSpec ("eqMidQ", "EQ Mid Q", 0.3f, 6.0f, 1.0f, 0.0f, 1.0f, Format::twoDecimals));
-    addFloat (floatSpec ("eqHighShelfFreq", "EQ High Shelf Freq", 1000.0f, 12000.0f, 4000.0f, 0.0f, 5000.0f, Format::frequency));
-    addFloat (floatSpec ("eqHighShelfGain", "EQ High Shelf Gain", -15.0f, 15.0f, 0.0f, 0.0f, 0.0f, Format::gain));
+    addFloat (floatRow ("eqLowCut", "EQ Low Cut", 20.0f, 1000.0f, 120.0f, 0.0f, 20.0f, Format::frequency));
+    addFloat (floatRow ("eqHighCut", "EQ High Cut", 1000.0f, 20000.0f, 5000.0f, 0.0f, 20000.0f, Format::frequency));
+    addFloat (floatRow ("eqLowShelfFreq", "EQ Low Shelf Freq", 40.0f, 500.0f, 150.0f, 0.0f, 120.0f, Format::frequency));
+    addFloat (floatRow ("eqLowShelfGain", "EQ Low Shelf Gain", -15.0f, 15.0f, 0.0f, 0.0f, 0.0f, Format::gain));
+    addFloat (floatRow ("eqMidFreq", "EQ Mid Freq", 100.0f, 8000.0f, 1000.0f, 0.0f, 1000.0f, Format::frequency));
+    addFloat (floatRow ("eqMidGain", "EQ Mid Gain", -15.0f, 15.0f, 0.0f, 0.0f, 0.0f, Format::gain));
+    addFloat (floatRow ("eqMidQ", "EQ Mid Q", 0.3f, 6.0f, 1.0f, 0.0f, 1.0f, Format::twoDecimals));
+    addFloat (floatRow ("eqHighShelfFreq", "EQ High Shelf Freq", 1000.0f, 12000.0f, 4000.0f, 0.0f, 5000.0f, Format::frequency));
+    addFloat (floatRow ("eqHighShelfGain", "EQ High Shelf Gain", -15.0f, 15.0f, 0.0f, 0.0f, 0.0f, Format::gain));
 
     return layout;
 }

@@ -499,8 +499,8 @@ void EffectsChain::process (float* left, float* right, int n, const EffectsSetti
         currentDelay = targetDelay;
     snapDelay = false;
 
-    const auto hpCoef = static_cast<float> (1.0 - std::exp (-twoPi * std::min ((double) delayFeedbackHighPassHz (s.delayHighPass), 0.45 * fs) / fs));
-    const auto lpCoef = static_cast<float> (1.0 - std::exp (-twoPi * std::min ((double) delayFeedbackLowPassHz (s.delayTone), 0.45 * fs) / fs));
+    const auto hpCoef = static_cast<float> (onePoleFromHz (delayFeedbackHighPassHz (s.delayHighPass), fs));
+    const auto lpCoef = static_cast<float> (onePoleFromHz (delayFeedbackLowPassHz (s.delayTone), fs));
     const auto timeCoef = onePoleFromTime (0.05, fs);
 
     for (int i = 0; i < n; ++i)

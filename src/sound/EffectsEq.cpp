@@ -67,6 +67,7 @@ void EffectsEq::designShelf (Section& section, double hz, double db, bool high) 
 
 void EffectsEq::design() noexcept
 {
+    designedFor = smoothed;
     const auto omega = [this] (float logHz) { return twoPi * std::min ((double) std::exp (logHz), 0.45 * fs) / fs; };
 
     {   // low cut: second-order high-pass, Q 0.7071
@@ -118,7 +119,8 @@ void EffectsEq::process (float* samples, int n, const EffectsSettings& s) noexce
     {
         for (size_t b = 0; b < bandCount; ++b)
             smoothed[b] += (targets[b] - smoothed[b]) * glide;
-        design();
+        if (smoothed != designedFor)   // once the bands have settled the sections stay as they are
+            design();
 
         const auto end = std::min (n, start + 32);
         for (int i = start; i < end; ++i)

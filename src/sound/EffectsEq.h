@@ -47,6 +47,7 @@ namespace qarn::audio
         double fs = 44100.0;
         std::array<Section, 5> sections;   // processing order: low cut, low shelf, mid, high shelf, high cut
         Bands smoothed {};
+        Bands designedFor {};   // the band values the sections hold; equal values give equal sections
         float mix = 0.0f;
         bool snap = true;
     };

@@ -301,3 +301,24 @@ TEST (PreviewVoice, ChangesOfLevelAndPolarityAreSmoothed)
     // After one sample the gain has moved about 1/240 of the way: nothing near full level yet.
     EXPECT_LT (std::abs (out[0]), 0.05f);
 }
+
+TEST (PreviewVoice, NotesAboveTheSampleRateKeepThePhaseInItsCycle)
+{
+    // MIDI 127 is 12.5 kHz, more than a whole cycle per sample at 8 kHz.
+    for (int square : { 0, 1 })
+    {
+        SCOPED_TRACE (square);
+        VoiceSettings s;
+        s.square = (std::uint32_t) square;
+        auto voice = preparedVoice (8000.0, s);
+        voice.noteOn (127, true);
+        for (int b = 0; b < 100; ++b)
+        {
+            const auto out = render (voice, 80);
+            for (auto v : out)
+                ASSERT_TRUE (std::isfinite (v));
+            ASSERT_GE (voice.probe().phase, 0.0);
+            ASSERT_LT (voice.probe().phase, 1.0);
+        }
+    }
+}
