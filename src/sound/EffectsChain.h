@@ -1,0 +1,126 @@
+// The effects behind the preview voice: drive, EQ and a tempo-synced delay.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "processor/SoundSettings.h"
+#include "sound/EffectsEq.h"
+
+namespace qarn::audio
+{
+    /** Corner of the delay's feedback high-pass for a 0..1 position: 20 Hz .. 2 kHz. */
+    [[nodiscard]] float delayFeedbackHighPassHz (float position) noexcept;
+    /** Corner of the delay's feedback low-pass for a 0..1 position: 500 Hz .. 20 kHz. */
+    [[nodiscard]] float delayFeedbackLowPassHz (float position) noexcept;
+
+    /** Seconds after the input stops until the delay's echoes have fallen 60 dB below the first
+        one, at bpm; 0 when the delay is off. A host that bounces needs at least this much tail. */
+    [[nodiscard]] double delayTailSeconds (const EffectsSettings& s, double bpm) noexcept;
+
+    /** The effects section: a drive stage of 18 waveshaper kinds (four times oversampled, with a
+        band split at 120 Hz, emphasis, a tone low-pass and level compensation), the five-band EQ
+        and a stereo or ping-pong delay with a high-pass and a low-pass in its feedback. It turns
+        the mono voice into stereo.
+
+        A chain prepared without delay memory only lends its drive stage (shapeSample) to the
+        voice, which drives its oscillator before the filter with it; its process does nothing.
+
+        Every change fades: the drive's mix over 20 ms and its drive over 30 ms, the delay's
+        gains over 20 ms and its time over 50 ms. Values that are not finite are never written
+        into the delay lines.
+
+        Threads: audio thread only; prepare (which allocates) while the audio is stopped. */
+    class EffectsChain
+    {
+    public:
+        EffectsChain();
+
+        /** Message thread, audio stopped. Sizes the delay lines (6.5 s plus 8 samples each) when
+            withDelay, builds the oversampling filter and the level tables, then resets. A rate
+            that is not positive counts as 44100 Hz. */
+        void prepare (double sampleRate, bool withDelay);
+        /** Clears every line and filter; the next updateDrive and process start at their targets. */
+        void reset() noexcept;
+
+        /** Takes the drive part of s; the drive sounds only when s.distOn and enabled. */
+        void updateDrive (const EffectsSettings& s, bool enabled) noexcept;
+        /** One sample through the drive stage. inputScale scales the sample into the shapers and
+            back out again (the voice passes 0.3). Returns x unchanged while the drive is off. */
+        [[nodiscard]] float shapeSample (float x, float inputScale) noexcept;
+
+        /** Processes n samples in place: the mono input is in left; right (may be null) receives
+            the right output, and without it left gets the average of both sides. bpm sets the
+            delay's length in samples (held at 20..400). */
+        void process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept;
+
+    private:
+        float driveSample (float v) noexcept;
+        void pushHistory (float v) noexcept;
+        [[nodiscard]] float makeupGain (int kind, float x) const noexcept;
+        void designFir() noexcept;
+        void buildCurves() noexcept;
+        void prepareFilters() noexcept;
+        void clearDelay() noexcept;
+
+        double sampleRate = 44100.0;
+        std::array<float, 64> fir {};
+        float toneCoef = 1.0f;
+
+        // voicing emphasis around 1500 Hz
+        float emphasis = 0.0f, emphasisTarget = 0.0f, c1500 = 0.0f, emphasisState = 0.0f, deemphasisState = 0.0f;
+
+        // The oversampler's input (16 samples) and upsampled output (64) are kept twice over in
+        // rings of double length, so the newest samples always sit side by side.
+        std::array<float, 32> history {};
+        int historyStart = 0;               // the newest input is history[historyStart]
+        std::array<float, 128> upsampled {};
+        int upIndex = 0;                    // the newest output is upsampled[upIndex + 64]
+        std::array<float, 64> firReversed {};
+
+        float mix = 0.0f, drive = 0.0f, mixTarget = 0.0f, driveTarget = 0.0f, mixCoef = 0.0f, driveCoef = 0.0f;
+        int kind = 0;
+        bool snapDrive = true;
+        bool distortion303 = false;
+
+        float toneState = 0.0f, dcIn = 0.0f, dcOut = 0.0f, lowSplit1 = 0.0f, lowSplit2 = 0.0f, c120 = 0.0f;
+        float inSquare = 0.0f, outSquare = 0.0f, levelGain = 1.0f, c200ms = 0.0f;
+
+        float crushHeld = 0.0f;
+        double crushCounter = 0.0;
+
+        float c720 = 0.0f, c1200 = 0.0f, preCoef = 0.0f, postCoef = 1.0f;
+        float preState = 0.0f, postState = 0.0f, slewState = 0.0f;
+
+        float wet = 0.0f, wetTarget = 0.0f;
+
+        // dry path: 15 samples of delay and an all-pass, lined up with the oversampled path
+        float allPassIn = 0.0f, allPassOut = 0.0f;
+        std::array<float, 32> dryRing {};
+        int dryIndex = 0;
+
+        std::array<std::array<float, 33>, 18> makeup {};
+
+        // What the smoothed drive gives for the current kind, remade only when either changes.
+        struct DriveGains
+        {
+            float drive = -1.0f;
+            int kind = -1;
+            float gain = 1.0f, lowGain = 1.0f, makeup = 1.0f, lowMakeup = 1.0f;
+            float slewD = 1.0f, slewE = 1.0f;
+            float crushLevels = 1.0f;
+            double crushHold = 1.0;
+        } kept;
+        const DriveGains& gainsFor (float driveAmount) noexcept;
+
+        EffectsEq eq;
+
+        std::vector<float> delayLeft, delayRight;
+        int writeIndex = 0;
+        float delayOnGain = 0.0f, dryGain = 0.0f, wetGain = 0.0f;
+        float feedbackHighPass = 0.0f, feedbackLowPass = 0.0f;
+        double currentDelay = -1.0;   // samples; negative until the first block sets it
+        bool delayHasContent = false;
+        bool snapDelay = true;
+    };
+}

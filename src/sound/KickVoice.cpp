@@ -1,0 +1,72 @@
+// The preview kick drum.
+#include "sound/KickVoice.h"
+
+#include <cmath>
+
+#include "sound/DspMath.h"
+
+namespace qarn::audio {
+
+KickVoice::StyleConstants KickVoice::styleConstants (int kickStyle) noexcept
+{
+    if (kickStyle == 0)
+        return { 160.0, 48.0, 0.035, 0.0, 1.0 };
+    return { 240.0, 56.0, 0.02, 0.35, 1.8 };
+}
+
+void KickVoice::prepare (double rate) noexcept
+{
+    sampleRate = usableSampleRate (rate);
+}
+
+void KickVoice::trigger (int kickStyle, double decaySeconds) noexcept
+{
+    style = kickStyle;
+    active = true;
+    time = 0.0;
+    phase = 0.0;
+    noise = 0x12345678u;
+    sweep = decayLevel = 1.0;
+    decayTau = limit (decaySeconds, 0.05, 2.5) / 6.907755278982137;   // ln 1000: 60 dB at the decay time
+}
+
+void KickVoice::render (float* buffer, int n, float gain) noexcept
+{
+    if (! active || buffer == nullptr)
+        return;
+
+    const auto c = styleConstants (style);
+    const auto dt = 1.0 / sampleRate;
+    const auto driveNorm = std::tanh (c.drive);
+    const auto sweepStep = std::exp (-dt / c.sweepTau);
+    const auto decayStep = std::exp (-dt / decayTau);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto t = time;
+        const auto f = c.endHz + (c.startHz - c.endHz) * sweep;
+        phase += twoPi * f / sampleRate;
+        if (phase > twoPi)
+            phase -= twoPi;
+
+        const auto amplitude = decayLevel * (t < 0.001 ? t / 0.001 : 1.0);
+        auto s = amplitude * std::sin (phase);
+
+        if (c.click > 0.0 && t < 0.006)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            s += std::exp (-t / 0.0015) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
+        }
+        if (c.drive != 1.0)
+            s = tanhDouble (c.drive * s) / driveNorm;
+
+        buffer[i] += static_cast<float> (s * 0.9 * gain);
+        time += dt;
+        sweep *= sweepStep;
+        decayLevel *= decayStep;
+    }
+
+    if (time > 12.0 * decayTau)
+        active = false;
+}
+
+} // namespace qarn::audio

@@ -1,0 +1,533 @@
+// The monophonic 303-style voice that auditions patterns and played notes.
+#include "sound/PreviewVoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sound/DspMath.h"
+#include "sound/EffectsChain.h"
+#include "sound/Filter303Maps.h"
+#include "sound/PreFilterInsert.h"
+
+namespace qarn::audio {
+
+namespace
+{
+    constexpr int ringSize = 64;
+    constexpr int maxHeld = 16;
+    constexpr double ln10 = 2.302585092994046;
+    const double startPitch = std::log2 (440.0 * std::exp2 (-2.75));   // 65.406 Hz, MIDI note 36
+
+    double pitchOf (int note) noexcept
+    {
+        return std::log2 (440.0) + ((double) note - 69.0) / 12.0;
+    }
+
+    // t < d and t > 1 - d: the two sides of a step, smoothed over one sample.
+    double polyBlep (double t, double d) noexcept
+    {
+        if (t < d)
+        {
+            const auto x = t / d;
+            return 2.0 * x - x * x - 1.0;
+        }
+        if (t > 1.0 - d)
+        {
+            const auto x = (t - 1.0) / d;
+            return x * x + 2.0 * x + 1.0;
+        }
+        return 0.0;
+    }
+
+    constexpr DiodeLadder::Constants classicLadderConstants { 1.0, 0.4, 0.0, 0.0, 150.0 };
+    constexpr DiodeLadder::Constants modelLadderConstants { 1.03, 0.343, 0.33, 0.053, 44.3 };
+}
+
+PreviewVoice::PreviewVoice() noexcept
+{
+    prepare (44100.0);
+}
+
+void PreviewVoice::prepare (double rate) noexcept
+{
+    const auto fs = usableSampleRate (rate);
+    sampleRate = fs;
+    filterEnv.sampleRate = fs;
+    classic.prepare (fs);
+
+    attackStep = static_cast<float> (1.0 / (0.003 * fs));
+    decayTimeFor = 1.2;
+    decayCoef = static_cast<float> (onePoleFromTime (decayTimeFor, fs));
+    releaseCoef = static_cast<float> (onePoleFromTime (0.004, fs));
+    smoothingCoef = static_cast<float> (onePoleFromTime (0.005, fs));
+    modelMixCoef = static_cast<float> (onePoleFromTime (0.007, fs));
+    accentAttackCoef = static_cast<float> (onePoleFromTime (0.015, fs));
+    accentReleaseCoef = static_cast<float> (onePoleFromTime (0.25, fs));
+    preHighPassCoef = static_cast<float> (1.0 - std::exp (-279.6017461694913 / fs));   // 2 pi x 44.5 Hz
+    dcCoef = static_cast<float> (1.0 - std::exp (-152.05308443374582 / fs));           // 2 pi x 24.2 Hz
+    incrementPitch = -1.0e9;
+
+    diode.prepare (fs);
+    reset();
+}
+
+void PreviewVoice::reset() noexcept
+{
+    phase = 0.0;
+    envelopeStage = idle;
+    envelopeLevel = 0.0f;
+    filterEnv.level = 0.0f;
+    classic.reset();
+    diode.reset();
+    preHighPass = dcState = accentLevel = postLowPass = 0.0f;
+    smoothedLogNorm = settings.cutoffLogNorm;
+    smoothedParamNorm = settings.cutoffParamNorm;
+    modelMix = settings.filter303 ? 1.0f : 0.0f;
+    heldCount = 0;
+    gate = false;
+    lastAccent = false;
+    pitch = targetPitch = startPitch;
+    smoothedCutoff = settings.cutoffHz;
+    smoothedResonance = settings.resonance;
+    smoothedGain = std::pow (10.0f, settings.levelDb / 20.0f);
+    smoothedPolarity = settings.outInvert ? -1.0f : 1.0f;
+}
+
+void PreviewVoice::setSettings (const VoiceSettings& s) noexcept
+{
+    // Wide limits: every value a parameter can hold passes unchanged, and nothing a record
+    // filled by hand holds can make a map overflow or a logarithm meet zero.
+    auto& v = settings;
+    v = s;
+    v.square = s.square != 0 ? 1u : 0u;
+    v.glideMs = limit (s.glideMs, 0.0f, 10000.0f);
+    v.cutoffHz = limit (s.cutoffHz, 1.0f, 100000.0f);
+    v.resonance = limit (s.resonance, 0.0f, 1.0f);
+    v.envAmount = limit (s.envAmount, 0.0f, 1.0f);
+    v.decayMs = limit (s.decayMs, 1.0f, 60000.0f);
+    v.accent = limit (s.accent, 0.0f, 1.0f);
+    v.levelDb = limit (s.levelDb, -120.0f, 24.0f);
+    for (auto* octaves : { &v.envLowOct, &v.envHighOct, &v.accentLowOct, &v.accentHighOct,
+                           &v.calibration.envLowOct, &v.calibration.envHighOct,
+                           &v.calibration.accentLowOct, &v.calibration.accentHighOct })
+        *octaves = limit (*octaves, -10.0f, 10.0f);
+    v.calibration.cutoffLowHz = limit (s.calibration.cutoffLowHz, 1.0f, 100000.0f);
+    v.calibration.cutoffHighHz = limit (s.calibration.cutoffHighHz, 1.0f, 100000.0f);
+    v.cutoffLogNorm = limit (s.cutoffLogNorm, 0.0f, 1.0f);
+    v.cutoffParamNorm = limit (s.cutoffParamNorm, 0.0f, 1.0f);
+    v.decayNorm = limit (s.decayNorm, 0.0f, 1.0f);
+    v.filter303Version = std::clamp (s.filter303Version, 1, 4);
+    curveValid = false;
+}
+
+void PreviewVoice::setPreFilterInsert (PreFilterInsert* newInsert) noexcept
+{
+    if (newInsert == insert)
+        return;
+    insert = nullptr;
+    applyDueEvents();
+    insert = newInsert;
+}
+
+//==============================================================================
+void PreviewVoice::noteOn (int note, bool accent) noexcept
+{
+    pitch = targetPitch = pitchOf (note);
+    if (settings.oscRetrigger)
+        phase = 0.0;
+    if (insert != nullptr)
+        queueEvent (0, accent);
+    else
+        startEnvelopes (accent);
+}
+
+void PreviewVoice::slideTo (int note, bool accent) noexcept
+{
+    targetPitch = pitchOf (note);
+    if (insert != nullptr)
+        queueEvent (1, accent);
+    else
+        lastAccent = accent;
+}
+
+void PreviewVoice::release() noexcept
+{
+    if (insert != nullptr)
+        queueEvent (2, false);
+    else
+        enterRelease();
+}
+
+void PreviewVoice::enterRelease() noexcept
+{
+    if (envelopeStage != idle)
+        envelopeStage = releasing;
+}
+
+void PreviewVoice::playNote (int note, bool accent, bool slide) noexcept
+{
+    if (slide && (heldCount > 0 || gate))
+        slideTo (note, accent);
+    else
+        noteOn (note, accent);
+    gate = true;
+}
+
+void PreviewVoice::gateOff() noexcept
+{
+    gate = false;
+    if (heldCount == 0)
+        release();
+}
+
+void PreviewVoice::pressNote (int note, bool accent) noexcept
+{
+    const auto legato = heldCount > 0 || gate;
+    const auto end = heldNotes.begin() + heldCount;
+    heldCount = (int) (std::remove (heldNotes.begin(), end, note) - heldNotes.begin());
+    if (heldCount == maxHeld)
+    {
+        std::copy (heldNotes.begin() + 1, heldNotes.end(), heldNotes.begin());
+        --heldCount;
+    }
+    heldNotes[(size_t) heldCount++] = note;
+
+    if (legato)
+        slideTo (note, accent);
+    else
+        noteOn (note, accent);
+}
+
+void PreviewVoice::releaseNote (int note) noexcept
+{
+    const auto wasNewest = heldCount > 0 && heldNotes[(size_t) heldCount - 1] == note;
+    const auto end = heldNotes.begin() + heldCount;
+    heldCount = (int) (std::remove (heldNotes.begin(), end, note) - heldNotes.begin());
+
+    if (heldCount == 0)
+    {
+        if (! gate)
+            release();
+    }
+    else if (wasNewest)
+    {
+        slideTo (heldNotes[(size_t) heldCount - 1], lastAccent);
+    }
+}
+
+void PreviewVoice::allNotesOff() noexcept
+{
+    heldCount = 0;
+    gate = false;
+    release();
+}
+
+//==============================================================================
+void PreviewVoice::queueEvent (int kind, bool accent) noexcept
+{
+    if (eventCount == ringSize)
+    {
+        auto* const kept = insert;
+        insert = nullptr;
+        applyDueEvents();
+        insert = kept;
+    }
+    const auto latency = insert != nullptr ? insert->latencySamples() : 0;
+    events[(size_t) ((eventHead + eventCount) % ringSize)] = { (std::int64_t) sampleCounter + latency, kind, accent };
+    ++eventCount;
+}
+
+void PreviewVoice::applyDueEvents() noexcept
+{
+    while (eventCount > 0)
+    {
+        const auto event = events[(size_t) eventHead];
+        if (insert != nullptr && event.dueSample > (std::int64_t) sampleCounter)
+            return;
+        eventHead = (eventHead + 1) % ringSize;
+        --eventCount;
+
+        switch (event.kind)
+        {
+            case 0:  startEnvelopes (event.accent); break;
+            case 1:  lastAccent = event.accent; break;
+            default: enterRelease(); break;
+        }
+    }
+}
+
+double PreviewVoice::filterDecaySeconds (const VoiceSettings& s, bool accent) noexcept
+{
+    if (s.filter303 && s.filter303Version >= 2)
+    {
+        const auto& row = filter303Voicing (s.filter303Version);
+        const auto base = row.decayFromKnob ? row.decayBaseSeconds * std::exp ((double) limit (s.decayNorm, 0.0f, 1.0f) * row.decayCurve)
+                                            : (double) s.decayMs * 0.001;
+        if (! accent)
+            return base;
+        auto f = std::min (row.accentDecaySeconds, base);
+        if (row.accentScalesDecay)   // the accent knob moves the decay geometrically towards the short one
+            f = std::exp (std::log (base) + (std::log (f) - std::log (base)) * (double) limit (s.accent, 0.0f, 1.0f));
+        return f;
+    }
+    const auto base = (double) s.decayMs * 0.001;
+    return accent && base > 0.2 ? 0.2 : base;
+}
+
+void PreviewVoice::startEnvelopes (bool accent) noexcept
+{
+    lastAccent = accent;
+    if (envelopeStage == idle)
+    {
+        // A note after silence starts from a clean filter; a retrigger while sounding does not.
+        classic.reset();
+        diode.reset();
+        dcState = preHighPass = postLowPass = 0.0f;
+    }
+    envelopeStage = attack;
+
+    // The filter envelope falls to a tenth of its start in the decay time.
+    const auto t = filterDecaySeconds (settings, accent) / ln10;
+    filterEnv.level = 1.0f;
+    filterEnv.decayCoef = t <= 0.0 ? 1.0f : static_cast<float> (1.0 - std::exp (-1.0 / (t * filterEnv.sampleRate)));
+}
+
+VoiceBlockControls PreviewVoice::blockControls() noexcept
+{
+    VoiceBlockControls c;
+    c.model303 = settings.filter303 && settings.filter303Version >= 2;
+    const auto& row = filter303Voicing (settings.filter303Version);
+
+    const auto accentBoost = lastAccent ? 1.0f + (c.model303 ? row.accentGain : 1.0f) * settings.accent : 1.0f;
+    c.targetGain = std::pow (10.0f, settings.levelDb / 20.0f) * accentBoost;
+
+    if (c.model303)
+    {
+        c.accentAttackCoef = static_cast<float> (onePoleFromTime (row.accentAttackSeconds, sampleRate));
+        c.accentReleaseCoef = static_cast<float> (onePoleFromTime (row.accentReleaseSeconds, sampleRate));
+    }
+
+    c.envModOct = settings.envLowOct + (settings.envHighOct - settings.envLowOct) * settings.envAmount;
+    if (lastAccent)
+        c.envModOct += settings.accentLowOct + (settings.accentHighOct - settings.accentLowOct) * settings.accent;
+
+    // The set glide time spans three time constants.
+    const auto glideSeconds = std::max ((double) settings.glideMs * 0.001 / 3.0, 0.001);
+    c.glideCoef = 1.0 - std::exp (-1.0 / (glideSeconds * sampleRate));
+
+    const auto ampDecay = c.model303 ? 2.0 : 1.2;
+    if (ampDecay != decayTimeFor)
+    {
+        decayTimeFor = ampDecay;
+        decayCoef = static_cast<float> (onePoleFromTime (ampDecay, sampleRate));
+    }
+
+    diode.setConstants (c.model303 ? modelLadderConstants : classicLadderConstants);
+    c.pulseWidth = c.model303 ? 0.45f : 0.5f;
+    return c;
+}
+
+//==============================================================================
+float PreviewVoice::oscillatorSample (float pulseWidth) noexcept
+{
+    if (pitch != incrementPitch)
+    {
+        increment = std::exp2 (pitch) / sampleRate;
+        incrementPitch = pitch;
+    }
+    const auto d = increment;
+    const auto p = phase;
+
+    double s;
+    if (settings.square == 0)
+    {
+        s = (2.0 * p - 1.0) - polyBlep (p, d);
+    }
+    else
+    {
+        // The last term takes out the pulse's DC offset (none at width 0.5).
+        const auto w = (double) pulseWidth;
+        s = polyBlep (p, d) + (p < w ? 1.0 : -1.0) - polyBlep (std::fmod (p + 1.0 - w, 1.0), d) - (2.0 * w - 1.0);
+    }
+
+    phase += d;
+    phase -= std::floor (phase);   // once per sample wraps it, short of notes above the sample rate
+
+    auto out = static_cast<float> (s);
+    if (driveLender != nullptr)
+        out = driveLender->shapeSample (out, 0.3f);
+    return out;
+}
+
+void PreviewVoice::glideStep (const VoiceBlockControls& c) noexcept
+{
+    pitch += (targetPitch - pitch) * c.glideCoef;
+}
+
+bool PreviewVoice::advanceEnvelopes (const VoiceBlockControls& c) noexcept
+{
+    smoothedCutoff += (settings.cutoffHz - smoothedCutoff) * smoothingCoef;
+    smoothedResonance += (settings.resonance - smoothedResonance) * smoothingCoef;
+    smoothedGain += (c.targetGain - smoothedGain) * smoothingCoef;
+    smoothedPolarity += ((settings.outInvert ? -1.0f : 1.0f) - smoothedPolarity) * smoothingCoef;
+
+    switch (envelopeStage)
+    {
+        case attack:
+            envelopeLevel += attackStep;
+            if (envelopeLevel >= 1.0f)
+            {
+                envelopeLevel = 1.0f;
+                envelopeStage = decay;
+            }
+            break;
+        case decay:
+            envelopeLevel -= envelopeLevel * decayCoef;
+            break;
+        case releasing:
+            envelopeLevel -= envelopeLevel * releaseCoef;
+            if (envelopeLevel < 1.0e-5f)
+            {
+                envelopeStage = idle;
+                envelopeLevel = 0.0f;
+            }
+            break;
+        default:
+            break;
+    }
+    filterEnv.level -= filterEnv.level * filterEnv.decayCoef;
+    return envelopeStage != idle;
+}
+
+float PreviewVoice::finishSample (float input, const VoiceBlockControls& c) noexcept
+{
+    const auto y = filterTick (input, filterEnv.level, c);
+    return y * envelopeLevel * smoothedGain * smoothedPolarity * 0.5f;
+}
+
+float PreviewVoice::filterTick (float x, float envLevel, const VoiceBlockControls& c) noexcept
+{
+    const auto target = settings.filter303 ? 1.0f : 0.0f;
+    if (modelMix != target)
+    {
+        // The filter about to fade in starts clean.
+        if (modelMix == 0.0f)
+            diode.reset();
+        else if (modelMix == 1.0f)
+            classic.reset();
+        modelMix += (target - modelMix) * modelMixCoef;
+        if (std::abs (target - modelMix) < 1.0e-4f)
+            modelMix = target;
+    }
+
+    float classicOut = 0.0f;
+    if (modelMix < 1.0f)
+        classicOut = classic.process (x, std::exp2 (envLevel * c.envModOct) * smoothedCutoff, smoothedResonance);
+
+    smoothedLogNorm += (settings.cutoffLogNorm - smoothedLogNorm) * smoothingCoef;
+    smoothedParamNorm += (settings.cutoffParamNorm - smoothedParamNorm) * smoothingCoef;
+
+    const auto version = settings.filter303Version;
+    const auto& row = filter303Voicing (version);
+    const auto accentTarget = lastAccent ? envLevel * (c.model303 ? expCurve (settings.accent, row.accentCurve) : settings.accent) : 0.0f;
+    const auto rising = accentTarget > accentLevel;
+    const auto accentCoef = c.model303 ? (rising ? c.accentAttackCoef : c.accentReleaseCoef)
+                                       : (rising ? accentAttackCoef : accentReleaseCoef);
+    accentLevel += (accentTarget - accentLevel) * accentCoef;
+
+    if (modelMix <= 0.0f)
+        return classicOut;
+
+    const auto knob = c.model303 ? smoothedParamNorm : smoothedLogNorm;
+    if (! curveValid || knob != curveCutoff || settings.envAmount != curveEnvMod
+        || smoothedResonance != curveResonance || c.model303 != curveModel303)
+    {
+        curve = c.model303 ? cutoffCurve303 (knob, settings.envAmount, smoothedResonance, settings.calibration, version)
+                           : cutoffCurve303v1 (knob, settings.envAmount, smoothedResonance, settings.calibration);
+        curveLadderResonance = c.model303 ? resonance303 (smoothedResonance, version) : smoothedResonance;
+        curveCutoff = knob;
+        curveEnvMod = settings.envAmount;
+        curveResonance = smoothedResonance;
+        curveModel303 = c.model303;
+        curveValid = true;
+    }
+    const auto fc = curve.hz (envLevel, accentLevel);
+    const auto r = curveLadderResonance;
+
+    // The ladder takes the plain input, not the tanh-shaped one of the classic ladder.
+    preHighPass += (x - preHighPass) * preHighPassCoef;
+    auto y = diode.step (x - preHighPass, fc, r);
+
+    if (c.model303)
+    {
+        const auto fp = std::min (0.45 * sampleRate, 4.191 * (double) fc);
+        const auto coef = static_cast<float> (1.0 - std::exp (-twoPi * fp / sampleRate));
+        postLowPass += (y - postLowPass) * coef;
+        y += (postLowPass - y) * 0.698f * r;
+    }
+
+    dcState += (y - dcState) * dcCoef;
+    y -= dcState;
+    return classicOut + (y - classicOut) * modelMix;
+}
+
+//==============================================================================
+void PreviewVoice::render (float* buffer, int n) noexcept
+{
+    if (insert != nullptr)
+    {
+        renderWithInsert (buffer, n);
+        return;
+    }
+    if (n <= 0 || buffer == nullptr)
+        return;
+
+    const auto c = blockControls();
+    for (int i = 0; i < n; ++i)
+    {
+        glideStep (c);
+        buffer[i] = advanceEnvelopes (c) ? finishSample (oscillatorSample (c.pulseWidth), c) : 0.0f;
+        ++sampleCounter;
+    }
+}
+
+void PreviewVoice::renderWithInsert (float* buffer, int n) noexcept
+{
+    if (n <= 0 || buffer == nullptr)
+        return;
+
+    auto c = blockControls();
+    auto seenAccent = lastAccent;
+    for (int start = 0; start < n; start += (int) chunk.size())
+    {
+        const auto m = std::min ((int) chunk.size(), n - start);
+
+        // The oscillator runs whatever the envelope does: the insert hears a continuous signal.
+        for (int i = 0; i < m; ++i)
+        {
+            glideStep (c);
+            chunk[(size_t) i] = oscillatorSample (c.pulseWidth);
+        }
+        insert->process (chunk.data(), m);
+
+        for (int i = 0; i < m; ++i)
+        {
+            applyDueEvents();
+            if (lastAccent != seenAccent)
+            {
+                c = blockControls();
+                seenAccent = lastAccent;
+            }
+            buffer[start + i] = advanceEnvelopes (c) ? finishSample (chunk[(size_t) i], c) : 0.0f;
+            ++sampleCounter;
+        }
+    }
+}
+
+PreviewVoice::Probe PreviewVoice::probe() const noexcept
+{
+    return { envelopeStage, envelopeLevel, filterEnv.level, pitch, targetPitch, phase,
+             lastAccent, modelMix, heldCount, eventCount, sampleCounter };
+}
+
+} // namespace qarn::audio

@@ -1,0 +1,176 @@
+// The monophonic 303-style voice that auditions patterns and played notes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "processor/SoundSettings.h"
+#include "sound/ClassicLadder.h"
+#include "sound/DiodeLadder.h"
+#include "sound/Filter303Maps.h"
+
+namespace qarn::audio
+{
+    class EffectsChain;
+    class PreFilterInsert;
+
+    /** What one render call (or, with an insert, one accent change) fixes for its samples. */
+    struct VoiceBlockControls
+    {
+        bool model303 = false;            // the 303 filter in version 2 or higher
+        float targetGain = 0.5f;          // level with the accent boost, linear
+        float accentAttackCoef = 0.0f;    // 0 in the classic filter: it uses its own rates
+        float accentReleaseCoef = 0.0f;
+        float envModOct = 0.0f;           // filter-envelope depth in octaves, accent included
+        double glideCoef = 1.0;           // per sample, on log2 of the pitch
+        float pulseWidth = 0.5f;
+    };
+
+    /** The preview voice: a band-limited saw or pulse oscillator with exponential glide, an
+        optional drive borrowed from an effects chain, an optional insert before the filter, the
+        classic ladder or the 303 diode-ladder model (cross-faded over about 7 ms when the model
+        changes), an amplitude envelope, and the level, polarity and a fixed factor 0.5.
+
+        Settings arrive as a whole record every block; every audible change is smoothed here, so a
+        settings change never clicks. Settings are held to wide limits that every parameter value
+        passes, so a record filled by hand cannot drive the voice to infinity.
+
+        With an insert of latency L the oscillator follows a note at once, while the envelopes,
+        the filter and the accent follow L samples later, when that signal leaves the insert;
+        the waiting note events sit in a ring of 64 (a full ring applies them all at once).
+
+        Threads: audio thread only; nothing here allocates, locks or waits. */
+    class PreviewVoice
+    {
+    public:
+        PreviewVoice() noexcept;
+
+        /** Audio stopped. Sets the rate everywhere (not positive counts as 44100 Hz), makes the
+            rate's constants and clears the state as reset does. */
+        void prepare (double sampleRate) noexcept;
+        /** Silence and a clean filter, the pitch back at its start; waiting events stay queued. */
+        void reset() noexcept;
+
+        /** Takes the block's settings (values that are not numbers become the limits' low ends). */
+        void setSettings (const VoiceSettings& s) noexcept;
+        [[nodiscard]] const VoiceSettings& getSettings() const noexcept { return settings; }
+
+        /** Overwrites n mono samples. */
+        void render (float* buffer, int n) noexcept;
+
+        /** Nothing when unchanged; otherwise every waiting event is applied at once first. */
+        void setPreFilterInsert (PreFilterInsert* newInsert) noexcept;
+        /** The chain whose drive stage runs on every oscillator sample (null: none). */
+        void setDriveLender (EffectsChain* lender) noexcept { driveLender = lender; }
+
+        // Notes are MIDI note numbers 0-127. The processor calls these between render calls,
+        // at the sample the event falls on.
+        void noteOn (int note, bool accent) noexcept;
+        void slideTo (int note, bool accent) noexcept;
+        void release() noexcept;
+        /** A pattern step: glides when slide is set and a note already holds the gate or a key. */
+        void playNote (int note, bool accent, bool slide) noexcept;
+        void gateOff() noexcept;
+        /** A key: legato while another key or a pattern note holds; the newest key sounds. */
+        void pressNote (int note, bool accent) noexcept;
+        /** Releasing the newest key glides back to the one held before it. */
+        void releaseNote (int note) noexcept;
+        void allNotesOff() noexcept;
+
+        /** Filter-envelope decay time in seconds for a note start with these settings. */
+        [[nodiscard]] static double filterDecaySeconds (const VoiceSettings& s, bool accent) noexcept;
+
+        /** A look at the voice's state, for tests and meters. */
+        struct Probe
+        {
+            int envelopeStage;        // 0 idle, 1 attack, 2 decay, 3 release
+            float envelopeLevel;
+            float filterEnvelopeLevel;
+            double pitch;             // log2 of the frequency in Hz
+            double targetPitch;
+            double phase;
+            bool accent;
+            float modelMix;           // 0 classic ladder only .. 1 303 model only
+            int heldCount;
+            int queuedEvents;
+            std::uint64_t sampleCounter;
+        };
+        [[nodiscard]] Probe probe() const noexcept;
+
+    private:
+        struct VoiceEvent
+        {
+            std::int64_t dueSample;
+            std::int32_t kind;   // 0 note start, 1 slide, 2 release
+            bool accent;
+        };
+        enum Stage { idle = 0, attack = 1, decay = 2, releasing = 3 };
+
+        void renderWithInsert (float* buffer, int n) noexcept;
+        void queueEvent (int kind, bool accent) noexcept;
+        void applyDueEvents() noexcept;
+        void startEnvelopes (bool accent) noexcept;
+        [[nodiscard]] VoiceBlockControls blockControls() noexcept;
+        [[nodiscard]] float oscillatorSample (float pulseWidth) noexcept;
+        void glideStep (const VoiceBlockControls& c) noexcept;
+        [[nodiscard]] bool advanceEnvelopes (const VoiceBlockControls& c) noexcept;
+        [[nodiscard]] float finishSample (float input, const VoiceBlockControls& c) noexcept;
+        [[nodiscard]] float filterTick (float input, float envLevel, const VoiceBlockControls& c) noexcept;
+        void enterRelease() noexcept;
+
+        PreFilterInsert* insert = nullptr;
+        std::array<VoiceEvent, 64> events {};
+        int eventHead = 0;
+        int eventCount = 0;
+        std::uint64_t sampleCounter = 0;
+        std::array<float, 32> chunk {};
+        double sampleRate = 44100.0;
+        VoiceSettings settings;
+
+        double phase = 0.0;
+        double increment = 0.0;          // per sample, for incrementPitch
+        double incrementPitch = -1.0e9;  // the pitch the increment was made for
+
+        int envelopeStage = idle;
+        float envelopeLevel = 0.0f;
+        float attackStep = 0.0f;
+        float decayCoef = 0.0f;
+        float releaseCoef = 0.0f;
+        double decayTimeFor = 1.2;       // s; the amplitude decay time decayCoef was made for
+
+        struct FilterEnvelope
+        {
+            double sampleRate = 44100.0;
+            float level = 0.0f;
+            float decayCoef = 0.0f;
+        } filterEnv;
+
+        ClassicLadder classic;
+        EffectsChain* driveLender = nullptr;
+        DiodeLadder diode;
+
+        float preHighPass = 0.0f, preHighPassCoef = 0.0f;
+        float dcState = 0.0f, dcCoef = 0.0f;
+        float accentLevel = 0.0f, accentAttackCoef = 0.0f, accentReleaseCoef = 0.0f;
+        float smoothedLogNorm = 0.5f;
+        float modelMix = 0.0f, modelMixCoef = 0.0f;
+        float smoothedParamNorm = 0.5f;
+        float postLowPass = 0.0f;
+
+        // The model's cutoff curve and ladder resonance for the knob values they were made for;
+        // remade when a knob moves or new settings arrive.
+        CutoffCurve curve;
+        float curveCutoff = -1.0f, curveEnvMod = -1.0f, curveResonance = -1.0f, curveLadderResonance = 0.0f;
+        bool curveModel303 = false, curveValid = false;
+
+        double pitch = 0.0, targetPitch = 0.0;
+        bool lastAccent = false;
+
+        float smoothedCutoff = 500.0f, smoothedResonance = 0.6f, smoothedGain = 0.5f, smoothedPolarity = 1.0f;
+        float smoothingCoef = 0.0f;
+
+        std::array<int, 16> heldNotes {};
+        int heldCount = 0;
+        bool gate = false;
+    };
+}

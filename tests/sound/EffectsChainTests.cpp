@@ -1,0 +1,245 @@
+// The effects chain: where the delay puts its echoes, ping-pong, fades, silence, the EQ's cut
+// filters and the delay's tail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "sound/EffectsChain.h"
+
+using qarn::EffectsSettings;
+using qarn::audio::EffectsChain;
+
+namespace
+{
+    // A delay with clean filters (20 Hz high-pass, widest low-pass) and nothing else.
+    EffectsSettings plainDelay (double beats, float feedback, bool pingPong = false)
+    {
+        EffectsSettings s;
+        s.delayOn = true;
+        s.delayBeats = beats;
+        s.delayFeedback = feedback;
+        s.delayMix = 0.5f;
+        s.delayHighPass = 0.0f;
+        s.delayTone = 1.0f;
+        s.delayPingPong = pingPong;
+        return s;
+    }
+
+    struct Stereo { std::vector<float> left, right; };
+
+    // Runs an impulse (or any input) through the chain in blocks; right may be left out.
+    Stereo run (EffectsChain& chain, std::vector<float> input, const EffectsSettings& s, double bpm,
+                int block = 512, bool stereo = true)
+    {
+        Stereo out { std::move (input), {} };
+        out.right.assign (out.left.size(), 0.0f);
+        for (size_t i = 0; i < out.left.size(); i += (size_t) block)
+        {
+            const auto n = (int) std::min ((size_t) block, out.left.size() - i);
+            chain.process (out.left.data() + i, stereo ? out.right.data() + i : nullptr, n, s, bpm);
+        }
+        return out;
+    }
+
+    std::vector<float> impulse (size_t length)
+    {
+        std::vector<float> v (length, 0.0f);
+        v[0] = 1.0f;
+        return v;
+    }
+
+    size_t loudestIn (const std::vector<float>& v, size_t from, size_t to)
+    {
+        return (size_t) (std::max_element (v.begin() + (long) from, v.begin() + (long) to,
+                                           [] (float a, float b) { return std::abs (a) < std::abs (b); }) - v.begin());
+    }
+}
+
+TEST (EffectsChain, PutsTheEchoWhereTheTempoSaysIt)
+{
+    // beats x 60 / bpm x fs samples; the tempo is held at 20..400 bpm.
+    const struct { double fs, bpm, beats; size_t echoAt; } cases[] = {
+        { 48000.0, 120.0, 0.75, 18000 },
+        { 44100.0, 90.0, 1.0, 29400 },
+        { 96000.0, 150.0, 0.5, 19200 },
+        { 48000.0, 20.0, 2.0, 288000 },      // 6 s, inside the 6.5 s memory
+        { 8000.0, 1000.0, 0.125, 150 },      // held at 400 bpm
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.echoAt);
+        EffectsChain chain;
+        chain.prepare (c.fs, true);
+        const auto out = run (chain, impulse (c.echoAt + 100), plainDelay (c.beats, 0.0f), c.bpm);
+        EXPECT_EQ (loudestIn (out.left, 10, out.left.size()), c.echoAt);
+        EXPECT_GT (std::abs (out.left[c.echoAt]), 0.3f);
+        EXPECT_LT (std::abs (out.left[c.echoAt - 1]), 1.0e-3f);
+    }
+
+    // Half a sample: at 44.1 kHz a dotted eighth at 120 bpm is 16537.5 samples, split evenly.
+    EffectsChain chain;
+    chain.prepare (44100.0, true);
+    const auto out = run (chain, impulse (16600), plainDelay (0.75, 0.0f), 120.0);
+    // The feedback low-pass smears the impulse by a few per cent into the next sample.
+    EXPECT_NEAR (out.left[16537], out.left[16538], 0.07f * std::abs (out.left[16537]));
+    EXPECT_LT (std::abs (out.left[16536]), 0.02f);
+}
+
+TEST (EffectsChain, PingPongAlternatesTheEchoesBetweenTheSides)
+{
+    EffectsChain chain;
+    chain.prepare (48000.0, true);
+    const size_t T = 12000;   // 1/8 at 120 bpm
+    const auto out = run (chain, impulse (4 * T + 100), plainDelay (0.5, 0.5f, true), 120.0);
+
+    EXPECT_EQ (loudestIn (out.left, 10, 2 * T - 10), T);
+    EXPECT_LT (std::abs (out.right[T]), 1.0e-6f);
+    EXPECT_EQ (loudestIn (out.right, 10, 3 * T - 10), 2 * T);
+    EXPECT_LT (std::abs (out.left[2 * T]), 1.0e-6f);
+    EXPECT_EQ (loudestIn (out.left, 2 * T + 10, 4 * T - 10), 3 * T);
+    // The left line takes fb^2 back from the right: the third echo is a quarter of the first.
+    EXPECT_NEAR (out.left[3 * T] / out.left[T], 0.25f, 0.02f);
+
+    // Mono: the one channel gets the average of both sides.
+    EffectsChain mono;
+    mono.prepare (48000.0, true);
+    const auto m = run (mono, impulse (2 * T + 10), plainDelay (0.5, 0.5f, true), 120.0, 512, false);
+    EXPECT_NEAR (m.left[T], out.left[T] / 2.0f, 1.0e-6f);
+    EXPECT_NEAR (m.left[2 * T], out.right[2 * T] / 2.0f, 1.0e-6f);
+}
+
+TEST (EffectsChain, FeedbackAbove0Point9ActsAs0Point9)
+{
+    EffectsChain a, b;
+    a.prepare (48000.0, true);
+    b.prepare (48000.0, true);
+    const auto high = run (a, impulse (40000), plainDelay (0.25, 5.0f), 120.0);
+    const auto limited = run (b, impulse (40000), plainDelay (0.25, 0.9f), 120.0);
+    EXPECT_EQ (high.left, limited.left);
+}
+
+TEST (EffectsChain, SilenceStaysSilentWithEveryStageOn)
+{
+    EffectsSettings s = plainDelay (0.75, 0.9f);
+    s.distOn = true;
+    s.drive = 1.0f;
+    s.eqOn = true;
+    s.eqLowShelfDb = 12.0f;
+    EffectsChain chain;
+    chain.prepare (48000.0, true);
+    const auto out = run (chain, std::vector<float> (20000, 0.0f), s, 120.0);
+    EXPECT_EQ (out.left, std::vector<float> (20000, 0.0f));
+    EXPECT_EQ (out.right, std::vector<float> (20000, 0.0f));
+}
+
+TEST (EffectsChain, ADelaySwitchedOffFadesAndComesBackEmpty)
+{
+    EffectsChain chain;
+    chain.prepare (48000.0, true);
+    const auto on = plainDelay (0.75, 0.8f);   // echoes every 18000 samples
+    auto off = on;
+    off.delayOn = false;
+
+    std::vector<float> tone (4000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * std::sin (0.05f * (float) i);
+    run (chain, tone, on, 120.0);
+    run (chain, std::vector<float> (16000, 0.0f), on, 120.0);   // the first echo now sounds
+
+    // Switched off, the echo fades over about 20 ms instead of stopping at once.
+    const auto fading = run (chain, std::vector<float> (64, 0.0f), off, 120.0);
+    EXPECT_GT (std::abs (*std::max_element (fading.left.begin(), fading.left.end(),
+                                            [] (float a, float b) { return std::abs (a) < std::abs (b); })), 0.05f);
+    run (chain, std::vector<float> (20000, 0.0f), off, 120.0);
+
+    // On again: the echoes that were in the lines are gone.
+    const auto again = run (chain, std::vector<float> (60000, 0.0f), on, 120.0);
+    EXPECT_EQ (again.left, std::vector<float> (60000, 0.0f));
+}
+
+TEST (EffectsChain, EqStillCutsAtItsWidestSettings)
+{
+    // All gains 0 dB with low cut 20 Hz: the high-pass stays in the path and takes DC away.
+    EffectsSettings s;
+    s.eqOn = true;
+    EffectsChain chain;
+    chain.prepare (48000.0, true);
+    const auto out = run (chain, std::vector<float> (48000, 0.5f), s, 120.0);
+    EXPECT_LT (std::abs (out.left.back()), 0.01f);
+
+    s.eqOn = false;
+    EffectsChain bypassed;
+    bypassed.prepare (48000.0, true);
+    EXPECT_FLOAT_EQ (run (bypassed, std::vector<float> (4800, 0.5f), s, 120.0).left.back(), 0.5f);
+}
+
+TEST (EffectsChain, DriveLenderWithoutDelayMemoryOnlyShapes)
+{
+    EffectsSettings s;
+    s.distOn = true;
+    s.drive = 1.0f;
+    EffectsChain lender;
+    lender.prepare (48000.0, false);
+    lender.updateDrive (s, true);
+
+    std::vector<float> block (256, 0.3f);
+    lender.process (block.data(), nullptr, 256, s, 120.0);
+    EXPECT_EQ (block, std::vector<float> (256, 0.3f));   // no delay lines: process leaves the block alone
+
+    float peak = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+        peak = std::max (peak, std::abs (lender.shapeSample (0.3f * std::sin (0.03f * (float) i), 0.3f) - 0.3f * std::sin (0.03f * (float) i)));
+    EXPECT_GT (peak, 0.01f);   // the drive changes the signal
+
+    lender.updateDrive (s, false);   // disabled: fades out, then passes samples unchanged
+    for (int i = 0; i < 48000; ++i)
+        (void) lender.shapeSample (0.1f, 0.3f);
+    EXPECT_EQ (lender.shapeSample (0.25f, 0.3f), 0.25f);
+}
+
+TEST (EffectsChain, EchoesFallBelow60DbWithinTheTail)
+{
+    for (float feedback : { 0.0f, 0.5f, 0.9f })
+        for (bool pingPong : { false, true })
+        {
+            SCOPED_TRACE (std::to_string (feedback) + (pingPong ? " ping-pong" : ""));
+            auto s = plainDelay (0.25, feedback, pingPong);   // 0.125 s at 120 bpm
+            s.delayHighPass = 0.2f;
+            s.delayTone = 0.6f;
+            const auto tail = qarn::audio::delayTailSeconds (s, 120.0);
+            const auto fs = 8000.0;
+            EffectsChain chain;
+            chain.prepare (fs, true);
+            const auto n = (size_t) ((tail + 1.0) * fs);
+            const auto out = run (chain, impulse (n), s, 120.0);
+
+            float firstEcho = 0.0f;
+            for (size_t i = 10; i < (size_t) (0.2 * fs); ++i)
+                firstEcho = std::max ({ firstEcho, std::abs (out.left[i]), std::abs (out.right[i]) });
+            float afterTail = 0.0f;
+            for (size_t i = (size_t) (tail * fs) + 1; i < n; ++i)
+                afterTail = std::max ({ afterTail, std::abs (out.left[i]), std::abs (out.right[i]) });
+            EXPECT_GT (firstEcho, 0.1f);
+            EXPECT_LT (afterTail, firstEcho * 1.0e-3f);
+        }
+}
+
+TEST (EffectsChain, DriveBeforeTheFilterLeavesTheChainUndriven)
+{
+    // With "fxDistPre" the lender drives the voice; the chain itself must not drive again.
+    std::vector<float> tone (9600);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.4f * std::sin (0.02f * (float) i);
+    EffectsSettings pre;
+    pre.distOn = true;
+    pre.distPre = true;
+    pre.drive = 1.0f;
+    EffectsSettings off;
+    EffectsChain a, b;
+    a.prepare (48000.0, true);
+    b.prepare (48000.0, true);
+    EXPECT_EQ (run (a, tone, pre, 120.0).left, run (b, tone, off, 120.0).left);
+    EXPECT_EQ (run (b, tone, off, 120.0).left, tone);
+}

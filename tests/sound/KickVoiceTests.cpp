@@ -1,0 +1,138 @@
+// The preview kick: its formula, its styles, its decay clamp and when it stops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "sound/KickVoice.h"
+
+using qarn::audio::KickVoice;
+
+namespace
+{
+    // The kick written out directly from its definition, sample by sample.
+    std::vector<float> referenceKick (int style, double decaySeconds, double fs, int n, float gain)
+    {
+        const double startHz = style == 0 ? 160.0 : 240.0, endHz = style == 0 ? 48.0 : 56.0;
+        const double sweepTau = style == 0 ? 0.035 : 0.02, click = style == 0 ? 0.0 : 0.35, drive = style == 0 ? 1.0 : 1.8;
+        const double tau = decaySeconds / std::log (1000.0);
+        std::uint32_t noise = 0x12345678u;
+        double phase = 0.0;
+        std::vector<float> out ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / fs;
+            phase += 2.0 * M_PI * (endHz + (startHz - endHz) * std::exp (-t / sweepTau)) / fs;
+            if (phase > 2.0 * M_PI)
+                phase -= 2.0 * M_PI;
+            double s = std::exp (-t / tau) * std::min (t / 0.001, 1.0) * std::sin (phase);
+            if (click > 0.0 && t < 0.006)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                s += std::exp (-t / 0.0015) * ((noise >> 8) / 8388608.0 - 1.0) * click;
+            }
+            if (drive != 1.0)
+                s = std::tanh (drive * s) / std::tanh (drive);
+            out[(size_t) i] = (float) (s * 0.9 * gain);
+        }
+        return out;
+    }
+
+    std::vector<float> render (KickVoice& kick, int n, int block, float gain = 1.0f)
+    {
+        std::vector<float> out ((size_t) n, 0.0f);
+        for (int i = 0; i < n; i += block)
+            kick.render (out.data() + i, std::min (block, n - i), gain);
+        return out;
+    }
+}
+
+TEST (KickVoice, FollowsItsFormulaInBothStyles)
+{
+    for (int style : { 0, 1 })
+    {
+        SCOPED_TRACE (style);
+        KickVoice kick;
+        kick.prepare (48000.0);
+        kick.trigger (style, 0.5);
+        const auto got = render (kick, 2000, 64, 0.7f);
+        const auto want = referenceKick (style, 0.5, 48000.0, 2000, 0.7f);
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR (got[i], want[i], 2.0e-6f) << "sample " << i;
+        // The first sample carries no sine; only the 909's click sounds there.
+        if (style == 0)
+            EXPECT_EQ (got[0], 0.0f);
+        else
+            EXPECT_NE (got[0], 0.0f);
+    }
+}
+
+TEST (KickVoice, HoldsItsDecayBetween50MsAnd2500Ms)
+{
+    const struct { double asked, used; } cases[] = { { 0.01, 0.05 }, { -1.0, 0.05 }, { 10.0, 2.5 }, { 0.3, 0.3 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked);
+        KickVoice a, b;
+        a.prepare (44100.0);
+        b.prepare (44100.0);
+        a.trigger (1, c.asked);
+        b.trigger (1, c.used);
+        EXPECT_EQ (render (a, 4410, 441), render (b, 4410, 441));
+    }
+}
+
+TEST (KickVoice, StopsAfterTwelveTimeConstants)
+{
+    // Decay 0.5 s: the time constant is 0.5 / ln 1000, so it stops in the render call in which
+    // time passes about 0.869 s.
+    KickVoice kick;
+    kick.prepare (48000.0);
+    kick.trigger (0, 0.5);
+    const auto stopAt = 12.0 * 0.5 / std::log (1000.0);
+    std::vector<float> block (480);
+    int rendered = 0;
+    while (kick.isActive())
+    {
+        kick.render (block.data(), (int) block.size(), 1.0f);
+        rendered += (int) block.size();
+        ASSERT_LT (rendered, 48000 * 2);
+    }
+    EXPECT_GT (rendered / 48000.0, stopAt);
+    EXPECT_LE ((rendered - 480) / 48000.0, stopAt);
+
+    // Once stopped it adds nothing.
+    std::vector<float> untouched (64, 0.25f);
+    kick.render (untouched.data(), 64, 1.0f);
+    EXPECT_EQ (untouched, std::vector<float> (64, 0.25f));
+}
+
+TEST (KickVoice, AddsToTheBufferAndRendersTheSameEveryTime)
+{
+    KickVoice kick;
+    kick.prepare (48000.0);
+    kick.trigger (1, 0.4);
+    const auto first = render (kick, 3000, 100);
+
+    kick.trigger (1, 0.4);   // a retrigger while sounding starts over at once
+    std::vector<float> onTop (3000, 1.0f);
+    for (int i = 0; i < 3000; i += 100)
+        kick.render (onTop.data() + i, 100, 1.0f);
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_FLOAT_EQ (onTop[i], 1.0f + first[i]) << "sample " << i;
+}
+
+TEST (KickVoice, TakesAnUnusableRateAs44100)
+{
+    for (double rate : { 0.0, -48000.0, std::nan ("") })
+    {
+        SCOPED_TRACE (rate);
+        KickVoice a, b;
+        a.prepare (rate);
+        b.prepare (44100.0);
+        a.trigger (0, 0.2);
+        b.trigger (0, 0.2);
+        EXPECT_EQ (render (a, 1000, 1000), render (b, 1000, 1000));
+    }
+}
