@@ -49,6 +49,11 @@ VantorelAudioProcessor::VantorelAudioProcessor()
         session.filter303 = true;
         session.filter303Version = 4;
         session.distortionVoicing = 2;
+        calibrationLive->store (session.calibration);
+        soundModelLive->filter303.store (session.filter303);
+        soundModelLive->distortion303.store (session.distortion303);
+        soundModelLive->filter303Version.store (session.filter303Version);
+        soundModelLive->distortionVoicing.store (session.distortionVoicing);
     }
 
     for (auto* parameter : getParameters())
@@ -82,10 +87,16 @@ VantorelAudioProcessor::~VantorelAudioProcessor()
 }
 
 //==============================================================================
-juce::AudioProcessorValueTreeState::ParameterLayout VantorelAudioProcessor::makeParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout VantorelAudioProcessor::makeParameterLayout() const
 {
-    // The one place the parameter tree's layout is made.
-    return {};
+    // The one place the parameter tree's layout is made. The live objects exist already: they
+    // are declared before the tree.
+    return qarn::params::createParameterLayout (calibrationLive, soundModelLive);
+}
+
+double VantorelAudioProcessor::getTailLengthSeconds() const
+{
+    return soundSettings.tailLengthSeconds (effectsTempoMirror.load());
 }
 
 juce::File VantorelAudioProcessor::defaultCalibrationFile() const

@@ -12,6 +12,9 @@
 #include "processor/LogSink.h"
 #include "processor/PatternPlayState.h"
 #include "processor/SessionState.h"
+#include "processor/SoundSettings.h"
+#include "processor/SoundSettingsSnapshot.h"
+#include "processor/Parameters.h"
 #include "processor/realtime/ClockTransportSnapshot.h"
 #include "processor/realtime/InFlightCounter.h"
 #include "processor/realtime/TripleBuffer.h"
@@ -64,7 +67,8 @@ public:
     /** Audio thread; takes no lock, allocates nothing, never waits. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
-    double getTailLengthSeconds() const override { return 0.05; }
+    /** Covers the delay's echoes while the delay is on, so a host's bounce keeps them. */
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
@@ -274,7 +278,7 @@ private:
     friend struct ProcessorTestAccess;
 
     //==============================================================================
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
+    juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout() const;
     void applySynthOrMidiExclusive (bool previewOnWasTurnedOn);
     void setParameterPlainValue (const juce::String& parameterId, float plainValue);
     void setParameterValue (juce::RangedAudioParameter* parameter, float normalisedValue);
@@ -320,7 +324,13 @@ private:
     juce::CriticalSection mainLock;   // guards session, its tool settings and mappings; the audio thread never takes it
     qarn::SessionState session;
 
+    // Read by the audio thread and the cutoff texts; written on the message thread.
+    std::shared_ptr<qarn::params::CalibrationLive> calibrationLive = std::make_shared<qarn::params::CalibrationLive>();
+    std::shared_ptr<qarn::params::SoundModelLive> soundModelLive = std::make_shared<qarn::params::SoundModelLive>();
+
     juce::AudioProcessorValueTreeState parameters;
+    qarn::SoundSettingsSnapshot soundSettings { parameters, calibrationLive, soundModelLive };
+    std::atomic<double> effectsTempoMirror { 120.0 };   // the effects chain's tempo, written by the audio thread
     std::vector<juce::RangedAudioParameter*> rangedParameters;   // at most 128, in parameter order
 
     std::shared_ptr<MappingNews> mappingNews;

@@ -1,6 +1,10 @@
 // The bundle as a host sees it: what it says it is, that it processes, that its state moves.
 #include "HostFixture.h"
 
+#include <map>
+#include <set>
+#include <vector>
+
 TEST_F (HostFixture, DescribesAnInstrumentFromKalvex)
 {
     EXPECT_EQ (description.name, "Vantorel");
@@ -69,4 +73,70 @@ TEST_F (HostFixture, OffersAMonoOrStereoOutputNamedOutputAndNothingElse)
     juce::MidiBuffer midi;
     plugin->processBlock (buffer, midi);
     plugin->releaseResources();
+}
+
+namespace
+{
+    // The VST3 wrapper names each parameter by the hash of its string id, top bit cleared.
+    juce::String hostIdOf (const char* id)
+    {
+        const auto hash = static_cast<juce::uint32> (juce::String (id).hashCode()) & 0x7fffffffu;
+        return juce::String (hash);
+    }
+
+    const char* const ownParameterIds[] = {
+        "waveform", "glide", "cutoff", "resonance", "envAmount", "decay", "accent", "level", "tempo",
+        "previewOn", "kickOn", "kickStyle", "kickLevel", "oscRetrigger", "outInvert", "playPattern",
+        "midiOut", "midiOutChannel", "incomingMidi", "kickDecay", "midiOutStyle", "fxDistOn", "fxDrive",
+        "fxDistTone", "fxDistMix", "fxDelayOn", "fxDelayTime", "fxDelayFeedback", "fxDelayMix",
+        "fxDelayTone", "fxDelayHighPass", "fxDelayPingPong", "fxDistType", "fxDistPre", "fxBypass", "eqOn",
+        "eqLowCut", "eqHighCut", "eqLowShelfFreq", "eqLowShelfGain", "eqMidFreq", "eqMidGain", "eqMidQ",
+        "eqHighShelfFreq", "eqHighShelfGain",
+    };
+}
+
+TEST_F (HostFixture, ListsItsOwnParametersInOrderAtTheirDefaults)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    // The wrapper adds hidden MIDI CC parameters for a plug-in with MIDI input; the system's own
+    // are counted by id.
+    std::map<juce::String, juce::AudioProcessorParameter*> byHostId;
+    std::vector<juce::String> ownInHostOrder;
+    std::set<juce::String> wanted;
+    for (const auto* id : ownParameterIds)
+        wanted.insert (hostIdOf (id));
+
+    for (auto* parameter : plugin->getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (wanted.count (withId->getParameterID()) != 0)
+            {
+                byHostId[withId->getParameterID()] = parameter;
+                ownInHostOrder.push_back (withId->getParameterID());
+            }
+
+    std::vector<juce::String> expectedOrder;
+    for (const auto* id : ownParameterIds)
+        expectedOrder.push_back (hostIdOf (id));
+    ASSERT_EQ (ownInHostOrder.size(), std::size (ownParameterIds));
+    EXPECT_EQ (ownInHostOrder, expectedOrder);
+
+    for (auto& [hostId, parameter] : byHostId)
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
+
+    const struct { const char* id; const char* text; } defaults[] = {
+        { "waveform", "Saw" }, { "glide", "60 ms" }, { "tempo", "120 BPM" }, { "level", "-6 dB" },
+        { "kickStyle", "909" }, { "fxDelayTime", "1/8D" }, { "fxDistType", "soft clip" },
+        { "fxDelayHighPass", "50 Hz" }, { "fxDelayTone", "4.6 kHz" },
+    };
+    for (const auto& d : defaults)
+    {
+        SCOPED_TRACE (d.id);
+        auto* parameter = byHostId[hostIdOf (d.id)];
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 64), d.text);
+    }
+    EXPECT_EQ (byHostId[hostIdOf ("cutoff")]->getName (64), "Cutoff");
+    EXPECT_TRUE (byHostId[hostIdOf ("cutoff")]->getText (byHostId[hostIdOf ("cutoff")]->getDefaultValue(), 64).endsWith ("Hz"));
 }
