@@ -104,6 +104,7 @@ namespace qarn
             case XmlScreen::nestsTooDeeply:
                 return fileName + " nests its elements too deeply to be a MIDI map.";
             case XmlScreen::readable:
+            case XmlScreen::notText:
                 break;
         }
 

@@ -1,10 +1,18 @@
 // Screening and reading the XML texts of the mapping files.
 #include "midimap/MapXml.h"
 
+#include <limits>
+
 namespace qarn
 {
     namespace
     {
+        bool isWholeUtf8 (const char* bytes, size_t size)
+        {
+            return size <= static_cast<size_t> (std::numeric_limits<int>::max())
+                && juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (size));
+        }
+
         void deleteTextNodes (juce::XmlElement& element)
         {
             element.deleteAllTextElements();
@@ -16,6 +24,9 @@ namespace qarn
 
     XmlScreen screenXmlText (const juce::String& text)
     {
+        if (! isWholeUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            return XmlScreen::notText;
+
         if (text.containsIgnoreCase ("<!DOCTYPE"))
             return XmlScreen::declaresDocumentType;
 
@@ -64,13 +75,18 @@ namespace qarn
         if (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes))
             return data.toString();
 
-        // A terminating zero keeps the UTF-8 decoder inside the data when the last bytes are
-        // the start of a character that never ends.
+        auto size = data.getDataSize();
         data.writeByte (0);
         bytes = static_cast<const char*> (data.getData());
 
-        if (juce::CharPointer_UTF8::isByteOrderMark (bytes))
+        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+        {
             bytes += 3;
+            size -= 3;
+        }
+
+        if (! isWholeUtf8 (bytes, size))
+            return {};
 
         return juce::String (juce::CharPointer_UTF8 (bytes));
     }

@@ -15,13 +15,18 @@ namespace qarn
     enum class XmlScreen
     {
         readable,
+        /** Broken UTF-8: juce::String steps over the bytes a lead byte announces without
+            looking, so walking such a text reads past its end. */
+        notText,
         declaresDocumentType,
         nestsTooDeeply
     };
 
     /** Every level the parser descends into ends a start tag with a '>' that does not follow a
         '/', so the count of those bounds the depth; more than maxXmlNesting of them refuses the
-        text. A map the system writes has five, however many entries it holds. */
+        text. Close tags count too, so a hand-written map may hold some 500 entries written as
+        <Map ...></Map>. A file the system writes has at most five, however many entries it
+        holds: its entries close with "/>" and JUCE writes '>' in values as "&gt;". */
     inline constexpr int maxXmlNesting = 1000;
 
     [[nodiscard]] XmlScreen screenXmlText (const juce::String& text);
@@ -30,7 +35,8 @@ namespace qarn
     [[nodiscard]] std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
     /** The file's whole content as text: UTF-8 (with or without a byte-order mark) or UTF-16
-        with its mark, as XmlDocument reads a file; empty when it cannot be read. */
+        with its mark, as XmlDocument reads a file; empty when it cannot be read or is not
+        whole UTF-8. */
     [[nodiscard]] juce::String loadXmlFileText (const juce::File& file);
 
     /** juce::ValueTree::fromXml after the element's text and CDATA nodes are deleted, at every

@@ -51,10 +51,12 @@ TEST (MidiMapTree, WritesOneMapPerEntryWithPortsOnlyWhereThereIsAPort)
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<MidiMap/>\n");
 }
 
+/** Trees are made in the test: gtest keeps its parameters to the end of the process, past JUCE's
+    leak check. xml nullptr stands for an invalid tree. */
 struct MapRefusal
 {
     const char* name;
-    juce::ValueTree tree;
+    const char* xml;
     juce::String error;
 };
 
@@ -64,14 +66,77 @@ class ReadMidiMapRefusals : public testing::TestWithParam<MapRefusal>
 
 TEST_P (ReadMidiMapRefusals, GiveTheSentenceAndKeepThePreviousList)
 {
+    const auto tree = GetParam().xml != nullptr ? treeOf (GetParam().xml) : juce::ValueTree();
+    ASSERT_EQ (tree.isValid(), GetParam().xml != nullptr);
+
     auto out = previousList;
-    EXPECT_EQ (readMidiMap (GetParam().tree, out), GetParam().error);
+    EXPECT_EQ (readMidiMap (tree, out), GetParam().error);
     EXPECT_TRUE (equalMidiMappings (out, previousList));
 }
 
 namespace
 {
-    juce::ValueTree mapWithNumbers (const juce::var& channel, const juce::var& cc)
+    const MapRefusal mapRefusals[] = {
+        { "InvalidTree", nullptr, "Not a MIDI map: expected <MidiMap>, found <>." },
+        { "ForeignRoot", "<MappingSetup><MidiMap/></MappingSetup>", "Not a MIDI map: expected <MidiMap>, found <MappingSetup>." },
+        { "RootInOtherCase", "<midimap/>", "Not a MIDI map: expected <MidiMap>, found <midimap>." },
+        { "ThirdChildOfAnotherType",
+          "<MidiMap><Map channel='0' cc='1' target='ui:a.b'/><Map channel='0' cc='2' target='ui:a.c'/>"
+          "<Mapping channel='0' cc='3' target='ui:a.d'/></MidiMap>",
+          "MIDI map entry 3 is <Mapping>, expected <Map>." },
+        { "ChannelMissing", "<MidiMap><Map cc='1' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: channel is \"\"; it should be 0 (any) to 16." },
+        { "ChannelEmpty", "<MidiMap><Map channel='' cc='1' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: channel is \"\"; it should be 0 (any) to 16." },
+        { "ChannelBlanks", "<MidiMap><Map channel='  ' cc='1' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: channel is \"  \"; it should be 0 (any) to 16." },
+        { "ChannelPlus", "<MidiMap><Map channel='+7' cc='1' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: channel is \"+7\"; it should be 0 (any) to 16." },
+        { "ChannelMinus", "<MidiMap><Map channel='-1' cc='1' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: channel is \"-1\"; it should be 0 (any) to 16." },
+        { "ChannelTrailingLetter", "<MidiMap><Map channel='7a' cc='1' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: channel is \"7a\"; it should be 0 (any) to 16." },
+        { "ChannelInnerBlank", "<MidiMap><Map channel='1 6' cc='1' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: channel is \"1 6\"; it should be 0 (any) to 16." },
+        { "ChannelHex", "<MidiMap><Map channel='0x7' cc='1' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: channel is \"0x7\"; it should be 0 (any) to 16." },
+        { "ChannelSeventeenQuotedUntrimmed", "<MidiMap><Map channel=' 17 ' cc='1' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: channel is \" 17 \"; it should be 0 (any) to 16." },
+        { "ChannelOtherScriptDigit", "<MidiMap><Map channel='&#x0667;' cc='1' target='ui:a.b'/></MidiMap>",
+          utf8 ("MIDI map entry 1: channel is \"\xd9\xa7\"; it should be 0 (any) to 16.") },
+        { "CcTooHigh", "<MidiMap><Map channel='0' cc='1' target='ui:a.b'/><Map channel='0' cc='128' target='ui:a.c'/></MidiMap>",
+          "MIDI map entry 2: cc is \"128\"; it should be 0 to 127." },
+        { "CcMissing", "<MidiMap><Map channel='0' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: cc is \"\"; it should be 0 to 127." },
+        { "CcHuge", "<MidiMap><Map channel='0' cc='99999999999999999999999' target='ui:a.b'/></MidiMap>",
+          "MIDI map entry 1: cc is \"99999999999999999999999\"; it should be 0 to 127." },
+        { "ChannelJudgedBeforeCc", "<MidiMap><Map channel='x' cc='y' target='z'/></MidiMap>",
+          "MIDI map entry 1: channel is \"x\"; it should be 0 (any) to 16." },
+        { "TargetUiAlone", "<MidiMap><Map channel='0' cc='1' target='ui:'/></MidiMap>",
+          "MIDI map entry 1: target \"ui:\" is not one Vantorel knows the form of." },
+        { "TargetCapitalP", "<MidiMap><Map channel='0' cc='1' target='Param:cutoff'/></MidiMap>",
+          "MIDI map entry 1: target \"Param:cutoff\" is not one Vantorel knows the form of." },
+        { "TargetMissing", "<MidiMap><Map channel='0' cc='1'/></MidiMap>",
+          "MIDI map entry 1: target \"\" is not one Vantorel knows the form of." },
+        { "TargetMappedTwiceOnOtherCcs",
+          "<MidiMap><Map channel='0' cc='74' target='param:cutoff' name='cutoff'/>"
+          "<Map channel='0' cc='75' target='param:decay'/>"
+          "<Map channel='2' cc='12' target='param:cutoff' name='cutoff'/></MidiMap>",
+          "MIDI map: \"param:cutoff\" is mapped twice." },
+        { "FirstProblemWins",
+          "<MidiMap><Map channel='0' cc='1' target='ui:a.b'/><Map channel='0' cc='2' target='ui:a.b'/>"
+          "<Map channel='99' cc='3' target='ui:a.c'/></MidiMap>",
+          "MIDI map: \"ui:a.b\" is mapped twice." },
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P (MidiMapTree, ReadMidiMapRefusals, testing::ValuesIn (mapRefusals),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (MidiMapTree, NumbersOfOtherTypesAreJudgedByTheirText)
+{
+    // Trees made in code or read from binary data carry typed values, not texts.
+    const auto mapWithNumbers = [] (const juce::var& channel, const juce::var& cc)
     {
         juce::ValueTree entry ("Map");
         entry.setProperty ("channel", channel, nullptr);
@@ -80,68 +145,26 @@ namespace
         juce::ValueTree root ("MidiMap");
         root.appendChild (entry, nullptr);
         return root;
-    }
-
-    const MapRefusal mapRefusals[] = {
-        { "InvalidTree", juce::ValueTree(), "Not a MIDI map: expected <MidiMap>, found <>." },
-        { "ForeignRoot", treeOf ("<MappingSetup><MidiMap/></MappingSetup>"), "Not a MIDI map: expected <MidiMap>, found <MappingSetup>." },
-        { "RootInOtherCase", treeOf ("<midimap/>"), "Not a MIDI map: expected <MidiMap>, found <midimap>." },
-        { "ThirdChildOfAnotherType",
-          treeOf ("<MidiMap><Map channel='0' cc='1' target='ui:a.b'/><Map channel='0' cc='2' target='ui:a.c'/>"
-                  "<Mapping channel='0' cc='3' target='ui:a.d'/></MidiMap>"),
-          "MIDI map entry 3 is <Mapping>, expected <Map>." },
-        { "ChannelMissing", treeOf ("<MidiMap><Map cc='1' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: channel is \"\"; it should be 0 (any) to 16." },
-        { "ChannelEmpty", treeOf ("<MidiMap><Map channel='' cc='1' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: channel is \"\"; it should be 0 (any) to 16." },
-        { "ChannelBlanks", treeOf ("<MidiMap><Map channel='  ' cc='1' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: channel is \"  \"; it should be 0 (any) to 16." },
-        { "ChannelPlus", treeOf ("<MidiMap><Map channel='+7' cc='1' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: channel is \"+7\"; it should be 0 (any) to 16." },
-        { "ChannelMinus", treeOf ("<MidiMap><Map channel='-1' cc='1' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: channel is \"-1\"; it should be 0 (any) to 16." },
-        { "ChannelTrailingLetter", treeOf ("<MidiMap><Map channel='7a' cc='1' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: channel is \"7a\"; it should be 0 (any) to 16." },
-        { "ChannelInnerBlank", treeOf ("<MidiMap><Map channel='1 6' cc='1' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: channel is \"1 6\"; it should be 0 (any) to 16." },
-        { "ChannelHex", treeOf ("<MidiMap><Map channel='0x7' cc='1' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: channel is \"0x7\"; it should be 0 (any) to 16." },
-        { "ChannelSeventeenQuotedUntrimmed", treeOf ("<MidiMap><Map channel=' 17 ' cc='1' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: channel is \" 17 \"; it should be 0 (any) to 16." },
-        { "ChannelOtherScriptDigit", treeOf ("<MidiMap><Map channel='&#x0667;' cc='1' target='ui:a.b'/></MidiMap>"),
-          utf8 ("MIDI map entry 1: channel is \"\xd9\xa7\"; it should be 0 (any) to 16.") },
-        { "ChannelAsNegativeNumber", mapWithNumbers (-1, 5), "MIDI map entry 1: channel is \"-1\"; it should be 0 (any) to 16." },
-        { "ChannelAsDouble", mapWithNumbers (7.0, 5), "MIDI map entry 1: channel is \"7.0\"; it should be 0 (any) to 16." },
-        { "CcTooHigh", treeOf ("<MidiMap><Map channel='0' cc='1' target='ui:a.b'/><Map channel='0' cc='128' target='ui:a.c'/></MidiMap>"),
-          "MIDI map entry 2: cc is \"128\"; it should be 0 to 127." },
-        { "CcMissing", treeOf ("<MidiMap><Map channel='0' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: cc is \"\"; it should be 0 to 127." },
-        { "CcHuge", treeOf ("<MidiMap><Map channel='0' cc='99999999999999999999999' target='ui:a.b'/></MidiMap>"),
-          "MIDI map entry 1: cc is \"99999999999999999999999\"; it should be 0 to 127." },
-        { "CcAsHugeNumber", mapWithNumbers (0, static_cast<juce::int64> (1) << 40),
-          "MIDI map entry 1: cc is \"1099511627776\"; it should be 0 to 127." },
-        { "ChannelJudgedBeforeCc", treeOf ("<MidiMap><Map channel='x' cc='y' target='z'/></MidiMap>"),
-          "MIDI map entry 1: channel is \"x\"; it should be 0 (any) to 16." },
-        { "TargetUiAlone", treeOf ("<MidiMap><Map channel='0' cc='1' target='ui:'/></MidiMap>"),
-          "MIDI map entry 1: target \"ui:\" is not one Vantorel knows the form of." },
-        { "TargetCapitalP", treeOf ("<MidiMap><Map channel='0' cc='1' target='Param:cutoff'/></MidiMap>"),
-          "MIDI map entry 1: target \"Param:cutoff\" is not one Vantorel knows the form of." },
-        { "TargetMissing", treeOf ("<MidiMap><Map channel='0' cc='1'/></MidiMap>"),
-          "MIDI map entry 1: target \"\" is not one Vantorel knows the form of." },
-        { "TargetMappedTwiceOnOtherCcs",
-          treeOf ("<MidiMap><Map channel='0' cc='74' target='param:cutoff' name='cutoff'/>"
-                  "<Map channel='0' cc='75' target='param:decay'/>"
-                  "<Map channel='2' cc='12' target='param:cutoff' name='cutoff'/></MidiMap>"),
-          "MIDI map: \"param:cutoff\" is mapped twice." },
-        { "FirstProblemWins",
-          treeOf ("<MidiMap><Map channel='0' cc='1' target='ui:a.b'/><Map channel='0' cc='2' target='ui:a.b'/>"
-                  "<Map channel='99' cc='3' target='ui:a.c'/></MidiMap>"),
-          "MIDI map: \"ui:a.b\" is mapped twice." },
     };
-}
 
-INSTANTIATE_TEST_SUITE_P (MidiMapTree, ReadMidiMapRefusals, testing::ValuesIn (mapRefusals),
-                          [] (const auto& info) { return std::string (info.param.name); });
+    const struct
+    {
+        juce::var channel, cc;
+        const char* error;
+    } cases[] = {
+        { -1, 5, "MIDI map entry 1: channel is \"-1\"; it should be 0 (any) to 16." },
+        { 7.0, 5, "MIDI map entry 1: channel is \"7.0\"; it should be 0 (any) to 16." },
+        { 0, static_cast<juce::int64> (1) << 40, "MIDI map entry 1: cc is \"1099511627776\"; it should be 0 to 127." },
+        { 16, 127, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.error);
+        auto out = previousList;
+        EXPECT_EQ (readMidiMap (mapWithNumbers (c.channel, c.cc), out), c.error);
+    }
+}
 
 TEST (MidiMapTree, ReadsTrimmedNumbersShortestTargetsAndMissingTextsAsEmpty)
 {
