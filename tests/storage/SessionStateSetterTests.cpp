@@ -77,3 +77,40 @@ TEST_F (SessionStateFromSetters, ValuesTheReaderRefusesStillLeaveASessionThatOpe
         EXPECT_TRUE (result.ok) << result.error;
     }
 }
+
+// The setters themselves keep the model inside what a saved session can hold, so the writer's
+// own guard never has to change a value.
+TEST_F (SessionStateFromSetters, SettersStoreTheNearestValueASavedSessionHolds)
+{
+    p().setOctaveBands (3, { 5, -2, 127, -128, 4, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    p().setSlotScale (3, qarn::domain::ScaleSpec { -3, 0xffff });
+    p().setMuteMask (3, 0xffff0003);
+    p().setLocks (3, { 0xffff0000, 0x10001, 0, 0, 0 });
+    p().markSlotSource (4, 1);
+    p().markSlotSource (4, 5);   // no such origin: the unit's source stays
+
+    auto odd = qarn::domain::makeEmptyPattern();
+    odd.stepCount = 17;
+    odd.entries[3].accent = 7;
+    odd.entries[5].tie = 2;
+    p().setSlotPattern (5, odd, "Load");
+
+    const auto model = saved();
+    const std::array<std::int8_t, 16> bands { 4, -1, 127, -1, 4, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    EXPECT_EQ (model.octaveBands[3], bands);
+    ASSERT_TRUE (model.slotScales[3].has_value());
+    EXPECT_EQ (model.slotScales[3]->root, 9);
+    EXPECT_EQ (model.slotScales[3]->mask, 0x0fff);
+    EXPECT_EQ (model.muteMasks[3], 0x0003u);
+    EXPECT_EQ (model.locks[3].note, 0u);
+    EXPECT_EQ (model.locks[3].accent, 0x0001u);
+    ASSERT_TRUE (model.slotSources[4].has_value());
+    EXPECT_EQ (model.slotSources[4]->origin, 1);
+    EXPECT_EQ (model.slots[5].stepCount, 16);
+    EXPECT_EQ (model.slots[5].entries[3].accent, 1);
+    EXPECT_EQ (model.slots[5].entries[5].tie, 1);
+
+    const auto result = reopened();
+    ASSERT_TRUE (result.ok) << result.error;
+    EXPECT_EQ (qarn::test::firstDifference (*result.state, model), "");
+}
