@@ -75,8 +75,8 @@ void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int 
         {
             if (const auto scale = incomingScale.load(); scale != -1)
             {
-                const qarn::domain::ScaleSpec spec { scale / 4096, static_cast<std::uint16_t> (scale % 4096) };
-                note = std::min (127, qarn::domain::snapToScale (spec, d1, 127));
+                const qarn::domain::ScaleSpec snapScale { scale / 4096, static_cast<std::uint16_t> (scale % 4096) };
+                note = std::min (127, qarn::domain::snapToScale (snapScale, d1, 127));
             }
             noteMap[static_cast<std::size_t> (d1)] = static_cast<std::int8_t> (note);
         }

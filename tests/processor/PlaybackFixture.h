@@ -93,16 +93,17 @@ public:
     PositionInfo info;
 };
 
-/** Collects what a pattern-port sender sends, on the sender's thread. */
+/** Collects what a pattern-port sender sends, on the sender's thread. The sink shares what it
+    collects, so it may outlive the recorder (a sender still running at the end of a test). */
 class SinkRecorder
 {
 public:
     qarn::device::PatternPortSender::Sink sink()
     {
-        return [this] (const juce::MidiMessage& m) {
-            const std::lock_guard<std::mutex> hold (lock);
+        return [state = state] (const juce::MidiMessage& m) {
+            const std::lock_guard<std::mutex> hold (state->lock);
             const auto* raw = m.getRawData();
-            messages.emplace_back (raw, raw + m.getRawDataSize());
+            state->messages.emplace_back (raw, raw + m.getRawDataSize());
         };
     }
 
@@ -113,9 +114,9 @@ public:
         for (;;)
         {
             {
-                const std::lock_guard<std::mutex> hold (lock);
-                if (messages.size() >= count || std::chrono::steady_clock::now() > until)
-                    return messages;
+                const std::lock_guard<std::mutex> hold (state->lock);
+                if (state->messages.size() >= count || std::chrono::steady_clock::now() > until)
+                    return state->messages;
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
@@ -125,13 +126,17 @@ public:
     std::vector<std::vector<std::uint8_t>> after (int milliseconds)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
-        const std::lock_guard<std::mutex> hold (lock);
-        return messages;
+        const std::lock_guard<std::mutex> hold (state->lock);
+        return state->messages;
     }
 
 private:
-    std::mutex lock;
-    std::vector<std::vector<std::uint8_t>> messages;
+    struct State
+    {
+        std::mutex lock;
+        std::vector<std::vector<std::uint8_t>> messages;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 /** One processor as a wrapper makes it, prepared, with a play head, in a private home. */

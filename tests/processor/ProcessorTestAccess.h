@@ -6,6 +6,17 @@
 
 struct ProcessorTestAccess
 {
+    /** Everything waiting in a queue, taken out in order. */
+    template <typename T, std::size_t N>
+    static std::vector<T> drain (qarn::realtime::SpscQueue<T, N>& queue)
+    {
+        std::vector<T> out;
+        T value {};
+        while (queue.tryPop (value))
+            out.push_back (value);
+        return out;
+    }
+
     using Pattern = qarn::domain::Pattern;
 
     static void setPlayPosition (VantorelAudioProcessor& p, double steps) { p.playPosition = steps; }
@@ -80,31 +91,11 @@ struct ProcessorTestAccess
         callback.handleIncomingMidiMessage (nullptr, m);
     }
 
-    /** What waits in the queues for the pump, taken out. */
-    static std::vector<qarn::ControllerEvent> takeControllerEvents (VantorelAudioProcessor& p)
-    {
-        std::vector<qarn::ControllerEvent> out;
-        qarn::ControllerEvent e;
-        while (p.controllerEvents.tryPop (e))
-            out.push_back (e);
-        return out;
-    }
-    static std::vector<qarn::HostControllerEvent> takeHostControllers (VantorelAudioProcessor& p)
-    {
-        std::vector<qarn::HostControllerEvent> out;
-        qarn::HostControllerEvent e;
-        while (p.hostControllerQueue.tryPop (e))
-            out.push_back (e);
-        return out;
-    }
-    static std::vector<qarn::UiEvent> takeUiEvents (VantorelAudioProcessor& p)
-    {
-        std::vector<qarn::UiEvent> out;
-        qarn::UiEvent e;
-        while (p.uiEvents.tryPop (e))
-            out.push_back (e);
-        return out;
-    }
+    // What waits in the queues for the pump.
+    static std::vector<qarn::ControllerEvent> takeControllerEvents (VantorelAudioProcessor& p) { return drain (p.controllerEvents); }
+    static std::vector<qarn::HostControllerEvent> takeHostControllers (VantorelAudioProcessor& p) { return drain (p.hostControllerQueue); }
+    static void postUiEvent (VantorelAudioProcessor& p, const qarn::UiEvent& e) { p.postUiEvent (e); }
+    static std::vector<qarn::UiEvent> takeUiEvents (VantorelAudioProcessor& p) { return drain (p.uiEvents); }
 
     /** Calls probe (context) inside every audio callback's in-flight section; nullptr removes it. */
     static void setAudioCallbackProbe (VantorelAudioProcessor& p, void (*probe) (void*), void* context)
