@@ -259,3 +259,30 @@ TEST (AudioCallback, ABufferWithoutChannelsStillRunsTheSequencerAndTheMidi)
     EXPECT_EQ (noteOns (out), (std::vector<HeardMidi> { heard (0, { 0x90, 36, 80 }), heard (12000, { 0x90, 38, 80 }) }));
     EXPECT_GE (rig.p().getPlayPosition(), 0.0);
 }
+
+TEST (AudioCallback, ANewPrepareMidNoteEndsTheNoteAndTimesTheStepsAtTheNewRate)
+{
+    Playback rig (Wrapper::wrapperType_Standalone, 44100.0, 512);
+    rig.pattern ("24 - - -");
+    rig.p().setPatternPlayState (PatternPlayState::playing);
+    EXPECT_EQ (rig.run (1000, 500), (std::vector<HeardMidi> { heard (0, { 0x90, 36, 80 }) }));
+
+    // The host changes the rate between two blocks: the pattern starts again, timed at 96 kHz.
+    rig.p().prepareToPlay (96000.0, 512);
+    rig.sampleRate = 96000.0;
+    EXPECT_EQ (rig.run (43000, 512), (std::vector<HeardMidi> { heard (1000, { 0x80, 36, 0 }), heard (1000, { 0x90, 36, 80 }),
+                                                               heard (1000 + 42000, { 0x80, 36, 0 }) }));
+    EXPECT_GE (rig.p().getPlayPosition(), 0.0);
+
+    rig.p().setPatternPlayState (PatternPlayState::stopped);
+    rig.run (512, 512);
+    EXPECT_EQ (rig.p().getPlayPosition(), -1.0) << "-1 while the pattern does not play";
+
+    // A prepare that resets the player mid-note, with nothing to follow: the note still ends.
+    rig.p().setPatternPlayState (PatternPlayState::playing);
+    const auto start = rig.elapsed;
+    ASSERT_EQ (notesOnly (rig.run (512, 512)).size(), 1u);
+    rig.p().prepareToPlay (96000.0, 512);
+    rig.p().setPatternPlayState (PatternPlayState::stopped);
+    EXPECT_EQ (rig.run (512, 512), (std::vector<HeardMidi> { heard (start + 512, { 0x80, 36, 0 }) }));
+}
