@@ -17,10 +17,10 @@
 #include "processor/PatternPlayState.h"
 #include "processor/PatternPlayer.h"
 #include "processor/SequencerEvent.h"
-#include "processor/UiEvent.h"
 #include "processor/SessionState.h"
 #include "processor/SoundSettings.h"
 #include "processor/SoundSettingsSnapshot.h"
+#include "processor/UiEvent.h"
 #include "processor/Parameters.h"
 #include "processor/realtime/ClockTransportSnapshot.h"
 #include "processor/realtime/InFlightCounter.h"
@@ -247,7 +247,6 @@ public:
     void applyScaleChange (const qarn::domain::ScaleSpec& from, const qarn::domain::ScaleSpec& to,
                            bool transpose, bool fit, const juce::String& description);
 
-
     //==============================================================================
     // Transport and play state. The mirrors are written by the audio thread once per block and
     // read by the views without a lock.
@@ -347,7 +346,6 @@ private:
         VantorelAudioProcessor& owner;
     };
 
-
     // MIDI input callbacks. Each runs on a JUCE MIDI input thread and only writes a lock-free
     // queue, or the spin-locked controller-event queue.
 
@@ -434,7 +432,6 @@ private:
     // Audio thread.
     const qarn::domain::Pattern& takePlayedPattern() noexcept;
     void switchToQueuedChange (const qarn::QueuedSlotChange& change) noexcept;
-
 
     //==============================================================================
     // Audio callback and transport (audio thread unless noted).
@@ -614,7 +611,6 @@ private:
     std::array<std::optional<qarn::domain::Pattern>, qarn::slotCount> unitCopies;
     std::array<std::optional<qarn::domain::CarriedDumpBytes>, qarn::slotCount> slotCarriedBytes;
     std::array<std::optional<SeqHeaderTexts>, qarn::slotCount> seqHeaderTexts;
-
 
     //==============================================================================
     // Audio callback and transport. Audio thread unless noted.

@@ -512,20 +512,7 @@ void VantorelAudioProcessor::renderSequencer (const qarn::domain::Pattern& patte
         }
         else if (qarn::transportIsUsable (transport) && pattern.stepCount >= 1)
         {
-            // The first start of the pattern inside the block, the part after a host loop's wrap
-            // searched when the part before it holds none.
-            const auto loopEnd = qarn::hostLoopSplit (transport);
-            if (loopEnd > 0)
-            {
-                const auto parts = qarn::splitTransport (transport, loopEnd);
-                boundary = player.nextPatternBoundary (pattern, parts.first, 0);
-                if (boundary.sample < 0)
-                    boundary = player.nextPatternBoundary (pattern, parts.second, loopEnd);
-            }
-            else
-            {
-                boundary = player.nextPatternBoundary (pattern, transport, 0);
-            }
+            boundary = player.nextPatternBoundaryInBlock (pattern, transport);
         }
     }
 
