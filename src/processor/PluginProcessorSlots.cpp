@@ -725,14 +725,6 @@ const Pattern& VantorelAudioProcessor::takePlayedPattern() noexcept
     return *playedPattern;
 }
 
-void VantorelAudioProcessor::takeQueuedChangeCancellation() noexcept
-{
-    queuedChangeBuffer.takeNewest();
-    const auto& entry = queuedChangeBuffer.current();
-    if (entry.serial != audioSeenSerial && entry.slot < 0)
-        audioSeenSerial = entry.serial;
-}
-
 void VantorelAudioProcessor::switchToQueuedChange (const qarn::QueuedSlotChange& change) noexcept
 {
     adoptedPattern = change.pattern;
