@@ -2,14 +2,14 @@
 #include "processor/PluginProcessor.h"
 
 #include "platform/SystemClock.h"
+#include "processor/SharedIdentifiers.h"
 #include "storage/CalibrationFiles.h"
+#include "storage/PresetParameters.h"
 #include "storage/SettingsFolder.h"
-#include "ui/shell/PluginEditor.h"
 
 namespace
 {
     constexpr int pumpIntervalMs = 20;
-    constexpr std::size_t maxListedParameters = 128;
     constexpr double offlineMemoryMs = 1000.0;
 }
 
@@ -23,7 +23,7 @@ std::shared_ptr<VantorelAudioProcessor::MappingNews> VantorelAudioProcessor::Map
 VantorelAudioProcessor::VantorelAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       logSink (qarn::logging::LogSink::shared()),
-      parameters (*this, nullptr, juce::Identifier ("Parameters"), makeParameterLayout()),
+      parameters (*this, nullptr, qarn::ids::parameters, makeParameterLayout()),
       mappingNews (MappingNews::shared())
 {
     followRootFrom.fill (-1);
@@ -56,10 +56,37 @@ VantorelAudioProcessor::VantorelAudioProcessor()
         soundModelLive->distortionVoicing.store (session.distortionVoicing);
     }
 
+    loadStartingToolSettings();
+    readSharedMappingAtStart();
+    mappingNews->addChangeListener (&mappingNewsListener);
+
+    // The ports open on the message thread once construction is over.
+    portReopen.triggerAsyncUpdate();
+
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (rangedParameters.size() < maxListedParameters)
+            if (rangedParameters.size() < maxIndexedParameters)
                 rangedParameters.push_back (ranged);
+
+    const char* const knobIds[] = { "cutoff", "resonance", "envAmount", "decay", "accent" };
+    for (std::size_t k = 0; k < knobParameters.size(); ++k)
+    {
+        knobParameters[k] = parameters.getParameter (knobIds[k]);
+        tb03KnobReceived[k].store (-1);
+    }
+
+    synthParameterIds = qarn::presets::parameterIdsForKind (qarn::presets::Kind::synth);
+    effectParameterIds = qarn::presets::effectsParameterIds();
+    kickParameterIds = juce::StringArray { "kickStyle", "kickDecay", "kickLevel" };
+    watchPresetParameters (true);
+
+    {
+        const juce::ScopedLock hold (mainLock);
+        livePresetKind.store (session.presetKind);
+    }
+
+    // The TD-3-MO note output is bound to td3Sender (TD-3 style) and the TB-03 note output to
+    // tb03Sender (TB-03 style) with the MIDI-out state of the audio callback.
 
     ccPump.startTimer (pumpIntervalMs);
 
@@ -73,15 +100,20 @@ VantorelAudioProcessor::~VantorelAudioProcessor()
 
     parameters.removeParameterListener ("previewOn", &exclusive);
     parameters.removeParameterListener ("midiOut", &exclusive);
+    watchPresetParameters (false);
 
     exclusive.cancelPendingUpdate();
     hostDirty.cancelPendingUpdate();
+    portReopen.cancelPendingUpdate();
 
     // Nothing the audio callback reads may go while one runs. The callback never blocks, so this
     // ends; giving up after a time would free the members under a running callback.
     audioCallsInFlight.waitUntilIdle();
 
     ccPump.stopTimer();
+    mappingNews->removeChangeListener (&mappingNewsListener);
+    closeInputs();
+
     // The members now go in reverse order: the sender threads stop (held notes get their
     // note-offs, the clock its stop byte), then the link closes the unit's ports.
 }
@@ -126,7 +158,12 @@ bool VantorelAudioProcessor::isRenderingOffline() const
 void VantorelAudioProcessor::pumpTick()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (soundPresetTouched.exchange (false))
+        markPresetModified();
+    td3OutputOpen.store (link.isOutputOpen());
+
     takeQueuedSlotChange();
+    tellHostAboutMidiMoves();
 
     if (hostDirtyPending && ! isRenderingOffline())
     {
@@ -169,6 +206,7 @@ void VantorelAudioProcessor::setParameterValue (juce::RangedAudioParameter* para
     if (isRenderingOffline())
     {
         parameter->setValue (normalisedValue);
+        flagMovedByMidi (*parameter);
         return;
     }
     parameter->beginChangeGesture();
@@ -204,6 +242,7 @@ void VantorelAudioProcessor::Exclusive::handleAsyncUpdate()
 void VantorelAudioProcessor::CcPump::timerCallback()
 {
     owner.pumpTick();
+    owner.settleBoardPresetTouch();
 }
 
 //==============================================================================
@@ -249,18 +288,6 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     buffer.clear();
     midi.clear();
 }
-
-juce::AudioProcessorEditor* VantorelAudioProcessor::createEditor()
-{
-    return new VantorelAudioProcessorEditor (*this);
-}
-
-void VantorelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    destData.reset();
-}
-
-void VantorelAudioProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
 // JUCE's wrappers call this to make the processor, after setting the wrapper type.
