@@ -687,6 +687,8 @@ private:
 
     // Hardware port wiring.
     void setPortFailure (PortRoute route, const juce::String& sentence);
+    bool openUnitPort (bool input, const juce::MidiDeviceInfo& port);
+    bool chooseUnitPort (bool input, const juce::MidiDeviceInfo& port);
     void setRoutingSwitch (bool qarn::SessionState::*field, bool on);
     bool routingSwitch (bool qarn::SessionState::*field) const;
     bool isStandalone() const noexcept { return ! isPlugin(); }
@@ -697,6 +699,7 @@ private:
     bool openControllerPort (const juce::MidiDeviceInfo& port);
     bool openNotesPort (const juce::MidiDeviceInfo& port);
     void closeInputs();
+    void openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info);
     static void closeMappedInput (MappedInput& mapped);
     void tellHostAboutMidiMoves();
     void flagMovedByMidi (const juce::RangedAudioParameter& parameter);
