@@ -41,12 +41,12 @@ namespace
         return log.isEmpty() ? couldNotOpen (what, port) : log[log.size() - 1];
     }
 
-    const juce::MidiDeviceInfo* findByIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
+    std::optional<juce::MidiDeviceInfo> findByIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
     {
         for (const auto& port : ports)
             if (port.identifier == identifier)
-                return &port;
-        return nullptr;
+                return port;
+        return std::nullopt;
     }
 }
 
@@ -183,7 +183,7 @@ juce::String VantorelAudioProcessor::rescanPorts()
         if (saved.identifier.isEmpty() || saved.identifier == openId)
             continue;
         const auto list = input ? ports.availableInputs() : ports.availableOutputs();
-        if (findByIdentifier (list, saved.identifier) != nullptr)
+        if (findByIdentifier (list, saved.identifier))
             (void) openUnitPort (input, saved);
         else
             (input ? missingIn : missingOut) = notConnected (input ? "input" : "output", saved.name);
@@ -193,7 +193,7 @@ juce::String VantorelAudioProcessor::rescanPorts()
     updateMappedInputs();
 
     if (isStandalone() && savedNotes.identifier.isNotEmpty() && notesInput == nullptr)
-        if (const auto* port = findByIdentifier (ports.availableInputs(), savedNotes.identifier))
+        if (const auto port = findByIdentifier (ports.availableInputs(), savedNotes.identifier))
             (void) openNotesPort (*port);
 
     auto result = findUnitPorts();
@@ -754,7 +754,7 @@ void VantorelAudioProcessor::reopenControllerInput()
 
     // Only the identifier is matched, never the name. A device that is missing or does not open
     // keeps its place in the session; the port watch tries again.
-    if (const auto* port = findByIdentifier (MidiPorts::active().availableInputs(), id))
+    if (const auto port = findByIdentifier (MidiPorts::active().availableInputs(), id))
         (void) openControllerPort (*port);
 }
 
@@ -816,7 +816,7 @@ void VantorelAudioProcessor::updateMappedInputs()
 
         // A device found by its name is still stored under the mapping's identifier, so its
         // events match the mapping.
-        if (const auto* device = findByIdentifier (listed, w.identifier))
+        if (const auto device = findByIdentifier (listed, w.identifier))
         {
             openMappedInput (*device, { w.name.isNotEmpty() ? w.name : device->name, w.identifier });
             continue;
