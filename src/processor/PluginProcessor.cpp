@@ -2,14 +2,14 @@
 #include "processor/PluginProcessor.h"
 
 #include "platform/SystemClock.h"
+#include "processor/SharedIdentifiers.h"
 #include "storage/CalibrationFiles.h"
+#include "storage/PresetParameters.h"
 #include "storage/SettingsFolder.h"
-#include "ui/shell/PluginEditor.h"
 
 namespace
 {
     constexpr int pumpIntervalMs = 20;
-    constexpr std::size_t maxListedParameters = 128;
     constexpr double offlineMemoryMs = 1000.0;
 }
 
@@ -23,7 +23,7 @@ std::shared_ptr<VantorelAudioProcessor::MappingNews> VantorelAudioProcessor::Map
 VantorelAudioProcessor::VantorelAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       logSink (qarn::logging::LogSink::shared()),
-      parameters (*this, nullptr, juce::Identifier ("Parameters"), makeParameterLayout()),
+      parameters (*this, nullptr, qarn::ids::parameters, makeParameterLayout()),
       mappingNews (MappingNews::shared())
 {
     followRootFrom.fill (-1);
@@ -56,12 +56,41 @@ VantorelAudioProcessor::VantorelAudioProcessor()
         soundModelLive->distortionVoicing.store (session.distortionVoicing);
     }
 
+    loadStartingToolSettings();
+    readSharedMappingAtStart();
+    mappingNews->addChangeListener (&mappingNewsListener);
+
+    // The ports open on the message thread once construction is over.
+    portReopen.triggerAsyncUpdate();
+
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (rangedParameters.size() < maxListedParameters)
+            if (rangedParameters.size() < maxIndexedParameters)
                 rangedParameters.push_back (ranged);
 
+    // The parameters the callback reads itself, and the knob output's five with their last sent
+    // and received values.
     initialisePlayback();
+
+    synthParameterIds = qarn::presets::parameterIdsForKind (qarn::presets::Kind::synth);
+    effectParameterIds = qarn::presets::effectsParameterIds();
+    kickParameterIds = juce::StringArray { "kickStyle", "kickDecay", "kickLevel" };
+    watchPresetParameters (true);
+
+    {
+        const juce::ScopedLock hold (mainLock);
+        livePresetKind.store (session.presetKind);
+    }
+
+    // Each hardware note output feeds its own sender, in its unit's style.
+    td3Out.sender = &td3Sender;
+    tb03Out.sender = &tb03Sender;
+    tb03Out.tb03Style = true;
+
+    // The audio thread finds no mapping and no earlier controller value until the first build.
+    mappingTable.clear();
+    lastControllerValue.fill (255);
+    rebuildMappingTable();
 
     ccPump.startTimer (pumpIntervalMs);
 
@@ -75,15 +104,20 @@ VantorelAudioProcessor::~VantorelAudioProcessor()
 
     parameters.removeParameterListener ("previewOn", &exclusive);
     parameters.removeParameterListener ("midiOut", &exclusive);
+    watchPresetParameters (false);
 
     exclusive.cancelPendingUpdate();
     hostDirty.cancelPendingUpdate();
+    portReopen.cancelPendingUpdate();
 
     // Nothing the audio callback reads may go while one runs. The callback never blocks, so this
     // ends; giving up after a time would free the members under a running callback.
     audioCallsInFlight.waitUntilIdle();
 
     ccPump.stopTimer();
+    mappingNews->removeChangeListener (&mappingNewsListener);
+    closeInputs();
+
     // The members now go in reverse order: the sender threads stop (held notes get their
     // note-offs, the clock its stop byte), then the link closes the unit's ports.
 }
@@ -128,7 +162,9 @@ bool VantorelAudioProcessor::isRenderingOffline() const
 void VantorelAudioProcessor::pumpTick()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    td3OutputOpen = link.isOutputOpen();
+    if (soundPresetTouched.exchange (false))
+        markPresetModified();
+    td3OutputOpen.store (link.isOutputOpen());
 
     rebuildMappingTable();
     handIncomingScaleToAudio();
@@ -181,6 +217,7 @@ void VantorelAudioProcessor::setParameterValue (juce::RangedAudioParameter* para
     if (isRenderingOffline())
     {
         parameter->setValue (normalisedValue);
+        flagMovedByMidi (*parameter);
         return;
     }
     parameter->beginChangeGesture();
@@ -216,6 +253,7 @@ void VantorelAudioProcessor::Exclusive::handleAsyncUpdate()
 void VantorelAudioProcessor::CcPump::timerCallback()
 {
     owner.pumpTick();
+    owner.settleBoardPresetTouch();
 }
 
 //==============================================================================
@@ -228,18 +266,6 @@ bool VantorelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     const auto out = layouts.getMainOutputChannelSet();
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
-
-juce::AudioProcessorEditor* VantorelAudioProcessor::createEditor()
-{
-    return new VantorelAudioProcessorEditor (*this);
-}
-
-void VantorelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    destData.reset();
-}
-
-void VantorelAudioProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
 // JUCE's wrappers call this to make the processor, after setting the wrapper type.

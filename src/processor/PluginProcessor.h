@@ -12,11 +12,14 @@
 #include "processor/BlockTransport.h"
 #include "processor/ControllerEvent.h"
 #include "processor/KickBeatTracker.h"
+#include "midimap/MappingSetup.h"
 #include "processor/LogSink.h"
 #include "processor/MappingTable.h"
 #include "processor/PatternPlayState.h"
 #include "processor/PatternPlayer.h"
 #include "processor/SequencerEvent.h"
+#include "processor/PresetStatus.h"
+#include "processor/UserScale.h"
 #include "processor/SessionState.h"
 #include "processor/SoundSettings.h"
 #include "processor/SoundSettingsSnapshot.h"
@@ -29,12 +32,14 @@
 #include "sound/EffectsChain.h"
 #include "sound/KickVoice.h"
 #include "sound/PreviewVoice.h"
+#include "storage/Preset.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -306,6 +311,280 @@ public:
     /** Step mode: the step the next note goes on. */
     int getStepRecordPosition() const noexcept { return stepRecordPosition.load(); }
 
+    //==============================================================================
+    // Tool settings and scales per slot. The record's scale fields always hold the global scale;
+    // what the tools see is the scale in force for the current slot. Each pattern change made here
+    // is one named undo step.
+
+    /** The tool settings with the scale in force for the current slot in place of the global one.
+        Tools build the record they hand to setToolSettings from this copy. */
+    qarn::domain::ToolSettings getToolSettings() const;
+
+    /** Stores the settings; a changed scale or root moves the current slot's pattern and octave
+        bands as follow root and snap to scale say. wanted's scale fields are the scale the caller
+        wants in force. */
+    void setToolSettings (const qarn::domain::ToolSettings& wanted);
+
+    /** Takes the current pattern as written on root from (held to 0-11) and moves it to the root
+        in force by the shortest shift. */
+    void shiftRoot (int from);
+
+    bool isSlotScaleUnset (int slot) const;
+    void setSlotScaleUnset (int slot, bool unset);
+
+    /** A pattern loaded with scale data of its own: the slot takes that scale and those bands, or,
+        when the scale is unknown, is left for the user to answer (or takes the scale in force when
+        the user asked not to be asked). */
+    void adoptSlotScale (int slot, const qarn::SlotScale& scale, bool scaleUnknown, const std::array<std::int8_t, 16>& bands);
+
+    /** A pattern put into a slot without scale data: the slot's scale and bands are cleared; a
+        pattern with notes leaves the scale unset for the user to answer. */
+    void resetSlotScale (int slot, const qarn::domain::Pattern& pattern);
+
+    /** The user's answer for the current slot's unset scale: 0 the pattern is on root (held to
+        0-11), 1 fit the notes to the scale, anything else keep the notes. */
+    void answerUnsetScale (int answer, int root);
+
+    /** "askUnsetScale": switching it off settles every unset slot with the scale in force. */
+    void setAskUnsetScale (bool on);
+    bool getAskUnsetScale() const;
+
+    /** The user's named scales from the settings file; rows without a name or with a mask outside
+        1-4095 are skipped. Empty without a settings file. */
+    std::vector<qarn::UserScale> readUserScales() const;
+    void writeUserScales (const std::vector<qarn::UserScale>& scales);
+
+    /** The tool settings new instances start with, kept in the settings file. The scale saved is
+        the one in force for the current slot. Without a settings file nothing is saved, loaded or
+        forgotten; text that does not read gives the factory settings without a word. */
+    void saveDefaultToolSettings();
+    qarn::domain::ToolSettings loadDefaultToolSettings() const;
+    void forgetDefaultToolSettings();
+    bool hasDefaultToolSettings() const;
+
+    //==============================================================================
+    // Options and process-wide news. Options live in the settings file that the standalone
+    // program and every plug-in instance share; every write reloads it first. Without a settings
+    // file each option reads as its default.
+
+    /** Every open editor of the process listens to it and re-reads its panel colour. */
+    class PanelColourNews : public juce::ChangeBroadcaster
+    {
+    public:
+        static std::shared_ptr<PanelColourNews> shared();
+    };
+
+    /** ARGB; the panel colour when neither the session nor the shared setting gives one. */
+    static constexpr std::uint32_t defaultPanelColour = 0xffc3c5c7u;
+
+    void setShowTooltips (bool on);
+    bool getShowTooltips() const;
+
+    bool isPanelColourShared() const;
+    /** Switching sharing on makes the colour this instance shows the shared one. */
+    void setPanelColourShared (bool on);
+    /** Stored in the settings file while sharing is on, else in the session (also when there is no
+        settings file, so the colour is never lost). */
+    void setSharedPanelColour (std::uint32_t argb);
+    /** The colour in force for this instance: the session's own unless sharing is on or it chose
+        none. */
+    std::uint32_t getSharedPanelColour() const;
+
+    void setSynthOrMidiExclusive (bool on);
+    bool isSynthOrMidiExclusive() const;
+    /** With "synthOrMidiExclusive" on and both "previewOn" and "midiOut" on, switches off the one
+        that was not just turned on. */
+    void applySynthOrMidiExclusive (bool previewOnWasTurnedOn);
+
+    /** One user gesture to a plain (unnormalised) value, snapped to the range; an unknown id does
+        nothing. */
+    void setParameterPlainValue (const juce::String& parameterId, float plainValue);
+    /** One user gesture to a normalised value 0-1; null does nothing. While the host renders
+        faster than real time the value is only set and the pump tells the host later. */
+    void setParameterValue (juce::RangedAudioParameter* parameter, float normalisedValue);
+
+    /** "incomingMidi", 0-3. */
+    void setIncomingMidiMode (int mode);
+    int getIncomingMidiMode() const;
+    /** 1-16, or 0 for every channel ("Omni"). */
+    void setMidiOutChannel (int channel);
+    int getMidiOutChannel() const;
+    void switchMidiOutOff();
+    bool isMidiOutOn() const;
+
+    /** The log sink's file; empty, since no file logger is installed. */
+    juce::String logFilePath() const;
+    /** "message" on the message thread, else the juce::Thread's name, else "thread 0x" and the
+        system's thread id. Any thread. */
+    static juce::String logThreadName();
+
+    //==============================================================================
+    // Sound model, calibration and presets. The audio thread reads the model and calibration only
+    // through their live atomics, which every setter writes right after the session.
+
+    void setFilter303 (bool on);
+    /** Held to 1-4. */
+    void setFilter303Version (int version);
+    void setDistortion303 (bool on);
+    /** Held to 1-2. */
+    void setDistortionVoicing (int voicing);
+    /** While locked, presets and the Init sound leave the four model fields alone. */
+    void setModelLocked (bool on);
+    bool isModelLocked() const;
+
+    /** Values that do not validate are refused without a word. commit false is a live value while
+        a control is dragged; commit true also saves it as the user's default calibration. */
+    void setCalibration (const qarn::CalibrationValues& values, bool commit);
+    qarn::CalibrationValues getCalibration() const;
+    /** The user's default calibration file, or the built-in default. */
+    qarn::CalibrationValues defaultCalibrationValues() const;
+    /** Records that this session goes with the default calibration, leaving its own values. */
+    void decideForDefaultCalibration();
+    /** The session's calibration is not the default and the session did not decide for it. */
+    bool calibrationDiffersFromDefault() const;
+
+    /** Raised by every change of the filter model, its version, the calibration and every state
+        restore; the synth panel polls it. Any thread. */
+    int getSoundModelSerial() const noexcept { return soundModelSerial.load(); }
+
+    /** The preset of the kind's parameters with the sound-model keys the kind carries. */
+    qarn::presets::Preset capturePresetWithModel (qarn::presets::Kind kind, const juce::String& name);
+    /** Applies the values and, unless the model is locked, the model keys; the preset becomes the
+        current sound preset (a board preset the current board preset). Returns the apply report. */
+    juce::String applyPreset (const qarn::presets::Preset& preset);
+    /** The next (+1) or previous (-1) preset of the current kind, built-in ones first; false when
+        there is none or a user preset no longer reads. */
+    bool stepPreset (int direction);
+    /** Sets the chosen groups' parameters to their defaults; all three make "Init" current. */
+    void initSound (bool synthGroup, bool effectsGroup, bool kickGroup);
+    void setCurrentPreset (const qarn::presets::Preset& preset);
+    qarn::PresetStatus getCurrentPreset() const;
+    void markPresetModified();
+    juce::String getBoardPresetName() const;
+    bool isBoardPresetModified() const;
+
+    //==============================================================================
+    // Host state save and restore.
+
+    /** The session model as it is now. */
+    qarn::SessionState getSessionSnapshot() const;
+
+    /** The sentence of a state the host handed over that could not be read, or of a state that
+        could not be saved; given once, then empty. The editor shows it. */
+    juce::String takeStateProblem();
+
+    //==============================================================================
+    // Hardware port wiring. The choices live in the session; opened ports, sender ports, the live
+    // routing flags and the clock targets are rebuilt from it. The main lock is never held while a
+    // port opens or a sender is reconfigured.
+
+    /** The ports whose last failure the MIDI ports panel shows. */
+    enum class PortRoute
+    {
+        unitInput,
+        unitOutput,
+        tb03Input,
+        tb03Output,
+        patternPort,
+        notesInput,
+        controllerInput
+    };
+
+    /** The last sentence saying why the route's port did not open; empty once it opened, or when
+        the choice was cleared. */
+    juce::String getPortFailure (PortRoute route) const;
+
+    /** Opens the TD-3-MO input and output when exactly one port of each direction looks like one
+        and that direction is not open yet. Returns "Found the TD-3-MO: ..." or empty. */
+    juce::String findUnitPorts();
+    /** Re-applies every saved port choice, then findUnitPorts; saved unit ports that are missing
+        are named in the report, and their choice is kept. */
+    juce::String rescanPorts();
+    /** Opens the port through the link; the choice is stored only when it opened. */
+    bool chooseUnitInput (const juce::MidiDeviceInfo& port);
+    bool chooseUnitOutput (const juce::MidiDeviceInfo& port);
+
+    /** Opens the saved TB-03 input when it is not open, and brings the TB-03 sender in line with
+        the saved TB-03 output. A port that does not open is tried again next time. */
+    void openTb03Input();
+    void setTb03Input (const juce::MidiDeviceInfo& port);
+    void setTb03Output (const juce::MidiDeviceInfo& port);
+    juce::MidiDeviceInfo getTb03Input() const;
+    juce::MidiDeviceInfo getTb03Output() const;
+    /** One of the TB-03's five knob controllers (74, 71, 12, 75, 16) moves its parameter; any
+        other controller does nothing. */
+    void applyTb03Knob (int controller, int value);
+
+    void setSendToTd3 (bool on);
+    bool getSendToTd3() const;
+    void setSendToTb03 (bool on);
+    bool getSendToTb03() const;
+    void setTb03Controller (bool on);
+    bool getTb03Controller() const;
+    void setTd3Controller (bool on);
+    bool getTd3Controller() const;
+    void setTd3ReceivesTb03 (bool on);
+    bool getTd3ReceivesTb03() const;
+
+    void setClockTargets (const std::vector<qarn::SessionState::ClockTarget>& targets);
+    std::vector<qarn::SessionState::ClockTarget> getClockTargets() const;
+    /** Always off in the plug-in. */
+    void setClockOut (bool on);
+    bool isClockOutOn() const;
+    /** Held to -100..300 ms; applies to the clock and to all three pattern-port senders. */
+    void setClockDelayMs (int ms);
+    int getClockDelayMs() const;
+
+    /** The standalone program's pattern port; empty in the plug-in, where setPatternPort does
+        nothing. */
+    juce::MidiDeviceInfo getPatternPort() const;
+    void setPatternPort (const juce::MidiDeviceInfo& port);
+    void reapplyPatternPort();
+    void resumePatternPort();
+
+    /** Brings the TD-3-MO sender, the live routing flags and the clock targets in line with the
+        session. */
+    void openDeviceOutputs();
+
+    //==============================================================================
+    // Controller events, the shared mapping and the inputs the mappings use.
+
+    /** The source id of the TB-03's knob input. */
+    static constexpr int sourceTb03Knobs = qarn::ControllerEvent::sourceTb03Knobs;
+
+    /** One controller event from a MIDI input (source 1 the controller input, 2 and up a mapped
+        input, sourceTb03Knobs the TB-03) or the host's track (source 0). handledByTable: the audio
+        thread already applied it. */
+    void handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable);
+
+    /** When the source last played a note-on, in ms of the high-resolution clock; -1e9 when it
+        played none. Source 0 is the host's track and the notes input, as the audio thread saw
+        them. The learn logic tells keys from knobs with it. */
+    double lastNoteTime (int source) const;
+
+    /** A "param:" target moved by a controller value 0-127; press: the value rose through 64.
+        The parameter is set without telling the host; the pump tells it. */
+    void applyParameterTarget (const juce::String& target, int ccValue, bool press);
+
+    /** A mapping set shared by another instance: its controller input, channel and mappings. */
+    void applyMappingSetup (const qarn::MappingSetup& setup);
+
+    /** "Shared MIDI mapping.xml" beside the settings file; empty without a settings file. */
+    juce::File sharedMappingFile() const;
+
+    /** Opens the saved controller input when it is listed and none is open; the choice is kept
+        when the device is missing or does not open. */
+    void reopenControllerInput();
+
+    /** Opens or closes the extra inputs so that exactly those the mappings name are open. */
+    void updateMappedInputs();
+
+    /** The user's choice of notes input (standalone only): closes the open one and opens this
+        one; a choice that does not open falls back to none. In the plug-in nothing opens and the
+        stored choice stays. */
+    bool openNotesInput (const juce::MidiDeviceInfo& port);
+    juce::MidiDeviceInfo getNotesInput() const;
+
 private:
     //==============================================================================
     class HostDirty final : public juce::AsyncUpdater
@@ -341,6 +620,30 @@ private:
     public:
         explicit CcPump (VantorelAudioProcessor& p) : owner (p) {}
         void timerCallback() override;
+
+    private:
+        VantorelAudioProcessor& owner;
+    };
+
+    /** Marks the current sound preset or the board preset modified when one of their parameters
+        moves. Any thread that sets a parameter: it only raises atomics, which the pump takes. */
+    class PresetWatch final : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        explicit PresetWatch (VantorelAudioProcessor& p) : owner (p) {}
+        void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    private:
+        VantorelAudioProcessor& owner;
+    };
+
+    /** Reopens every port from the session's choices on the message thread: after construction
+        and after a state restore. */
+    class PortReopen final : public juce::AsyncUpdater
+    {
+    public:
+        explicit PortReopen (VantorelAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override;
 
     private:
         VantorelAudioProcessor& owner;
@@ -395,14 +698,32 @@ private:
         VantorelAudioProcessor& owner;
     };
 
+    /** One extra input a mapping names, under the name and identifier the mappings know it by.
+        The input goes before its callback. */
+    struct MappedInput
+    {
+        juce::MidiDeviceInfo info;
+        int source = 0;
+        std::unique_ptr<ExtraCallback> callback;
+        std::unique_ptr<qarn::platform::MidiPorts::Input> input;
+    };
+
+    /** Applies a mapping set another instance shared, unless this processor wrote it. */
+    class MappingNewsListener final : public juce::ChangeListener
+    {
+    public:
+        explicit MappingNewsListener (VantorelAudioProcessor& p) : owner (p) {}
+        void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    private:
+        VantorelAudioProcessor& owner;
+    };
+
     // Tests drive the audio side of the hand-offs, which the pattern player drives in use.
     friend struct ProcessorTestAccess;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout() const;
-    void applySynthOrMidiExclusive (bool previewOnWasTurnedOn);
-    void setParameterPlainValue (const juce::String& parameterId, float plainValue);
-    void setParameterValue (juce::RangedAudioParameter* parameter, float normalisedValue);
 
     void broadcastChange();
     bool stepThroughHistory (bool backwards);
@@ -428,6 +749,44 @@ private:
     void publishEditedPattern();
     void writeQueuedChange (const qarn::QueuedSlotChange& change);
     void bringSlotToGlobalScale (int slot);
+
+    // Tool settings and scales per slot.
+    static qarn::SlotScale ownScaleFor (const qarn::domain::ScaleSpec& scale);
+    void loadStartingToolSettings();
+
+    // Options: every write reloads the shared file first, then saves it if anything changed.
+    void storeSetting (const juce::String& key, const juce::var& value);
+    void removeSetting (const juce::String& key);
+    bool settingFlag (const juce::String& key, bool fallback) const;
+
+    // Sound model, calibration and presets.
+    void markPresetModifiedForModel (bool filterField);
+    void settleBoardPresetTouch();
+    void watchPresetParameters (bool watch);
+
+    // Host state save and restore.
+    juce::MemoryBlock makeStateBlock (juce::String& problem);
+
+    // Hardware port wiring.
+    void setPortFailure (PortRoute route, const juce::String& sentence);
+    bool openUnitPort (bool input, const juce::MidiDeviceInfo& port);
+    bool chooseUnitPort (bool input, const juce::MidiDeviceInfo& port);
+    void setRoutingSwitch (bool qarn::SessionState::*field, bool on);
+    bool routingSwitch (bool qarn::SessionState::*field) const;
+    bool isStandalone() const noexcept { return ! isPlugin(); }
+    void sendToUnitOutput (const juce::MidiMessage& message);
+
+    // Controller events and the inputs the mappings use.
+    void readSharedMappingAtStart();
+    bool openControllerPort (const juce::MidiDeviceInfo& port);
+    bool openNotesPort (const juce::MidiDeviceInfo& port);
+    void closeInputs();
+    void openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info);
+    static void closeMappedInput (MappedInput& mapped);
+    void flagMovedByMidi (const juce::RangedAudioParameter& parameter);
+    /** Under the main lock: the session's notes and controller channels into the atomics the
+        audio thread and the controller input's thread read. Every change of either runs it. */
+    void mirrorSessionChannelsLocked() noexcept;
 
     // Audio thread.
     const qarn::domain::Pattern& takePlayedPattern() noexcept;
@@ -465,8 +824,8 @@ private:
         juce::RangedAudioParameter* incomingMidi = nullptr;
     };
 
-    /** Message thread, from the constructor: the parameters the callback reads, the note
-        outputs' senders, the knob and controller state and the first mapping table. */
+    /** Message thread, from the constructor: the parameters the callback and the knob output
+        read, and the incoming-note and recording state they start from. */
     void initialisePlayback();
     /** The block's transport from the host's play head or the own clock; switches the play
         state between armed and playing as the host starts and stops. Once per block. */
@@ -682,7 +1041,7 @@ private:
     juce::SpinLock controllerEventsLock;            // held by each MIDI input thread while it pushes
 
     std::atomic<int> notesChannelFilter { 0 };      // 0 any, else 1-16; applied in the standalone program
-    std::atomic<int> controllerChannel { 0 };       // mirror of the session's, for the controller input's thread
+    std::atomic<int> controllerChannelMirror { 0 }; // the session's controller channel, for the controller input's thread
     std::atomic<int> incomingScale { -1 };          // -1 none, else root x 4096 + mask; written by the pump
     std::array<std::int8_t, 128> noteMap;           // the note each incoming note was snapped to, -1 none
     std::array<int, 16> transposeNotes {};
@@ -694,9 +1053,6 @@ private:
     std::vector<qarn::MidiMapping> mappingTableBuiltFrom;   // message thread
     bool mappingTableBuilt = false;                         // message thread
     std::array<std::uint8_t, qarn::MappingTable::channels * qarn::MappingTable::controllers> lastControllerValue;   // 255 none yet
-    std::array<std::atomic<bool>, 128> movedByMidi;         // per listed parameter: set without telling the host
-    std::array<bool, 128> midiGestureOpen {};               // message thread
-    std::array<double, 128> lastMidiMoveMs {};              // message thread
     bool refreshVoiceSettings = false;
     std::atomic<bool> learningActive { false };             // a learn waits: the table is left alone
 
@@ -705,6 +1061,7 @@ private:
     HostNoteOut hostOut;
     HardwareNoteOut td3Out;
     HardwareNoteOut tb03Out;
+    static constexpr std::array<int, 5> tb03KnobControllers { 74, 71, 12, 75, 16 };
     std::array<juce::RangedAudioParameter*, 5> knobParameters {};   // cutoff, resonance, envAmount, decay, accent
     std::array<int, 5> tb03KnobSent;
     std::array<std::atomic<int>, 5> tb03KnobReceived;   // the TB-03's own last knob values, -1 none
@@ -734,6 +1091,47 @@ private:
     // Test hook: called inside the audio callback's in-flight section when set.
     std::atomic<void (*) (void*)> audioCallbackProbe { nullptr };
     std::atomic<void*> audioCallbackProbeContext { nullptr };
+
+    // Sound model, calibration and presets: the preset watch's state. The watch runs on whatever
+    // thread moves a parameter, so all of it is atomic.
+    PresetWatch presetWatch { *this };
+    std::atomic<bool> applyingPreset { false };
+    std::atomic<bool> soundPresetTouched { false };
+    std::atomic<bool> boardPresetTouched { false };
+    std::atomic<int> livePresetKind { static_cast<int> (qarn::presets::Kind::everything) };
+    std::atomic<int> soundModelSerial { 0 };
+    juce::StringArray synthParameterIds, effectParameterIds, kickParameterIds;
+
+    // Host state: a state the reader refused is handed back unchanged until something changes,
+    // so that the host's next save does not overwrite the project with defaults. Guarded by the
+    // main lock.
+    juce::MemoryBlock refusedState;
+    juce::MemoryBlock stateWhenRefused;      // what this processor would have saved right after the refusal
+    juce::MemoryBlock lastSavedState;        // handed back when a state cannot be made
+    juce::String stateProblem;               // shown once by the editor
+
+    // Hardware port wiring. It writes the routing flags of the MIDI-out block, which the audio
+    // thread reads.
+    PortReopen portReopen { *this };
+    juce::String clockTargetsSignature { "(none yet)" };  // message thread
+    std::array<juce::String, 7> portFailures;             // by PortRoute; message thread
+
+    // The inputs the processor opens itself; message thread. Their callbacks, declared with the
+    // incoming-MIDI state above, outlive them.
+    std::unique_ptr<qarn::platform::MidiPorts::Input> controllerInput, tb03Input, notesInput;
+    juce::String tb03InputOpenId;                 // identifier of the open TB-03 input
+    std::vector<std::unique_ptr<MappedInput>> mappedInputs;
+    std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
+    int nextSourceId = 2;
+    std::map<int, double> lastNoteOnMs;                // per source: the last note-on a controller input reported
+    MappingNewsListener mappingNewsListener { *this };
+
+    // Parameters moved by MIDI without telling the host; the pump tells it, one gesture per run
+    // of moves, closed 250 ms after the last one.
+    static constexpr std::size_t maxIndexedParameters = 128;
+    std::array<std::atomic<bool>, maxIndexedParameters> movedByMidi {};
+    std::array<bool, maxIndexedParameters> midiGestureOpen {};
+    std::array<double, maxIndexedParameters> lastMidiMoveMs {};
 
     // The hardware side. Declared last and so destroyed first, in this order: the TD-3-MO
     // sender, the standalone pattern port, the clock, the TB-03 sender, then the link, so that

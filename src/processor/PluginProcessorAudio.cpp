@@ -61,18 +61,8 @@ void VantorelAudioProcessor::initialisePlayback()
     for (auto& received : tb03KnobReceived)
         received = -1;
 
-    td3Out.sender = &td3Sender;
-    tb03Out.sender = &tb03Sender;
-    tb03Out.tb03Style = true;
-
     noteMap.fill (-1);
     heldNoteStep.fill (-1);
-    lastControllerValue.fill (255);
-    for (auto& moved : movedByMidi)
-        moved = false;
-
-    mappingTable.clear();
-    rebuildMappingTable();
 }
 
 bool VantorelAudioProcessor::parameterOn (const juce::RangedAudioParameter* parameter) const noexcept

@@ -12,15 +12,7 @@ namespace
 {
     constexpr int maxHeldTransposeKeys = 16;
     constexpr double midiGestureEndMs = 250.0;   // a burst of mapped moves ends after this pause
-
-    // The TB-03's knob controllers, in the order of the knob parameters.
-    constexpr int tb03KnobControllers[] = { 74, 71, 12, 75, 16 };
-
-    bool isTb03KnobController (int controller) noexcept
-    {
-        return std::find (std::begin (tb03KnobControllers), std::end (tb03KnobControllers), controller)
-            != std::end (tb03KnobControllers);
-    }
+    constexpr double noNoteYetMs = -1.0e9;
 }
 
 //==============================================================================
@@ -244,7 +236,7 @@ namespace
 
 void VantorelAudioProcessor::ControllerCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    queueControllerMessage (message, owner.controllerChannel.load(), [this] (int channel, int controller, int value) {
+    queueControllerMessage (message, owner.controllerChannelMirror.load(), [this] (int channel, int controller, int value) {
         owner.pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value);
     });
 }
@@ -258,7 +250,8 @@ void VantorelAudioProcessor::ExtraCallback::handleIncomingMidiMessage (juce::Mid
 
 void VantorelAudioProcessor::Tb03Callback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    if (! message.isController() || ! isTb03KnobController (message.getControllerNumber()))
+    const auto& knobs = VantorelAudioProcessor::tb03KnobControllers;
+    if (! message.isController() || std::find (knobs.begin(), knobs.end(), message.getControllerNumber()) == knobs.end())
         return;
     owner.pushControllerEvent (qarn::ControllerEvent::sourceTb03Knobs, message.getChannel(), message.getControllerNumber(),
                                message.getControllerValue());
@@ -317,21 +310,29 @@ void VantorelAudioProcessor::takeSlotChoices()
 void VantorelAudioProcessor::takeControllerEvents()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // What waits now is taken; events that arrive meanwhile wait for the next turn, so a busy
+    // input cannot hold the pump.
     qarn::ControllerEvent event;
-    while (controllerEvents.tryPop (event))
+    for (auto waiting = controllerEvents.size(); waiting > 0 && controllerEvents.tryPop (event); --waiting)
     {
-        // handleControllerEvent (event.source, event.channel, event.controller, event.value, false)
-        // takes each here; a note-on marker only records its source's last note time.
-        juce::ignoreUnused (event);
+        if (event.controller == qarn::ControllerEvent::noteOnMarker)
+            lastNoteOnMs[event.source] = qarn::platform::millisecondsNow();
+        else
+            handleControllerEvent (event.source, event.channel, event.controller, event.value, false);
     }
 
     qarn::HostControllerEvent fromHost;
-    while (hostControllerQueue.tryPop (fromHost))
-    {
-        // handleControllerEvent (0, channel, controller, value, mapped) takes each here, as a
-        // controller change from the host's track.
-        juce::ignoreUnused (fromHost);
-    }
+    for (auto waiting = hostControllerQueue.size(); waiting > 0 && hostControllerQueue.tryPop (fromHost); --waiting)
+        handleControllerEvent (0, fromHost.channel, fromHost.controller, fromHost.value, fromHost.mapped);
+}
+
+double VantorelAudioProcessor::lastNoteTime (int source) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (source == 0)
+        return lastHostNoteOnMs.load();
+    const auto found = lastNoteOnMs.find (source);
+    return found != lastNoteOnMs.end() ? found->second : noNoteYetMs;
 }
 
 void VantorelAudioProcessor::tellHostAboutMidiMoves()

@@ -8,6 +8,7 @@
 
 #include "domain/Mutes.h"
 #include "domain/NoteEdits.h"
+#include "processor/ScaleShift.h"
 
 #include <cmath>
 #include <type_traits>
@@ -18,17 +19,11 @@ using qarn::domain::SlotEditState;
 
 namespace
 {
-    const ScaleSpec allNotes { 0, 4095 };
+    const ScaleSpec allNotes = qarn::allNotesScale;
 
     qarn::domain::PatternLocation locationOf (int slot) noexcept
     {
         return { slot / 16, slot % 16 };
-    }
-
-    /** The shift in -6..+5 congruent to to - from modulo 12; a tritone goes down. */
-    int shortestShift (int from, int to) noexcept
-    {
-        return ((to - from) % 12 + 18) % 12 - 6;
     }
 
     std::string utf8 (const juce::String& text)
@@ -680,7 +675,7 @@ void VantorelAudioProcessor::takeQueuedSlotChange()
 void VantorelAudioProcessor::applyScaleChange (const ScaleSpec& from, const ScaleSpec& to, bool transpose, bool fit,
                                                const juce::String& description)
 {
-    const auto shift = transpose && from.root != to.root ? shortestShift (from.root, to.root) : 0;
+    const auto shift = transpose && from.root != to.root ? qarn::shortestShift (from.root, to.root) : 0;
 
     if (from.root != to.root)
     {

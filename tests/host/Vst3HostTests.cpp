@@ -166,17 +166,66 @@ namespace
         PositionInfo info;
     };
 
-    /** Sets one of the system's own parameters as a host does, from its normalised value. */
-    void setOwnParameter (juce::AudioPluginInstance& plugin, const char* id, float normalised)
+    juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock block;
+        plugin.getStateInformation (block);
+        return block;
+    }
+
+    /** The host keeps the plug-in's own chunk base64-encoded in the "IComponent" child of its
+        "VST3PluginState"; JUCE's wrapper appends a little private data after the plug-in's bytes. */
+    juce::MemoryBlock componentChunk (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock chunk;
+        const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        EXPECT_NE (head, nullptr);
+        if (head != nullptr)
+            if (auto* component = head->getChildByName ("IComponent"))
+                chunk.fromBase64Encoding (component->getAllSubText());
+        return chunk;
+    }
+
+    /** The host's state with the plug-in's chunk replaced. */
+    juce::MemoryBlock withComponentChunk (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
+    {
+        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        juce::MemoryBlock block;
+        EXPECT_NE (head, nullptr);
+        if (head == nullptr)
+            return block;
+        if (auto* component = head->getChildByName ("IComponent"))
+        {
+            component->deleteAllTextElements();
+            component->addTextElement (chunk.toBase64Encoding());
+        }
+        juce::AudioProcessor::copyXmlToBinary (*head, block);
+        return block;
+    }
+
+    /** The plug-in's own session XML inside the host's state. */
+    std::unique_ptr<juce::XmlElement> sessionXml (const juce::MemoryBlock& hostState)
+    {
+        const auto chunk = componentChunk (hostState);
+        return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), static_cast<int> (chunk.getSize()));
+    }
+
+    juce::AudioProcessorParameter* hostParameter (juce::AudioPluginInstance& plugin, const char* id)
     {
         for (auto* parameter : plugin.getParameters())
             if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
                 if (withId->getParameterID() == hostIdOf (id))
-                {
-                    parameter->setValueNotifyingHost (normalised);
-                    return;
-                }
-        ADD_FAILURE() << "no parameter " << id;
+                    return parameter;
+        return nullptr;
+    }
+
+    /** Sets one of the system's own parameters as a host does, from its normalised value. */
+    void setOwnParameter (juce::AudioPluginInstance& plugin, const char* id, float normalised)
+    {
+        if (auto* parameter = hostParameter (plugin, id))
+            parameter->setValueNotifyingHost (normalised);
+        else
+            ADD_FAILURE() << "no parameter " << id;
     }
 
     struct HostHeard
@@ -187,6 +236,82 @@ namespace
     };
 
     void PrintTo (const HostHeard& h, std::ostream* os) { *os << "@" << h.sample << " " << std::hex << h.status << std::dec << " " << h.data1 << " " << h.data2; }
+
+    /** Hears whether the plug-in told the host that its project needs saving. */
+    struct DirtyWatch : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++dirty;
+        }
+        int dirty = 0;
+    };
+
+    juce::XmlElement* childOf (juce::XmlElement& root, const char* type)
+    {
+        auto* child = root.getChildByName (type);
+        EXPECT_NE (child, nullptr) << type;
+        return child;
+    }
+
+    /** The session a user builds up, written into the state the first instance saved: a second
+        slot with its own pattern, scale, accent locks and mutes, an unset slot, and options. */
+    void addUserWork (juce::XmlElement& state)
+    {
+        auto* memory = childOf (state, "Memory");
+        auto* edited = childOf (state, "Pattern");
+        ASSERT_TRUE (memory != nullptr && edited != nullptr);
+        auto* slot = memory->createNewChildElement ("Slot");
+        slot->setAttribute ("index", 5);
+        auto* pattern = new juce::XmlElement (*edited);
+        pattern->setAttribute ("locationPattern", 5);
+        pattern->setAttribute ("stepCount", 12);
+        if (auto* step = pattern->getChildByName ("Step"))
+        {
+            step->setAttribute ("pitch", 31);
+            step->setAttribute ("rest", 0);
+            step->setAttribute ("accent", 1);
+        }
+        slot->addChildElement (pattern);
+
+        auto* scales = childOf (state, "Scales");
+        ASSERT_NE (scales, nullptr);
+        scales->setAttribute ("unset", "12");
+        auto* scale = scales->createNewChildElement ("Scale");
+        scale->setAttribute ("index", 5);
+        scale->setAttribute ("scaleRoot", 7);
+        scale->setAttribute ("scaleMask", 2741);
+
+        // Locks and Mutes stand between Octaves and Editor.
+        auto* editor = childOf (state, "Editor");
+        ASSERT_NE (editor, nullptr);
+        auto* locks = new juce::XmlElement ("Locks");
+        auto* locked = locks->createNewChildElement ("Slot");
+        locked->setAttribute ("index", 5);
+        for (const auto* plane : { "note", "accent", "slide", "tie", "octave" })
+            locked->setAttribute (plane, juce::String (plane) == "accent" ? "1111000000000000" : "0000000000000000");
+        auto* mutes = new juce::XmlElement ("Mutes");
+        auto* muted = mutes->createNewChildElement ("Slot");
+        muted->setAttribute ("index", 5);
+        muted->setAttribute ("steps", "1010000000000001");
+        int editorIndex = 0;
+        for (auto* child : state.getChildIterator())
+        {
+            if (child == editor)
+                break;
+            ++editorIndex;
+        }
+        state.insertChildElement (locks, editorIndex);
+        state.insertChildElement (mutes, editorIndex + 1);
+
+        auto* device = childOf (state, "Device");
+        ASSERT_NE (device, nullptr);
+        device->setAttribute ("clockDelayMs", 42);
+        device->setAttribute ("changeAtEnd", 1);
+        editor->setAttribute ("foldScale", 1);
+    }
 }
 
 TEST_F (HostFixture, TheHostsNotesPassThroughToItsMidiOutputAtTheirSamples)
@@ -250,4 +375,66 @@ TEST_F (HostFixture, TheKickFollowsTheHostsTransportThroughTheBundle)
     EXPECT_LT (recorded.getMagnitude (0, 23800, 200), 1.0e-5f) << "silence before the second";
     EXPECT_GT (recorded.getMagnitude (0, 24000, 240), 0.01f) << "a kick on the second beat, half a second on";
     plugin->releaseResources();
+}
+
+TEST_F (HostFixture, ASavedProjectOpensInAFreshInstanceWithEverythingEqualAndUnmodified)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+
+    // What a host changes itself: parameters, never touched before.
+    const struct { const char* id; float normalised; } moves[] = {
+        { "cutoff", 0.8125f }, { "tempo", 0.25f }, { "waveform", 1.0f }, { "eqMidGain", 0.1f }, { "kickOn", 1.0f },
+    };
+    for (const auto& m : moves)
+    {
+        auto* parameter = hostParameter (*first, m.id);
+        ASSERT_NE (parameter, nullptr) << m.id;
+        parameter->setValueNotifyingHost (m.normalised);
+    }
+
+    const auto saved = stateOf (*first);
+    auto xml = sessionXml (saved);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_TRUE (xml->hasTagName ("VantorelState"));
+    addUserWork (*xml);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+    const auto project = withComponentChunk (saved, chunk);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    DirtyWatch watch;
+    second->addListener (&watch);
+    second->setStateInformation (project.getData(), static_cast<int> (project.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    second->removeListener (&watch);
+    EXPECT_EQ (watch.dirty, 0) << "a restore does not mark the project modified";
+
+    const auto reread = sessionXml (stateOf (*second));
+    ASSERT_NE (reread, nullptr);
+    EXPECT_TRUE (reread->isEquivalentTo (xml.get(), true)) << "saved:\n" << xml->toString().toStdString()
+                                                           << "\nrestored and saved again:\n" << reread->toString().toStdString();
+
+    for (const auto& m : moves)
+        EXPECT_FLOAT_EQ (hostParameter (*second, m.id)->getValue(), hostParameter (*first, m.id)->getValue()) << m.id;
+}
+
+TEST_F (HostFixture, AStateTheBundleCannotReadIsHandedBackAsItCameInsteadOfDefaults)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const juce::MemoryBlock foreign ("another plug-in's chunk", 23);
+    plugin->setStateInformation (withComponentChunk (stateOf (*plugin), foreign).getData(),
+                                 static_cast<int> (withComponentChunk (stateOf (*plugin), foreign).getSize()));
+
+    const auto kept = componentChunk (stateOf (*plugin));
+    ASSERT_GE (kept.getSize(), foreign.getSize());
+    EXPECT_EQ (juce::MemoryBlock (kept.getData(), foreign.getSize()), foreign) << "the project keeps its own bytes";
+    EXPECT_EQ (sessionXml (stateOf (*plugin)), nullptr);
+
+    hostParameter (*plugin, "cutoff")->setValueNotifyingHost (0.3f);
+    const auto changed = sessionXml (stateOf (*plugin));
+    ASSERT_NE (changed, nullptr) << "once the user changes something the session is saved again";
+    EXPECT_TRUE (changed->hasTagName ("VantorelState"));
 }

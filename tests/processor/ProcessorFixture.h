@@ -7,6 +7,7 @@
 #include "platform/VirtualMidiPorts.h"
 #include "support/TempHome.h"
 
+#include <limits>
 #include <memory>
 
 /** Counts the processor's change broadcasts; flush() delivers a pending one at once. */
@@ -25,6 +26,23 @@ struct BroadcastCounter : juce::ChangeListener
 
     int count = 0;
 };
+
+/** The processor's parameter with that id, or nullptr. */
+inline juce::RangedAudioParameter* parameterById (juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->paramID == id)
+                return ranged;
+    return nullptr;
+}
+
+/** The parameter's value in its own units; NaN for an unknown id. */
+inline float plainValueOf (juce::AudioProcessor& processor, const juce::String& id)
+{
+    const auto* parameter = parameterById (processor, id);
+    return parameter != nullptr ? qarn::params::denormalisedValue (*parameter) : std::numeric_limits<float>::quiet_NaN();
+}
 
 inline std::unique_ptr<VantorelAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)
 {

@@ -54,7 +54,7 @@ struct ProcessorTestAccess
     static qarn::audio::PreviewVoice::Probe voice (const VantorelAudioProcessor& p) { return p.voice.probe(); }
     static void setLearning (VantorelAudioProcessor& p, bool on) { p.learningActive = on; }
     static void setNotesChannel (VantorelAudioProcessor& p, int channel) { p.notesChannelFilter = channel; }
-    static void setControllerChannel (VantorelAudioProcessor& p, int channel) { p.controllerChannel = channel; }
+    static void setControllerChannel (VantorelAudioProcessor& p, int channel) { p.controllerChannelMirror = channel; }
     static void routeNotesToTd3 (VantorelAudioProcessor& p, bool on) { p.sendNotesToTd3 = on; }
     static void routeNotesToTb03 (VantorelAudioProcessor& p, bool on) { p.sendNotesToTb03 = on; }
     static void setKnobOutputs (VantorelAudioProcessor& p, bool tb03, bool td3, bool td3TakesTb03)
@@ -96,6 +96,47 @@ struct ProcessorTestAccess
     static std::vector<qarn::HostControllerEvent> takeHostControllers (VantorelAudioProcessor& p) { return drain (p.hostControllerQueue); }
     static void postUiEvent (VantorelAudioProcessor& p, const qarn::UiEvent& e) { p.postUiEvent (e); }
     static std::vector<qarn::UiEvent> takeUiEvents (VantorelAudioProcessor& p) { return drain (p.uiEvents); }
+
+    /** The processor as it is without a settings folder. */
+    static void dropSettingsFile (VantorelAudioProcessor& p) { p.settings.reset(); }
+    static juce::PropertiesFile* settingsFile (VantorelAudioProcessor& p) { return p.settings.get(); }
+
+    /** Runs the asynchronous updates now instead of on a later message-thread turn. */
+    static void reopenPorts (VantorelAudioProcessor& p) { p.portReopen.handleUpdateNowIfNeeded(); }
+    static void runExclusive (VantorelAudioProcessor& p) { p.exclusive.handleUpdateNowIfNeeded(); }
+    static bool portReopenPending (const VantorelAudioProcessor& p) { return p.portReopen.isUpdatePending(); }
+
+    /** The routing the audio thread reads. */
+    struct Routing
+    {
+        bool notesToTd3, notesToTb03, td3Knob, tb03Knobs, td3TakesTb03Knobs;
+    };
+    static Routing routing (const VantorelAudioProcessor& p)
+    {
+        return { p.sendNotesToTd3.load(), p.sendNotesToTb03.load(), p.td3KnobOn.load(), p.tb03KnobsOn.load(), p.td3TakesTb03Knobs.load() };
+    }
+    /** Takes the one-time requests to send every knob's value, as the audio thread does. */
+    static bool takeTb03KnobResend (VantorelAudioProcessor& p) { return p.resendTb03Knobs.exchange (false); }
+    static bool takeTd3KnobResend (VantorelAudioProcessor& p) { return p.resendTd3Knob.exchange (false); }
+    static juce::String clockTargetsSignature (const VantorelAudioProcessor& p) { return p.clockTargetsSignature; }
+    static int tb03KnobReceived (const VantorelAudioProcessor& p, int knob) { return p.tb03KnobReceived[static_cast<std::size_t> (knob)].load(); }
+    static bool anyMovedByMidi (const VantorelAudioProcessor& p)
+    {
+        for (const auto& flag : p.movedByMidi)
+            if (flag.load())
+                return true;
+        return false;
+    }
+    static int notesChannelFilter (const VantorelAudioProcessor& p) { return p.notesChannelFilter.load(); }
+    static int controllerChannelMirror (const VantorelAudioProcessor& p) { return p.controllerChannelMirror.load(); }
+    static bool isNotesInputOpen (const VantorelAudioProcessor& p) { return p.notesInput != nullptr; }
+    static bool isControllerInputOpen (const VantorelAudioProcessor& p) { return p.controllerInput != nullptr; }
+    static bool isTb03InputOpen (const VantorelAudioProcessor& p) { return p.tb03Input != nullptr; }
+    static std::size_t mappedInputCount (const VantorelAudioProcessor& p) { return p.mappedInputs.size(); }
+    static qarn::device::DeviceConnection& link (VantorelAudioProcessor& p) { return p.link; }
+    static qarn::device::ClockSender& clockSender (VantorelAudioProcessor& p) { return p.clockSender; }
+    static bool soundPresetTouched (const VantorelAudioProcessor& p) { return p.soundPresetTouched.load(); }
+    static void settleBoardPresetTouch (VantorelAudioProcessor& p) { p.settleBoardPresetTouch(); }
 
     /** Calls probe (context) inside every audio callback's in-flight section; nullptr removes it. */
     static void setAudioCallbackProbe (VantorelAudioProcessor& p, void (*probe) (void*), void* context)

@@ -1,0 +1,194 @@
+// The user's options kept in the shared settings file, the panel colour, the parameter shortcuts of
+// the MIDI ports panel and the objects every instance in the process shares.
+#include "processor/PluginProcessor.h"
+
+#include "processor/SharedInstance.h"
+
+namespace
+{
+    constexpr const char* showTooltipsKey = "showTooltips";
+    constexpr const char* panelColourSharedKey = "panelColourShared";
+    constexpr const char* panelColourKey = "panelColour";
+    constexpr const char* exclusiveKey = "synthOrMidiExclusive";
+
+    /** Eight lower-case hexadecimal digits, AARRGGBB. */
+    juce::String colourText (std::uint32_t argb)
+    {
+        return juce::String::toHexString (static_cast<juce::int64> (argb)).paddedLeft ('0', 8);
+    }
+
+    /** Only exactly eight hexadecimal digits read as a colour. */
+    std::optional<std::uint32_t> colourFromText (const juce::String& text)
+    {
+        if (text.length() != 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
+            return std::nullopt;
+        return static_cast<std::uint32_t> (text.getHexValue64());
+    }
+}
+
+std::shared_ptr<VantorelAudioProcessor::PanelColourNews> VantorelAudioProcessor::PanelColourNews::shared()
+{
+    static qarn::SharedInstance<PanelColourNews> holder;
+    return holder.get();
+}
+
+//==============================================================================
+void VantorelAudioProcessor::storeSetting (const juce::String& key, const juce::var& value)
+{
+    if (settings == nullptr)
+        return;
+    // The standalone program and every plug-in instance share the file: another one may have
+    // written it since.
+    settings->reload();
+    settings->setValue (key, value);
+    settings->saveIfNeeded();
+}
+
+void VantorelAudioProcessor::removeSetting (const juce::String& key)
+{
+    if (settings == nullptr)
+        return;
+    settings->reload();
+    settings->removeValue (key);
+    settings->saveIfNeeded();
+}
+
+bool VantorelAudioProcessor::settingFlag (const juce::String& key, bool fallback) const
+{
+    return settings != nullptr ? settings->getBoolValue (key, fallback) : fallback;
+}
+
+//==============================================================================
+void VantorelAudioProcessor::setShowTooltips (bool on)
+{
+    storeSetting (showTooltipsKey, on);
+}
+
+bool VantorelAudioProcessor::getShowTooltips() const
+{
+    return settingFlag (showTooltipsKey, true);
+}
+
+bool VantorelAudioProcessor::isPanelColourShared() const
+{
+    if (settings == nullptr)
+        return false;
+    settings->reload();
+    return settings->getBoolValue (panelColourSharedKey, false);
+}
+
+std::uint32_t VantorelAudioProcessor::getSharedPanelColour() const
+{
+    auto colour = defaultPanelColour;
+    bool shared = false;
+    if (settings != nullptr)
+    {
+        settings->reload();
+        shared = settings->getBoolValue (panelColourSharedKey, false);
+        if (const auto stored = colourFromText (settings->getValue (panelColourKey)))
+            colour = *stored;
+    }
+
+    std::uint32_t own = 0;
+    {
+        const juce::ScopedLock hold (mainLock);
+        own = session.panelColour;
+    }
+    return ! shared && own != 0 ? own : colour;
+}
+
+void VantorelAudioProcessor::setSharedPanelColour (std::uint32_t argb)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // Without a settings file nothing can be shared, so the colour stays with the session.
+    if (isPanelColourShared())
+    {
+        storeSetting (panelColourKey, colourText (argb));
+    }
+    else
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.panelColour = argb;
+    }
+    markHostDirty();
+    PanelColourNews::shared()->sendChangeMessage();
+}
+
+void VantorelAudioProcessor::setPanelColourShared (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (settings == nullptr)
+        return;
+    // The colour this instance shows becomes the one every instance shares.
+    if (on)
+        storeSetting (panelColourKey, colourText (getSharedPanelColour()));
+    storeSetting (panelColourSharedKey, on);
+    PanelColourNews::shared()->sendChangeMessage();
+}
+
+//==============================================================================
+void VantorelAudioProcessor::setSynthOrMidiExclusive (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    storeSetting (exclusiveKey, on);
+    if (on)
+        applySynthOrMidiExclusive (true);
+    broadcastChange();
+}
+
+bool VantorelAudioProcessor::isSynthOrMidiExclusive() const
+{
+    return settingFlag (exclusiveKey, false);
+}
+
+//==============================================================================
+void VantorelAudioProcessor::setIncomingMidiMode (int mode)
+{
+    setParameterPlainValue ("incomingMidi", static_cast<float> (juce::jlimit (0, 3, mode)));
+}
+
+int VantorelAudioProcessor::getIncomingMidiMode() const
+{
+    const auto* parameter = parameters.getParameter ("incomingMidi");
+    return parameter != nullptr ? juce::jlimit (0, 3, qarn::params::choiceIndex (*parameter)) : 0;
+}
+
+void VantorelAudioProcessor::setMidiOutChannel (int channel)
+{
+    // Choice index: 0-15 for channels 1-16, 16 for "Omni".
+    const auto index = channel == 0 ? 16 : juce::jlimit (1, 16, channel) - 1;
+    setParameterPlainValue ("midiOutChannel", static_cast<float> (index));
+}
+
+int VantorelAudioProcessor::getMidiOutChannel() const
+{
+    return soundSettings.midiOutChannel();
+}
+
+void VantorelAudioProcessor::switchMidiOutOff()
+{
+    setParameterPlainValue ("midiOut", 0.0f);
+}
+
+bool VantorelAudioProcessor::isMidiOutOn() const
+{
+    const auto* parameter = parameters.getParameter ("midiOut");
+    return parameter != nullptr && qarn::params::isOn (*parameter);
+}
+
+//==============================================================================
+juce::String VantorelAudioProcessor::logFilePath() const
+{
+    return logSink != nullptr && logSink->fileLogger != nullptr ? logSink->fileLogger->getLogFile().getFullPathName()
+                                                                 : juce::String();
+}
+
+juce::String VantorelAudioProcessor::logThreadName()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return "message";
+    if (auto* thread = juce::Thread::getCurrentThread())
+        return thread->getThreadName();
+    const auto id = reinterpret_cast<juce::pointer_sized_uint> (juce::Thread::getCurrentThreadId());
+    return "thread 0x" + juce::String::toHexString (static_cast<juce::int64> (id));
+}

@@ -1,0 +1,901 @@
+// Which MIDI ports talk to which piece of hardware: the TD-3-MO's ports, the TB-03's knob input and
+// output, the routing switches, the clock outputs and delay, the standalone pattern port, and the
+// inputs the processor opens for the controller, the mappings and the notes.
+//
+// Everything here runs on the message thread. Session fields are read and written under the main
+// lock, which is never held while a port opens or a sender is reconfigured: each operation copies
+// what it needs, leaves the lock, then acts. A stored choice whose device is missing or does not
+// open when the ports are reopened is kept; the sentence saying why is kept per route for the
+// MIDI ports panel.
+#include "processor/PluginProcessor.h"
+
+#include "midimap/MappingTarget.h"
+#include "processor/MappingTable.h"
+#include "processor/UnitPorts.h"
+#include "platform/SystemClock.h"
+
+#include <algorithm>
+
+using qarn::platform::MidiPorts;
+
+namespace
+{
+    juce::String couldNotOpen (const char* what, const juce::MidiDeviceInfo& port)
+    {
+        return juce::String ("Could not open ") + what + " \"" + port.name + "\" (id " + port.identifier
+             + "). It may have been unplugged; press rescan (midi panel).";
+    }
+
+    juce::String notConnected (const char* direction, const juce::String& name)
+    {
+        return juce::String ("Saved MIDI ") + direction + " \"" + name
+             + "\" is not connected. Plug the unit in and press rescan, or choose another port.";
+    }
+
+    /** The sender's own last log line says why it did not open. */
+    juce::String senderFailure (const qarn::device::PatternPortSender& sender, const char* what, const juce::MidiDeviceInfo& port)
+    {
+        const auto log = sender.getLog();
+        return log.isEmpty() ? couldNotOpen (what, port) : log[log.size() - 1];
+    }
+
+    std::optional<juce::MidiDeviceInfo> findByIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
+    {
+        for (const auto& port : ports)
+            if (port.identifier == identifier)
+                return port;
+        return std::nullopt;
+    }
+}
+
+//==============================================================================
+void VantorelAudioProcessor::setPortFailure (PortRoute route, const juce::String& sentence)
+{
+    portFailures[static_cast<std::size_t> (route)] = sentence;
+}
+
+juce::String VantorelAudioProcessor::getPortFailure (PortRoute route) const
+{
+    return portFailures[static_cast<std::size_t> (route)];
+}
+
+void VantorelAudioProcessor::PortReopen::handleAsyncUpdate()
+{
+    if (owner.shuttingDown.load())
+        return;
+    owner.reapplyPatternPort();
+    owner.openTb03Input();
+    owner.openDeviceOutputs();
+    owner.reopenControllerInput();
+    owner.updateMappedInputs();
+}
+
+//==============================================================================
+// The TD-3-MO
+
+bool VantorelAudioProcessor::chooseUnitInput (const juce::MidiDeviceInfo& port)
+{
+    return chooseUnitPort (true, port);
+}
+
+bool VantorelAudioProcessor::chooseUnitOutput (const juce::MidiDeviceInfo& port)
+{
+    return chooseUnitPort (false, port);
+}
+
+bool VantorelAudioProcessor::openUnitPort (bool input, const juce::MidiDeviceInfo& port)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // The link tells its listener why a port did not open; the sentence is kept for the route too.
+    juce::String reason;
+    const auto previous = link.listener;
+    link.listener = [&reason, previous] (const qarn::device::DeviceEvent& event)
+    {
+        if (event.kind == qarn::device::notice)
+            reason = event.text;
+        if (previous)
+            previous (event);
+    };
+    const auto opened = input ? link.openInput (port) : link.openOutput (port);
+    link.listener = previous;
+
+    setPortFailure (input ? PortRoute::unitInput : PortRoute::unitOutput,
+                    opened ? juce::String() : (reason.isNotEmpty() ? reason : couldNotOpen (input ? "MIDI input" : "MIDI output", port)));
+    return opened;
+}
+
+bool VantorelAudioProcessor::chooseUnitPort (bool input, const juce::MidiDeviceInfo& port)
+{
+    if (! openUnitPort (input, port))
+        return false;
+    {
+        const juce::ScopedLock hold (mainLock);
+        (input ? session.midiInputIdentifier : session.midiOutputIdentifier) = port.identifier;
+        (input ? session.midiInputName : session.midiOutputName) = port.name;
+    }
+    markHostDirty();
+    return true;
+}
+
+juce::String VantorelAudioProcessor::findUnitPorts()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::StringArray lines;
+    auto& ports = MidiPorts::active();
+
+    for (const auto input : { true, false })
+    {
+        const auto isOpen = [this, input] { return input ? link.isInputOpen() : link.isOutputOpen(); };
+        if (isOpen())
+            continue;
+
+        const juce::String direction = input ? "in" : "out";
+        const auto list = input ? ports.availableInputs() : ports.availableOutputs();
+        const auto found = qarn::findTd3moPort (list);
+        if (found >= 0)
+        {
+            const auto port = list[found];
+            (void) chooseUnitPort (input, port);
+            if (isOpen())
+                lines.add ("MIDI " + direction + " \"" + port.name + "\"");
+        }
+        else if (found == qarn::severalTd3moPorts)
+        {
+            lines.add ("several MIDI " + direction + "s are named TD-3-MO, so none was chosen: pick one in midi");
+        }
+    }
+
+    if (lines.isEmpty())
+        return {};
+    return "Found the TD-3-MO: " + lines.joinIntoString ("; ") + ".";
+}
+
+juce::String VantorelAudioProcessor::rescanPorts()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::MidiDeviceInfo savedIn, savedOut, savedNotes;
+    bool clockOn = false;
+    int delay = 0;
+    {
+        const juce::ScopedLock hold (mainLock);
+        savedIn = { session.midiInputName, session.midiInputIdentifier };
+        savedOut = { session.midiOutputName, session.midiOutputIdentifier };
+        savedNotes = { session.notesInputName, session.notesInputIdentifier };
+        clockOn = session.clockOut;
+        delay = session.clockDelayMs;
+    }
+
+    clockSender.delayMs = static_cast<double> (delay);
+    openTb03Input();
+    openDeviceOutputs();
+    clockSender.setEnabled (clockOn && isStandalone());
+    reapplyPatternPort();
+
+    // The saved TD-3-MO ports open again when they are plugged in; the choice stays either way.
+    auto& ports = MidiPorts::active();
+    juce::String missingIn, missingOut;
+    for (const auto input : { true, false })
+    {
+        const auto& saved = input ? savedIn : savedOut;
+        const auto openId = input ? link.inputDevice().identifier : link.outputDevice().identifier;
+        if (saved.identifier.isEmpty() || saved.identifier == openId)
+            continue;
+        const auto list = input ? ports.availableInputs() : ports.availableOutputs();
+        if (findByIdentifier (list, saved.identifier))
+            (void) openUnitPort (input, saved);
+        else
+            (input ? missingIn : missingOut) = notConnected (input ? "input" : "output", saved.name);
+    }
+
+    reopenControllerInput();
+    updateMappedInputs();
+
+    if (isStandalone() && savedNotes.identifier.isNotEmpty() && notesInput == nullptr)
+        if (const auto port = findByIdentifier (ports.availableInputs(), savedNotes.identifier))
+            (void) openNotesPort (*port);
+
+    auto result = findUnitPorts();
+    for (const auto input : { true, false })
+    {
+        const auto& missing = input ? missingIn : missingOut;
+        if (missing.isEmpty() || (input ? link.isInputOpen() : link.isOutputOpen()))
+            continue;
+        setPortFailure (input ? PortRoute::unitInput : PortRoute::unitOutput, missing);
+        result += (result.isEmpty() ? "" : "\n") + missing;
+    }
+    return result;
+}
+
+//==============================================================================
+// The TB-03
+
+void VantorelAudioProcessor::openTb03Input()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::MidiDeviceInfo in, out;
+    int delay = 0;
+    {
+        const juce::ScopedLock hold (mainLock);
+        in = { session.tb03InputName, session.tb03InputIdentifier };
+        out = { session.tb03OutputName, session.tb03OutputIdentifier };
+        delay = session.clockDelayMs;
+    }
+
+    if (in.identifier.isNotEmpty() && tb03Input == nullptr)
+    {
+        // A port that does not open stays closed; the next call tries again.
+        if (auto opened = MidiPorts::active().openInput (in.identifier, tb03Callback))
+        {
+            opened->start();
+            tb03Input = std::move (opened);
+            tb03InputOpenId = in.identifier;
+            setPortFailure (PortRoute::tb03Input, {});
+        }
+        else
+        {
+            setPortFailure (PortRoute::tb03Input, couldNotOpen ("the TB-03 input", in));
+        }
+    }
+
+    tb03Sender.delayMs = static_cast<double> (delay);
+    if (out.identifier != tb03Sender.getPort().identifier)
+    {
+        const auto opened = tb03Sender.setPort (out);
+        setPortFailure (PortRoute::tb03Output, opened || out.identifier.isEmpty() ? juce::String()
+                                                                                 : senderFailure (tb03Sender, "the TB-03 output", out));
+    }
+    else if (out.identifier.isNotEmpty() && ! tb03Sender.isActive())
+    {
+        if (tb03Sender.open())
+        {
+            resendTb03Knobs = true;
+            setPortFailure (PortRoute::tb03Output, {});
+        }
+        else
+        {
+            setPortFailure (PortRoute::tb03Output, senderFailure (tb03Sender, "the TB-03 output", out));
+        }
+    }
+}
+
+void VantorelAudioProcessor::setTb03Input (const juce::MidiDeviceInfo& port)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.tb03InputIdentifier = port.identifier;
+        session.tb03InputName = port.identifier.isNotEmpty() ? port.name : juce::String();
+    }
+    if (tb03Input != nullptr)
+    {
+        tb03Input->stop();
+        tb03Input.reset();
+        tb03InputOpenId.clear();
+    }
+    setPortFailure (PortRoute::tb03Input, {});
+    openTb03Input();
+    markHostDirty();
+}
+
+void VantorelAudioProcessor::setTb03Output (const juce::MidiDeviceInfo& port)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    int delay = 0;
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.tb03OutputIdentifier = port.identifier;
+        session.tb03OutputName = port.identifier.isNotEmpty() ? port.name : juce::String();
+        delay = session.clockDelayMs;
+    }
+    tb03Sender.delayMs = static_cast<double> (delay);
+    const auto opened = tb03Sender.setPort (port);
+    setPortFailure (PortRoute::tb03Output, opened || port.identifier.isEmpty() ? juce::String()
+                                                                              : senderFailure (tb03Sender, "the TB-03 output", port));
+    resendTb03Knobs = true;
+    openDeviceOutputs();
+    markHostDirty();
+}
+
+juce::MidiDeviceInfo VantorelAudioProcessor::getTb03Input() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return { session.tb03InputName, session.tb03InputIdentifier };
+}
+
+juce::MidiDeviceInfo VantorelAudioProcessor::getTb03Output() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return { session.tb03OutputName, session.tb03OutputIdentifier };
+}
+
+void VantorelAudioProcessor::applyTb03Knob (int controller, int value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (std::size_t k = 0; k < tb03KnobControllers.size(); ++k)
+    {
+        if (tb03KnobControllers[k] != controller || knobParameters[k] == nullptr)
+            continue;
+        // Remembered so that the knob output does not send the unit's own value straight back.
+        tb03KnobReceived[k] = value;
+        applyParameterTarget ("param:" + knobParameters[k]->paramID, value, false);
+        return;
+    }
+}
+
+//==============================================================================
+// Routing switches
+
+void VantorelAudioProcessor::setRoutingSwitch (bool qarn::SessionState::*field, bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.*field = on;
+    }
+    openDeviceOutputs();
+    markHostDirty();
+}
+
+bool VantorelAudioProcessor::routingSwitch (bool qarn::SessionState::*field) const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.*field;
+}
+
+void VantorelAudioProcessor::setSendToTd3 (bool on) { setRoutingSwitch (&qarn::SessionState::sendToTd3, on); }
+bool VantorelAudioProcessor::getSendToTd3() const { return routingSwitch (&qarn::SessionState::sendToTd3); }
+void VantorelAudioProcessor::setSendToTb03 (bool on) { setRoutingSwitch (&qarn::SessionState::sendToTb03, on); }
+bool VantorelAudioProcessor::getSendToTb03() const { return routingSwitch (&qarn::SessionState::sendToTb03); }
+void VantorelAudioProcessor::setTb03Controller (bool on) { setRoutingSwitch (&qarn::SessionState::tb03Controller, on); }
+bool VantorelAudioProcessor::getTb03Controller() const { return routingSwitch (&qarn::SessionState::tb03Controller); }
+void VantorelAudioProcessor::setTd3Controller (bool on) { setRoutingSwitch (&qarn::SessionState::td3Controller, on); }
+bool VantorelAudioProcessor::getTd3Controller() const { return routingSwitch (&qarn::SessionState::td3Controller); }
+void VantorelAudioProcessor::setTd3ReceivesTb03 (bool on) { setRoutingSwitch (&qarn::SessionState::td3ReceivesTb03, on); }
+bool VantorelAudioProcessor::getTd3ReceivesTb03() const { return routingSwitch (&qarn::SessionState::td3ReceivesTb03); }
+
+//==============================================================================
+// Clock
+
+void VantorelAudioProcessor::setClockTargets (const std::vector<qarn::SessionState::ClockTarget>& targets)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock hold (mainLock);
+        if (session.clockTargets == targets)
+            return;
+        session.clockTargets = targets;
+    }
+    openDeviceOutputs();
+    markHostDirty();
+}
+
+std::vector<qarn::SessionState::ClockTarget> VantorelAudioProcessor::getClockTargets() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.clockTargets;
+}
+
+void VantorelAudioProcessor::setClockOut (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    bool stored = false;
+    int delay = 0;
+    {
+        const juce::ScopedLock hold (mainLock);
+        // The plug-in never sends clock of its own: the host owns the tempo.
+        session.clockOut = on && isStandalone();
+        stored = session.clockOut;
+        delay = session.clockDelayMs;
+    }
+    clockSender.delayMs = static_cast<double> (delay);
+    clockSender.setEnabled (stored);
+    markHostDirty();
+}
+
+bool VantorelAudioProcessor::isClockOutOn() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.clockOut;
+}
+
+void VantorelAudioProcessor::setClockDelayMs (int ms)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ms = juce::jlimit (-100, 300, ms);
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.clockDelayMs = ms;
+    }
+    const auto delay = static_cast<double> (ms);
+    clockSender.delayMs = delay;
+    tb03Sender.delayMs = delay;
+    portSender.delayMs = delay;
+    td3Sender.delayMs = delay;
+    markHostDirty();
+}
+
+int VantorelAudioProcessor::getClockDelayMs() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.clockDelayMs;
+}
+
+//==============================================================================
+// The standalone pattern port
+
+juce::MidiDeviceInfo VantorelAudioProcessor::getPatternPort() const
+{
+    if (isPlugin())
+        return {};   // pattern notes go into the host's MIDI output
+    const juce::ScopedLock hold (mainLock);
+    return { session.patternPortName, session.patternPortIdentifier };
+}
+
+void VantorelAudioProcessor::setPatternPort (const juce::MidiDeviceInfo& port)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (isPlugin())
+        return;
+    portSender.delayMs = static_cast<double> (getClockDelayMs());
+    const auto opened = portSender.setPort (port);
+    setPortFailure (PortRoute::patternPort, opened || port.identifier.isEmpty() ? juce::String()
+                                                                               : senderFailure (portSender, "the pattern port", port));
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.patternPortIdentifier = port.identifier;
+        session.patternPortName = port.identifier.isNotEmpty() ? port.name : juce::String();
+    }
+    markHostDirty();
+}
+
+void VantorelAudioProcessor::reapplyPatternPort()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto wanted = getPatternPort();
+    portSender.delayMs = static_cast<double> (getClockDelayMs());
+    if (wanted.identifier != portSender.getPort().identifier)
+    {
+        const auto opened = portSender.setPort (wanted);
+        setPortFailure (PortRoute::patternPort, opened || wanted.identifier.isEmpty()
+                                                    ? juce::String()
+                                                    : senderFailure (portSender, "the pattern port", wanted));
+    }
+    else if (wanted.identifier.isNotEmpty() && ! portSender.isActive())
+    {
+        setPortFailure (PortRoute::patternPort, portSender.open() ? juce::String()
+                                                                  : senderFailure (portSender, "the pattern port", wanted));
+    }
+}
+
+void VantorelAudioProcessor::resumePatternPort()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (isStandalone() && portSender.getPort().identifier.isNotEmpty() && ! portSender.isActive())
+        (void) portSender.open();
+}
+
+//==============================================================================
+// Outputs
+
+void VantorelAudioProcessor::sendToUnitOutput (const juce::MidiMessage& message)
+{
+    // The TD-3-MO sender's thread; the link holds its output lock for the one message and drops
+    // it when no output is open.
+    (void) link.sendThroughOutput (message);
+}
+
+void VantorelAudioProcessor::openDeviceOutputs()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<qarn::SessionState::ClockTarget> targets;
+    juce::String tb03OutputId;
+    bool toTd3 = false, toTb03 = false, td3Knob = false, tb03Knobs = false, td3TakesTb03 = false;
+    int delay = 0;
+    {
+        const juce::ScopedLock hold (mainLock);
+        targets = session.clockTargets;
+        tb03OutputId = session.tb03OutputIdentifier;
+        toTd3 = session.sendToTd3;
+        toTb03 = session.sendToTb03;
+        td3Knob = session.td3Controller;
+        tb03Knobs = session.tb03Controller;
+        td3TakesTb03 = session.td3ReceivesTb03;
+        delay = session.clockDelayMs;
+    }
+
+    // Installed once; the TD-3-MO sender keeps its sink for the processor's life.
+    if (! td3Sender.isConfigured())
+    {
+        td3Sender.delayMs = static_cast<double> (delay);
+        td3Sender.setSink ("TD-3-MO midi out", [this] (const juce::MidiMessage& message) { sendToUnitOutput (message); });
+    }
+
+    // The plug-in sends pattern notes into the host's MIDI output, never to the hardware senders.
+    sendNotesToTb03 = isStandalone() && toTb03;
+    sendNotesToTd3 = isStandalone() && toTd3;
+
+    // A controller mode that comes on sends every knob's value once.
+    if (td3Knob && ! td3KnobOn.load())
+        resendTd3Knob = true;
+    td3KnobOn = td3Knob;
+    td3TakesTb03Knobs = td3TakesTb03;
+    if (tb03Knobs && ! tb03KnobsOn.load())
+        resendTb03Knobs = true;
+    tb03KnobsOn = tb03Knobs;
+
+    // No port gets the clock twice: "@td3" and "@tb03" already stand for the ports they name.
+    const auto unitOut = link.isOutputOpen() ? link.outputDevice().identifier : juce::String();
+    const auto hasTd3 = std::any_of (targets.begin(), targets.end(), [] (const auto& t) { return t.identifier == "@td3"; });
+    const auto tb03Counts = std::any_of (targets.begin(), targets.end(), [] (const auto& t) { return t.identifier == "@tb03"; })
+                         && ! (hasTd3 && tb03OutputId.isNotEmpty() && tb03OutputId == unitOut);
+
+    std::vector<qarn::SessionState::ClockTarget> kept;
+    juce::String signature;
+    for (const auto& target : targets)
+    {
+        const auto& id = target.identifier;
+        if (id == "@tb03" && ! tb03Counts)
+            continue;
+        if (! id.startsWith ("@"))
+            if ((hasTd3 && id == unitOut) || (tb03Counts && id == tb03OutputId))
+                continue;
+        kept.push_back (target);
+        signature << id << "\n";
+    }
+
+    if (signature != clockTargetsSignature)
+    {
+        clockTargetsSignature = signature;
+        clockSender.setTargets (kept);
+    }
+}
+
+//==============================================================================
+// Controller events and the inputs the mappings use
+
+void VantorelAudioProcessor::handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (channel < 1 || channel > 16 || cc < 0 || cc > 127)
+        return;
+
+    // The TB-03's knobs move their parameters and nothing else: no learning, no mapping.
+    if (source == sourceTb03Knobs)
+    {
+        applyTb03Knob (cc, value);
+        return;
+    }
+
+    // Other sources go on to the last-event record, learning and the mapping lookup.
+    juce::ignoreUnused (handledByTable);
+}
+
+void VantorelAudioProcessor::applyParameterTarget (const juce::String& target, int ccValue, bool press)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto parsed = qarn::parseParameterTarget (target);
+    if (! parsed)
+        return;
+    const auto found = std::find_if (rangedParameters.begin(), rangedParameters.end(),
+                                     [&parsed] (const auto* p) { return p->getParameterID() == parsed->parameterId; });
+    if (found == rangedParameters.end())
+        return;
+
+    // The same kind and value the audio thread's table gives this target.
+    auto& parameter = **found;
+    const auto index = static_cast<int> (found - rangedParameters.begin());
+    const auto cell = qarn::parameterMappingCell (*parsed, parameter, index);
+    const auto value = qarn::mappedParameterValue (parameter, cell.kind(), cell.fixedValue, ccValue, press);
+    if (! value || *value == parameter.getValue())
+        return;
+    parameter.setValue (*value);
+    movedByMidi[static_cast<std::size_t> (index)] = true;
+}
+
+void VantorelAudioProcessor::flagMovedByMidi (const juce::RangedAudioParameter& parameter)
+{
+    const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
+    if (found != rangedParameters.end())
+        movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())] = true;
+}
+
+juce::File VantorelAudioProcessor::sharedMappingFile() const
+{
+    if (settings == nullptr)
+        return {};
+    return settings->getFile().getSiblingFile ("Shared MIDI mapping.xml");
+}
+
+void VantorelAudioProcessor::readSharedMappingAtStart()
+{
+    const auto file = sharedMappingFile();
+    const auto text = file != juce::File() && file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    const auto setup = qarn::readSharedMapping (text);
+    if (! setup)
+        return;
+
+    // Nothing opens here: the port reopen does it once construction is over.
+    const juce::ScopedLock hold (mainLock);
+    session.mappings = setup->mappings;
+    session.controllerInputIdentifier = setup->controllerPortId;
+    session.controllerInputName = setup->controllerPortName;
+    session.controllerChannel = juce::jlimit (0, 16, setup->controllerChannel);
+    mirrorSessionChannelsLocked();
+}
+
+void VantorelAudioProcessor::mirrorSessionChannelsLocked() noexcept
+{
+    notesChannelFilter = session.notesInChannel;
+    controllerChannelMirror = session.controllerChannel;
+}
+
+void VantorelAudioProcessor::applyMappingSetup (const qarn::MappingSetup& setup)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::String currentId;
+    {
+        const juce::ScopedLock hold (mainLock);
+        currentId = session.controllerInputIdentifier;
+    }
+    // A controller input that already has the shared identifier stays open as it is.
+    if (setup.controllerPortId != currentId)
+    {
+        if (controllerInput != nullptr)
+        {
+            controllerInput->stop();
+            controllerInput.reset();
+        }
+        {
+            const juce::ScopedLock hold (mainLock);
+            session.controllerInputIdentifier = setup.controllerPortId;
+            session.controllerInputName = setup.controllerPortName;
+        }
+        reopenControllerInput();
+    }
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.controllerChannel = juce::jlimit (0, 16, setup.controllerChannel);
+        mirrorSessionChannelsLocked();
+        session.mappings = setup.mappings;
+    }
+    rebuildMappingTable();
+    updateMappedInputs();
+    markHostDirty();
+    broadcastChange();
+}
+
+void VantorelAudioProcessor::MappingNewsListener::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (owner.shuttingDown.load() || owner.mappingNews->writer == &owner)
+        return;
+    if (const auto setup = qarn::readSharedMapping (owner.mappingNews->mappingText))
+        owner.applyMappingSetup (*setup);
+}
+
+bool VantorelAudioProcessor::openControllerPort (const juce::MidiDeviceInfo& port)
+{
+    // The controller input and a mapped input never listen to the same port.
+    for (auto it = mappedInputs.begin(); it != mappedInputs.end();)
+    {
+        if ((*it)->info.identifier == port.identifier)
+        {
+            closeMappedInput (**it);
+            it = mappedInputs.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    if (controllerInput != nullptr)
+    {
+        controllerInput->stop();
+        controllerInput.reset();
+    }
+    if (auto opened = MidiPorts::active().openInput (port.identifier, controllerCallback))
+    {
+        opened->start();
+        controllerInput = std::move (opened);
+        setPortFailure (PortRoute::controllerInput, {});
+        return true;
+    }
+    setPortFailure (PortRoute::controllerInput, couldNotOpen ("the controller input", port));
+    return false;
+}
+
+void VantorelAudioProcessor::reopenControllerInput()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::String id;
+    {
+        const juce::ScopedLock hold (mainLock);
+        id = session.controllerInputIdentifier;
+    }
+    if (id.isEmpty() || controllerInput != nullptr)
+        return;
+
+    // Only the identifier is matched, never the name. A device that is missing or does not open
+    // keeps its place in the session; the port watch tries again.
+    if (const auto port = findByIdentifier (MidiPorts::active().availableInputs(), id))
+        (void) openControllerPort (*port);
+}
+
+void VantorelAudioProcessor::updateMappedInputs()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (shuttingDown.load())
+        return;
+
+    std::vector<qarn::MidiMapping> mappings;
+    juce::String controllerId;
+    {
+        const juce::ScopedLock hold (mainLock);
+        mappings = session.mappings;
+        controllerId = session.controllerInputIdentifier;
+    }
+
+    // The ports the mappings name, by first occurrence, without the controller input's.
+    std::vector<juce::MidiDeviceInfo> wanted;   // {portName, port}
+    for (const auto& mapping : mappings)
+    {
+        if (mapping.port.isEmpty() || mapping.port == controllerId)
+            continue;
+        if (std::none_of (wanted.begin(), wanted.end(), [&] (const auto& w) { return w.identifier == mapping.port; }))
+            wanted.push_back ({ mapping.portName, mapping.port });
+    }
+
+    const auto isOpenAs = [this] (const juce::String& identifier)
+    {
+        return std::any_of (mappedInputs.begin(), mappedInputs.end(),
+                            [&] (const auto& mapped) { return mapped->info.identifier == identifier && mapped->input != nullptr; });
+    };
+    const auto isWanted = [&wanted] (const juce::String& identifier)
+    {
+        return std::any_of (wanted.begin(), wanted.end(), [&] (const auto& w) { return w.identifier == identifier; });
+    };
+
+    // While learning, every other listed input is opened as well; the learn side asks for that.
+    for (auto it = mappedInputs.begin(); it != mappedInputs.end();)
+    {
+        if (isWanted ((*it)->info.identifier))
+        {
+            ++it;
+            continue;
+        }
+        closeMappedInput (**it);
+        it = mappedInputs.erase (it);
+    }
+
+    const auto missing = std::any_of (wanted.begin(), wanted.end(), [&] (const auto& w) { return ! isOpenAs (w.identifier); });
+    if (! missing)
+        return;
+
+    const auto listed = MidiPorts::active().availableInputs();
+    for (const auto& w : wanted)
+    {
+        if (isOpenAs (w.identifier))
+            continue;
+
+        // A device found by its name is still stored under the mapping's identifier, so its
+        // events match the mapping.
+        if (const auto device = findByIdentifier (listed, w.identifier))
+        {
+            openMappedInput (*device, { w.name.isNotEmpty() ? w.name : device->name, w.identifier });
+            continue;
+        }
+        if (w.name.isEmpty())
+            continue;
+        for (const auto& device : listed)
+        {
+            if (device.name == w.name && device.identifier != controllerId && ! isOpenAs (device.identifier))
+            {
+                openMappedInput (device, w);
+                break;
+            }
+        }
+    }
+}
+
+void VantorelAudioProcessor::openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info)
+{
+    auto mapped = std::make_unique<MappedInput>();
+    mapped->info = info;
+    mapped->source = nextSourceId++;   // an id that did not open stays used
+    mapped->callback = std::make_unique<ExtraCallback> (*this, mapped->source);
+    mapped->input = MidiPorts::active().openInput (device.identifier, *mapped->callback);
+    if (mapped->input == nullptr)
+        return;
+    sourcePorts[mapped->source] = info;
+    mapped->input->start();
+    mappedInputs.push_back (std::move (mapped));
+}
+
+void VantorelAudioProcessor::closeMappedInput (MappedInput& mapped)
+{
+    if (mapped.input != nullptr)
+    {
+        mapped.input->stop();
+        mapped.input.reset();
+    }
+}
+
+bool VantorelAudioProcessor::openNotesPort (const juce::MidiDeviceInfo& port)
+{
+    if (notesInput != nullptr)
+    {
+        notesInput->stop();
+        notesInput.reset();
+    }
+    if (auto opened = MidiPorts::active().openInput (port.identifier, notesCallback))
+    {
+        opened->start();
+        notesInput = std::move (opened);
+        setPortFailure (PortRoute::notesInput, {});
+        return true;
+    }
+    setPortFailure (PortRoute::notesInput, couldNotOpen ("the notes input", port));
+    return false;
+}
+
+bool VantorelAudioProcessor::openNotesInput (const juce::MidiDeviceInfo& port)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (notesInput != nullptr)
+    {
+        notesInput->stop();
+        notesInput.reset();
+    }
+
+    if (port.identifier.isEmpty())
+    {
+        {
+            const juce::ScopedLock hold (mainLock);
+            session.notesInputIdentifier = port.identifier;
+            session.notesInputName = port.name;
+        }
+        setPortFailure (PortRoute::notesInput, {});
+        markHostDirty();
+        broadcastChange();
+        return true;
+    }
+
+    // In the plug-in notes come through the host; the stored choice stays.
+    if (isPlugin())
+        return false;
+
+    // The user's own choice: one that does not open falls back to none.
+    const auto opened = openNotesPort (port);
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.notesInputIdentifier = opened ? port.identifier : juce::String();
+        session.notesInputName = opened ? port.name : juce::String();
+    }
+    markHostDirty();
+    broadcastChange();
+    return opened;
+}
+
+juce::MidiDeviceInfo VantorelAudioProcessor::getNotesInput() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return { session.notesInputName, session.notesInputIdentifier };
+}
+
+void VantorelAudioProcessor::closeInputs()
+{
+    const auto close = [] (std::unique_ptr<MidiPorts::Input>& input)
+    {
+        if (input != nullptr)
+        {
+            input->stop();
+            input.reset();
+        }
+    };
+    close (controllerInput);
+    for (auto& mapped : mappedInputs)
+        closeMappedInput (*mapped);
+    mappedInputs.clear();
+    close (notesInput);
+    close (tb03Input);
+}

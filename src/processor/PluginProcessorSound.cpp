@@ -1,0 +1,453 @@
+// The sound model and filter calibration of the session, and the glue around sound presets: which
+// preset is current, whether it was modified, applying, stepping through and capturing presets.
+//
+// Threads: message thread, except PresetWatch::parameterChanged, which runs on whatever thread
+// moves a parameter and only raises atomics.
+#include "processor/PluginProcessor.h"
+
+#include "storage/CalibrationFiles.h"
+#include "storage/FactoryPresets.h"
+#include "storage/PresetFiles.h"
+#include "storage/PresetParameters.h"
+#include "storage/PresetStepping.h"
+
+#include <cmath>
+
+using qarn::presets::Kind;
+using qarn::presets::Preset;
+
+namespace
+{
+    constexpr const char* filterKey = "model:filter303";
+    constexpr const char* filterVersionKey = "model:filter303Version";
+    constexpr const char* distortionKey = "model:distortion303";
+    constexpr const char* voicingKey = "model:distortionVoicing";
+
+    /** The first value stored under the key. */
+    std::optional<float> presetValue (const Preset& preset, const char* key)
+    {
+        for (const auto& value : preset.values)
+            if (value.id == key)
+                return value.value;
+        return std::nullopt;
+    }
+
+    /** A model number from a preset: rounded (halves to even), 1 when missing or below 1, the top
+        when above it. */
+    int modelNumber (std::optional<float> value, int top)
+    {
+        if (! value || ! std::isfinite (*value))
+            return 1;
+        const auto rounded = std::nearbyint (*value);
+        if (rounded < 1.0f)
+            return 1;
+        return rounded > static_cast<float> (top) ? top : static_cast<int> (rounded);
+    }
+
+    Kind kindOf (int stored) noexcept
+    {
+        return stored >= 0 && stored <= 3 ? static_cast<Kind> (stored) : Kind::everything;
+    }
+}
+
+//==============================================================================
+void VantorelAudioProcessor::markPresetModifiedForModel (bool filterField)
+{
+    // A filter field belongs to synth and everything presets, a distortion field to effects and
+    // everything presets.
+    Kind kind = Kind::everything;
+    {
+        const juce::ScopedLock hold (mainLock);
+        if (session.modelLocked)
+            return;
+        kind = kindOf (session.presetKind);
+    }
+    if (applyingPreset.load())
+        return;
+    if (kind != (filterField ? Kind::effects : Kind::synth))
+        markPresetModified();
+}
+
+void VantorelAudioProcessor::setFilter303 (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.filter303 = on;
+    }
+    soundModelLive->filter303.store (on);
+    markPresetModifiedForModel (true);
+    ++soundModelSerial;
+    // The cutoff's texts depend on the filter model.
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+    markHostDirty();
+}
+
+void VantorelAudioProcessor::setFilter303Version (int version)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    version = juce::jlimit (1, 4, version);
+    if (version == soundModelLive->filter303Version.load())
+        return;
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.filter303Version = version;
+    }
+    soundModelLive->filter303Version.store (version);
+    markPresetModifiedForModel (true);
+    ++soundModelSerial;
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+    markHostDirty();
+}
+
+void VantorelAudioProcessor::setDistortion303 (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.distortion303 = on;
+    }
+    soundModelLive->distortion303.store (on);
+    markPresetModifiedForModel (false);
+    markHostDirty();
+}
+
+void VantorelAudioProcessor::setDistortionVoicing (int voicing)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    voicing = juce::jlimit (1, 2, voicing);
+    if (voicing == soundModelLive->distortionVoicing.load())
+        return;
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.distortionVoicing = voicing;
+    }
+    soundModelLive->distortionVoicing.store (voicing);
+    markPresetModifiedForModel (false);
+    markHostDirty();
+}
+
+void VantorelAudioProcessor::setModelLocked (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.modelLocked = on;
+    }
+    markHostDirty();
+}
+
+bool VantorelAudioProcessor::isModelLocked() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.modelLocked;
+}
+
+//==============================================================================
+void VantorelAudioProcessor::setCalibration (const qarn::CalibrationValues& values, bool commit)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (values.validate().isNotEmpty())
+        return;
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.calibration = values;
+        session.calibrationDecidedFor = values;
+        session.calibrationDecided = true;
+    }
+    calibrationLive->store (values);
+    ++soundModelSerial;
+
+    // A live value while a control is dragged goes no further.
+    if (! commit)
+        return;
+
+    const auto file = defaultCalibrationFile();
+    if (file != juce::File())
+    {
+        juce::String ignored;
+        (void) qarn::saveCalibrationFile ("Default", values, file, ignored);
+    }
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+    markHostDirty();
+}
+
+qarn::CalibrationValues VantorelAudioProcessor::getCalibration() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.calibration;
+}
+
+qarn::CalibrationValues VantorelAudioProcessor::defaultCalibrationValues() const
+{
+    return qarn::loadDefaultCalibration (defaultCalibrationFile());
+}
+
+void VantorelAudioProcessor::decideForDefaultCalibration()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto standard = defaultCalibrationValues();
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.calibrationDecidedFor = standard;
+        session.calibrationDecided = true;
+    }
+    markHostDirty();
+}
+
+bool VantorelAudioProcessor::calibrationDiffersFromDefault() const
+{
+    const auto standard = defaultCalibrationValues();
+    const juce::ScopedLock hold (mainLock);
+    return ! session.calibration.matches (standard)
+        && ! (session.calibrationDecided && session.calibrationDecidedFor.matches (standard));
+}
+
+//==============================================================================
+Preset VantorelAudioProcessor::capturePresetWithModel (Kind kind, const juce::String& name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto preset = qarn::presets::capturePreset (parameters, kind, name);
+    const auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
+    if (kind == Kind::synth || kind == Kind::everything)
+    {
+        preset.values.push_back ({ filterKey, flag (soundModelLive->filter303.load()) });
+        preset.values.push_back ({ filterVersionKey, static_cast<float> (soundModelLive->filter303Version.load()) });
+    }
+    if (kind == Kind::effects || kind == Kind::everything)
+    {
+        preset.values.push_back ({ distortionKey, flag (soundModelLive->distortion303.load()) });
+        preset.values.push_back ({ voicingKey, static_cast<float> (soundModelLive->distortionVoicing.load()) });
+    }
+    return preset;
+}
+
+juce::String VantorelAudioProcessor::applyPreset (const Preset& preset)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    applyingPreset = true;
+    const auto report = qarn::presets::applyPreset (preset, parameters);
+
+    if (! isModelLocked())
+    {
+        if (const auto filter = presetValue (preset, filterKey))
+        {
+            setFilter303 (*filter >= 0.5f);
+            if (*filter >= 0.5f)
+                setFilter303Version (modelNumber (presetValue (preset, filterVersionKey), 4));
+        }
+        if (const auto distortion = presetValue (preset, distortionKey))
+        {
+            setDistortion303 (*distortion >= 0.5f);
+            setDistortionVoicing (modelNumber (presetValue (preset, voicingKey), 2));
+        }
+    }
+    applyingPreset = false;
+
+    if (preset.kind == Kind::board)
+    {
+        boardPresetTouched = false;
+        bool everythingCurrent = false;
+        {
+            const juce::ScopedLock hold (mainLock);
+            session.boardPreset = preset.name;
+            session.boardPresetModified = false;
+            everythingCurrent = kindOf (session.presetKind) == Kind::everything;
+        }
+        // The board is part of an everything preset.
+        if (everythingCurrent)
+            markPresetModified();
+        markHostDirty();
+        return report;
+    }
+
+    soundPresetTouched = false;
+    boardPresetTouched = false;
+    const auto holdsBoard = std::any_of (preset.values.begin(), preset.values.end(),
+                                         [] (const auto& value) { return value.id.startsWith ("stomp"); });
+    if (preset.kind == Kind::everything && holdsBoard)
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.boardPreset = {};
+        session.boardPresetModified = false;
+    }
+    setCurrentPreset (preset);
+    return report;
+}
+
+bool VantorelAudioProcessor::stepPreset (int direction)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto current = getCurrentPreset();
+    const auto list = qarn::presets::presetsForStepping (current.kind);
+    const auto index = qarn::presets::steppedPresetIndex (list, current.name, direction);
+    if (! index)
+        return false;
+
+    auto entry = list[*index];
+    if (! entry.factory)
+    {
+        // User presets are listed without their values; one that no longer reads is left alone.
+        juce::String ignored;
+        const auto read = qarn::presets::readPresetFile (juce::File (entry.file), parameters, ignored);
+        if (! read)
+            return false;
+        entry = *read;
+    }
+    (void) applyPreset (entry);
+    return true;
+}
+
+void VantorelAudioProcessor::initSound (bool synthGroup, bool effectsGroup, bool kickGroup)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::StringArray ids;
+    if (synthGroup)
+        ids.addArray (synthParameterIds);
+    if (effectsGroup)
+        ids.addArray (effectParameterIds);
+    if (kickGroup)
+        ids.addArray (kickParameterIds);
+
+    applyingPreset = true;
+    for (const auto& id : ids)
+    {
+        if (auto* parameter = parameters.getParameter (id))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            parameter->endChangeGesture();
+        }
+    }
+    if (! isModelLocked())
+    {
+        if (synthGroup)
+        {
+            setFilter303 (true);
+            setFilter303Version (4);
+        }
+        if (effectsGroup)
+        {
+            setDistortion303 (false);
+            setDistortionVoicing (2);
+        }
+    }
+    applyingPreset = false;
+    soundPresetTouched = false;
+
+    if (synthGroup && effectsGroup && kickGroup)
+    {
+        Preset init;
+        init.name = "Init";
+        init.kind = Kind::everything;
+        init.factory = true;
+        setCurrentPreset (init);
+        return;
+    }
+
+    bool marked = false;
+    {
+        const juce::ScopedLock hold (mainLock);
+        const auto kind = kindOf (session.presetKind);
+        const auto covered = kind == Kind::everything || (kind == Kind::effects && effectsGroup) || (kind == Kind::synth && synthGroup);
+        if (covered && session.presetName.isNotEmpty() && ! session.presetModified)
+        {
+            session.presetModified = true;
+            marked = true;
+        }
+    }
+    if (marked)
+        markHostDirty();
+}
+
+void VantorelAudioProcessor::setCurrentPreset (const Preset& preset)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (preset.kind == Kind::board)
+    {
+        boardPresetTouched = false;
+        const juce::ScopedLock hold (mainLock);
+        session.boardPreset = preset.name;
+        session.boardPresetModified = false;
+    }
+    else
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.presetName = preset.name;
+        session.presetKind = static_cast<std::int32_t> (preset.kind);
+        session.presetModified = false;
+        livePresetKind = session.presetKind;
+    }
+    markHostDirty();
+}
+
+qarn::PresetStatus VantorelAudioProcessor::getCurrentPreset() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return { session.presetName, kindOf (session.presetKind), session.presetModified };
+}
+
+void VantorelAudioProcessor::markPresetModified()
+{
+    {
+        const juce::ScopedLock hold (mainLock);
+        if (session.presetName.isEmpty() || session.presetModified)
+            return;
+        session.presetModified = true;
+    }
+    markHostDirty();
+}
+
+juce::String VantorelAudioProcessor::getBoardPresetName() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.boardPreset;
+}
+
+bool VantorelAudioProcessor::isBoardPresetModified() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.boardPresetModified;
+}
+
+//==============================================================================
+void VantorelAudioProcessor::settleBoardPresetTouch()
+{
+    // The flag stays raised until a preset is applied or made current.
+    if (! boardPresetTouched.load())
+        return;
+    {
+        const juce::ScopedLock hold (mainLock);
+        if (session.boardPreset.isEmpty() || session.boardPresetModified)
+            return;
+        session.boardPresetModified = true;
+    }
+    markHostDirty();
+}
+
+void VantorelAudioProcessor::watchPresetParameters (bool watch)
+{
+    for (const auto& id : qarn::presets::parameterIdsForKind (Kind::everything))
+    {
+        if (parameters.getParameter (id) == nullptr)
+            continue;   // the model keys name no parameter
+        if (watch)
+            parameters.addParameterListener (id, &presetWatch);
+        else
+            parameters.removeParameterListener (id, &presetWatch);
+    }
+}
+
+void VantorelAudioProcessor::PresetWatch::parameterChanged (const juce::String& parameterID, float)
+{
+    if (owner.applyingPreset.load())
+        return;
+
+    const auto kind = kindOf (owner.livePresetKind.load());
+    if (kind == Kind::everything || (kind == Kind::effects && owner.effectParameterIds.contains (parameterID))
+        || (kind == Kind::synth && owner.synthParameterIds.contains (parameterID)))
+        owner.soundPresetTouched = true;
+
+    if (parameterID.startsWith ("stomp"))
+        owner.boardPresetTouched = true;
+}

@@ -1,0 +1,164 @@
+// Saving the session into the host's project and restoring it, and the editor the host opens.
+//
+// Both overrides run on the host's thread while the audio thread keeps running. The main lock and
+// the parameter tree's lock are never held together: the session is copied or replaced under the
+// one, the parameter tree read or replaced under the other.
+#include "processor/PluginProcessor.h"
+
+#include "processor/SessionBlock.h"
+#include "processor/SharedIdentifiers.h"
+#include "storage/SessionStateFormat.h"
+#include "ui/shell/PluginEditor.h"
+
+bool qarn::writeSessionBlock (const juce::ValueTree& tree, juce::MemoryBlock& block, juce::String& problem)
+{
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+    {
+        problem = "Session state: the session could not be written as XML, so the state saved before was kept.";
+        return false;
+    }
+    juce::MemoryBlock written;
+    juce::AudioProcessor::copyXmlToBinary (*xml, written);
+    block = std::move (written);
+    return true;
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* VantorelAudioProcessor::createEditor()
+{
+    return new VantorelAudioProcessorEditor (*this);
+}
+
+qarn::SessionState VantorelAudioProcessor::getSessionSnapshot() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session;
+}
+
+juce::String VantorelAudioProcessor::takeStateProblem()
+{
+    const juce::ScopedLock hold (mainLock);
+    auto problem = stateProblem;
+    stateProblem.clear();
+    return problem;
+}
+
+juce::MemoryBlock VantorelAudioProcessor::makeStateBlock (juce::String& problem)
+{
+    auto copy = getSessionSnapshot();
+
+    // copyState flushes the parameters into the tree and deep-copies it under the tree's lock.
+    auto tree = parameters.copyState();
+
+    // Every parameter goes out as its plain value snapped to its range, even one the host never
+    // moved.
+    for (const auto* parameter : rangedParameters)
+    {
+        auto child = tree.getChildWithProperty ("id", parameter->paramID);
+        if (child.isValid())
+            child.setProperty ("value", qarn::params::denormalisedValue (*parameter), nullptr);
+    }
+    copy.parameters = tree;
+
+    juce::MemoryBlock block;
+    if (! qarn::writeSessionBlock (qarn::writeSessionState (copy), block, problem))
+        return {};
+    return block;
+}
+
+void VantorelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::String problem;
+    const auto block = makeStateBlock (problem);
+
+    const juce::ScopedLock hold (mainLock);
+    if (refusedState.getSize() > 0)
+    {
+        // Until something changes, the project keeps the state this build could not read.
+        if (problem.isNotEmpty() || block == stateWhenRefused)
+        {
+            destData = refusedState;
+            return;
+        }
+        refusedState.reset();
+        stateWhenRefused.reset();
+    }
+
+    if (problem.isNotEmpty())
+    {
+        // Never an empty block in place of the user's session: the last good one goes out again.
+        stateProblem = problem;
+        destData = lastSavedState;
+        return;
+    }
+    lastSavedState = block;
+    destData = block;
+}
+
+void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto result = qarn::readSessionStateData (data, sizeInBytes);
+    if (! result.ok || ! result.state)
+    {
+        // Nothing changes. The block is kept so that the host's next save hands it back as it
+        // came, and its sentence waits for the editor.
+        juce::String ignored;
+        const auto now = makeStateBlock (ignored);
+        const juce::ScopedLock hold (mainLock);
+        if (data != nullptr && sizeInBytes > 0)
+        {
+            refusedState.replaceAll (data, static_cast<size_t> (sizeInBytes));
+            stateWhenRefused = now;
+        }
+        stateProblem = result.error.isNotEmpty() ? result.error : juce::String ("Session state: the host's state could not be read.");
+        return;
+    }
+
+    auto restored = std::move (*result.state);
+    const auto restoredParameters = restored.parameters;
+    restored.parameters = {};   // the live session never holds the parameter tree
+    {
+        const juce::ScopedLock hold (mainLock);
+        session = std::move (restored);
+        livePresetKind = session.presetKind;
+        calibrationLive->store (session.calibration);
+        soundModelLive->filter303.store (session.filter303);
+        soundModelLive->filter303Version.store (session.filter303Version);
+        soundModelLive->distortion303.store (session.distortion303);
+        soundModelLive->distortionVoicing.store (session.distortionVoicing);
+        ++soundModelSerial;
+        publishEditedPattern();
+
+        refusedState.reset();
+        stateWhenRefused.reset();
+        stateProblem.clear();
+        mirrorSessionChannelsLocked();
+    }
+
+    cancelQueuedSlotChange();
+
+    bool stopped = false;
+    {
+        const juce::ScopedLock hold (mainLock);
+        stopped = session.patternStopped;
+    }
+    if (stopped)
+        playState = static_cast<std::int32_t> (qarn::PatternPlayState::stopped);
+    else if (isPlugin() && getPatternPlayState() == qarn::PatternPlayState::stopped)
+        playState = static_cast<std::int32_t> (qarn::PatternPlayState::armed);   // waits for the host's transport
+
+    if (restoredParameters.isValid() && restoredParameters.hasType (qarn::ids::parameters))
+    {
+        // Every parameter moves; none of that marks the restored preset modified.
+        applyingPreset = true;
+        parameters.replaceState (restoredParameters);
+        applyingPreset = false;
+        soundPresetTouched = false;
+    }
+
+    historiesClearPending = true;
+    broadcastChange();
+    portReopen.triggerAsyncUpdate();
+    // The host is not told: the project it just loaded is not modified.
+}
