@@ -116,11 +116,13 @@ public:
         the last 1000 ms. Any thread. */
     bool isRenderingOffline() const;
 
-    /** The 20 ms message-thread turn, in this order: the mapping table and the scale for
-        incoming notes handed to the audio thread; the recorded events; a queued slot change the
-        audio thread took or that the stop of the pattern ended, and the slots chosen by notes;
-        the controller events; parameters moved by MIDI told to the host; a host-dirty notice
-        held back while the host rendered offline. */
+    /** The 20 ms message-thread turn, in this order: a sound preset the preset watch saw move
+        is marked modified, and whether the unit's output is open is mirrored for the audio
+        thread; the mapping table and the scale for incoming notes handed to the audio thread;
+        the recorded events; a queued slot change the audio thread took or that the stop of the
+        pattern ended, and the slots chosen by notes; the controller events of the inputs and the
+        host's track; parameters moved by MIDI told to the host; a host-dirty notice held back
+        while the host rendered offline. */
     void pumpTick();
 
     /** "Default calibration.vntrcal" beside the settings file; empty without a settings file. */

@@ -19,7 +19,6 @@ namespace
     constexpr double slideOverlapSeconds = 0.02;   // the TB-03 style ends the old note this much later
     constexpr double offlineMemoryMs = 1000.0;
 
-    constexpr int knobControllers[] = { 74, 71, 12, 75, 16 };   // cutoff, resonance, envAmount, decay, accent
     constexpr int td3CutoffController = 74;
 
     int velocityFor (bool tb03Style, bool accent) noexcept
@@ -343,7 +342,7 @@ void VantorelAudioProcessor::sendKnobControllers() noexcept
                 continue;   // the TB-03 itself just sent it: no echo
             tb03KnobReceived[k] = -1;
 
-            const std::uint8_t bytes[3] = { status, static_cast<std::uint8_t> (knobControllers[k]), static_cast<std::uint8_t> (value) };
+            const std::uint8_t bytes[3] = { status, static_cast<std::uint8_t> (tb03KnobControllers[k]), static_cast<std::uint8_t> (value) };
             if (viaTb03Sender)
             {
                 tb03Sender.push (bytes, 3, blockStartMs);
@@ -351,7 +350,7 @@ void VantorelAudioProcessor::sendKnobControllers() noexcept
             else
             {
                 outgoingMidi.addEvent (bytes, 3, 0);
-                cutoffToHost = cutoffToHost || knobControllers[k] == td3CutoffController;
+                cutoffToHost = cutoffToHost || tb03KnobControllers[k] == td3CutoffController;
             }
         }
     }

@@ -438,3 +438,98 @@ TEST_F (HostFixture, AStateTheBundleCannotReadIsHandedBackAsItCameInsteadOfDefau
     ASSERT_NE (changed, nullptr) << "once the user changes something the session is saved again";
     EXPECT_TRUE (changed->hasTagName ("VantorelState"));
 }
+
+namespace
+{
+    /** Writes one pattern entry into a saved session's "Pattern" element. */
+    void setStep (juce::XmlElement& pattern, int index, int pitch, bool accent, bool slide)
+    {
+        auto* step = pattern.getChildElement (index);
+        ASSERT_NE (step, nullptr);
+        ASSERT_TRUE (step->hasTagName ("Step"));
+        step->setAttribute ("pitch", pitch);
+        step->setAttribute ("accent", accent ? 1 : 0);
+        step->setAttribute ("slide", slide ? 1 : 0);
+        step->setAttribute ("tie", 0);
+        step->setAttribute ("rest", 0);
+    }
+
+    void setSavedParameter (juce::XmlElement& parameters, const char* id, double plainValue)
+    {
+        for (auto* param : parameters.getChildIterator())
+            if (param->getStringAttribute ("id") == id)
+            {
+                param->setAttribute ("value", plainValue);
+                return;
+            }
+        ADD_FAILURE() << "no saved parameter " << id;
+    }
+}
+
+TEST_F (HostFixture, APatternInAProjectPlaysItsNotesIntoTheHostsMidiOutput)
+{
+    // A project saved by one instance, with its edited pattern written in: four steps, an accent
+    // on the first and a slide from the third into the fourth.
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    const auto saved = stateOf (*first);
+    auto xml = sessionXml (saved);
+    ASSERT_NE (xml, nullptr);
+    auto* pattern = childOf (*xml, "Pattern");
+    auto* parameters = childOf (*xml, "Parameters");
+    ASSERT_TRUE (pattern != nullptr && parameters != nullptr);
+    pattern->setAttribute ("stepCount", 4);
+    setStep (*pattern, 0, 24, true, false);
+    setStep (*pattern, 1, 26, false, false);
+    setStep (*pattern, 2, 28, false, true);
+    setStep (*pattern, 3, 31, false, false);
+    setSavedParameter (*parameters, "playPattern", 1.0);
+    setSavedParameter (*parameters, "midiOut", 1.0);
+    setSavedParameter (*parameters, "midiOutChannel", 4.0);   // channel 5: a plug-in still sends on 1
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+    const auto project = withComponentChunk (saved, chunk);
+
+    auto plugin = load (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setStateInformation (project.getData(), static_cast<int> (project.getSize()));
+    HostTransport transport;
+    plugin->setPlayHead (&transport);
+    plugin->prepareToPlay (48000.0, 512);
+    transport.play (0.0, 120.0);
+
+    // Two turns of the pattern, in blocks that do not divide its 6000-sample steps.
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+    std::vector<HostHeard> heard;
+    for (std::int64_t start = 0; start < 48000; start += 512)
+    {
+        buffer.clear();
+        midi.clear();
+        plugin->processBlock (buffer, midi);
+        for (const auto m : midi)
+        {
+            const auto message = m.getMessage();
+            if (message.isNoteOnOrOff() && start + m.samplePosition < 48000)
+                heard.push_back ({ start + m.samplePosition, message.getRawData()[0], message.getNoteNumber(),
+                                   message.isNoteOn() ? message.getVelocity() : 0 });
+        }
+        transport.advance (512, 48000.0);
+    }
+    plugin->setPlayHead (nullptr);
+    plugin->releaseResources();
+
+    // Each note from its step's start to the middle of its step; the slide's new note before the
+    // old note's end; TD-3 velocities, channel 1.
+    std::vector<HostHeard> expected;
+    for (const std::int64_t turn : { 0, 24000 })
+    {
+        const std::vector<HostHeard> one {
+            { turn + 0, 0x90, 36, 112 },     { turn + 3000, 0x80, 36, 0 },  { turn + 6000, 0x90, 38, 80 },
+            { turn + 9000, 0x80, 38, 0 },    { turn + 12000, 0x90, 40, 80 }, { turn + 18000, 0x90, 43, 80 },
+            { turn + 18000, 0x80, 40, 0 },   { turn + 21000, 0x80, 43, 0 },
+        };
+        expected.insert (expected.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ (heard, expected);
+}

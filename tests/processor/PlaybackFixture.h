@@ -247,3 +247,23 @@ public:
     juce::MidiBuffer midi;
     std::int64_t elapsed = 0;
 };
+
+/** The standalone program with its ports opened from the session, as once construction is over. */
+inline std::unique_ptr<Playback> standalone()
+{
+    auto rig = std::make_unique<Playback> (juce::AudioProcessor::wrapperType_Standalone);
+    ProcessorTestAccess::reopenPorts (rig->p());
+    return rig;
+}
+
+/** The TD-3-MO's output ("unit-out") and the TB-03's input and output ("tb03-in", "tb03-out")
+    plugged in and chosen, as the user does in the MIDI ports panel. */
+inline void plugInTheUnits (Playback& rig)
+{
+    rig.ports.plugOutput ("TD-3-MO", "unit-out");
+    rig.ports.plugInput ("TB-03", "tb03-in");
+    rig.ports.plugOutput ("TB-03", "tb03-out");
+    ASSERT_TRUE (rig.p().chooseUnitOutput ({ "TD-3-MO", "unit-out" }));
+    rig.p().setTb03Input ({ "TB-03", "tb03-in" });
+    rig.p().setTb03Output ({ "TB-03", "tb03-out" });
+}

@@ -117,3 +117,72 @@ TEST (PlaybackRealTime, OnlyNumbersLeaveTheCallbackWhateverTheSettings)
     rig.run (96000, 512);   // the fixture fails on any sample that is not finite
     EXPECT_GT (rig.buffer.getMagnitude (0, 512), 0.0f);
 }
+
+TEST (PlaybackRealTime, AutomationOnTheAudioThreadReachesThePresetWatchWithoutAllocating)
+{
+    // A host may set parameters and tell their listeners from its audio thread, between blocks.
+    Playback rig (Wrapper::wrapperType_VST3, 48000.0, 512);
+    loadEverything (rig);
+    rig.head.play (0.0, 120.0);
+    for (const auto kind : { qarn::presets::Kind::synth, qarn::presets::Kind::effects, qarn::presets::Kind::everything })
+    {
+        SCOPED_TRACE (testing::Message() << "preset kind " << static_cast<int> (kind));
+        qarn::presets::Preset current;
+        current.name = "Current";
+        current.kind = kind;
+        rig.p().setCurrentPreset (current);
+        rig.p().pumpTick();
+
+        std::size_t allocations = 0;
+        for (int round = 0; round < 4; ++round)
+            for (const auto* id : { "cutoff", "fxDrive", "kickLevel", "decay" })
+            {
+                auto* parameter = parameterById (rig.p(), id);
+                ASSERT_NE (parameter, nullptr) << id;
+                const auto value = round % 2 == 0 ? 0.25f : 0.75f;
+                qarn::test::AllocationScope scope;
+                parameter->setValue (value);
+                parameter->sendValueChangedMessageToListeners (value);
+                allocations += scope.count();
+                rig.run (64, 64);
+            }
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_TRUE (ProcessorTestAccess::soundPresetTouched (rig.p())) << "the watch heard the moves";
+    }
+}
+
+TEST (PlaybackRealTime, TheStandaloneProgramWiredToBothUnitsAllocatesNothingWhileTheirKnobsTurn)
+{
+    auto rig = standalone();
+    plugInTheUnits (*rig);
+    loadEverything (*rig);
+    auto& p = rig->p();
+    p.setSendToTd3 (true);
+    p.setSendToTb03 (true);
+    p.setTb03Controller (true);
+    p.setTd3Controller (true);
+    p.setTd3ReceivesTb03 (true);
+    p.setPatternPlayState (qarn::PatternPlayState::playing);
+    rig->run (1024, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    std::size_t allocations = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        // The message thread's side between blocks: a TB-03 knob turns and the pump hands it on.
+        rig->ports.feed ("tb03-in", juce::MidiMessage::controllerEvent (1, 71, (block * 13) % 128));
+        p.pumpTick();
+
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, (block * 7) % 128), 3);   // mapped to cutoff
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block % 24, (juce::uint8) 100), 100);
+        qarn::test::AllocationScope scope;
+        p.processBlock (buffer, midi);
+        allocations += scope.count();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (rig->ports.waitForSent ("unit-out", 8, 2000));
+    EXPECT_TRUE (rig->ports.waitForSent ("tb03-out", 8, 2000));
+}
