@@ -782,6 +782,10 @@ private:
     void readSharedMappingAtStart();
     bool openControllerPort (const juce::MidiDeviceInfo& port);
     bool openNotesPort (const juce::MidiDeviceInfo& port);
+    /** Closes the open input, then opens the port with the callback and starts it; the route
+        keeps the sentence of a port that did not open. */
+    bool openInputPort (std::unique_ptr<qarn::platform::MidiPorts::Input>& input, juce::MidiInputCallback& callback,
+                        PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
     void closeInputs();
     void openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info);
     static void closeMappedInput (MappedInput& mapped);

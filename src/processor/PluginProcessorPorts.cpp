@@ -39,6 +39,16 @@ namespace
         return log.isEmpty() ? couldNotOpen (what, port) : log[log.size() - 1];
     }
 
+    /** Stops and closes the input, when one is open. */
+    void closeInput (std::unique_ptr<MidiPorts::Input>& input)
+    {
+        if (input != nullptr)
+        {
+            input->stop();
+            input.reset();
+        }
+    }
+
     std::optional<juce::MidiDeviceInfo> findByIdentifier (const juce::Array<juce::MidiDeviceInfo>& ports, const juce::String& identifier)
     {
         for (const auto& port : ports)
@@ -221,21 +231,10 @@ void VantorelAudioProcessor::openTb03Input()
         delay = session.clockDelayMs;
     }
 
-    if (in.identifier.isNotEmpty() && tb03Input == nullptr)
-    {
-        // A port that does not open stays closed; the next call tries again.
-        if (auto opened = MidiPorts::active().openInput (in.identifier, tb03Callback))
-        {
-            opened->start();
-            tb03Input = std::move (opened);
-            tb03InputOpenId = in.identifier;
-            setPortFailure (PortRoute::tb03Input, {});
-        }
-        else
-        {
-            setPortFailure (PortRoute::tb03Input, couldNotOpen ("the TB-03 input", in));
-        }
-    }
+    // A port that does not open stays closed; the next call tries again.
+    if (in.identifier.isNotEmpty() && tb03Input == nullptr
+        && openInputPort (tb03Input, tb03Callback, PortRoute::tb03Input, "the TB-03 input", in))
+        tb03InputOpenId = in.identifier;
 
     tb03Sender.delayMs = static_cast<double> (delay);
     if (out.identifier != tb03Sender.getPort().identifier)
@@ -266,12 +265,8 @@ void VantorelAudioProcessor::setTb03Input (const juce::MidiDeviceInfo& port)
         session.tb03InputIdentifier = port.identifier;
         session.tb03InputName = port.identifier.isNotEmpty() ? port.name : juce::String();
     }
-    if (tb03Input != nullptr)
-    {
-        tb03Input->stop();
-        tb03Input.reset();
-        tb03InputOpenId.clear();
-    }
+    closeInput (tb03Input);
+    tb03InputOpenId.clear();
     setPortFailure (PortRoute::tb03Input, {});
     openTb03Input();
     markHostDirty();
@@ -640,11 +635,7 @@ void VantorelAudioProcessor::applyMappingSetup (const qarn::MappingSetup& setup)
     // A controller input that already has the shared identifier stays open as it is.
     if (setup.controllerPortId != currentId)
     {
-        if (controllerInput != nullptr)
-        {
-            controllerInput->stop();
-            controllerInput.reset();
-        }
+        closeInput (controllerInput);
         {
             const juce::ScopedLock hold (mainLock);
             session.controllerInputIdentifier = setup.controllerPortId;
@@ -688,19 +679,21 @@ bool VantorelAudioProcessor::openControllerPort (const juce::MidiDeviceInfo& por
         }
     }
 
-    if (controllerInput != nullptr)
-    {
-        controllerInput->stop();
-        controllerInput.reset();
-    }
-    if (auto opened = MidiPorts::active().openInput (port.identifier, controllerCallback))
+    return openInputPort (controllerInput, controllerCallback, PortRoute::controllerInput, "the controller input", port);
+}
+
+bool VantorelAudioProcessor::openInputPort (std::unique_ptr<MidiPorts::Input>& input, juce::MidiInputCallback& callback,
+                                            PortRoute route, const char* what, const juce::MidiDeviceInfo& port)
+{
+    closeInput (input);
+    if (auto opened = MidiPorts::active().openInput (port.identifier, callback))
     {
         opened->start();
-        controllerInput = std::move (opened);
-        setPortFailure (PortRoute::controllerInput, {});
+        input = std::move (opened);
+        setPortFailure (route, {});
         return true;
     }
-    setPortFailure (PortRoute::controllerInput, couldNotOpen ("the controller input", port));
+    setPortFailure (route, couldNotOpen (what, port));
     return false;
 }
 
@@ -813,39 +806,18 @@ void VantorelAudioProcessor::openMappedInput (const juce::MidiDeviceInfo& device
 
 void VantorelAudioProcessor::closeMappedInput (MappedInput& mapped)
 {
-    if (mapped.input != nullptr)
-    {
-        mapped.input->stop();
-        mapped.input.reset();
-    }
+    closeInput (mapped.input);
 }
 
 bool VantorelAudioProcessor::openNotesPort (const juce::MidiDeviceInfo& port)
 {
-    if (notesInput != nullptr)
-    {
-        notesInput->stop();
-        notesInput.reset();
-    }
-    if (auto opened = MidiPorts::active().openInput (port.identifier, notesCallback))
-    {
-        opened->start();
-        notesInput = std::move (opened);
-        setPortFailure (PortRoute::notesInput, {});
-        return true;
-    }
-    setPortFailure (PortRoute::notesInput, couldNotOpen ("the notes input", port));
-    return false;
+    return openInputPort (notesInput, notesCallback, PortRoute::notesInput, "the notes input", port);
 }
 
 bool VantorelAudioProcessor::openNotesInput (const juce::MidiDeviceInfo& port)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (notesInput != nullptr)
-    {
-        notesInput->stop();
-        notesInput.reset();
-    }
+    closeInput (notesInput);
 
     if (port.identifier.isEmpty())
     {
@@ -884,18 +856,10 @@ juce::MidiDeviceInfo VantorelAudioProcessor::getNotesInput() const
 
 void VantorelAudioProcessor::closeInputs()
 {
-    const auto close = [] (std::unique_ptr<MidiPorts::Input>& input)
-    {
-        if (input != nullptr)
-        {
-            input->stop();
-            input.reset();
-        }
-    };
-    close (controllerInput);
+    closeInput (controllerInput);
     for (auto& mapped : mappedInputs)
         closeMappedInput (*mapped);
     mappedInputs.clear();
-    close (notesInput);
-    close (tb03Input);
+    closeInput (notesInput);
+    closeInput (tb03Input);
 }
