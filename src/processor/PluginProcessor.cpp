@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "platform/SystemClock.h"
+#include "sound/stomp/Rig.h"
 #include "storage/CalibrationFiles.h"
 #include "storage/SettingsFolder.h"
 #include "ui/shell/PluginEditor.h"
@@ -60,6 +61,9 @@ VantorelAudioProcessor::VantorelAudioProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (rangedParameters.size() < maxListedParameters)
                 rangedParameters.push_back (ranged);
+
+    // Pedal board.
+    rig = std::make_unique<stomp::Rig> (parameters);
 
     ccPump.startTimer (pumpIntervalMs);
 
@@ -135,6 +139,23 @@ void VantorelAudioProcessor::pumpTick()
     }
 }
 
+// Pedal board.
+stomp::Host& VantorelAudioProcessor::getBoardHost() noexcept
+{
+    return *rig;
+}
+
+void VantorelAudioProcessor::reportBoardLatency()
+{
+    if (rig == nullptr)
+        return;
+
+    // setLatencySamples tells the host itself when the figure changes.
+    const auto latency = rig->currentLatency();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
 void VantorelAudioProcessor::applySynthOrMidiExclusive (bool previewOnWasTurnedOn)
 {
     if (shuttingDown.load() || settings == nullptr || ! settings->getBoolValue ("synthOrMidiExclusive", false))
@@ -204,6 +225,7 @@ void VantorelAudioProcessor::Exclusive::handleAsyncUpdate()
 void VantorelAudioProcessor::CcPump::timerCallback()
 {
     owner.pumpTick();
+    owner.reportBoardLatency();   // Pedal board.
 }
 
 //==============================================================================

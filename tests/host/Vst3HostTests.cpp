@@ -92,7 +92,31 @@ namespace
         "fxDelayTone", "fxDelayHighPass", "fxDelayPingPong", "fxDistType", "fxDistPre", "fxBypass", "eqOn",
         "eqLowCut", "eqHighCut", "eqLowShelfFreq", "eqLowShelfGain", "eqMidFreq", "eqMidGain", "eqMidQ",
         "eqHighShelfFreq", "eqHighShelfGain",
+        // The pedal board's, after the processor's own.
+        "stompSlot1Type", "stompSlot1On", "stompSlot1Drive", "stompSlot1Char", "stompSlot1Level",
+        "stompSlot2Type", "stompSlot2On", "stompSlot2Drive", "stompSlot2Char", "stompSlot2Level",
+        "stompSlot3Type", "stompSlot3On", "stompSlot3Drive", "stompSlot3Char", "stompSlot3Level",
+        "stompSlot4Type", "stompSlot4On", "stompSlot4Drive", "stompSlot4Char", "stompSlot4Level",
+        "stompSlot5Type", "stompSlot5On", "stompSlot5Drive", "stompSlot5Char", "stompSlot5Level",
+        "stompSlot6Type", "stompSlot6On", "stompSlot6Drive", "stompSlot6Char", "stompSlot6Level",
+        "stompInput", "stompOutput", "stompMix", "stompLowKeep", "stompGate", "stompLimiter", "stompDcBlock",
+        "stompOversampling", "stompOn", "stompSplit",
     };
+
+    /** The system's own parameters by their host ids. */
+    std::map<juce::String, juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
+    {
+        std::set<juce::String> wanted;
+        for (const auto* id : ownParameterIds)
+            wanted.insert (hostIdOf (id));
+
+        std::map<juce::String, juce::AudioProcessorParameter*> byHostId;
+        for (auto* parameter : plugin.getParameters())
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+                if (wanted.count (withId->getParameterID()) != 0)
+                    byHostId[withId->getParameterID()] = parameter;
+        return byHostId;
+    }
 }
 
 TEST_F (HostFixture, ListsItsOwnParametersInOrderAtTheirDefaults)
@@ -129,6 +153,8 @@ TEST_F (HostFixture, ListsItsOwnParametersInOrderAtTheirDefaults)
         { "waveform", "Saw" }, { "glide", "60 ms" }, { "tempo", "120 BPM" }, { "level", "-6 dB" },
         { "kickStyle", "909" }, { "fxDelayTime", "1/8D" }, { "fxDistType", "soft clip" },
         { "fxDelayHighPass", "50 Hz" }, { "fxDelayTone", "4.6 kHz" },
+        { "stompSlot1Type", "Empty" }, { "stompSlot6Level", "0.0 dB" }, { "stompLowKeep", "Off" },
+        { "stompOversampling", "4x" }, { "stompOn", "Off" }, { "stompSplit", "none" },
     };
     for (const auto& d : defaults)
     {
@@ -139,4 +165,40 @@ TEST_F (HostFixture, ListsItsOwnParametersInOrderAtTheirDefaults)
     }
     EXPECT_EQ (byHostId[hostIdOf ("cutoff")]->getName (64), "Cutoff");
     EXPECT_TRUE (byHostId[hostIdOf ("cutoff")]->getText (byHostId[hostIdOf ("cutoff")]->getDefaultValue(), 64).endsWith ("Hz"));
+}
+
+TEST_F (HostFixture, ReportsTheBoardsLatencySoThatTheHostCanCompensateIt)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);   // the board starts off
+
+    auto byHostId = ownParameters (*plugin);
+    auto* on = byHostId[hostIdOf ("stompOn")];
+    auto* split = byHostId[hostIdOf ("stompSplit")];
+    ASSERT_NE (on, nullptr);
+    ASSERT_NE (split, nullptr);
+
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+
+    // The plug-in looks at its board every 20 ms and tells the host; the host hears of it on
+    // its message thread.
+    const auto latencyAfter = [&] (juce::AudioProcessorParameter* parameter, float normalised, int expected) {
+        parameter->setValueNotifyingHost (normalised);
+        for (int wait = 0; wait < 200 && plugin->getLatencySamples() != expected; ++wait)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return plugin->getLatencySamples();
+    };
+
+    // The board's default oversampling is 4x: one chain is 60 samples late, two chains 120.
+    EXPECT_EQ (latencyAfter (on, 1.0f, 60), 60);
+    EXPECT_EQ (latencyAfter (split, 0.5f, 120), 120);   // slots 1-3 before the filter
+    EXPECT_EQ (latencyAfter (on, 0.0f, 0), 0);
+    plugin->releaseResources();
 }
