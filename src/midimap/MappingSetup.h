@@ -1,8 +1,10 @@
-// What the shared mapping file carries: the mappings and the controller input.
+// What the shared mapping file carries: the mappings and the controller input, and the XML
+// text in which the file and the news between instances hold them.
 #pragma once
 
 #include "midimap/MidiMapping.h"
 
+#include <optional>
 #include <vector>
 
 namespace qarn
@@ -21,5 +23,16 @@ namespace qarn
                 && controllerPortId == other.controllerPortId && controllerChannel == other.controllerChannel;
         }
         bool operator!= (const MappingSetup& other) const { return ! (*this == other); }
+
+        /** A <MappingSetup> element with "port", "portName" and "channel", always all three and in
+            that order, around the <MidiMap> of the mappings; JUCE's default text format (the XML
+            declaration, CR LF line ends, attributes wrapped at 60 columns). Any thread. */
+        [[nodiscard]] juce::String toXmlText() const;
     };
+
+    /** No value for an empty text, one without an XML element, an element other than
+        <MappingSetup>, or a <MidiMap> child that is missing or that readMidiMap refuses; the
+        reason is not kept. Missing port texts read as empty; the channel reads as the integer
+        JUCE makes of it, held to 0-16. Any thread. */
+    [[nodiscard]] std::optional<MappingSetup> readSharedMapping (const juce::String& text);
 }

@@ -441,4 +441,16 @@ namespace qarn
             return {};
         return { static_cast<std::int32_t> (sample) + partOffset, boundary };
     }
+
+    PatternBoundary PatternPlayer::nextPatternBoundaryInBlock (const domain::Pattern& pattern,
+                                                               const BlockTransport& block) const noexcept
+    {
+        const auto loopEnd = hostLoopSplit (block);
+        if (loopEnd <= 0)
+            return nextPatternBoundary (pattern, block, 0);
+
+        const auto parts = splitTransport (block, loopEnd);
+        const auto before = nextPatternBoundary (pattern, parts.first, 0);
+        return before.sample >= 0 ? before : nextPatternBoundary (pattern, parts.second, loopEnd);
+    }
 }

@@ -142,6 +142,11 @@ namespace qarn
         [[nodiscard]] PatternBoundary nextPatternBoundary (const domain::Pattern& pattern, const BlockTransport& part,
                                                            std::int32_t partOffset) const noexcept;
 
+        /** Audio thread. The first start of the pattern inside a whole block: in the part before
+            the host's loop end when the block holds one, else in the part after it. */
+        [[nodiscard]] PatternBoundary nextPatternBoundaryInBlock (const domain::Pattern& pattern,
+                                                                  const BlockTransport& block) const noexcept;
+
         /** Not running, origin 0, nothing sounding. Also made by prepareToPlay. */
         void reset() noexcept;
 

@@ -65,6 +65,8 @@ VantorelAudioProcessor::VantorelAudioProcessor()
     // Pedal board.
     rig = std::make_unique<stomp::Rig> (parameters);
 
+    initialisePlayback();
+
     ccPump.startTimer (pumpIntervalMs);
 
     parameters.addParameterListener ("previewOn", &exclusive);
@@ -130,7 +132,17 @@ bool VantorelAudioProcessor::isRenderingOffline() const
 void VantorelAudioProcessor::pumpTick()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    td3OutputOpen = link.isOutputOpen();
+
+    rebuildMappingTable();
+    handIncomingScaleToAudio();
+
+    drainRecordEvents();
     takeQueuedSlotChange();
+    takeSlotChoices();
+
+    takeControllerEvents();
+    tellHostAboutMidiMoves();
 
     if (hostDirtyPending && ! isRenderingOffline())
     {
@@ -229,10 +241,6 @@ void VantorelAudioProcessor::CcPump::timerCallback()
 }
 
 //==============================================================================
-void VantorelAudioProcessor::prepareToPlay (double, int) {}
-
-void VantorelAudioProcessor::releaseResources() {}
-
 bool VantorelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     for (const auto& input : layouts.inputBuses)
@@ -241,35 +249,6 @@ bool VantorelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
     const auto out = layouts.getMainOutputChannelSet();
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
-}
-
-void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const qarn::realtime::InFlightCounter::Scope inFlight (audioCallsInFlight);
-
-    // A callback that starts while the processor goes touches nothing but its buffers.
-    if (shuttingDown.load())
-    {
-        buffer.clear();
-        midi.clear();
-        return;
-    }
-
-    if (auto* probe = audioCallbackProbe.load())
-        probe (audioCallbackProbeContext.load());
-
-    if (buffer.getNumSamples() == 0)
-    {
-        midi.clear();
-        return;
-    }
-
-    takePlayedPattern();
-    takeQueuedChangeCancellation();
-
-    buffer.clear();
-    midi.clear();
 }
 
 juce::AudioProcessorEditor* VantorelAudioProcessor::createEditor()

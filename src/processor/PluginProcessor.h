@@ -9,15 +9,26 @@
 #include "domain/PatternHistory.h"
 #include "domain/Scales.h"
 #include "domain/StepLocks.h"
+#include "processor/BlockTransport.h"
+#include "processor/ControllerEvent.h"
+#include "processor/KickBeatTracker.h"
 #include "processor/LogSink.h"
+#include "processor/MappingTable.h"
 #include "processor/PatternPlayState.h"
+#include "processor/PatternPlayer.h"
+#include "processor/SequencerEvent.h"
 #include "processor/SessionState.h"
 #include "processor/SoundSettings.h"
 #include "processor/SoundSettingsSnapshot.h"
+#include "processor/UiEvent.h"
 #include "processor/Parameters.h"
 #include "processor/realtime/ClockTransportSnapshot.h"
 #include "processor/realtime/InFlightCounter.h"
+#include "processor/realtime/SpscQueue.h"
 #include "processor/realtime/TripleBuffer.h"
+#include "sound/EffectsChain.h"
+#include "sound/KickVoice.h"
+#include "sound/PreviewVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -102,9 +113,11 @@ public:
         the last 1000 ms. Any thread. */
     bool isRenderingOffline() const;
 
-    /** The 20 ms message-thread turn: a queued slot change the audio thread took or that the
-        stop of the pattern ended, then a host-dirty notice held back while the host rendered
-        offline. */
+    /** The 20 ms message-thread turn, in this order: the mapping table and the scale for
+        incoming notes handed to the audio thread; the recorded events; a queued slot change the
+        audio thread took or that the stop of the pattern ended, and the slots chosen by notes;
+        the controller events; parameters moved by MIDI told to the host; a host-dirty notice
+        held back while the host rendered offline. */
     void pumpTick();
 
     // Pedal board.
@@ -244,6 +257,65 @@ public:
     void applyScaleChange (const qarn::domain::ScaleSpec& from, const qarn::domain::ScaleSpec& to,
                            bool transpose, bool fit, const juce::String& description);
 
+    //==============================================================================
+    // Transport and play state. The mirrors are written by the audio thread once per block and
+    // read by the views without a lock.
+
+    /** Message thread (the Space key, the transport bar). Stores the play state and keeps the
+        session's "stopped" flag in step with it for saving. */
+    void setPatternPlayState (qarn::PatternPlayState state);
+
+    /** Any thread. The host's transport runs. */
+    bool isHostPlaying() const noexcept { return hostPlaying.load(); }
+    /** Any thread. The host's tempo in beats per minute; 0 when it gives none. */
+    double getHostTempo() const noexcept { return hostTempo.load(); }
+    /** Any thread. 0 not playing, 1 playing the host's transport, 2 playing on the own clock. */
+    int getClockMode() const noexcept { return clockMode.load(); }
+    /** Any thread. The tempo the pattern plays at; 0 while it does not play. */
+    double getClockTempo() const noexcept { return clockTempo.load(); }
+
+    //==============================================================================
+    // Incoming MIDI.
+
+    /** The "incomingMidi" mode: 0 play the synth, 1 transpose the pattern, 2 pass through,
+        3 choose a pattern. Any thread. */
+    int incomingMidiMode() const noexcept;
+
+    /** MIDI input threads. Queues one controller event for the pump; several inputs may push at
+        once (a spin lock orders them); a full queue drops it. */
+    void pushControllerEvent (int source, int channel, int controller, int value) noexcept;
+
+    /** Message thread. Rebuilds the audio thread's mapping table from the session's mappings,
+        only when they changed since the last build. */
+    void rebuildMappingTable();
+
+    //==============================================================================
+    // Recording.
+
+    /** Message thread. Starts a take in the current mode; nothing when already recording. */
+    void startRecording();
+
+    /** Message thread. Ends the take. In the passes mode it returns the distinct passes in
+        order; otherwise nothing (an overdub take becomes one undo step "Overdub", step-recorded
+        notes have theirs already). */
+    std::vector<qarn::domain::Pattern> stopRecording();
+
+    /** Message thread (the pump every 20 ms, and the start and stop of a take). Applies the
+        notes and passes the audio thread posted while recording; otherwise throws them away. */
+    void drainRecordEvents();
+
+    /** Message thread. Only while not recording; a mode outside 0-2 changes nothing. */
+    void setRecordMode (int mode);
+
+    /** Any thread: the transport bar reads these on its timer. */
+    bool isRecording() const noexcept { return recording.load(); }
+    qarn::RecordMode getRecordMode() const noexcept { return static_cast<qarn::RecordMode> (recordMode.load()); }
+    /** Passes mode: the passes that differ from the one before (the first counts); overdub
+        mode: the notes recorded. */
+    int getRecordCount() const noexcept { return recordCount.load(); }
+    /** Step mode: the step the next note goes on. */
+    int getStepRecordPosition() const noexcept { return stepRecordPosition.load(); }
+
 private:
     //==============================================================================
     class HostDirty final : public juce::AsyncUpdater
@@ -279,6 +351,55 @@ private:
     public:
         explicit CcPump (VantorelAudioProcessor& p) : owner (p) {}
         void timerCallback() override;
+
+    private:
+        VantorelAudioProcessor& owner;
+    };
+
+    // MIDI input callbacks. Each runs on a JUCE MIDI input thread and only writes a lock-free
+    // queue, or the spin-locked controller-event queue.
+
+    /** The notes input (standalone program): note-ons and note-offs into the notes queue. */
+    class NotesCallback final : public juce::MidiInputCallback
+    {
+    public:
+        explicit NotesCallback (VantorelAudioProcessor& p) : owner (p) {}
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
+
+    private:
+        VantorelAudioProcessor& owner;
+    };
+
+    /** The controller input: control changes that pass its channel, and note-ons on any channel. */
+    class ControllerCallback final : public juce::MidiInputCallback
+    {
+    public:
+        explicit ControllerCallback (VantorelAudioProcessor& p) : owner (p) {}
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
+
+    private:
+        VantorelAudioProcessor& owner;
+    };
+
+    /** An input opened for mappings: as the controller input, on any channel, under its own
+        source id (2 and up). */
+    class ExtraCallback final : public juce::MidiInputCallback
+    {
+    public:
+        ExtraCallback (VantorelAudioProcessor& p, int sourceId) : owner (p), source (sourceId) {}
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
+
+    private:
+        VantorelAudioProcessor& owner;
+        const int source;
+    };
+
+    /** The TB-03's input: its five knob controllers (74, 71, 12, 75, 16), on any channel. */
+    class Tb03Callback final : public juce::MidiInputCallback
+    {
+    public:
+        explicit Tb03Callback (VantorelAudioProcessor& p) : owner (p) {}
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
 
     private:
         VantorelAudioProcessor& owner;
@@ -320,8 +441,134 @@ private:
 
     // Audio thread.
     const qarn::domain::Pattern& takePlayedPattern() noexcept;
-    void takeQueuedChangeCancellation() noexcept;
     void switchToQueuedChange (const qarn::QueuedSlotChange& change) noexcept;
+
+    //==============================================================================
+    // Audio callback and transport (audio thread unless noted).
+
+    /** The pattern clock's own position when the host's does not drive it. */
+    struct OwnClock
+    {
+        bool running = false;
+        bool hasResumePosition = false;
+        double basePpq = 0.0;
+        std::int64_t samplesSinceBase = 0;
+        double bpm = 120.0;
+        bool gridOffsetValid = false;
+        double gridOffset = 0.0;          // quarters added to the host's position
+        double expectedHostPpq = 0.0;
+        double ownEndPpq = 0.0;
+        bool followedHostLastBlock = false;
+    };
+
+    /** The parameters the callback reads itself, looked up once by the constructor. */
+    struct PlaybackParameters
+    {
+        juce::RangedAudioParameter* tempo = nullptr;
+        juce::RangedAudioParameter* previewOn = nullptr;
+        juce::RangedAudioParameter* kickOn = nullptr;
+        juce::RangedAudioParameter* kickStyle = nullptr;
+        juce::RangedAudioParameter* kickLevel = nullptr;
+        juce::RangedAudioParameter* kickDecay = nullptr;
+        juce::RangedAudioParameter* playPattern = nullptr;
+        juce::RangedAudioParameter* midiOut = nullptr;
+        juce::RangedAudioParameter* incomingMidi = nullptr;
+    };
+
+    /** Message thread, from the constructor: the parameters the callback reads, the note
+        outputs' senders, the knob and controller state and the first mapping table. */
+    void initialisePlayback();
+    /** The block's transport from the host's play head or the own clock; switches the play
+        state between armed and playing as the host starts and stops. Once per block. */
+    qarn::BlockTransport readTransport (int numSamples, bool triplet) noexcept;
+    /** A full queue drops the event. */
+    void postUiEvent (const qarn::UiEvent& event) noexcept;
+    void detectOfflineRendering (int numSamples) noexcept;
+    void advanceBlockTime (int numSamples) noexcept;
+    /** The block's sequencer events into sequencerEvents, switching to a queued slot at the
+        pattern's end when one waits. */
+    void renderSequencer (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept;
+    void trackLoopsAtBlockStart (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept;
+    void trackLoopsAtBlockEnd() noexcept;
+    /** Host MIDI and sequencer events in sample order, the voice rendered between them. */
+    void mergeEventsAndRender (float* output, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
+    void renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport) noexcept;
+    bool parameterOn (const juce::RangedAudioParameter* parameter) const noexcept;
+    float parameterValue (const juce::RangedAudioParameter* parameter, float fallback) const noexcept;
+
+    //==============================================================================
+    // Incoming MIDI (audio thread).
+
+    /** One message of the host's MIDI (at its offset) or of the notes queue (at offset 0). */
+    void handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept;
+    void handleIncomingController (int channel, int controller, int value) noexcept;
+    void recordIncomingNote (bool isNoteOn, int note, int velocity, int sampleOffset) noexcept;
+    void updateTransposition (int key, bool pressed) noexcept;
+
+    /** Message thread (the pump): the scale incoming notes snap to, from the tool settings. */
+    void handIncomingScaleToAudio();
+    /** Message thread (the pump): the last slot chosen by a note since the last turn. */
+    void takeSlotChoices();
+    /** Message thread (the pump): the controller events of the MIDI inputs and the host's track. */
+    void takeControllerEvents();
+    /** Message thread (the pump): parameters that mapped controllers moved are told to the host
+        as one gesture per burst of moves. */
+    void tellHostAboutMidiMoves();
+
+    //==============================================================================
+    // MIDI out (audio thread).
+
+    /** The host-or-port output of pattern notes. */
+    struct HostNoteOut
+    {
+        int note = -1;              // sounding note, -1 none
+        int channel = 1;            // 0 = all 16
+        bool toPort = false;        // went to the standalone pattern port rather than the host
+        int pendingNote = -1;       // a note whose note-off waits (TB-03 slide overlap)
+        int pendingChannel = 1;
+        int pendingDelay = 0;       // samples from the current block's start until its note-off
+        bool pendingToPort = false;
+        int cc102 = 0;              // the last controller-102 value sent
+    };
+
+    /** One hardware output of pattern notes, fed through its pattern-port sender. */
+    struct HardwareNoteOut
+    {
+        qarn::device::PatternPortSender* sender = nullptr;
+        bool tb03Style = false;
+        bool enabled = false;       // the route is on for this block
+        int note = -1;
+        int channel = 1;
+        int pendingNote = -1;
+        int pendingChannel = 1;
+        int pendingDelay = 0;
+        int cc102 = 0;
+    };
+
+    void handleSequencerEvent (const qarn::SequencerEvent& event) noexcept;
+    void updateNoteRoutes() noexcept;
+    void setHardwareRoute (HardwareNoteOut& out, bool on) noexcept;
+    void sendKnobControllers() noexcept;
+    void hardwareNoteOn (HardwareNoteOut& out, int note, bool accent, bool slideIn, bool slide, int sampleOffset) noexcept;
+    void endHostNote (int sampleOffset) noexcept;
+    void endPendingHostNote (int sampleOffset) noexcept;
+    void endHardwareNote (HardwareNoteOut& out, int sampleOffset) noexcept;
+    void endPendingHardwareNote (HardwareNoteOut& out, int sampleOffset) noexcept;
+    void sendDelayedNoteOffs (int numSamples) noexcept;
+    /** Every note that sounds on any output ends at offset 0 (after a prepare reset the player). */
+    void endEveryNote() noexcept;
+    /** On the channel, or on all 16 for channel 0, by the route. */
+    void sendHostMessage (std::uint8_t status, int channel, int data1, int data2, bool toPort, int sampleOffset) noexcept;
+    void pushHardwareMessage (const HardwareNoteOut& out, std::uint8_t status, int channel, int data1, int data2, int sampleOffset) noexcept;
+    double timeOfSample (int sampleOffset) const noexcept;
+    int outChannel() const noexcept;
+
+    //==============================================================================
+    // Recording (message thread).
+    /** True when the mode takes this kind of event. */
+    bool applyRecordEvent (const qarn::UiEvent& event, qarn::RecordMode mode);
+    bool applyOverdubEvent (const qarn::UiEvent& event);
+    void applyStepRecordEvent (const qarn::UiEvent& event);
 
     //==============================================================================
     std::shared_ptr<qarn::logging::LogSink> logSink;
@@ -376,6 +623,125 @@ private:
     std::array<std::optional<qarn::domain::Pattern>, qarn::slotCount> unitCopies;
     std::array<std::optional<qarn::domain::CarriedDumpBytes>, qarn::slotCount> slotCarriedBytes;
     std::array<std::optional<SeqHeaderTexts>, qarn::slotCount> seqHeaderTexts;
+
+    //==============================================================================
+    // Audio callback and transport. Audio thread unless noted.
+    qarn::audio::PreviewVoice voice;
+    PlaybackParameters playbackParameters;          // set by the constructor
+    qarn::PatternPlayer player;
+    qarn::KickBeatTracker kickTracker;
+    qarn::audio::KickVoice kick;
+    qarn::audio::EffectsChain effects;
+    qarn::audio::EffectsChain driveEffects;         // lends its drive stage to the voice
+    std::vector<float> kickBuffer;                  // sized by prepareToPlay
+    float kickGain = 1.0f;                          // linear
+    double effectsTempo = 120.0;                    // beats per minute given to the effects
+    float previewGain = 1.0f;                       // the "previewOn" ramp
+    std::array<qarn::SequencerEvent, qarn::PatternPlayer::maxEventsPerBlock> sequencerEvents {};
+    int sequencerEventCount = 0;
+    double sampleRate = 44100.0;
+    bool prepared = false;                          // prepareToPlay ran at least once
+    bool endNotesAtNextBlock = false;               // a prepare reset the player mid-note
+
+    OwnClock ownClock;
+    int lastSeenPlayState = 0;
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<double> hostTempo { 0.0 };
+    bool lastHostPlaying = false;
+    qarn::BlockTransport hostTransport;             // the host's own view of this block
+    double hostFallbackPpq = 0.0;                   // where a host that plays without a position stands
+    std::atomic<int> clockMode { 0 };
+    std::atomic<double> clockTempo { 0.0 };
+
+    bool standalonePortInUse = false;
+    bool renderingNonRealtime = false;
+    juce::MidiBuffer outgoingMidi;                  // reserved by prepareToPlay, never handed away
+
+    double offlineWindowStartMs = -1.0;
+    std::int64_t offlineWindowSamples = 0;
+
+    bool blockTimeStarted = false;
+    double blockTimeOffsetMs = 0.0;
+    double lastAudioMs = 0.0;
+    std::int64_t totalSamples = 0;
+    double blockStartMs = 0.0;                      // the time the block's first sample plays
+
+    qarn::realtime::SpscQueue<qarn::UiEvent, 512> uiEvents;   // audio thread to the pump
+
+    // Loop tracking for the recorder.
+    std::int32_t trackedSerial = -1;
+    bool loopTrackerStarted = false;
+    bool startedLate = false;
+    std::int32_t loopCount = 0;
+    double lastLoopPosition = 0.0;
+    bool loopTrackingActive = false;
+    double blockStepPosition = 0.0;
+    double stepsPerSample = 0.0;
+    std::int32_t trackedStepCount = 16;
+    std::int32_t blockSize = 0;
+    double loopPosition = 0.0;
+
+    //==============================================================================
+    // Incoming MIDI.
+    using NoteBytes = std::array<std::uint8_t, 3>;
+    NotesCallback notesCallback { *this };
+    ControllerCallback controllerCallback { *this };
+    Tb03Callback tb03Callback { *this };
+    qarn::realtime::SpscQueue<NoteBytes, 256> notesQueue;                          // notes input to the audio thread
+    qarn::realtime::SpscQueue<qarn::HostControllerEvent, 256> hostControllerQueue; // audio thread to the pump
+    qarn::realtime::SpscQueue<std::int32_t, 64> slotChoiceQueue;                   // audio thread to the pump
+    qarn::realtime::SpscQueue<qarn::ControllerEvent, 512> controllerEvents;        // MIDI inputs to the pump
+    juce::SpinLock controllerEventsLock;            // held by each MIDI input thread while it pushes
+
+    std::atomic<int> notesChannelFilter { 0 };      // 0 any, else 1-16; applied in the standalone program
+    std::atomic<int> controllerChannel { 0 };       // mirror of the session's, for the controller input's thread
+    std::atomic<int> incomingScale { -1 };          // -1 none, else root x 4096 + mask; written by the pump
+    std::array<std::int8_t, 128> noteMap;           // the note each incoming note was snapped to, -1 none
+    std::array<int, 16> transposeNotes {};
+    int transposeCount = 0;
+    int transposition = 0;                          // semitones added to the pattern's notes ("Transpose" mode)
+    std::atomic<double> lastHostNoteOnMs { -1.0e9 };
+
+    qarn::MappingTable mappingTable;
+    std::vector<qarn::MidiMapping> mappingTableBuiltFrom;   // message thread
+    bool mappingTableBuilt = false;                         // message thread
+    std::array<std::uint8_t, qarn::MappingTable::channels * qarn::MappingTable::controllers> lastControllerValue;   // 255 none yet
+    std::array<std::atomic<bool>, 128> movedByMidi;         // per listed parameter: set without telling the host
+    std::array<bool, 128> midiGestureOpen {};               // message thread
+    std::array<double, 128> lastMidiMoveMs {};              // message thread
+    bool refreshVoiceSettings = false;
+    std::atomic<bool> learningActive { false };             // a learn waits: the table is left alone
+
+    //==============================================================================
+    // MIDI out. The mirrors are written on the message thread by the port wiring and the pump.
+    HostNoteOut hostOut;
+    HardwareNoteOut td3Out;
+    HardwareNoteOut tb03Out;
+    std::array<juce::RangedAudioParameter*, 5> knobParameters {};   // cutoff, resonance, envAmount, decay, accent
+    std::array<int, 5> tb03KnobSent;
+    std::array<std::atomic<int>, 5> tb03KnobReceived;   // the TB-03's own last knob values, -1 none
+    int td3CutoffSent = -1;
+    std::atomic<bool> tb03KnobsOn { false };            // "tb03Controller"
+    std::atomic<bool> td3KnobOn { false };              // "td3Controller"
+    std::atomic<bool> td3TakesTb03Knobs { false };      // "td3ReceivesTb03"
+    std::atomic<bool> sendNotesToTd3 { false };         // "sendToTd3", standalone program only
+    std::atomic<bool> sendNotesToTb03 { false };        // "sendToTb03", standalone program only
+    std::atomic<bool> resendTb03Knobs { false };
+    std::atomic<bool> resendTd3Knob { false };
+    std::atomic<bool> td3OutputOpen { false };          // the link's output is open; refreshed by the pump
+
+    //==============================================================================
+    // Recording. recording, recordMode and recordSerial are read by the audio thread every
+    // block; the rest is the message thread's.
+    std::atomic<bool> recording { false };
+    std::atomic<std::int32_t> recordMode { 0 };
+    std::atomic<std::int32_t> recordSerial { 0 };
+    std::vector<qarn::domain::Pattern> recordedPasses;
+    std::atomic<int> recordCount { 0 };
+    std::atomic<int> stepRecordPosition { 0 };
+    std::array<int, 128> heldNoteStep;
+    std::array<double, 128> heldNoteStart {};
+    qarn::domain::Pattern recordStartPattern;
 
     // Test hook: called inside the audio callback's in-flight section when set.
     std::atomic<void (*) (void*)> audioCallbackProbe { nullptr };

@@ -163,6 +163,7 @@ void VantorelAudioProcessor::setEditedPattern (Pattern pattern)
     {
         const juce::ScopedLock hold (mainLock);
         const auto current = session.currentSlot;
+        pattern = qarn::storablePattern (pattern);
         pattern.location = locationOf (current);
         if (pattern == session.editedPattern)
             return;
@@ -225,6 +226,7 @@ void VantorelAudioProcessor::setSlotPattern (int slot, Pattern pattern, const ju
         return;
 
     const auto s = static_cast<std::size_t> (slot);
+    pattern = qarn::storablePattern (pattern);
     pattern.location = locationOf (slot);
 
     bool isCurrent = false;
@@ -368,7 +370,7 @@ void VantorelAudioProcessor::storeSlotValue (int slot, std::array<Value, qarn::s
 
 void VantorelAudioProcessor::setMuteMask (int slot, std::uint32_t mask)
 {
-    storeSlotValue (slot, &qarn::SessionState::muteMasks, mask);
+    storeSlotValue (slot, &qarn::SessionState::muteMasks, qarn::storableStepMask (mask));
 }
 
 void VantorelAudioProcessor::setMuteMaskUndoable (std::uint32_t previous, const juce::String& description)
@@ -384,17 +386,17 @@ void VantorelAudioProcessor::setMuteMaskUndoable (std::uint32_t previous, const 
 
 void VantorelAudioProcessor::setLocks (int slot, const qarn::domain::StepLocks& stepLocks)
 {
-    storeSlotValue (slot, &qarn::SessionState::locks, stepLocks);
+    storeSlotValue (slot, &qarn::SessionState::locks, qarn::storableLocks (stepLocks));
 }
 
 void VantorelAudioProcessor::setOctaveBands (int slot, const std::array<std::int8_t, 16>& bands)
 {
-    storeSlotValue (slot, &qarn::SessionState::octaveBands, bands);
+    storeSlotValue (slot, &qarn::SessionState::octaveBands, qarn::storableBands (bands));
 }
 
 void VantorelAudioProcessor::setSlotScale (int slot, const qarn::SlotScale& scale)
 {
-    storeSlotValue (slot, &qarn::SessionState::slotScales, scale);
+    storeSlotValue (slot, &qarn::SessionState::slotScales, qarn::storableScale (scale));
 }
 
 void VantorelAudioProcessor::applySlotEditState (const std::optional<SlotEditState>& state)
@@ -412,7 +414,13 @@ void VantorelAudioProcessor::applySlotEditState (const std::optional<SlotEditSta
 
 void VantorelAudioProcessor::setSlotSource (int slot, const std::optional<qarn::SlotSource>& source)
 {
-    storeSlotValue (slot, &qarn::SessionState::slotSources, source);
+    // Only the unit (1) and a file (2) are origins a saved session can name.
+    if (source && source->origin != 1 && source->origin != 2)
+        return;
+    auto stored = source;
+    if (stored)
+        stored->pattern = qarn::storablePattern (stored->pattern);
+    storeSlotValue (slot, &qarn::SessionState::slotSources, stored);
 }
 
 void VantorelAudioProcessor::markSlotSource (int slot, int origin)
@@ -715,14 +723,6 @@ const Pattern& VantorelAudioProcessor::takePlayedPattern() noexcept
         playingAdopted = false;
     playedPattern = playingAdopted ? &adoptedPattern : &editedPatternBuffer.current();
     return *playedPattern;
-}
-
-void VantorelAudioProcessor::takeQueuedChangeCancellation() noexcept
-{
-    queuedChangeBuffer.takeNewest();
-    const auto& entry = queuedChangeBuffer.current();
-    if (entry.serial != audioSeenSerial && entry.slot < 0)
-        audioSeenSerial = entry.serial;
 }
 
 void VantorelAudioProcessor::switchToQueuedChange (const qarn::QueuedSlotChange& change) noexcept

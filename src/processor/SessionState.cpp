@@ -1,8 +1,49 @@
 // The session of one processor.
 #include "processor/SessionState.h"
 
+#include <algorithm>
+
 namespace qarn
 {
+    domain::Pattern storablePattern (domain::Pattern pattern) noexcept
+    {
+        pattern.stepCount = std::clamp (pattern.stepCount, 1, 16);
+        for (auto& entry : pattern.entries)
+            for (auto* flag : { &entry.accent, &entry.slide, &entry.tie, &entry.rest })
+                *flag = *flag != 0 ? 1 : 0;
+        return pattern;
+    }
+
+    std::array<std::int8_t, 16> storableBands (std::array<std::int8_t, 16> bands) noexcept
+    {
+        for (auto& band : bands)
+            if (band != domain::unsetOctaveBand)
+                band = static_cast<std::int8_t> (std::clamp<int> (band, -1, 4));
+        return bands;
+    }
+
+    SlotScale storableScale (SlotScale scale) noexcept
+    {
+        if (scale)
+        {
+            scale->root = ((scale->root % 12) + 12) % 12;
+            scale->mask = static_cast<std::uint16_t> (scale->mask & 0x0fffu);
+        }
+        return scale;
+    }
+
+    std::uint32_t storableStepMask (std::uint32_t mask) noexcept
+    {
+        return mask & 0xffffu;
+    }
+
+    domain::StepLocks storableLocks (domain::StepLocks locks) noexcept
+    {
+        for (auto* plane : { &locks.note, &locks.accent, &locks.slide, &locks.tie, &locks.octave })
+            *plane = storableStepMask (*plane);
+        return locks;
+    }
+
     domain::Pattern initialSlotPattern (int slot) noexcept
     {
         auto pattern = domain::makeEmptyPattern();

@@ -51,6 +51,19 @@ namespace qarn
     /** Slot s of a new session: sixteen rests of C2 at location {s / 16, s % 16}. Callers pass 0-63. */
     domain::Pattern initialSlotPattern (int slot) noexcept;
 
+    // What the session keeps of a value a caller hands in: the nearest value the saved session's
+    // reader accepts, so that a session the system writes always reads back.
+
+    /** Step count held to 1-16, every flag byte 1 when set and 0 when not; note bytes as they are. */
+    domain::Pattern storablePattern (domain::Pattern pattern) noexcept;
+    /** Each band held to -1..4; unset bands stay unset. */
+    std::array<std::int8_t, 16> storableBands (std::array<std::int8_t, 16> bands) noexcept;
+    /** The root taken modulo 12, the mask cut to its twelve degrees. */
+    SlotScale storableScale (SlotScale scale) noexcept;
+    /** Bits past step 16 cleared. */
+    std::uint32_t storableStepMask (std::uint32_t mask) noexcept;
+    domain::StepLocks storableLocks (domain::StepLocks locks) noexcept;
+
     /** The whole session model, a plain value copied and assigned member by member. The processor
         keeps one and reads or writes it only under its main lock; the audio thread never sees it.
         parameters is filled only in copies made for saving and by the session reader; copying

@@ -55,6 +55,13 @@ namespace qarn
             return false;
         }
 
+        void dropText (juce::XmlElement& element)
+        {
+            element.deleteAllTextElements();
+            for (auto* child : element.getChildIterator())
+                dropText (*child);
+        }
+
         /** A conservative count of element nesting that follows the parser's own reading of
             comments, CDATA, processing instructions and quoted attribute values. */
         bool nestsWithin (const juce::String& text, int maxDepth)
@@ -128,7 +135,19 @@ namespace qarn
         if (text.isEmpty() || ! nestsWithin (text, maxStoredXmlDepth))
             return {};
 
+        // JUCE's parser expands an entity declared in the document type recursively, and one that
+        // names itself runs it out of stack. No stored document declares entities.
+        if (text.containsIgnoreCase ("<!ENTITY"))
+            return {};
+
         return juce::parseXML (text);
+    }
+
+    juce::ValueTree storedTree (juce::XmlElement& document)
+    {
+        // Recursion follows the element nesting, which parseStoredXml bounds.
+        dropText (document);
+        return juce::ValueTree::fromXml (document);
     }
 
     std::optional<juce::String> loadStoredText (const juce::File& file)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <algorithm>
 #include <memory>
@@ -28,9 +29,13 @@ namespace qarn
         nothing is left. The stem holds no separator, so it cannot leave the folder it is put in. */
     [[nodiscard]] juce::String sanitizeFileStem (const juce::String& name, const juce::String& fallbackWord);
 
-    /** Parses a whole XML document; nullptr when the text is not XML or nests deeper than
-        maxStoredXmlDepth. */
+    /** Parses a whole XML document; nullptr when the text is not XML, nests deeper than
+        maxStoredXmlDepth or declares an entity (which JUCE's parser may expand without end). */
     [[nodiscard]] std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text);
+
+    /** The tree of a parsed document. XML text content has no place in a tree (and
+        juce::ValueTree::fromXml stops a debug build at each run of it), so it is dropped first. */
+    [[nodiscard]] juce::ValueTree storedTree (juce::XmlElement& document);
 
     /** The text of a file that exists as a file of at most maxStoredFileBytes; nothing otherwise. */
     [[nodiscard]] std::optional<juce::String> loadStoredText (const juce::File& file);

@@ -102,21 +102,6 @@ namespace
         "stompInput", "stompOutput", "stompMix", "stompLowKeep", "stompGate", "stompLimiter", "stompDcBlock",
         "stompOversampling", "stompOn", "stompSplit",
     };
-
-    /** The system's own parameters by their host ids. */
-    std::map<juce::String, juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
-    {
-        std::set<juce::String> wanted;
-        for (const auto* id : ownParameterIds)
-            wanted.insert (hostIdOf (id));
-
-        std::map<juce::String, juce::AudioProcessorParameter*> byHostId;
-        for (auto* parameter : plugin.getParameters())
-            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-                if (wanted.count (withId->getParameterID()) != 0)
-                    byHostId[withId->getParameterID()] = parameter;
-        return byHostId;
-    }
 }
 
 TEST_F (HostFixture, ListsItsOwnParametersInOrderAtTheirDefaults)
@@ -167,6 +152,117 @@ TEST_F (HostFixture, ListsItsOwnParametersInOrderAtTheirDefaults)
     EXPECT_TRUE (byHostId[hostIdOf ("cutoff")]->getText (byHostId[hostIdOf ("cutoff")]->getDefaultValue(), 64).endsWith ("Hz"));
 }
 
+namespace
+{
+    /** The host's transport, moved on by each block. */
+    class HostTransport final : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+
+        void play (double ppq, double bpm)
+        {
+            info.setIsPlaying (true);
+            info.setPpqPosition (ppq);
+            info.setBpm (bpm);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+        }
+
+        void advance (int samples, double rate)
+        {
+            if (info.getIsPlaying())
+                info.setPpqPosition (*info.getPpqPosition() + samples * *info.getBpm() / 60.0 / rate);
+        }
+
+        PositionInfo info;
+    };
+
+    /** Sets one of the system's own parameters as a host does, from its normalised value. */
+    void setOwnParameter (juce::AudioPluginInstance& plugin, const char* id, float normalised)
+    {
+        for (auto* parameter : plugin.getParameters())
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+                if (withId->getParameterID() == hostIdOf (id))
+                {
+                    parameter->setValueNotifyingHost (normalised);
+                    return;
+                }
+        ADD_FAILURE() << "no parameter " << id;
+    }
+
+    struct HostHeard
+    {
+        std::int64_t sample;
+        int status, data1, data2;
+        bool operator== (const HostHeard& o) const { return sample == o.sample && status == o.status && data1 == o.data1 && data2 == o.data2; }
+    };
+
+    void PrintTo (const HostHeard& h, std::ostream* os) { *os << "@" << h.sample << " " << std::hex << h.status << std::dec << " " << h.data1 << " " << h.data2; }
+}
+
+TEST_F (HostFixture, TheHostsNotesPassThroughToItsMidiOutputAtTheirSamples)
+{
+    auto plugin = load (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    setOwnParameter (*plugin, "incomingMidi", 2.0f / 3.0f);   // "Pass through"
+    plugin->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+    std::vector<HostHeard> heard;
+    for (int block = 0; block < 4; ++block)
+    {
+        buffer.clear();
+        midi.clear();
+        if (block == 1)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
+        }
+        plugin->processBlock (buffer, midi);
+        for (const auto m : midi)
+        {
+            const auto message = m.getMessage();
+            if (message.isNoteOnOrOff())
+                heard.push_back ({ block * 512 + m.samplePosition, message.isNoteOn() ? 0x90 : 0x80, message.getNoteNumber(),
+                                   message.isNoteOn() ? message.getVelocity() : 0 });
+        }
+    }
+    EXPECT_EQ (heard, (std::vector<HostHeard> { { 522, 0x90, 60, 100 }, { 812, 0x80, 60, 0 } }));
+    plugin->releaseResources();
+}
+
+TEST_F (HostFixture, TheKickFollowsTheHostsTransportThroughTheBundle)
+{
+    auto plugin = load (48000.0, 500);
+    ASSERT_NE (plugin, nullptr);
+    HostTransport transport;
+    plugin->setPlayHead (&transport);
+    setOwnParameter (*plugin, "previewOn", 0.0f);
+    setOwnParameter (*plugin, "kickOn", 1.0f);
+    setOwnParameter (*plugin, "kickDecay", 0.0f);   // the shortest kick
+    plugin->prepareToPlay (48000.0, 500);
+    transport.play (0.0, 120.0);
+
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 500);
+    juce::AudioBuffer<float> recorded (1, 48000);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 96; ++block)
+    {
+        buffer.clear();
+        midi.clear();
+        plugin->processBlock (buffer, midi);
+        recorded.copyFrom (0, block * 500, buffer, 0, 0, 500);
+        transport.advance (500, 48000.0);
+    }
+    plugin->setPlayHead (nullptr);
+
+    EXPECT_GT (recorded.getMagnitude (0, 0, 240), 0.01f) << "a kick on the first beat";
+    EXPECT_LT (recorded.getMagnitude (0, 23800, 200), 1.0e-5f) << "silence before the second";
+    EXPECT_GT (recorded.getMagnitude (0, 24000, 240), 0.01f) << "a kick on the second beat, half a second on";
+    plugin->releaseResources();
+}
+
 TEST_F (HostFixture, ReportsTheBoardsLatencySoThatTheHostCanCompensateIt)
 {
     auto plugin = load();
@@ -174,19 +270,13 @@ TEST_F (HostFixture, ReportsTheBoardsLatencySoThatTheHostCanCompensateIt)
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_EQ (plugin->getLatencySamples(), 0);   // the board starts off
 
-    auto byHostId = ownParameters (*plugin);
-    auto* on = byHostId[hostIdOf ("stompOn")];
-    auto* split = byHostId[hostIdOf ("stompSplit")];
-    ASSERT_NE (on, nullptr);
-    ASSERT_NE (split, nullptr);
-
     juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 512);
     juce::MidiBuffer midi;
 
     // The plug-in looks at its board every 20 ms and tells the host; the host hears of it on
     // its message thread.
-    const auto latencyAfter = [&] (juce::AudioProcessorParameter* parameter, float normalised, int expected) {
-        parameter->setValueNotifyingHost (normalised);
+    const auto latencyAfter = [&] (const char* id, float normalised, int expected) {
+        setOwnParameter (*plugin, id, normalised);
         for (int wait = 0; wait < 200 && plugin->getLatencySamples() != expected; ++wait)
         {
             buffer.clear();
@@ -197,8 +287,8 @@ TEST_F (HostFixture, ReportsTheBoardsLatencySoThatTheHostCanCompensateIt)
     };
 
     // The board's default oversampling is 4x: one chain is 60 samples late, two chains 120.
-    EXPECT_EQ (latencyAfter (on, 1.0f, 60), 60);
-    EXPECT_EQ (latencyAfter (split, 0.5f, 120), 120);   // slots 1-3 before the filter
-    EXPECT_EQ (latencyAfter (on, 0.0f, 0), 0);
+    EXPECT_EQ (latencyAfter ("stompOn", 1.0f, 60), 60);
+    EXPECT_EQ (latencyAfter ("stompSplit", 0.5f, 120), 120);   // slots 1-3 before the filter
+    EXPECT_EQ (latencyAfter ("stompOn", 0.0f, 0), 0);
     plugin->releaseResources();
 }

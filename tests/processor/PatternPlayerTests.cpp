@@ -571,19 +571,7 @@ namespace
     bool renderWithSwitch (PatternPlayer& player, const Pattern& playing, const Pattern& queued, const BlockTransport& block,
                            std::int64_t from, std::vector<SequencerEvent>& heard)
     {
-        qarn::PatternBoundary boundary;
-        const auto loopEnd = qarn::hostLoopSplit (block);
-        if (loopEnd > 0)
-        {
-            const auto parts = qarn::splitTransport (block, loopEnd);
-            boundary = player.nextPatternBoundary (playing, parts.first, 0);
-            if (boundary.sample < 0)
-                boundary = player.nextPatternBoundary (playing, parts.second, loopEnd);
-        }
-        else
-        {
-            boundary = player.nextPatternBoundary (playing, block, 0);
-        }
+        const auto boundary = player.nextPatternBoundaryInBlock (playing, block);
 
         if (boundary.sample < 0)
         {

@@ -80,7 +80,7 @@ TEST (ProcessorLifecycle, SupportsOnlyAMonoOrStereoOutputWithNoInput)
     }
 }
 
-TEST (ProcessorLifecycle, TheAudioCallbackAllocatesNothingAndClearsItsOutput)
+TEST (ProcessorLifecycle, TheAudioCallbackAllocatesNothingAndOverwritesItsOutput)
 {
     qarn::test::TempHome home;
     auto processor = makeProcessor (Wrapper::wrapperType_VST3);
@@ -103,7 +103,10 @@ TEST (ProcessorLifecycle, TheAudioCallbackAllocatesNothingAndClearsItsOutput)
         allocations = scope.count();
     }
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    // The host's note plays the preview synth over what the buffer held; nothing goes out as MIDI
+    // (the pattern is empty and incoming notes play the synth).
+    EXPECT_NE (buffer.getSample (0, 10), 0.7f);
+    EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
     EXPECT_TRUE (midi.isEmpty());
 }
 

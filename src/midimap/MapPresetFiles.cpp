@@ -1,0 +1,126 @@
+// Map files and the map preset folder.
+#include "midimap/MapPresetFiles.h"
+
+#include "midimap/MapXml.h"
+#include "midimap/MidiMapTree.h"
+
+#include <algorithm>
+
+namespace qarn
+{
+    namespace
+    {
+        /** File::isAbsolutePath takes "~" for absolute, and a "~name" that names no user would
+            then stay relative to the working folder. */
+        bool isRootedPath (const juce::String& path)
+        {
+            return path.isNotEmpty() && juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~');
+        }
+
+        juce::String presetFileName (const juce::String& presetName)
+        {
+            const auto legal = juce::File::createLegalFileName (presetName.trim());
+            return legal.isEmpty() ? juce::String() : legal + midiMapFileExtension;
+        }
+    }
+
+    juce::File midiMapsFolder()
+    {
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+        if (! isRootedPath (documents.getFullPathName()))
+            return {};
+
+        return documents.getChildFile ("Vantorel").getChildFile ("MIDI maps");
+    }
+
+    std::vector<juce::File> findMapPresetFiles (const juce::File& folder)
+    {
+        if (! isRootedPath (folder.getFullPathName()) || ! folder.isDirectory())
+            return {};
+
+        const auto found = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + midiMapFileExtension);
+        std::vector<juce::File> files (found.begin(), found.end());
+
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                   {
+                       const auto byCase = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
+                       return byCase != 0 ? byCase < 0 : a.getFullPathName() < b.getFullPathName();
+                   });
+        return files;
+    }
+
+    juce::File mapPresetFile (const juce::File& folder, const juce::String& presetName)
+    {
+        const auto fileName = presetFileName (presetName);
+
+        if (fileName.isEmpty() || ! isRootedPath (folder.getFullPathName()))
+            return {};
+
+        // Joined by hand: getChildFile would take a name starting with "~" for a path of its own.
+        const juce::File file (juce::File::addTrailingSeparator (folder.getFullPathName()) + fileName);
+        return file.getParentDirectory() == folder ? file : juce::File();
+    }
+
+    juce::String writeMidiMapFile (const juce::File& file, const juce::ValueTree& map)
+    {
+        const auto xml = map.createXml();
+        const auto written = xml != nullptr && file.getParentDirectory().createDirectory().wasOk() && xml->writeTo (file);
+        return written ? juce::String() : "Could not write " + file.getFullPathName() + ".";
+    }
+
+    MapPresetSave saveMapPreset (const juce::File& folder, const juce::String& presetName,
+                                 const std::vector<MidiMapping>& mappings,
+                                 const juce::String& port, const juce::String& portName)
+    {
+        MapPresetSave result;
+        const auto fileName = presetFileName (presetName);
+
+        if (fileName.isEmpty())
+            return result;
+
+        result.file = mapPresetFile (folder, presetName);
+
+        if (result.file == juce::File())
+        {
+            result.error = "Could not write " + fileName + ": the documents folder cannot be found.";
+            return result;
+        }
+
+        result.error = writeMidiMapFile (result.file, midiMapToValueTreeWithPort (mappings, port, portName));
+        result.saved = result.error.isEmpty();
+        return result;
+    }
+
+    juce::String readMidiMapFile (const juce::File& file, MidiMapFile& out)
+    {
+        const auto text = loadXmlFileText (file);
+        const auto fileName = file.getFileName();
+
+        switch (screenXmlText (text))
+        {
+            case XmlScreen::declaresDocumentType:
+                return fileName + " declares a document type, which a MIDI map never does.";
+            case XmlScreen::nestsTooDeeply:
+                return fileName + " nests its elements too deeply to be a MIDI map.";
+            case XmlScreen::readable:
+            case XmlScreen::notText:
+                break;
+        }
+
+        auto element = parseXmlText (text);
+
+        if (element == nullptr)
+            return fileName + " is not an XML file.";
+
+        const auto tree = treeFromXml (*element);
+        MidiMapFile read;
+
+        if (auto error = readMidiMap (tree, read.mappings); error.isNotEmpty())
+            return error;
+
+        readMidiMapPort (tree, read.port, read.portName);
+        out = std::move (read);
+        return {};
+    }
+}

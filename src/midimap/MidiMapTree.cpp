@@ -1,0 +1,145 @@
+// Writing and strictly reading the <MidiMap> tree.
+#include "midimap/MidiMapTree.h"
+
+#include "midimap/MappingTarget.h"
+
+#include <set>
+
+namespace qarn
+{
+    namespace
+    {
+        const juce::Identifier midiMapType ("MidiMap");
+        const juce::Identifier mapType ("Map");
+        const juce::Identifier channelId ("channel");
+        const juce::Identifier ccId ("cc");
+        const juce::Identifier targetId ("target");
+        const juce::Identifier nameId ("name");
+        const juce::Identifier portId ("port");
+        const juce::Identifier portNameId ("portName");
+
+        const juce::String quote ("\"");
+
+        juce::String entryLead (int number)
+        {
+            return "MIDI map entry " + juce::String (number);
+        }
+    }
+
+    juce::ValueTree midiMapToValueTree (const std::vector<MidiMapping>& mappings)
+    {
+        juce::ValueTree root (midiMapType);
+
+        for (const auto& mapping : mappings)
+        {
+            juce::ValueTree entry (mapType);
+            entry.setProperty (channelId, mapping.channel, nullptr);
+            entry.setProperty (ccId, mapping.cc, nullptr);
+            entry.setProperty (targetId, mapping.target, nullptr);
+            entry.setProperty (nameId, mapping.name, nullptr);
+
+            if (mapping.port.isNotEmpty())
+            {
+                entry.setProperty (portId, mapping.port, nullptr);
+                entry.setProperty (portNameId, mapping.portName, nullptr);
+            }
+
+            root.appendChild (entry, nullptr);
+        }
+
+        return root;
+    }
+
+    juce::ValueTree midiMapToValueTreeWithPort (const std::vector<MidiMapping>& mappings,
+                                                const juce::String& port, const juce::String& portName)
+    {
+        auto root = midiMapToValueTree (mappings);
+
+        if (port.isNotEmpty())
+        {
+            root.setProperty (portId, port, nullptr);
+            root.setProperty (portNameId, portName, nullptr);
+        }
+
+        return root;
+    }
+
+    bool parseMapNumber (const juce::var& value, int max, int& out)
+    {
+        const auto text = value.toString().trim();
+
+        if (text.isEmpty())
+            return false;
+
+        // Stops counting once past max, so a long run of digits cannot overflow.
+        long long number = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (c < '0' || c > '9')
+                return false;
+
+            if (number <= max)
+                number = number * 10 + (c - '0');
+        }
+
+        if (number > max)
+            return false;
+
+        out = static_cast<int> (number);
+        return true;
+    }
+
+    juce::String readMidiMap (const juce::ValueTree& tree, std::vector<MidiMapping>& out)
+    {
+        if (! tree.hasType (midiMapType))
+            return "Not a MIDI map: expected <MidiMap>, found <" + tree.getType().toString() + ">.";
+
+        std::vector<MidiMapping> read;
+        std::set<juce::String> targetsSeen;
+
+        for (int i = 0; i < tree.getNumChildren(); ++i)
+        {
+            const auto child = tree.getChild (i);
+            const auto number = i + 1;
+
+            if (! child.hasType (mapType))
+                return entryLead (number) + " is <" + child.getType().toString() + ">, expected <Map>.";
+
+            MidiMapping mapping;
+
+            if (! parseMapNumber (child[channelId], 16, mapping.channel))
+                return entryLead (number) + ": channel is " + quote + child[channelId].toString() + quote
+                     + "; it should be 0 (any) to 16.";
+
+            if (! parseMapNumber (child[ccId], 127, mapping.cc))
+                return entryLead (number) + ": cc is " + quote + child[ccId].toString() + quote
+                     + "; it should be 0 to 127.";
+
+            mapping.target = child[targetId].toString();
+
+            if (! hasKnownTargetForm (mapping.target))
+                return entryLead (number) + ": target " + quote + mapping.target + quote
+                     + " is not one Vantorel knows the form of.";
+
+            mapping.name = child[nameId].toString();
+            mapping.port = child[portId].toString();
+            mapping.portName = child[portNameId].toString();
+
+            if (! targetsSeen.insert (mapping.target).second)
+                return "MIDI map: " + quote + mapping.target + quote + " is mapped twice.";
+
+            read.push_back (std::move (mapping));
+        }
+
+        out = std::move (read);
+        return {};
+    }
+
+    void readMidiMapPort (const juce::ValueTree& root, juce::String& port, juce::String& portName)
+    {
+        port = root[portId].toString();
+        portName = root[portNameId].toString();
+    }
+}

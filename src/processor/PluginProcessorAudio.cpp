@@ -1,0 +1,703 @@
+// The audio callback: transport, pattern playback, the preview voice with its effects and kick,
+// the detection of offline rendering and the block time that stamps hardware MIDI.
+//
+// Everything here runs on the audio thread unless its note says otherwise: no lock, no
+// allocation, no wait. Shared state crosses by atomics, the two triple buffers and fixed rings.
+#include "processor/PluginProcessor.h"
+
+#include "platform/SystemClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr int kickBufferMinimum = 4096;      // samples; the kick renders in chunks of this
+    constexpr int outgoingMidiReserve = 4096;    // bytes
+    constexpr double offlineWindowMinMs = 100.0;
+    constexpr double offlineWindowMaxMs = 250.0;
+    constexpr double fasterThanRealTime = 1.5;
+    constexpr double blockTimeSinkPerSecond = 2.0;   // ms the block-time offset may sink per second of audio
+
+    double usableRate (double rate) noexcept
+    {
+        return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
+    }
+
+    double positiveModulo (double x, double m) noexcept
+    {
+        const auto r = std::fmod (x, m);
+        return r < 0.0 ? r + m : r;
+    }
+
+    /** True when every sample is a number and finite. */
+    bool allFinite (const float* samples, int n) noexcept
+    {
+        float probe = 0.0f;
+        for (int i = 0; i < n; ++i)
+            probe += samples[i] - samples[i];   // 0 for every finite sample, NaN otherwise
+        return probe == 0.0f;
+    }
+}
+
+//==============================================================================
+void VantorelAudioProcessor::initialisePlayback()
+{
+    const auto find = [this] (const char* id) { return parameters.getParameter (id); };
+    playbackParameters.tempo = find ("tempo");
+    playbackParameters.previewOn = find ("previewOn");
+    playbackParameters.kickOn = find ("kickOn");
+    playbackParameters.kickStyle = find ("kickStyle");
+    playbackParameters.kickLevel = find ("kickLevel");
+    playbackParameters.kickDecay = find ("kickDecay");
+    playbackParameters.playPattern = find ("playPattern");
+    playbackParameters.midiOut = find ("midiOut");
+    playbackParameters.incomingMidi = find ("incomingMidi");
+
+    // The knob output follows these five, paired with the TB-03's controllers 74, 71, 12, 75, 16.
+    knobParameters = { find ("cutoff"), find ("resonance"), find ("envAmount"), find ("decay"), find ("accent") };
+    tb03KnobSent.fill (-1);
+    for (auto& received : tb03KnobReceived)
+        received = -1;
+
+    td3Out.sender = &td3Sender;
+    tb03Out.sender = &tb03Sender;
+    tb03Out.tb03Style = true;
+
+    noteMap.fill (-1);
+    heldNoteStep.fill (-1);
+    lastControllerValue.fill (255);
+    for (auto& moved : movedByMidi)
+        moved = false;
+
+    mappingTable.clear();
+    rebuildMappingTable();
+}
+
+bool VantorelAudioProcessor::parameterOn (const juce::RangedAudioParameter* parameter) const noexcept
+{
+    return parameter != nullptr && qarn::params::isOn (*parameter);
+}
+
+float VantorelAudioProcessor::parameterValue (const juce::RangedAudioParameter* parameter, float fallback) const noexcept
+{
+    return parameter != nullptr ? qarn::params::denormalisedValue (*parameter) : fallback;
+}
+
+//==============================================================================
+void VantorelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto rate = usableRate (newSampleRate);
+
+    voice.setSettings (soundSettings.voiceSettings());
+    voice.prepare (rate);
+
+    outgoingMidi.ensureSize (outgoingMidiReserve);
+
+    sampleRate = rate;
+    effectsTempo = std::clamp (static_cast<double> (parameterValue (playbackParameters.tempo, 120.0f)), 20.0, 400.0);
+    effectsTempoMirror = effectsTempo;
+
+    player.reset();
+    kickTracker.reset();
+    kick.prepare (rate);
+
+    effects.prepare (rate, true);
+    driveEffects.prepare (rate, false);
+    voice.setDriveLender (&driveEffects);
+
+    kickBuffer.assign (static_cast<std::size_t> (std::max (maximumExpectedSamplesPerBlock, kickBufferMinimum)), 0.0f);
+
+    // The pedal board is prepared here for the rate and block size, and its latency reported.
+
+    previewGain = parameterOn (playbackParameters.previewOn) ? 1.0f : 0.0f;
+
+    ownClock.running = false;
+    ownClock.hasResumePosition = false;
+    ownClock.gridOffsetValid = false;
+    ownClock.followedHostLastBlock = false;
+    blockTimeStarted = false;
+    totalSamples = 0;
+
+    // The player starts afresh without a note-off of its own: whatever still sounds on an output
+    // ends at the start of the next block.
+    endNotesAtNextBlock = true;
+    prepared = true;
+}
+
+void VantorelAudioProcessor::releaseResources()
+{
+    // The pedal board resets here (both chain engines and its latency line).
+}
+
+//==============================================================================
+void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const qarn::realtime::InFlightCounter::Scope inFlight (audioCallsInFlight);
+
+    // A callback that starts while the processor goes touches nothing but its buffers.
+    if (shuttingDown.load())
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    if (auto* probe = audioCallbackProbe.load())
+        probe (audioCallbackProbeContext.load());
+
+    const auto n = buffer.getNumSamples();
+    if (n <= 0)
+    {
+        midi.clear();
+        return;
+    }
+
+    outgoingMidi.clear();
+    standalonePortInUse = portSender.isConfigured() && ! isPlugin();
+    renderingNonRealtime = isNonRealtime();
+    detectOfflineRendering (n);
+    advanceBlockTime (n);
+
+    voice.setSettings (soundSettings.voiceSettings());
+    const auto fx = soundSettings.effectsSettings();
+    driveEffects.updateDrive (fx, fx.distPre);
+
+    updateNoteRoutes();
+
+    const auto& pattern = takePlayedPattern();
+    const auto transport = readTransport (n, pattern.triplet);
+    writeClockSnapshot (clockSnapshot, { transport.playing, transport.ppqPosition, transport.playing ? transport.bpm : 120.0,
+                                         blockStartMs });
+
+    trackLoopsAtBlockStart (pattern, transport);
+    renderSequencer (pattern, transport);
+    playPosition.store (player.positionInPattern());
+
+    // The pedal board's update with the voice (routing, fades, the pre-filter insert) goes here,
+    // when the buffer has channels.
+
+    // Nothing is sized before the first prepareToPlay: such a block runs like one without
+    // channels, so the sequencer, the MIDI and the transport still go on.
+    const auto channels = buffer.getNumChannels();
+    float* const left = channels > 0 && prepared ? buffer.getWritePointer (0) : nullptr;
+
+    NoteBytes queued {};
+    while (notesQueue.tryPop (queued))
+        handleIncomingMidi (queued.data(), 3, 0);
+
+    mergeEventsAndRender (left, n, midi);
+    trackLoopsAtBlockEnd();
+
+    if (left != nullptr)
+    {
+        // Turning the preview off fades the voice out over one block and keeps it silent; on
+        // fades it in over one block.
+        const auto target = parameterOn (playbackParameters.previewOn) ? 1.0f : 0.0f;
+        if (target != previewGain || target == 0.0f)
+        {
+            const auto step = (target - previewGain) / static_cast<float> (n);
+            for (int i = 0; i < n; ++i)
+            {
+                previewGain += step;
+                left[i] *= previewGain;
+            }
+            previewGain = target;
+        }
+
+        // The pedal board runs here on channel 0, after the filter, while it is on and its split
+        // is below 6.
+
+        float* const right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+        if (transport.playing && transport.bpm >= 20.0 && transport.bpm <= 999.0)
+            effectsTempo = transport.bpm;
+        else if (! isPlugin())
+            effectsTempo = std::clamp (static_cast<double> (parameterValue (playbackParameters.tempo, 120.0f)), 20.0, 400.0);
+        effectsTempoMirror = effectsTempo;
+
+        effects.process (left, right, n, soundSettings.effectsSettings(), effectsTempo);
+        renderKick (left, right, n, transport);
+
+        // The pedal board's fade applies to left and right here.
+
+        for (int c = 2; c < channels; ++c)
+            buffer.copyFrom (c, 0, buffer, 0, 0, n);
+
+        // Last line of defence for the host's mix: a block that is not all numbers goes out silent.
+        for (int c = 0; c < std::min (channels, 2); ++c)
+        {
+            if (! allFinite (buffer.getReadPointer (c), n))
+            {
+                buffer.clear();
+                break;
+            }
+        }
+    }
+    else
+    {
+        buffer.clear();
+    }
+
+    sendDelayedNoteOffs (n);
+
+    // The host gets a copy: handing it the outgoing buffer itself would give away the memory
+    // reserved in prepareToPlay, and later blocks would allocate.
+    midi.clear();
+    midi.data.addArray (outgoingMidi.data.getRawDataPointer(), outgoingMidi.data.size());
+}
+
+//==============================================================================
+void VantorelAudioProcessor::detectOfflineRendering (int numSamples) noexcept
+{
+    const auto now = qarn::platform::millisecondsNow();
+    if (offlineWindowStartMs < 0.0 || offlineWindowStartMs > now)
+    {
+        offlineWindowStartMs = now;
+        offlineWindowSamples = 0;
+    }
+    offlineWindowSamples += numSamples;
+
+    const auto elapsed = now - offlineWindowStartMs;
+    const auto audio = static_cast<double> (offlineWindowSamples) * 1000.0 / sampleRate;
+    const auto faster = elapsed >= offlineWindowMinMs && audio > fasterThanRealTime * elapsed;
+    if (renderingNonRealtime || faster)
+        lastOfflineSeenMs.store (now);
+
+    if (elapsed >= offlineWindowMaxMs)
+    {
+        offlineWindowStartMs = now;
+        offlineWindowSamples = 0;
+    }
+}
+
+void VantorelAudioProcessor::advanceBlockTime (int numSamples) noexcept
+{
+    // The offset from the audio clock may rise at once (a late callback) but sinks slowly, so
+    // that the jitter of callback times does not reach the hardware's note timing.
+    const auto audio = static_cast<double> (totalSamples) * 1000.0 / sampleRate;
+    const auto candidate = qarn::platform::millisecondsNow() - audio;
+    if (blockTimeStarted && lastAudioMs <= audio)
+        blockTimeOffsetMs = std::max (candidate, blockTimeOffsetMs - (audio - lastAudioMs) * blockTimeSinkPerSecond / 1000.0);
+    else
+        blockTimeOffsetMs = candidate;
+
+    lastAudioMs = audio;
+    blockStartMs = audio + blockTimeOffsetMs;
+    blockTimeStarted = true;
+    totalSamples += numSamples;
+}
+
+//==============================================================================
+void VantorelAudioProcessor::setPatternPlayState (qarn::PatternPlayState state)
+{
+    const auto value = static_cast<std::int32_t> (state);
+    if (value < 0 || value > 2)
+        return;
+
+    playState.store (value);
+    bool changed = false;
+    {
+        const juce::ScopedLock hold (mainLock);
+        const auto stopped = state == qarn::PatternPlayState::stopped;
+        changed = session.patternStopped != stopped;
+        session.patternStopped = stopped;
+    }
+    if (changed && juce::MessageManager::existsAndIsCurrentThread())
+        markHostDirty();
+}
+
+qarn::BlockTransport VantorelAudioProcessor::readTransport (int numSamples, bool triplet) noexcept
+{
+    qarn::BlockTransport idle;
+    idle.sampleRate = sampleRate;
+    idle.numSamples = numSamples;
+
+    const auto ownTempo = static_cast<double> (parameterValue (playbackParameters.tempo, 120.0f));
+    const auto plugin = isPlugin();
+    const auto followHost = ! plugin || parameterOn (playbackParameters.playPattern);
+
+    // The host's view of this block. Values that are not finite count as not given.
+    auto host = idle;
+    bool playing = false;
+    bool ppqGiven = false;
+    double hostPpq = 0.0;
+    double givenTempo = 0.0;   // above 0 when the host gives one
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
+            {
+                hostPpq = *ppq;
+                ppqGiven = true;
+            }
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+                givenTempo = *bpm;
+
+            if (position->getIsPlaying())
+            {
+                playing = true;
+                host.playing = true;
+                host.bpm = givenTempo > 0.0 ? givenTempo : ownTempo;
+
+                // A host that plays without a position in quarters: its position in samples,
+                // else where the last block ended.
+                if (! ppqGiven)
+                {
+                    if (const auto samples = position->getTimeInSamples(); samples.hasValue())
+                        hostPpq = static_cast<double> (*samples) / sampleRate * host.bpm / 60.0;
+                    else
+                        hostPpq = lastHostPlaying ? hostFallbackPpq : 0.0;
+                }
+                host.ppqPosition = hostPpq;
+                hostFallbackPpq = hostPpq + static_cast<double> (numSamples) * host.bpm / 60.0 / sampleRate;
+
+                if (position->getIsLooping())
+                {
+                    if (const auto loop = position->getLoopPoints(); loop.hasValue()
+                        && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
+                    {
+                        host.looping = loop->ppqEnd > loop->ppqStart;
+                        host.loopStartPpq = loop->ppqStart;
+                        host.loopEndPpq = loop->ppqEnd;
+                    }
+                }
+            }
+        }
+    }
+
+    hostPlaying.store (playing);
+    hostTempo.store (givenTempo);
+    hostTransport = host;
+
+    auto state = playState.load();
+    if (plugin && followHost && playing != lastHostPlaying)
+    {
+        // Only armed and playing swap here; a stop the user made stays.
+        auto expected = playing ? 1 : 2;
+        playState.compare_exchange_strong (expected, playing ? 2 : 1);
+        state = playState.load();
+    }
+    lastHostPlaying = playing;
+
+    if (state == 0 && lastSeenPlayState != 0)
+        ownClock.hasResumePosition = false;
+    lastSeenPlayState = state;
+
+    // Case host: the pattern plays the host's transport.
+    if (playing && followHost && (state == 2 || ! plugin))
+    {
+        ownClock.running = false;
+        ownClock.hasResumePosition = false;
+        ownClock.gridOffsetValid = false;
+        ownClock.followedHostLastBlock = true;
+        clockMode.store (1);
+        clockTempo.store (host.bpm);
+        return host;
+    }
+
+    const auto followedLast = ownClock.followedHostLastBlock;
+    ownClock.followedHostLastBlock = false;
+
+    // Case grid-locked: the own clock, held on the host's step grid while the host plays.
+    if (plugin && ! followHost && playing && state == 2)
+    {
+        const auto grid = triplet ? 1.0 / 6.0 : 0.25;
+        const auto tempo = host.bpm;
+        const auto blockQuarters = static_cast<double> (numSamples) * tempo / 60.0 / sampleRate;
+
+        if (! ownClock.gridOffsetValid)
+        {
+            if (followedLast)
+            {
+                ownClock.gridOffset = 0.0;
+            }
+            else
+            {
+                auto own = 0.0;
+                if (ownClock.running)
+                    own = ownClock.basePpq + static_cast<double> (ownClock.samplesSinceBase) * ownClock.bpm / 60.0 / sampleRate;
+                else if (ownClock.hasResumePosition)
+                    own = ownClock.basePpq;
+                ownClock.gridOffset = std::ceil (own / grid - 1.0e-6) * grid - std::ceil (hostPpq / grid - 1.0e-6) * grid;
+            }
+            ownClock.gridOffsetValid = true;
+        }
+        else if (std::abs (hostPpq - ownClock.expectedHostPpq) > 1.0e-6)
+        {
+            // The host jumped: the own position runs on, rounded to the nearest step.
+            ownClock.gridOffset = std::round ((ownClock.ownEndPpq - hostPpq) / grid) * grid;
+        }
+
+        ownClock.expectedHostPpq = hostPpq + blockQuarters;
+        ownClock.ownEndPpq = hostPpq + ownClock.gridOffset + blockQuarters;
+        ownClock.running = false;
+        ownClock.hasResumePosition = true;
+        ownClock.basePpq = ownClock.ownEndPpq;
+        ownClock.samplesSinceBase = 0;
+
+        clockMode.store (2);
+        clockTempo.store (tempo);
+        auto locked = idle;
+        locked.playing = true;
+        locked.ppqPosition = hostPpq + ownClock.gridOffset;
+        locked.bpm = tempo;
+        return locked;
+    }
+
+    // Case own clock.
+    ownClock.gridOffsetValid = false;
+    const auto tempo = plugin && givenTempo > 0.0 ? givenTempo : ownTempo;
+
+    if (state == 2)
+    {
+        if (! ownClock.running)
+        {
+            if (! ownClock.hasResumePosition)
+                ownClock.basePpq = plugin && followHost && ppqGiven ? hostPpq : 0.0;
+            ownClock.hasResumePosition = true;
+            ownClock.running = true;
+            ownClock.samplesSinceBase = 0;
+            ownClock.bpm = tempo;
+        }
+        if (tempo != ownClock.bpm)
+        {
+            // A tempo change re-anchors the clock where it stands, so the position never jumps.
+            ownClock.basePpq += static_cast<double> (ownClock.samplesSinceBase) * ownClock.bpm / 60.0 / sampleRate;
+            ownClock.samplesSinceBase = 0;
+            ownClock.bpm = tempo;
+        }
+
+        auto own = idle;
+        own.playing = true;
+        own.ppqPosition = ownClock.basePpq + static_cast<double> (ownClock.samplesSinceBase) * tempo / 60.0 / sampleRate;
+        own.bpm = tempo;
+        ownClock.samplesSinceBase += numSamples;
+        clockMode.store (2);
+        clockTempo.store (tempo);
+        return own;
+    }
+
+    if (ownClock.running)
+    {
+        ownClock.basePpq += static_cast<double> (ownClock.samplesSinceBase) * ownClock.bpm / 60.0 / sampleRate;
+        ownClock.samplesSinceBase = 0;
+        ownClock.running = false;
+    }
+    if (plugin && followHost)
+        ownClock.hasResumePosition = false;
+    clockMode.store (0);
+    clockTempo.store (0.0);
+    return idle;
+}
+
+//==============================================================================
+void VantorelAudioProcessor::renderSequencer (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept
+{
+    auto* const events = sequencerEvents.data();
+    constexpr auto capacity = qarn::PatternPlayer::maxEventsPerBlock;
+
+    queuedChangeBuffer.takeNewest();
+    const auto& entry = queuedChangeBuffer.current();
+
+    qarn::PatternBoundary boundary;
+    if (entry.serial != audioSeenSerial)
+    {
+        if (entry.slot < 0)
+        {
+            audioSeenSerial = entry.serial;   // a cancellation: nothing to switch
+        }
+        else if (qarn::transportIsUsable (transport) && pattern.stepCount >= 1)
+        {
+            boundary = player.nextPatternBoundaryInBlock (pattern, transport);
+        }
+    }
+
+    if (boundary.sample < 0)
+    {
+        sequencerEventCount = player.render (pattern, transport, events, capacity);
+        return;
+    }
+
+    const auto at = boundary.sample;
+    const auto parts = qarn::splitTransport (transport, at);
+    auto count = at > 0 ? player.render (pattern, parts.first, events, capacity) : 0;
+
+    switchToQueuedChange (entry);
+    player.moveOrigin (boundary.ppq);
+    const auto more = player.render (adoptedPattern, parts.second, events + count, capacity - count);
+    for (auto i = count; i < count + more; ++i)
+        events[i].sampleOffset += at;
+    count += more;
+
+    playedPattern = &adoptedPattern;
+    sequencerEventCount = count;
+}
+
+//==============================================================================
+void VantorelAudioProcessor::trackLoopsAtBlockStart (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept
+{
+    blockSize = transport.numSamples;
+    const auto serial = recordSerial.load();
+    if (serial != trackedSerial)
+    {
+        trackedSerial = serial;
+        loopTrackerStarted = false;
+    }
+
+    loopTrackingActive = recording.load() && qarn::transportIsUsable (transport);
+    if (! loopTrackingActive)
+    {
+        loopTrackerStarted = false;
+        return;
+    }
+
+    const auto perQuarter = pattern.triplet ? 3.0 : 4.0;
+    trackedStepCount = std::clamp<std::int32_t> (pattern.stepCount, 1, 16);
+    blockStepPosition = (transport.ppqPosition - player.originPpq()) * perQuarter;
+    stepsPerSample = transport.bpm / 60.0 * perQuarter / transport.sampleRate;
+    loopPosition = positiveModulo (blockStepPosition, static_cast<double> (trackedStepCount));
+
+    if (! loopTrackerStarted)
+    {
+        loopTrackerStarted = true;
+        loopCount = 0;
+        startedLate = loopPosition > 0.5;
+    }
+    else if (loopPosition < lastLoopPosition - 0.01)
+    {
+        postUiEvent ({ qarn::UiEvent::loopPassed, static_cast<std::uint8_t> (startedLate ? 0 : 1), loopCount, 0.0, 0, 0 });
+        startedLate = false;
+        ++loopCount;
+    }
+}
+
+void VantorelAudioProcessor::trackLoopsAtBlockEnd() noexcept
+{
+    if (! loopTrackingActive)
+        return;
+
+    const auto steps = static_cast<double> (trackedStepCount);
+    const auto x = static_cast<double> (blockSize) * stepsPerSample + loopPosition;
+    if (x >= steps)
+    {
+        postUiEvent ({ qarn::UiEvent::loopPassed, static_cast<std::uint8_t> (startedLate ? 0 : 1), loopCount, 0.0, 0, 0 });
+        startedLate = false;
+        ++loopCount;
+    }
+    lastLoopPosition = std::fmod (x, steps);
+}
+
+void VantorelAudioProcessor::postUiEvent (const qarn::UiEvent& event) noexcept
+{
+    (void) uiEvents.tryPush (event);   // a full ring drops it
+}
+
+//==============================================================================
+void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples, const juce::MidiBuffer& hostMidi) noexcept
+{
+    constexpr auto never = std::numeric_limits<int>::max();
+    const auto last = numSamples - 1;
+    auto rendered = 0;
+    const auto renderTo = [&] (int sample) {
+        if (sample > rendered)
+        {
+            if (output != nullptr)
+                voice.render (output + rendered, sample - rendered);
+            rendered = sample;
+        }
+    };
+
+    auto host = hostMidi.cbegin();
+    const auto hostEnd = hostMidi.cend();
+    auto next = 0;
+
+    while (host != hostEnd || next < sequencerEventCount)
+    {
+        const auto hostAt = host != hostEnd ? std::clamp ((*host).samplePosition, 0, last) : never;
+        const auto sequencerAt = next < sequencerEventCount
+                                     ? std::clamp (sequencerEvents[static_cast<std::size_t> (next)].sampleOffset, 0, last)
+                                     : never;
+
+        // At the same sample the host's event comes first.
+        if (hostAt <= sequencerAt)
+        {
+            renderTo (hostAt);
+            const auto message = *host;
+            handleIncomingMidi (message.data, message.numBytes, hostAt);
+            if (refreshVoiceSettings)
+            {
+                // A mapped controller moved a parameter: it sounds from this sample on.
+                voice.setSettings (soundSettings.voiceSettings());
+                refreshVoiceSettings = false;
+            }
+            ++host;
+        }
+        else
+        {
+            renderTo (sequencerAt);
+            handleSequencerEvent (sequencerEvents[static_cast<std::size_t> (next)]);
+            ++next;
+        }
+    }
+    renderTo (numSamples);
+}
+
+void VantorelAudioProcessor::renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport) noexcept
+{
+    std::array<std::int32_t, qarn::KickBeatTracker::maxHitsPerBlock> hits {};
+    const auto& source = hostTransport.playing ? hostTransport : transport;
+    const auto hitCount = kickTracker.beatsInBlock (source, hits.data(), static_cast<std::int32_t> (hits.size()));
+
+    const auto kickOn = parameterOn (playbackParameters.kickOn);
+    if (! kickOn && ! kick.isActive())
+        return;
+
+    if (kickOn)
+        kickGain = std::pow (10.0f, parameterValue (playbackParameters.kickLevel, -9.0f) / 20.0f);
+    const auto style = playbackParameters.kickStyle != nullptr ? qarn::params::choiceIndex (*playbackParameters.kickStyle) : 1;
+    const auto decaySeconds = std::clamp (static_cast<double> (parameterValue (playbackParameters.kickDecay, 500.0f)) / 1000.0, 0.05, 2.5);
+
+    const auto chunkLength = static_cast<int> (kickBuffer.size());
+    if (chunkLength <= 0)
+        return;
+
+    auto hit = 0;
+    for (auto start = 0; start < numSamples; start += chunkLength)
+    {
+        const auto length = std::min (chunkLength, numSamples - start);
+        auto* chunk = kickBuffer.data();
+        std::fill (chunk, chunk + length, 0.0f);
+
+        auto position = 0;
+        while (hit < hitCount)
+        {
+            const auto at = std::clamp (hits[static_cast<std::size_t> (hit)], 0, numSamples) - start;
+            if (at >= length)
+                break;
+            if (at > position)
+            {
+                kick.render (chunk + position, at - position, kickGain);
+                position = at;
+            }
+            if (kickOn)
+                kick.trigger (style, decaySeconds);
+            ++hit;
+        }
+        kick.render (chunk + position, length - position, kickGain);
+
+        // The pedal board delays the chunk by its latency here, so the kick stays with its output.
+
+        juce::FloatVectorOperations::add (left + start, chunk, length);
+        if (right != nullptr)
+            juce::FloatVectorOperations::add (right + start, chunk, length);
+    }
+
+    // A hit no chunk took in still starts its kick, heard from the next block on.
+    for (; hit < hitCount; ++hit)
+        if (kickOn)
+            kick.trigger (style, decaySeconds);
+}

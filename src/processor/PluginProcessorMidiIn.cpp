@@ -1,0 +1,364 @@
+// Incoming MIDI: the host's MIDI and the notes input on the audio thread, the four MIDI input
+// callbacks, the mapping table the audio thread reads, and the pump's side of their queues.
+#include "processor/PluginProcessor.h"
+
+#include "midimap/MappingList.h"
+#include "platform/SystemClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr int maxHeldTransposeKeys = 16;
+    constexpr double midiGestureEndMs = 250.0;   // a burst of mapped moves ends after this pause
+
+    // The TB-03's knob controllers, in the order of the knob parameters.
+    constexpr int tb03KnobControllers[] = { 74, 71, 12, 75, 16 };
+
+    bool isTb03KnobController (int controller) noexcept
+    {
+        return std::find (std::begin (tb03KnobControllers), std::end (tb03KnobControllers), controller)
+            != std::end (tb03KnobControllers);
+    }
+}
+
+//==============================================================================
+int VantorelAudioProcessor::incomingMidiMode() const noexcept
+{
+    const auto* parameter = playbackParameters.incomingMidi;
+    return parameter != nullptr ? std::clamp (qarn::params::choiceIndex (*parameter), 0, 3) : 0;
+}
+
+void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept
+{
+    if (bytes == nullptr || size < 1 || size > 3)
+        return;
+
+    const auto mode = incomingMidiMode();
+    if (mode == 2 && bytes[0] >= 0x80)
+        outgoingMidi.addEvent (bytes, size, sampleOffset);
+
+    if (size < 3)
+        return;
+
+    const auto status = bytes[0];
+    const auto kind = status & 0xf0;
+    const int d1 = bytes[1] & 0x7f;
+    const int d2 = bytes[2] & 0x7f;
+    const auto isNoteOn = kind == 0x90 && d2 > 0;
+    const auto isNoteOff = kind == 0x80 || (kind == 0x90 && d2 == 0);
+
+    if (isNoteOn || isNoteOff)
+    {
+        if (isNoteOn)
+            lastHostNoteOnMs.store (qarn::platform::millisecondsNow());
+
+        if (! isPlugin())
+        {
+            const auto wanted = notesChannelFilter.load();
+            if (wanted != 0 && (status & 0x0f) + 1 != wanted)
+                return;   // another channel's note does nothing at all
+        }
+
+        if (mode == 3)
+        {
+            if (isNoteOn && d1 >= 36 && d1 <= 99)
+                (void) slotChoiceQueue.tryPush (d1 - 36);
+            return;
+        }
+
+        // The note-off releases the note its note-on was snapped to, even when the scale changed
+        // in between.
+        auto note = d1;
+        if (isNoteOn)
+        {
+            if (const auto scale = incomingScale.load(); scale != -1)
+            {
+                const qarn::domain::ScaleSpec snapScale { scale / 4096, static_cast<std::uint16_t> (scale % 4096) };
+                note = std::min (127, qarn::domain::snapToScale (snapScale, d1, 127));
+            }
+            noteMap[static_cast<std::size_t> (d1)] = static_cast<std::int8_t> (note);
+        }
+        else if (const auto mapped = noteMap[static_cast<std::size_t> (d1)]; mapped >= 0)
+        {
+            note = mapped;
+            noteMap[static_cast<std::size_t> (d1)] = -1;
+        }
+
+        if (recording.load())
+            recordIncomingNote (isNoteOn, note, d2, sampleOffset);
+
+        if (mode == 0)
+        {
+            if (isNoteOn)
+                voice.pressNote (note, d2 >= 100);
+            else
+                voice.releaseNote (note);
+        }
+        else if (mode == 1)
+        {
+            updateTransposition (d1, isNoteOn);
+        }
+        return;
+    }
+
+    if (kind == 0xb0)
+        handleIncomingController ((status & 0x0f) + 1, d1, d2);
+}
+
+void VantorelAudioProcessor::recordIncomingNote (bool isNoteOn, int note, int velocity, int sampleOffset) noexcept
+{
+    qarn::UiEvent event;
+    event.type = isNoteOn ? qarn::UiEvent::noteOn : qarn::UiEvent::noteOff;
+    event.wholeLoop = 1;
+    event.note = static_cast<std::uint8_t> (note);
+    event.velocity = static_cast<std::uint8_t> (velocity);
+
+    switch (static_cast<qarn::RecordMode> (recordMode.load()))
+    {
+        case qarn::RecordMode::step:
+            if (isNoteOn)
+                postUiEvent (event);
+            break;
+
+        case qarn::RecordMode::overdub:
+        {
+            if (! loopTrackingActive)
+                break;
+            auto position = static_cast<double> (sampleOffset) * stepsPerSample + loopPosition;
+            auto count = loopCount;
+            if (position >= static_cast<double> (trackedStepCount))
+            {
+                position -= static_cast<double> (trackedStepCount);
+                ++count;
+            }
+            event.stepPosition = position;
+            event.loopCount = count;
+            postUiEvent (event);
+            break;
+        }
+
+        case qarn::RecordMode::passes:
+        default:
+            break;
+    }
+}
+
+void VantorelAudioProcessor::updateTransposition (int key, bool pressed) noexcept
+{
+    auto* const held = transposeNotes.data();
+    const auto end = std::remove (held, held + transposeCount, key);
+    transposeCount = static_cast<int> (end - held);
+    if (pressed && transposeCount < maxHeldTransposeKeys)
+        held[transposeCount++] = key;
+
+    // The key pressed last sets the transposition, counted from middle C.
+    transposition = transposeCount > 0 ? held[transposeCount - 1] - 60 : 0;
+}
+
+void VantorelAudioProcessor::handleIncomingController (int channel, int controller, int value) noexcept
+{
+    if (controller == 120 || controller == 123)
+    {
+        // All sound off, all notes off.
+        if (incomingMidiMode() == 0)
+            voice.allNotesOff();
+        transposeCount = 0;
+        transposition = 0;
+        return;
+    }
+    if (controller >= 120)
+        return;
+
+    bool mapped = false;
+    if (! learningActive.load())
+    {
+        auto& last = lastControllerValue[static_cast<std::size_t> ((channel - 1) * qarn::MappingTable::controllers + controller)];
+        const auto press = (last == 255 || last < 64) && value >= 64;   // a value rising through 64
+        last = static_cast<std::uint8_t> (value);
+
+        const auto cell = mappingTable.cell (channel, controller);
+        const auto index = cell.parameterIndex();
+        if (cell.isMapped() && index < static_cast<int> (rangedParameters.size()))
+        {
+            auto& parameter = *rangedParameters[static_cast<std::size_t> (index)];
+            if (const auto moved = qarn::mappedParameterValue (parameter, cell.kind(), cell.fixedValue, value, press))
+            {
+                if (*moved != parameter.getValue())
+                {
+                    // The host hears of it from the pump, off the audio thread.
+                    parameter.setValue (*moved);
+                    movedByMidi[static_cast<std::size_t> (index)] = true;
+                }
+            }
+            mapped = true;
+            refreshVoiceSettings = true;
+        }
+    }
+
+    (void) hostControllerQueue.tryPush ({ static_cast<std::uint8_t> (channel), static_cast<std::uint8_t> (controller),
+                                          static_cast<std::uint8_t> (value), mapped });
+}
+
+//==============================================================================
+// MIDI input threads
+
+void VantorelAudioProcessor::pushControllerEvent (int source, int channel, int controller, int value) noexcept
+{
+    const juce::SpinLock::ScopedLockType hold (controllerEventsLock);
+    (void) controllerEvents.tryPush ({ source, channel, controller, value });   // a full queue drops it
+}
+
+void VantorelAudioProcessor::NotesCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    if (message.getRawDataSize() != 3)
+        return;
+    const auto* raw = message.getRawData();
+    if (raw[0] < 0x80 || raw[0] > 0x9f)
+        return;
+    (void) owner.notesQueue.tryPush ({ raw[0], raw[1], raw[2] });
+}
+
+namespace
+{
+    /** What the controller input and a mapped input queue: control changes below 120 and
+        note-ons (as the note-on marker with the velocity). */
+    template <typename Push>
+    void queueControllerMessage (const juce::MidiMessage& message, int channelFilter, Push&& push)
+    {
+        if (message.isController())
+        {
+            if (message.getControllerNumber() >= 120)
+                return;
+            if (channelFilter != 0 && message.getChannel() != channelFilter)
+                return;
+            push (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
+        }
+        else if (message.isNoteOn())
+        {
+            push (message.getChannel(), qarn::ControllerEvent::noteOnMarker, static_cast<int> (message.getVelocity()));
+        }
+    }
+}
+
+void VantorelAudioProcessor::ControllerCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    queueControllerMessage (message, owner.controllerChannel.load(), [this] (int channel, int controller, int value) {
+        owner.pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value);
+    });
+}
+
+void VantorelAudioProcessor::ExtraCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    queueControllerMessage (message, 0, [this] (int channel, int controller, int value) {
+        owner.pushControllerEvent (source, channel, controller, value);
+    });
+}
+
+void VantorelAudioProcessor::Tb03Callback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    if (! message.isController() || ! isTb03KnobController (message.getControllerNumber()))
+        return;
+    owner.pushControllerEvent (qarn::ControllerEvent::sourceTb03Knobs, message.getChannel(), message.getControllerNumber(),
+                               message.getControllerValue());
+}
+
+//==============================================================================
+// Message thread: the pump's side
+
+void VantorelAudioProcessor::rebuildMappingTable()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<qarn::MidiMapping> mappings;
+    {
+        const juce::ScopedLock hold (mainLock);
+        if (mappingTableBuilt && qarn::equalMidiMappings (session.mappings, mappingTableBuiltFrom))
+            return;
+        mappings = session.mappings;
+    }
+    mappingTableBuiltFrom = mappings;
+    mappingTableBuilt = true;
+
+    // Cell by cell: the audio thread may look one up at any moment, and each cell is whole.
+    for (int channel = 1; channel <= qarn::MappingTable::channels; ++channel)
+        for (int controller = 0; controller < qarn::MappingTable::controllers; ++controller)
+            mappingTable.store (channel, controller, qarn::mappingCellFor (mappings, channel, controller, rangedParameters));
+}
+
+void VantorelAudioProcessor::handIncomingScaleToAudio()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto scale = -1;
+    {
+        const juce::ScopedLock hold (mainLock);
+        if (session.toolSettings.fitNotes)
+        {
+            const auto inForce = scaleInForceLocked();
+            const auto mask = static_cast<int> (inForce.mask & 0x0fffu);
+            if (mask != 0)
+                scale = std::clamp (inForce.root, 0, 11) * 4096 + mask;
+        }
+    }
+    incomingScale.store (scale);
+}
+
+void VantorelAudioProcessor::takeSlotChoices()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto last = -1;
+    std::int32_t choice = 0;
+    while (slotChoiceQueue.tryPop (choice))
+        last = choice;
+    if (last >= 0)
+        requestSlot (last);
+}
+
+void VantorelAudioProcessor::takeControllerEvents()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    qarn::ControllerEvent event;
+    while (controllerEvents.tryPop (event))
+    {
+        // handleControllerEvent (event.source, event.channel, event.controller, event.value, false)
+        // takes each here; a note-on marker only records its source's last note time.
+        juce::ignoreUnused (event);
+    }
+
+    qarn::HostControllerEvent fromHost;
+    while (hostControllerQueue.tryPop (fromHost))
+    {
+        // handleControllerEvent (0, channel, controller, value, mapped) takes each here, as a
+        // controller change from the host's track.
+        juce::ignoreUnused (fromHost);
+    }
+}
+
+void VantorelAudioProcessor::tellHostAboutMidiMoves()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (shuttingDown.load() || isRenderingOffline())
+        return;   // the flags stay raised until the host renders in real time again
+
+    const auto now = qarn::platform::millisecondsNow();
+    const auto count = std::min (rangedParameters.size(), movedByMidi.size());
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        auto* parameter = rangedParameters[i];
+        if (movedByMidi[i].exchange (false))
+        {
+            if (! midiGestureOpen[i])
+            {
+                parameter->beginChangeGesture();
+                midiGestureOpen[i] = true;
+            }
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+            lastMidiMoveMs[i] = now;
+        }
+        else if (midiGestureOpen[i] && now - lastMidiMoveMs[i] > midiGestureEndMs)
+        {
+            parameter->endChangeGesture();
+            midiGestureOpen[i] = false;
+        }
+    }
+}

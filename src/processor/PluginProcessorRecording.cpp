@@ -1,0 +1,198 @@
+// Recording: passes of the running pattern, notes overdubbed into it, or notes entered step by
+// step. The audio thread times the notes and marks the passes; the pump applies them here.
+//
+// Message thread only. Edits go through the edit protocol of the slot memory, so the audio
+// thread plays every recorded note at once.
+#include "processor/PluginProcessor.h"
+
+#include "domain/PatternText.h"
+#include "domain/StepRecord.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    /** Halves away from zero. */
+    int roundToStep (double position) noexcept
+    {
+        return static_cast<int> (std::round (position));
+    }
+
+    int heldStepCount (const qarn::domain::Pattern& pattern) noexcept
+    {
+        return std::clamp<int> (pattern.stepCount, 1, 16);
+    }
+
+    bool samePass (const qarn::domain::Pattern& a, const qarn::domain::Pattern& b)
+    {
+        return qarn::domain::describeChanges (a, b).empty() && a.stepCount == b.stepCount && a.triplet == b.triplet;
+    }
+}
+
+void VantorelAudioProcessor::startRecording()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (recording.load())
+        return;
+
+    recordedPasses.clear();
+    recordCount = 0;
+    if (getRecordMode() == qarn::RecordMode::step)
+        stepRecordPosition = 0;
+    heldNoteStep.fill (-1);
+    recordStartPattern = getEditedPattern();
+
+    drainRecordEvents();   // still off: whatever waits in the ring is thrown away
+
+    recordedPasses.clear();
+    recordSerial.fetch_add (1);   // the audio thread starts counting passes afresh
+    recording = true;
+    broadcastChange();
+}
+
+std::vector<qarn::domain::Pattern> VantorelAudioProcessor::stopRecording()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! recording.load())
+        return {};
+
+    drainRecordEvents();
+    recording = false;
+    broadcastChange();
+
+    switch (getRecordMode())
+    {
+        case qarn::RecordMode::passes:
+        {
+            std::vector<qarn::domain::Pattern> passes;
+            for (const auto& pass : recordedPasses)
+                if (passes.empty() || ! samePass (passes.back(), pass))
+                    passes.push_back (pass);
+            return passes;
+        }
+
+        case qarn::RecordMode::overdub:
+            // The whole take is one undo step back to the pattern from before it.
+            recordPatternChange (recordStartPattern, "Overdub");
+            return {};
+
+        case qarn::RecordMode::step:
+        default:
+            return {};
+    }
+}
+
+void VantorelAudioProcessor::setRecordMode (int mode)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (recording.load() || mode < 0 || mode > 2 || recordMode.load() == mode)
+        return;
+    recordMode = mode;
+    broadcastChange();
+}
+
+void VantorelAudioProcessor::drainRecordEvents()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // Everything waiting now, taken at once; what the audio thread adds meanwhile waits for the
+    // next turn.
+    std::vector<qarn::UiEvent> events (uiEvents.size());
+    std::size_t taken = 0;
+    while (taken < events.size() && uiEvents.tryPop (events[taken]))
+        ++taken;
+    events.resize (taken);
+
+    if (! recording.load())
+        return;
+
+    const auto mode = getRecordMode();
+    auto applied = false;
+    for (const auto& event : events)
+        applied = applyRecordEvent (event, mode) || applied;
+    if (applied)
+        broadcastChange();
+}
+
+bool VantorelAudioProcessor::applyRecordEvent (const qarn::UiEvent& event, qarn::RecordMode mode)
+{
+    switch (mode)
+    {
+        case qarn::RecordMode::passes:
+        {
+            if (event.type != qarn::UiEvent::loopPassed || event.wholeLoop == 0)
+                return false;
+            const auto pass = getEditedPattern();
+            if (recordedPasses.empty() || ! qarn::domain::describeChanges (recordedPasses.back(), pass).empty())
+                ++recordCount;
+            recordedPasses.push_back (pass);
+            return true;
+        }
+
+        case qarn::RecordMode::overdub:
+            if (event.type != qarn::UiEvent::noteOn && event.type != qarn::UiEvent::noteOff)
+                return false;
+            return applyOverdubEvent (event);
+
+        case qarn::RecordMode::step:
+            if (event.type != qarn::UiEvent::noteOn)
+                return false;
+            applyStepRecordEvent (event);
+            return true;
+    }
+    return false;
+}
+
+bool VantorelAudioProcessor::applyOverdubEvent (const qarn::UiEvent& event)
+{
+    const auto before = getEditedPattern();
+    auto work = before;
+    const auto n = heldStepCount (work);
+    const auto note = static_cast<std::size_t> (event.note & 0x7f);
+    const auto absolute = static_cast<double> (event.loopCount) * n + event.stepPosition;
+
+    if (event.type == qarn::UiEvent::noteOn)
+    {
+        const auto s = ((roundToStep (event.stepPosition) % n) + n) % n;
+
+        // A note still held when the next one comes slides into it.
+        for (std::size_t other = 0; other < heldNoteStep.size(); ++other)
+        {
+            const auto h = heldNoteStep[other];
+            if (other == note || h < 0)
+                continue;
+            work = qarn::domain::extendRecordedNote (work, h, s > h ? s - 1 : n - 1, true);
+            heldNoteStep[other] = -1;
+        }
+
+        work = qarn::domain::recordStepNoSlide (work, s, static_cast<int> (note), event.velocity);
+        heldNoteStep[note] = s;
+        heldNoteStart[note] = absolute;
+        ++recordCount;
+    }
+    else
+    {
+        const auto h = heldNoteStep[note];
+        if (h < 0)
+            return false;   // a note-off without its note-on
+        const auto held = roundToStep (absolute) - roundToStep (heldNoteStart[note]);
+        if (held >= 2)
+            work = qarn::domain::extendRecordedNote (work, h, h + held - 1, false);
+        heldNoteStep[note] = -1;
+    }
+
+    if (work != before)
+        setEditedPattern (work);
+    return true;
+}
+
+void VantorelAudioProcessor::applyStepRecordEvent (const qarn::UiEvent& event)
+{
+    const auto before = getEditedPattern();
+    const auto n = heldStepCount (before);
+    const auto t = std::clamp (stepRecordPosition.load(), 0, n - 1);
+
+    setEditedPattern (qarn::domain::recordStepNote (before, t, event.note & 0x7f, event.velocity));
+    recordPatternChange (before, "Step record");
+    stepRecordPosition = (t + 1) % n;
+}

@@ -1,0 +1,45 @@
+// The pattern content of the session state: the "Pattern" element, the edited pattern, "Memory"
+// with the filled slots, the per-slot "Scales", "Octaves", "Locks", "Mutes" and "Sources", the
+// place of "MidiMap", and "Parameters".
+#pragma once
+
+#include "domain/Pattern.h"
+#include "processor/SessionState.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace qarn
+{
+    /** "stepCount", "triplet", "locationGroup" and "locationPattern" when the pattern has a
+        location, then sixteen "Step" children with the stored entry bytes ("pitch" as a whole
+        number, "accent", "slide", "tie", "rest" as switches). A step count outside 1-16 is written
+        at the nearest end and a location outside the unit's memory is left out, so that the
+        reader never refuses what is written. Any thread; cannot fail. */
+    [[nodiscard]] juce::ValueTree writePatternElement (const domain::Pattern& pattern);
+
+    /** Reads the element over the target (callers start from makeEmptyPattern); absent attributes
+        keep the target's values. Exactly sixteen "Step" children, other children skipped; a
+        refused step attribute's sentence ends with " (step k)". */
+    [[nodiscard]] bool readPatternElement (const juce::ValueTree& element, domain::Pattern& target, juce::String& error);
+
+    /** Checks that every "PARAM" child has an id and a number as its value; the caller keeps the
+        element. Ids are not matched against any parameter list. */
+    [[nodiscard]] bool readParameterValues (const juce::ValueTree& element, juce::String& error);
+
+    /** Appends "Pattern", "Memory", "Scales" and "Octaves", then "Locks", "Mutes", "Sources" and
+        "MidiMap" each only when it holds something. Per-slot values are written inside the
+        reader's ranges: scale roots modulo 12, the twelve mask bits, octave bands held to -1 to 4,
+        step masks in their sixteen bits, sources only with a known origin. */
+    void appendSessionPatterns (juce::ValueTree& root, const SessionState& session);
+
+    /** The root "Pattern", then "Memory"; settles the current slot, gives every slot its own
+        location and makes the edited pattern the current slot's. */
+    [[nodiscard]] bool readSessionPatterns (const juce::ValueTree& root, SessionState& session, juce::String& error);
+
+    /** "Scales". Without it, a session whose tool settings (read before) hold a scale other than
+        C with all twelve notes gives that scale to every filled slot and the current one. */
+    [[nodiscard]] bool readSessionScales (const juce::ValueTree& root, SessionState& session, juce::String& error);
+
+    /** "Octaves", "Locks", "Mutes", "Sources", "MidiMap" and "Parameters", each when present. */
+    [[nodiscard]] bool readSlotElements (const juce::ValueTree& root, SessionState& session, juce::String& error);
+}

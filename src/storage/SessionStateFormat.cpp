@@ -1,0 +1,392 @@
+// The session state tree, its root attributes, the device set-up and the calibrations, the
+// strict reader and the host's binary wrapper.
+#include "storage/SessionStateFormat.h"
+
+#include "storage/SessionPatterns.h"
+#include "storage/SessionStateIds.h"
+#include "storage/StateProperties.h"
+#include "storage/StoredText.h"
+#include "storage/ToolSettingsState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace qarn
+{
+    namespace ids = stateids;
+
+    namespace
+    {
+        /** The first four bytes of JUCE's binary XML block, "VC2!" read as a little-endian int. */
+        constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+        constexpr int clockDelayMinMs = -100, clockDelayMaxMs = 300;
+
+        using Text = juce::String SessionState::*;
+        using Switch = bool SessionState::*;
+
+        struct NamedText { const juce::Identifier* name; Text field; };
+        struct NamedSwitch { const juce::Identifier* name; Switch field; };
+
+        /** The six calibration attributes in stored order. */
+        const std::pair<const juce::Identifier*, float CalibrationValues::*> calibrationAttributes[] = {
+            { &ids::cutoffLowHz, &CalibrationValues::cutoffLowHz },   { &ids::cutoffHighHz, &CalibrationValues::cutoffHighHz },
+            { &ids::envLowOct, &CalibrationValues::envLowOct },       { &ids::envHighOct, &CalibrationValues::envHighOct },
+            { &ids::accentLowOct, &CalibrationValues::accentLowOct }, { &ids::accentHighOct, &CalibrationValues::accentHighOct },
+        };
+
+        // The Device attributes by kind, each list in stored order.
+        const NamedText portTexts[] = {
+            { &ids::midiInputIdentifier, &SessionState::midiInputIdentifier },
+            { &ids::midiInputName, &SessionState::midiInputName },
+            { &ids::midiOutputIdentifier, &SessionState::midiOutputIdentifier },
+            { &ids::midiOutputName, &SessionState::midiOutputName },
+            { &ids::patternPortIdentifier, &SessionState::patternPortIdentifier },
+            { &ids::patternPortName, &SessionState::patternPortName },
+        };
+        const NamedSwitch clockSwitches[] = {
+            { &ids::clockOut, &SessionState::clockOut },
+            { &ids::patternStopped, &SessionState::patternStopped },
+            { &ids::changeAtEnd, &SessionState::changeAtEnd },
+        };
+        const NamedText inputTexts[] = {
+            { &ids::controllerInputIdentifier, &SessionState::controllerInputIdentifier },
+            { &ids::controllerInputName, &SessionState::controllerInputName },
+            { &ids::notesInputIdentifier, &SessionState::notesInputIdentifier },
+            { &ids::notesInputName, &SessionState::notesInputName },
+            { &ids::tb03InputIdentifier, &SessionState::tb03InputIdentifier },
+            { &ids::tb03InputName, &SessionState::tb03InputName },
+            { &ids::tb03OutputIdentifier, &SessionState::tb03OutputIdentifier },
+            { &ids::tb03OutputName, &SessionState::tb03OutputName },
+        };
+        const NamedSwitch routingSwitches[] = {
+            { &ids::sendToTd3, &SessionState::sendToTd3 },
+            { &ids::sendToTb03, &SessionState::sendToTb03 },
+            { &ids::tb03Controller, &SessionState::tb03Controller },
+            { &ids::td3Controller, &SessionState::td3Controller },
+            { &ids::td3ReceivesTb03, &SessionState::td3ReceivesTb03 },
+        };
+
+        bool fail (juce::String& error, const juce::String& sentence)
+        {
+            error = sessionStateLead + sentence;
+            return false;
+        }
+
+        SessionStateReadResult refused (const juce::String& error)
+        {
+            SessionStateReadResult result;
+            result.error = error;
+            return result;
+        }
+
+        /** A decimal number as a 32-bit float; beyond the float range it becomes infinite, which
+            the calibration check refuses, instead of an undefined conversion. */
+        float toFloat (double value) noexcept
+        {
+            constexpr auto infinity = std::numeric_limits<float>::infinity();
+            if (std::abs (value) > static_cast<double> (std::numeric_limits<float>::max()))
+                return value > 0.0 ? infinity : -infinity;
+            return static_cast<float> (value);
+        }
+
+        //==============================================================================
+        juce::ValueTree writeDevice (const SessionState& session)
+        {
+            juce::ValueTree device (ids::Device);
+            for (const auto& text : portTexts)
+                device.setProperty (*text.name, session.*text.field, nullptr);
+
+            setSwitch (device, ids::clockOut, session.clockOut);
+            device.setProperty (ids::clockDelayMs, std::clamp (session.clockDelayMs, clockDelayMinMs, clockDelayMaxMs), nullptr);
+            setSwitch (device, ids::patternStopped, session.patternStopped);
+            setSwitch (device, ids::changeAtEnd, session.changeAtEnd);
+            device.setProperty (ids::notesInChannel, std::clamp (session.notesInChannel, 0, 16), nullptr);
+            device.setProperty (ids::controllerChannel, std::clamp (session.controllerChannel, 0, 16), nullptr);
+
+            for (const auto& text : inputTexts)
+                device.setProperty (*text.name, session.*text.field, nullptr);
+            for (const auto& on : routingSwitches)
+                setSwitch (device, *on.name, session.*on.field);
+
+            // An output without identifier could not be found again, and the reader refuses it.
+            juce::ValueTree targets (ids::ClockTargets);
+            for (const auto& target : session.clockTargets)
+                if (target.identifier.isNotEmpty())
+                    targets.appendChild (juce::ValueTree (ids::Target, { { ids::identifier, target.identifier },
+                                                                         { ids::name, target.name } }),
+                                         nullptr);
+            device.appendChild (targets, nullptr);
+            return device;
+        }
+
+        /** Eight lower-case hex digits AARRGGBB, leading zeros kept. */
+        juce::String colourText (std::uint32_t argb)
+        {
+            return juce::String::toHexString (argb).paddedLeft ('0', 8);
+        }
+
+        //==============================================================================
+        bool readRootAttributes (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        {
+            if (root.hasProperty (ids::panelColour))
+            {
+                const auto text = root.getProperty (ids::panelColour).toString();
+                if (text.length() != 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
+                    return fail (error, "panelColour should be 8 hex digits (AARRGGBB) but is " + quoted (text));
+                session.panelColour = static_cast<std::uint32_t> (text.getHexValue32());
+            }
+
+            return readTextProperty (root, ids::presetName, session.presetName, error)
+                && readWholeNumber (root, ids::presetKind, 0, 2, session.presetKind, error)
+                && readBoolProperty (root, ids::presetModified, session.presetModified, error)
+                && readTextProperty (root, ids::boardPreset, session.boardPreset, error)
+                && readBoolProperty (root, ids::boardPresetModified, session.boardPresetModified, error)
+                && readBoolProperty (root, ids::filter303, session.filter303, error)
+                && readWholeNumber (root, ids::filter303Version, 1, 4, session.filter303Version, error)
+                && readBoolProperty (root, ids::distortion303, session.distortion303, error)
+                && readWholeNumber (root, ids::distortionVoicing, 1, 2, session.distortionVoicing, error)
+                && readBoolProperty (root, ids::modelLocked, session.modelLocked, error);
+        }
+
+        bool readCalibrations (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        {
+            if (const auto element = root.getChildWithName (ids::Calibration);
+                element.isValid() && ! readCalibrationElement (element, session.calibration, error))
+                return false;
+
+            if (const auto element = root.getChildWithName (ids::CalibrationDecidedFor); element.isValid())
+            {
+                CalibrationValues decided;
+                if (! readCalibrationElement (element, decided, error))
+                    return false;
+                session.calibrationDecidedFor = decided;
+                session.calibrationDecided = true;
+            }
+            return true;
+        }
+
+        bool readClockTargets (const juce::ValueTree& targets, SessionState& session, juce::String& error)
+        {
+            session.clockTargets.clear();
+            for (const auto& child : targets)
+            {
+                if (! child.hasType (ids::Target))
+                    return fail (error, "<" + child.getType().toString() + "> in <ClockTargets> is not a clock output");
+
+                SessionState::ClockTarget target;
+                if (! readTextProperty (child, ids::identifier, target.identifier, error)
+                    || ! readTextProperty (child, ids::name, target.name, error))
+                    return false;
+
+                if (target.identifier.isEmpty())
+                    return fail (error, "a clock output in <ClockTargets> has no identifier");
+
+                session.clockTargets.push_back (target);
+            }
+            return true;
+        }
+
+        /** A delay may be negative, which the whole-number reading does not allow: a leading "-"
+            is taken off and the rest read as a whole number. */
+        bool readClockDelay (const juce::ValueTree& device, SessionState& session, juce::String& error)
+        {
+            if (! device.hasProperty (ids::clockDelayMs))
+                return true;
+
+            const auto& value = device.getProperty (ids::clockDelayMs);
+            const auto text = value.toString();
+            std::optional<int> delay;
+            if (text.startsWithChar ('-'))
+            {
+                if (const auto magnitude = parseWholeNumber (text.substring (1)))
+                    delay = -*magnitude;
+            }
+            else
+            {
+                delay = parseWholeNumber (value);
+            }
+
+            if (! delay || *delay < clockDelayMinMs || *delay > clockDelayMaxMs)
+                return fail (error, describeProperty (device, ids::clockDelayMs) + " should be a whole number of ms from "
+                                        + juce::String (clockDelayMinMs) + " to " + juce::String (clockDelayMaxMs)
+                                        + " but is " + quoted (text));
+            session.clockDelayMs = *delay;
+            return true;
+        }
+
+        bool readDevice (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        {
+            const auto device = root.getChildWithName (ids::Device);
+            if (! device.isValid())
+                return true;
+
+            const auto readTexts = [&] (const auto& texts)
+            {
+                return std::all_of (std::begin (texts), std::end (texts), [&] (const NamedText& text)
+                                    { return readTextProperty (device, *text.name, session.*text.field, error); });
+            };
+            const auto readSwitches = [&] (const auto& switches)
+            {
+                return std::all_of (std::begin (switches), std::end (switches), [&] (const NamedSwitch& on)
+                                    { return readBoolProperty (device, *on.name, session.*on.field, error); });
+            };
+
+            if (! readTexts (portTexts) || ! readSwitches (clockSwitches)
+                || ! readWholeNumber (device, ids::notesInChannel, 0, 16, session.notesInChannel, error)
+                || ! readWholeNumber (device, ids::controllerChannel, 0, 16, session.controllerChannel, error)
+                || ! readTexts (inputTexts) || ! readSwitches (routingSwitches))
+                return false;
+
+            if (const auto targets = device.getChildWithName (ids::ClockTargets);
+                targets.isValid() && ! readClockTargets (targets, session, error))
+                return false;
+
+            return readClockDelay (device, session, error);
+        }
+
+        bool readEditor (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        {
+            const auto editor = root.getChildWithName (ids::Editor);
+            return ! editor.isValid() || readToolSettings (editor, session.toolSettings, error);
+        }
+    }
+
+    //==============================================================================
+    juce::ValueTree writeCalibrationElement (const juce::Identifier& name, const CalibrationValues& values)
+    {
+        juce::ValueTree element (name);
+        for (const auto& [attribute, field] : calibrationAttributes)
+            element.setProperty (*attribute, trimmedFixedText (static_cast<double> (values.*field), 4), nullptr);
+        return element;
+    }
+
+    bool readCalibrationElement (const juce::ValueTree& element, CalibrationValues& target, juce::String& error)
+    {
+        CalibrationValues values;
+        for (const auto& [attribute, field] : calibrationAttributes)
+        {
+            const auto stored = element.getProperty (*attribute).toString();
+            const auto text = stored.trim();
+            if (! element.hasProperty (*attribute) || text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
+                return fail (error, describeProperty (element, *attribute) + " should be a number but is " + quoted (stored));
+
+            values.*field = toFloat (text.getDoubleValue());
+        }
+
+        if (const auto reason = values.validate(); reason.isNotEmpty())
+            return fail (error, "<" + element.getType().toString() + "> does not hold together: " + reason);
+
+        target = values;
+        return true;
+    }
+
+    juce::ValueTree writeSessionState (const SessionState& session)
+    {
+        const auto device = writeDevice (session);
+
+        juce::ValueTree root (ids::VantorelState);
+        root.setProperty (ids::version, sessionStateVersion, nullptr);
+        if (session.panelColour != 0)
+            root.setProperty (ids::panelColour, colourText (session.panelColour), nullptr);
+        root.appendChild (device, nullptr);
+
+        root.setProperty (ids::presetName, session.presetName, nullptr);
+        root.setProperty (ids::presetKind, std::clamp (session.presetKind, 0, 2), nullptr);
+        setSwitch (root, ids::presetModified, session.presetModified);
+        root.setProperty (ids::boardPreset, session.boardPreset, nullptr);
+        setSwitch (root, ids::boardPresetModified, session.boardPresetModified);
+        setSwitch (root, ids::filter303, session.filter303);
+        root.setProperty (ids::filter303Version, std::clamp (session.filter303Version, 1, 4), nullptr);
+        setSwitch (root, ids::distortion303, session.distortion303);
+        root.setProperty (ids::distortionVoicing, std::clamp (session.distortionVoicing, 1, 2), nullptr);
+        setSwitch (root, ids::modelLocked, session.modelLocked);
+
+        root.appendChild (writeCalibrationElement (ids::Calibration, session.calibration), nullptr);
+        if (session.calibrationDecided)
+            root.appendChild (writeCalibrationElement (ids::CalibrationDecidedFor, session.calibrationDecidedFor), nullptr);
+
+        appendSessionPatterns (root, session);
+        root.appendChild (writeToolSettings (session.toolSettings), nullptr);
+
+        if (session.parameters.isValid())
+            root.appendChild (session.parameters.createCopy(), nullptr);
+        return root;
+    }
+
+    SessionStateReadResult readSessionState (const juce::ValueTree& tree)
+    {
+        if (! tree.isValid())
+            return refused (sessionStateLead + juce::String ("nothing to read (the tree is empty)"));
+
+        // The host's tree may be shared with other code; the read works on its own copy.
+        const auto root = tree.createCopy();
+        const auto type = root.getType().toString();
+
+        if (! root.hasType (ids::VantorelState) && ! root.hasType (ids::FerobindState))
+            return refused (sessionStateLead + juce::String ("expected <") + ids::VantorelState.toString() + "> but found <"
+                            + type + ">. This is not Vantorel data.");
+
+        if (! root.hasProperty (ids::version))
+            return refused (sessionStateLead + juce::String ("<") + type + "> has no " + quoted ("version") + " property");
+
+        const auto& versionValue = root.getProperty (ids::version);
+        const auto version = parseWholeNumber (versionValue);
+        if (! version || *version < 1)
+            return refused (sessionStateLead + quoted ("version") + " should be a whole number from 1 upwards but is "
+                            + quoted (versionValue.toString()));
+
+        if (*version > sessionStateVersion)
+            return refused (sessionStateLead + juce::String ("saved by a newer Vantorel (state version ") + juce::String (*version)
+                            + "; this build reads up to " + juce::String (sessionStateVersion)
+                            + "). Update the plugin to open this session's settings.");
+
+        SessionState session;
+        juce::String error;
+        if (! readRootAttributes (root, session, error) || ! readCalibrations (root, session, error)
+            || ! readDevice (root, session, error) || ! readSessionPatterns (root, session, error)
+            || ! readEditor (root, session, error) || ! readSessionScales (root, session, error)
+            || ! readSlotElements (root, session, error))
+            return refused (error);
+
+        SessionStateReadResult result;
+        result.state = std::move (session);
+        result.ok = true;
+        return result;
+    }
+
+    SessionStateReadResult readSessionStateData (const void* data, int size)
+    {
+        if (data == nullptr || size <= 0)
+            return refused (sessionStateLead + juce::String ("the host passed no data (") + juce::String (size) + " bytes)");
+
+        const auto notXml = sessionStateLead + juce::String (size)
+                          + " bytes from the host are not Vantorel XML (bad magic number or unparseable)";
+
+        if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+            return refused (notXml);
+
+        // A block shorter than the text its header announces was cut short. JUCE's parser accepts
+        // many cut texts (one ending after any attribute of the root, say) as a whole document,
+        // which would read as a session with nearly everything at its defaults.
+        const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+        if (length <= 0 || length > size - 8)
+            return refused (notXml);
+
+        // JUCE's own unwrapping decodes the text in place, and a multi-byte sequence cut by the end
+        // of the block reads past it; a copy with a few zero bytes after it ends every sequence.
+        const auto textBytes = length;
+        juce::HeapBlock<char> text (static_cast<size_t> (textBytes) + 4, true);
+        std::memcpy (text.get(), juce::addBytesToPointer (data, 8), static_cast<size_t> (textBytes));
+
+        const auto xml = parseStoredXml (juce::String (juce::CharPointer_UTF8 (text.get()),
+                                                       juce::CharPointer_UTF8 (text.get() + textBytes)));
+        if (xml == nullptr)
+            return refused (notXml);
+
+        return readSessionState (storedTree (*xml));
+    }
+}

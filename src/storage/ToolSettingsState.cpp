@@ -1,0 +1,165 @@
+// The tool settings element, its strict reader and the saved defaults.
+#include "storage/ToolSettingsState.h"
+
+#include "storage/SessionStateIds.h"
+#include "storage/StateProperties.h"
+#include "storage/StoredText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace qarn
+{
+    namespace ids = stateids;
+
+    namespace
+    {
+        /** Whole percent of a fraction: clamped to 0-1, halves away from zero. A NaN share or
+            weight is never drawn, which 0 also says. */
+        int percentOf (double fraction)
+        {
+            if (std::isnan (fraction))
+                return 0;
+            return static_cast<int> (std::round (std::clamp (fraction, 0.0, 1.0) * 100.0));
+        }
+
+        void setPercent (juce::ValueTree& element, const juce::Identifier& name, double fraction)
+        {
+            element.setProperty (name, percentOf (fraction), nullptr);
+        }
+
+        /** The octave rows the reader accepts are bits 0-5 (rows -1 to 4), at least one of them.
+            Without any row every note is drawn in the home octave, which row 2 alone also says. */
+        int storedOctaveRows (std::uint8_t mask)
+        {
+            const auto rows = static_cast<int> (mask & 63u);
+            return rows != 0 ? rows : 8;
+        }
+    }
+
+    juce::ValueTree writeToolSettings (const domain::ToolSettings& settings)
+    {
+        juce::ValueTree element (ids::Editor);
+        element.setProperty (ids::scaleRoot, ((settings.scaleRoot % 12) + 12) % 12, nullptr);
+        element.setProperty (ids::scaleMask, static_cast<int> (settings.scaleMask & 0x0fffu), nullptr);
+
+        for (size_t i = 0; i < ids::weights.size(); ++i)
+        {
+            setPercent (element, ids::weights[i], settings.weight[i]);
+            setPercent (element, ids::octaveShares[i], settings.randomizer.octave[i]);
+        }
+
+        const auto& dials = settings.randomizer;
+        setPercent (element, ids::density, dials.density);
+        setPercent (element, ids::ties, dials.ties);
+        setPercent (element, ids::slides, dials.slides);
+        setPercent (element, ids::accents, dials.accents);
+        setPercent (element, ids::roots, dials.roots);
+        element.setProperty (ids::randomOctaves, storedOctaveRows (dials.randomOctaves), nullptr);
+
+        setSwitch (element, ids::foldScale, settings.foldScale);
+        setSwitch (element, ids::byDegree, settings.byDegree);
+        setSwitch (element, ids::scaleGlobal, settings.scaleGlobal);
+        setSwitch (element, ids::fitNotes, settings.fitNotes);
+        setSwitch (element, ids::rootTransposes, settings.rootTransposes);
+        setPercent (element, ids::evolve, settings.evolve);
+        setSwitch (element, ids::evolveKeepRoots, settings.evolveKeepRoots);
+        return element;
+    }
+
+    bool readPercentProperty (const juce::ValueTree& element, const juce::Identifier& name, double& target,
+                              juce::String& error)
+    {
+        // Only a target far outside 0-1 could leave int here; it is held inside so that the
+        // conversion stays defined.
+        const auto scaled = std::round (target * 100.0);
+        int n = std::isnan (scaled) ? 0 : static_cast<int> (std::clamp (scaled, -1.0e9, 1.0e9));
+
+        if (! readWholeNumber (element, name, 0, 100, n, error))
+            return false;
+
+        target = n / 100.0;
+        return true;
+    }
+
+    bool readToolSettings (const juce::ValueTree& element, domain::ToolSettings& target, juce::String& error)
+    {
+        int root = target.scaleRoot;
+        int mask = target.scaleMask;
+        if (! readWholeNumber (element, ids::scaleRoot, 0, 11, root, error)
+            || ! readWholeNumber (element, ids::scaleMask, 0, 4095, mask, error))
+            return false;
+        target.scaleRoot = root;
+        target.scaleMask = static_cast<std::uint16_t> (mask);
+
+        auto& dials = target.randomizer;
+        for (size_t i = 0; i < ids::weights.size(); ++i)
+            if (! readPercentProperty (element, ids::weights[i], target.weight[i], error)
+                || ! readPercentProperty (element, ids::octaveShares[i], dials.octave[i], error))
+                return false;
+
+        const std::pair<const juce::Identifier*, double*> percents[] = {
+            { &ids::density, &dials.density }, { &ids::ties, &dials.ties },   { &ids::slides, &dials.slides },
+            { &ids::accents, &dials.accents }, { &ids::roots, &dials.roots }, { &ids::evolve, &target.evolve },
+        };
+        for (const auto& [name, field] : percents)
+            if (! readPercentProperty (element, *name, *field, error))
+                return false;
+
+        double octDown = 0.0, octUp = 0.0;
+        int rows = dials.randomOctaves;
+        bool foldNotes = false;
+        if (! readPercentProperty (element, ids::octDown, octDown, error)
+            || ! readPercentProperty (element, ids::octUp, octUp, error)
+            || ! readWholeNumber (element, ids::randomOctaves, 1, 63, rows, error)
+            || ! readBoolProperty (element, ids::foldNotes, foldNotes, error))
+            return false;
+
+        // Older sessions kept two chances instead of the row mask: home is always allowed, one
+        // row down and one row up when their chance was above 0.
+        if (element.hasProperty (ids::randomOctaves))
+            dials.randomOctaves = static_cast<std::uint8_t> (rows);
+        else if (element.hasProperty (ids::octDown) || element.hasProperty (ids::octUp))
+            dials.randomOctaves = static_cast<std::uint8_t> (8 + (octDown > 0.0 ? 4 : 0) + (octUp > 0.0 ? 16 : 0));
+
+        const std::pair<const juce::Identifier*, bool*> switches[] = {
+            { &ids::foldScale, &target.foldScale },   { &ids::byDegree, &target.byDegree },
+            { &ids::scaleGlobal, &target.scaleGlobal }, { &ids::fitNotes, &target.fitNotes },
+            { &ids::rootTransposes, &target.rootTransposes }, { &ids::evolveKeepRoots, &target.evolveKeepRoots },
+        };
+        for (const auto& [name, field] : switches)
+            if (! readBoolProperty (element, *name, *field, error))
+                return false;
+
+        return true;
+    }
+
+    bool readSavedToolDefaults (const juce::ValueTree& tree, domain::ToolSettings& out, juce::String& error)
+    {
+        if (! tree.isValid() || tree.getType() != ids::Editor)
+        {
+            error = "Saved defaults: expected <" + ids::Editor.toString() + ">, found <" + tree.getType().toString() + ">";
+            return false;
+        }
+
+        domain::ToolSettings scratch;
+        if (! readToolSettings (tree, scratch, error))
+            return false;
+
+        out = scratch;
+        return true;
+    }
+
+    juce::String toolDefaultsText (const domain::ToolSettings& settings)
+    {
+        const auto xml = writeToolSettings (settings).createXml();
+        return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    bool readToolDefaultsText (const juce::String& text, domain::ToolSettings& out, juce::String& error)
+    {
+        const auto xml = parseStoredXml (text);
+        return readSavedToolDefaults (xml != nullptr ? storedTree (*xml) : juce::ValueTree(), out, error);
+    }
+}

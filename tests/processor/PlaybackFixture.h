@@ -1,0 +1,249 @@
+// A processor driven block by block as a host drives it: a play head the test moves, host MIDI
+// fed per block, and the MIDI that comes out collected with its sample from the first block.
+#pragma once
+
+#include "ProcessorFixture.h"
+#include "domain/PatternSketch.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+/** One MIDI message the processor put out, at its sample counted from the first block. */
+struct HeardMidi
+{
+    std::int64_t sample = 0;
+    std::vector<std::uint8_t> bytes;
+
+    int status() const { return bytes.empty() ? 0 : bytes[0] & 0xf0; }
+    int channel() const { return bytes.empty() ? 0 : (bytes[0] & 0x0f) + 1; }
+    int data1() const { return bytes.size() > 1 ? bytes[1] : -1; }
+    int data2() const { return bytes.size() > 2 ? bytes[2] : -1; }
+    bool isNoteOn() const { return status() == 0x90 && data2() > 0; }
+    bool isNoteOff() const { return status() == 0x80 || (status() == 0x90 && data2() == 0); }
+
+    bool operator== (const HeardMidi& other) const { return sample == other.sample && bytes == other.bytes; }
+};
+
+inline void PrintTo (const HeardMidi& m, std::ostream* os)
+{
+    *os << "@" << m.sample << " [";
+    for (std::size_t i = 0; i < m.bytes.size(); ++i)
+        *os << (i > 0 ? " " : "") << std::hex << int (m.bytes[i]) << std::dec;
+    *os << "]";
+}
+
+inline HeardMidi heard (std::int64_t sample, std::vector<std::uint8_t> bytes) { return { sample, std::move (bytes) }; }
+
+inline std::vector<HeardMidi> notesOnly (const std::vector<HeardMidi>& all)
+{
+    std::vector<HeardMidi> notes;
+    for (const auto& m : all)
+        if (m.isNoteOn() || m.isNoteOff())
+            notes.push_back (m);
+    return notes;
+}
+
+/** A host's transport: the test sets it, and each block moves it on (wrapping a loop). */
+class FakePlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! givesPosition)
+            return {};
+        return info;
+    }
+
+    void play (double ppq, double bpm)
+    {
+        info.setIsPlaying (true);
+        info.setPpqPosition (ppq);
+        info.setBpm (bpm);
+    }
+
+    void stop() { info.setIsPlaying (false); }
+
+    void loop (double start, double end)
+    {
+        info.setIsLooping (true);
+        info.setLoopPoints (LoopPoints { start, end });
+    }
+
+    /** Where the next block begins: the host wraps a loop whose end the block passed. */
+    void advance (int samples, double rate)
+    {
+        if (! info.getIsPlaying() || ! info.getPpqPosition().hasValue() || ! info.getBpm().hasValue())
+            return;
+        auto ppq = *info.getPpqPosition() + samples * *info.getBpm() / 60.0 / rate;
+        if (info.getIsLooping() && info.getLoopPoints().hasValue())
+        {
+            const auto points = *info.getLoopPoints();
+            if (points.ppqEnd > points.ppqStart && ppq >= points.ppqEnd)
+                ppq -= points.ppqEnd - points.ppqStart;
+        }
+        info.setPpqPosition (ppq);
+    }
+
+    bool givesPosition = true;
+    PositionInfo info;
+};
+
+/** Collects what a pattern-port sender sends, on the sender's thread. The sink shares what it
+    collects, so it may outlive the recorder (a sender still running at the end of a test). */
+class SinkRecorder
+{
+public:
+    qarn::device::PatternPortSender::Sink sink()
+    {
+        return [state = state] (const juce::MidiMessage& m) {
+            const std::lock_guard<std::mutex> hold (state->lock);
+            const auto* raw = m.getRawData();
+            state->messages.emplace_back (raw, raw + m.getRawDataSize());
+        };
+    }
+
+    /** Waits (at most 2 s) until at least count messages came, and returns all of them. */
+    std::vector<std::vector<std::uint8_t>> waitFor (std::size_t count)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        for (;;)
+        {
+            {
+                const std::lock_guard<std::mutex> hold (state->lock);
+                if (state->messages.size() >= count || std::chrono::steady_clock::now() > until)
+                    return state->messages;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    /** What came within the given time. */
+    std::vector<std::vector<std::uint8_t>> after (int milliseconds)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+        const std::lock_guard<std::mutex> hold (state->lock);
+        return state->messages;
+    }
+
+private:
+    struct State
+    {
+        std::mutex lock;
+        std::vector<std::vector<std::uint8_t>> messages;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+
+/** One processor as a wrapper makes it, prepared, with a play head, in a private home. */
+class Playback
+{
+public:
+    using Wrapper = juce::AudioProcessor::WrapperType;
+    using Feed = std::function<void (std::int64_t blockStart, int numSamples, juce::MidiBuffer& midi)>;
+
+    explicit Playback (Wrapper wrapper, double rate = 48000.0, int preparedBlock = 512, int channels = 2)
+        : processor (makeProcessor (wrapper)), sampleRate (rate), buffer (channels, preparedBlock)
+    {
+        processor->setPlayHead (&head);
+        processor->prepareToPlay (rate, preparedBlock);
+        midi.ensureSize (8192);
+    }
+
+    ~Playback() { processor->setPlayHead (nullptr); }
+
+    VantorelAudioProcessor& p() { return *processor; }
+
+    /** Sets a parameter to a plain value (a choice to its index, a switch to 0 or 1). */
+    void set (const char* id, float plainValue)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameters()[index (id)]);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    float normalised (const char* id)
+    {
+        return processor->getParameters()[index (id)]->getValue();
+    }
+
+    /** The edited pattern, given in the notation of qarn::test::sketch. */
+    void pattern (const std::string& text, std::int32_t stepCount = 16, bool triplet = false)
+    {
+        auto value = qarn::test::sketch (text, stepCount);
+        value.triplet = triplet;
+        processor->setEditedPattern (value);
+    }
+
+    /** Runs samples in blocks of blockSize (the last one shorter) and returns the MIDI that came
+        out, with its sample from the first block ever run. */
+    std::vector<HeardMidi> run (std::int64_t samples, int blockSize, const Feed& feed = {})
+    {
+        std::vector<HeardMidi> out;
+        for (std::int64_t done = 0; done < samples;)
+        {
+            const auto n = static_cast<int> (std::min<std::int64_t> (blockSize, samples - done));
+            if (buffer.getNumSamples() != n)
+                buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+            buffer.clear();
+            midi.clear();
+            if (feed)
+                feed (elapsed, n, midi);
+
+            processor->processBlock (buffer, midi);
+            for (const auto m : midi)
+                out.push_back ({ elapsed + m.samplePosition, std::vector<std::uint8_t> (m.data, m.data + m.numBytes) });
+            checkFinite();
+
+            head.advance (n, sampleRate);
+            elapsed += n;
+            done += n;
+        }
+        return out;
+    }
+
+    /** One block of n samples with the given host MIDI. */
+    std::vector<HeardMidi> block (int n, const std::vector<std::pair<int, juce::MidiMessage>>& hostMidi = {})
+    {
+        return run (n, n, [&] (std::int64_t, int, juce::MidiBuffer& m) {
+            for (const auto& [offset, message] : hostMidi)
+                m.addEvent (message, offset);
+        });
+    }
+
+    void checkFinite()
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                {
+                    ADD_FAILURE() << "sample " << i << " of channel " << c << " is not finite";
+                    return;
+                }
+    }
+
+    int index (const char* id)
+    {
+        const auto& all = processor->getParameters();
+        for (int i = 0; i < all.size(); ++i)
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (all[i]))
+                if (withId->getParameterID() == id)
+                    return i;
+        ADD_FAILURE() << "no parameter " << id;
+        return 0;
+    }
+
+    qarn::test::TempHome home;
+    qarn::platform::VirtualMidiPorts ports;
+    qarn::platform::MidiPorts::ScopedUse use { ports };
+    std::unique_ptr<VantorelAudioProcessor> processor;
+    FakePlayHead head;
+    double sampleRate;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::int64_t elapsed = 0;
+};
