@@ -1,22 +1,209 @@
-// Render cost of one pedal chain with all six slots in use, as audio seconds per CPU second.
+// Render cost of the pedal board, as seconds of audio rendered per CPU second (counter
+// "audio_s_per_cpu_s"; above 1 is faster than real time). 48 kHz, blocks of 64 and 512.
+//
+// The board rows run the whole board as the audio callback does (routing, both chains, the
+// routing fade and the kick's delay), alone and inside the whole preview (the voice with the
+// 303 model, drive before the filter, EQ, ping-pong delay and a kick on every quarter). The
+// chain rows run one chain engine on two channels, the plain form the board improves on.
 #include <benchmark/benchmark.h>
 
+#include "../../tests/processor/ParametersFixture.h"   // the parameter tree on a stand-in processor
+#include "processor/SoundSettings.h"
+#include "sound/EffectsChain.h"
+#include "sound/KickVoice.h"
+#include "sound/PreviewVoice.h"
+#include "sound/stomp/Rig.h"
 #include "sound/stomp/RigEngine.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr double benchRate = 48000.0;
+constexpr int samplesPerSixteenth = 6000;   // 120 bpm
 
 /** Six different pedals, one from each corner of the catalog: clipper, amp, tape, folder, EQ, filter. */
-stomp::RigSettings mixedBoard (int oversampling)
+constexpr int mixedTypes[] = { 1, 11, 5, 3, 15, 14 };
+
+void reportAudioSeconds (benchmark::State& state, std::size_t blockSize)
+{
+    state.counters["audio_s_per_cpu_s"] = benchmark::Counter (
+        static_cast<double> (state.iterations()) * static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsRate);
+}
+
+//==============================================================================
+/** The processor's whole parameter tree with the board on it: six mixed pedals, low keep,
+    gate and limiter on, the given oversampling and split. */
+struct Board : qarn::test::ParameterTree
+{
+    stomp::Rig rig { tree };
+
+    Board (int oversampling, int split)
+    {
+        for (int s = 0; s < 6; ++s)
+        {
+            rig.setValue (stomp::boardRow::ofSlot (s, stomp::boardRow::slotType), static_cast<float> (mixedTypes[s]));
+            rig.setValue (stomp::boardRow::ofSlot (s, stomp::boardRow::slotDrive), 0.6f);
+        }
+        rig.setValue (stomp::boardRow::on, 1.0f);
+        rig.setValue (stomp::boardRow::lowKeep, 80.0f);
+        rig.setValue (stomp::boardRow::gate, -60.0f);
+        rig.setValue (stomp::boardRow::oversampling, static_cast<float> (oversampling));
+        rig.setValue (stomp::boardRow::split, static_cast<float> (split));
+    }
+};
+
+qarn::VoiceSettings voiceSettings()
+{
+    qarn::VoiceSettings s;
+    s.filter303 = true;
+    s.filter303Version = 4;
+    s.resonance = 0.8f;
+    s.envAmount = 0.7f;
+    return s;
+}
+
+qarn::EffectsSettings allEffects()
+{
+    qarn::EffectsSettings s;
+    s.distOn = true;
+    s.distPre = true;
+    s.distType = 2;
+    s.delayOn = true;
+    s.delayPingPong = true;
+    s.eqOn = true;
+    s.eqMidDb = 4.0f;
+    return s;
+}
+
+/** A pattern of sixteenth notes, every other one sliding, every third accented. */
+struct Sequencer
+{
+    long long sample = 0;
+    int step = 0;
+
+    template <typename OnStep>
+    void run (int n, OnStep&& onStep)
+    {
+        sample += n;
+        while (sample >= samplesPerSixteenth)
+        {
+            sample -= samplesPerSixteenth;
+            onStep (step++);
+        }
+    }
+};
+
+//==============================================================================
+// The board alone on a bass line's worth of signal (a 55 Hz saw at half scale), after the
+// filter: the board calls of one audio block.
+void boardAlone (benchmark::State& state)
+{
+    const auto oversampling = static_cast<int> (state.range (0));
+    const auto blockSize = static_cast<std::size_t> (state.range (1));
+    Board board (oversampling, 0);
+    qarn::audio::PreviewVoice voice;
+    voice.prepare (benchRate);
+    board.rig.prepare (benchRate, static_cast<int> (blockSize));
+
+    std::vector<float> samples (blockSize), kick (blockSize, 0.0f);
+    double phase = 0.0;
+    const auto renderBlock = [&] {
+        for (auto& x : samples)
+        {
+            x = static_cast<float> (phase - 0.5);
+            phase += 55.0 / benchRate;
+            phase -= std::floor (phase);
+        }
+        board.rig.update (voice);
+        board.rig.processAfterFilter (samples.data(), static_cast<int> (blockSize));
+        board.rig.delayToLatency (kick.data(), static_cast<int> (blockSize));
+        board.rig.applyFade (samples.data(), nullptr, static_cast<int> (blockSize));
+    };
+
+    // Let the slots fade in, so every block measures six running pedals.
+    const juce::ScopedNoDenormals noDenormals;   // as the audio callback runs
+    for (std::size_t done = 0; done < 9600; done += blockSize)
+        renderBlock();
+
+    for (auto _ : state)
+    {
+        renderBlock();
+        benchmark::DoNotOptimize (samples.data());
+        benchmark::ClobberMemory();
+    }
+    reportAudioSeconds (state, blockSize);
+}
+
+// The whole preview with the board in the audio callback's order: the board's update, the
+// voice (with the slots before the filter as its insert), the slots after the filter, the
+// effects, the kick through the board's delay, the routing fade.
+void boardWithPreview (benchmark::State& state)
+{
+    const auto oversampling = static_cast<int> (state.range (0));
+    const auto blockSize = static_cast<std::size_t> (state.range (1));
+    const auto split = static_cast<int> (state.range (2));
+    const auto n = static_cast<int> (blockSize);
+
+    Board board (oversampling, split);
+    qarn::audio::PreviewVoice voice;
+    qarn::audio::EffectsChain effects, driveEffects;
+    qarn::audio::KickVoice kick;
+    voice.setSettings (voiceSettings());
+    voice.prepare (benchRate);
+    effects.prepare (benchRate, true);
+    driveEffects.prepare (benchRate, false);
+    voice.setDriveLender (&driveEffects);
+    kick.prepare (benchRate);
+    board.rig.prepare (benchRate, n);
+
+    const auto fx = allEffects();
+    std::vector<float> left (blockSize), right (blockSize), kickBuffer (blockSize);
+    Sequencer seq;
+    const auto renderBlock = [&] {
+        seq.run (n, [&] (int step) {
+            voice.playNote (36 + (step * 7) % 24, step % 3 == 0, step % 2 == 1);
+            if (step % 4 == 0)
+                kick.trigger (1, 0.5);
+        });
+        voice.setSettings (voiceSettings());
+        driveEffects.updateDrive (fx, fx.distPre);
+        board.rig.update (voice);
+        voice.render (left.data(), n);
+        board.rig.processAfterFilter (left.data(), n);
+        effects.process (left.data(), right.data(), n, fx, 120.0);
+        std::fill (kickBuffer.begin(), kickBuffer.end(), 0.0f);
+        kick.render (kickBuffer.data(), n, 0.35f);
+        board.rig.delayToLatency (kickBuffer.data(), n);
+        for (std::size_t i = 0; i < blockSize; ++i)
+        {
+            left[i] += kickBuffer[i];
+            right[i] += kickBuffer[i];
+        }
+        board.rig.applyFade (left.data(), right.data(), n);
+    };
+
+    const juce::ScopedNoDenormals noDenormals;   // as the audio callback runs
+    for (std::size_t done = 0; done < 9600; done += blockSize)
+        renderBlock();
+
+    for (auto _ : state)
+    {
+        renderBlock();
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+    reportAudioSeconds (state, blockSize);
+}
+
+//==============================================================================
+stomp::RigSettings mixedChain (int oversampling)
 {
     stomp::RigSettings s;
-    const int types[] = { 1, 11, 5, 3, 15, 14 };
     for (size_t k = 0; k < s.slots.size(); ++k)
-        s.slots[k] = { types[k], true, 0.6f, 0.5f, 0.0f };
+        s.slots[k] = { mixedTypes[k], true, 0.6f, 0.5f, 0.0f };
     s.lowKeepHz = 80.0f;
     s.gateDb = -60.0f;
     s.limiter = true;
@@ -24,62 +211,60 @@ stomp::RigSettings mixedBoard (int oversampling)
     return s;
 }
 
-/** The costliest board: six high-gain amps. */
-stomp::RigSettings ampBoard (int oversampling)
+/** The costliest chain: six high-gain amps. */
+stomp::RigSettings ampChain (int oversampling)
 {
-    auto s = mixedBoard (oversampling);
+    auto s = mixedChain (oversampling);
     for (auto& slot : s.slots)
         slot.type = 12;
     return s;
 }
 
-void renderBoard (benchmark::State& state, stomp::RigSettings (*board) (int))
+// One chain on two channels (the same signal on both), in pieces of 32.
+void renderChain (benchmark::State& state, stomp::RigSettings (*chain) (int))
 {
     const auto oversampling = static_cast<int> (state.range (0));
     const auto blockSize = static_cast<size_t> (state.range (1));
-    const auto settings = board (oversampling);
+    const auto settings = chain (oversampling);
 
     stomp::RigEngine engine;
     engine.prepare (benchRate, oversampling);
 
     std::vector<float> left (blockSize), right (blockSize);
     double phase = 0.0;
-    const auto fill = [&] {
-        // A bass line's worth of signal: a 55 Hz saw at half scale.
+    const auto renderBlock = [&] {
         for (size_t i = 0; i < blockSize; ++i)
         {
             left[i] = right[i] = static_cast<float> (phase - 0.5);
             phase += 55.0 / benchRate;
             phase -= std::floor (phase);
         }
+        for (size_t start = 0; start < blockSize; start += stomp::RigEngine::maxBlock)
+            engine.process (left.data() + start, right.data() + start,
+                            static_cast<int> (std::min<size_t> (stomp::RigEngine::maxBlock, blockSize - start)), settings);
     };
 
-    // Let the slots fade in, so every block measures six running pedals.
+    const juce::ScopedNoDenormals noDenormals;
     for (int i = 0; i < 200; ++i)
-    {
-        fill();
-        for (size_t start = 0; start < blockSize; start += stomp::RigEngine::maxBlock)
-            engine.process (left.data() + start, right.data() + start, static_cast<int> (std::min<size_t> (stomp::RigEngine::maxBlock, blockSize - start)), settings);
-    }
+        renderBlock();
 
     for (auto _ : state)
     {
-        fill();
-        for (size_t start = 0; start < blockSize; start += stomp::RigEngine::maxBlock)
-            engine.process (left.data() + start, right.data() + start, static_cast<int> (std::min<size_t> (stomp::RigEngine::maxBlock, blockSize - start)), settings);
+        renderBlock();
         benchmark::DoNotOptimize (left.data());
         benchmark::ClobberMemory();
     }
-
-    state.counters["audio_s_per_cpu_s"] = benchmark::Counter (
-        static_cast<double> (state.iterations()) * static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsRate);
+    reportAudioSeconds (state, blockSize);
 }
 
-void mixedSixSlots (benchmark::State& state) { renderBoard (state, mixedBoard); }
-void sixAmps (benchmark::State& state) { renderBoard (state, ampBoard); }
+void mixedSixSlots (benchmark::State& state) { renderChain (state, mixedChain); }
+void sixAmps (benchmark::State& state) { renderChain (state, ampChain); }
 
 } // namespace
 
-// Arguments: oversampling index (0-3 = 1x, 2x, 4x, 8x; 2 is the default), block size at 48 kHz.
+// Arguments: oversampling index (0-3 = 1x, 2x, 4x, 8x; 2 is the default), block size at 48 kHz,
+// and for the preview the split (0: all six slots after the filter, the default; 3: three on each side).
+BENCHMARK (boardAlone)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })->ArgNames ({ "oversampling", "block" });
+BENCHMARK (boardWithPreview)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 }, { 0, 3 } })->ArgNames ({ "oversampling", "block", "split" });
 BENCHMARK (mixedSixSlots)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })->ArgNames ({ "oversampling", "block" });
 BENCHMARK (sixAmps)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })->ArgNames ({ "oversampling", "block" });

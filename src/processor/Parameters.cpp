@@ -1,4 +1,4 @@
-// The processor's 45 parameters and their texts.
+// The processor's 45 parameters and their texts; the pedal board's 40 follow them.
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "sound/DspMath.h"
 #include "sound/EffectsChain.h"
 #include "sound/Filter303Maps.h"
+#include "sound/stomp/Rig.h"
 
 namespace qarn::params {
 
@@ -217,6 +218,8 @@ createParameterLayout (std::shared_ptr<CalibrationLive> calibration, std::shared
     addFloat (floatRow ("eqHighShelfFreq", "EQ High Shelf Freq", 1000.0f, 12000.0f, 4000.0f, 0.0f, 5000.0f, Format::frequency));
     addFloat (floatRow ("eqHighShelfGain", "EQ High Shelf Gain", -15.0f, 15.0f, 0.0f, 0.0f, 0.0f, Format::gain));
 
+    // Pedal board.
+    stomp::Rig::createParameters (layout);
     return layout;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/SystemClock.h"
 #include "processor/SharedIdentifiers.h"
+#include "sound/stomp/Rig.h"
 #include "storage/CalibrationFiles.h"
 #include "storage/PresetParameters.h"
 #include "storage/SettingsFolder.h"
@@ -76,6 +77,9 @@ VantorelAudioProcessor::VantorelAudioProcessor()
     effectParameterIds = qarn::presets::effectsParameterIds();
     kickParameterIds = juce::StringArray { "kickStyle", "kickDecay", "kickLevel" };
     watchPresetParameters (true);
+
+    // Pedal board.
+    rig = std::make_unique<stomp::Rig> (parameters);
 
     {
         const juce::ScopedLock hold (mainLock);
@@ -183,6 +187,23 @@ void VantorelAudioProcessor::pumpTick()
     }
 }
 
+// Pedal board.
+stomp::Host& VantorelAudioProcessor::getBoardHost() noexcept
+{
+    return *rig;
+}
+
+void VantorelAudioProcessor::reportBoardLatency()
+{
+    if (rig == nullptr)
+        return;
+
+    // setLatencySamples tells the host itself when the figure changes.
+    const auto latency = rig->currentLatency();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
 void VantorelAudioProcessor::applySynthOrMidiExclusive (bool previewOnWasTurnedOn)
 {
     if (shuttingDown.load() || settings == nullptr || ! settings->getBoolValue ("synthOrMidiExclusive", false))
@@ -253,6 +274,7 @@ void VantorelAudioProcessor::Exclusive::handleAsyncUpdate()
 void VantorelAudioProcessor::CcPump::timerCallback()
 {
     owner.pumpTick();
+    owner.reportBoardLatency();   // Pedal board.
     owner.settleBoardPresetTouch();
 }
 

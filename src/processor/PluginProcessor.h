@@ -44,6 +44,8 @@
 #include <utility>
 #include <vector>
 
+namespace stomp { class Host; class Rig; }
+
 /** The hub every subsystem calls. It owns the session model and the 64-slot pattern memory with
     one undo history per slot, the parameter tree, and the hardware link with its sender threads,
     for its whole life. It records which wrapper made it: the plug-in (a wrapper type that is
@@ -124,6 +126,14 @@ public:
         host's track; parameters moved by MIDI told to the host; a host-dirty notice held back
         while the host rendered offline. */
     void pumpTick();
+
+    // Pedal board.
+    /** The board as its panels see it. */
+    stomp::Host& getBoardHost() noexcept;
+    /** Tells the host the board's latency when its parameters ask for another one. The 20 ms
+        pump calls it on the message thread, and prepareToPlay on whichever thread the host
+        prepares from: it reads the board's parameters from their atomics. */
+    void reportBoardLatency();
 
     /** "Default calibration.vntrcal" beside the settings file; empty without a settings file. */
     juce::File defaultCalibrationFile() const;
@@ -942,6 +952,8 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     qarn::SoundSettingsSnapshot soundSettings { parameters, calibrationLive, soundModelLive };
+    // Pedal board: made by the constructor body over the parameter tree, gone before the tree.
+    std::unique_ptr<stomp::Rig> rig;
     std::atomic<double> effectsTempoMirror { 120.0 };   // the effects chain's tempo, written by the audio thread
     std::vector<juce::RangedAudioParameter*> rangedParameters;   // at most 128, in parameter order
 

@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "platform/SystemClock.h"
+#include "sound/stomp/Rig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +100,9 @@ void VantorelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
     kickBuffer.assign (static_cast<std::size_t> (std::max (maximumExpectedSamplesPerBlock, kickBufferMinimum)), 0.0f);
 
-    // The pedal board is prepared here for the rate and block size, and its latency reported.
+    // Pedal board.
+    rig->prepare (rate, maximumExpectedSamplesPerBlock);
+    reportBoardLatency();
 
     previewGain = parameterOn (playbackParameters.previewOn) ? 1.0f : 0.0f;
 
@@ -118,7 +121,7 @@ void VantorelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
 void VantorelAudioProcessor::releaseResources()
 {
-    // The pedal board resets here (both chain engines and its latency line).
+    rig->reset();   // Pedal board: both chains and the kick's delay.
 }
 
 //==============================================================================
@@ -166,13 +169,15 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     renderSequencer (pattern, transport);
     playPosition.store (player.positionInPattern());
 
-    // The pedal board's update with the voice (routing, fades, the pre-filter insert) goes here,
-    // when the buffer has channels.
-
     // Nothing is sized before the first prepareToPlay: such a block runs like one without
     // channels, so the sequencer, the MIDI and the transport still go on.
     const auto channels = buffer.getNumChannels();
     float* const left = channels > 0 && prepared ? buffer.getWritePointer (0) : nullptr;
+
+    // Pedal board: routing changes and their fade, and the slots before the filter as the
+    // voice's insert.
+    if (left != nullptr)
+        rig->update (voice);
 
     NoteBytes queued {};
     while (notesQueue.tryPop (queued))
@@ -197,8 +202,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             previewGain = target;
         }
 
-        // The pedal board runs here on channel 0, after the filter, while it is on and its split
-        // is below 6.
+        rig->processAfterFilter (left, n);   // Pedal board: the slots after the filter, when any run there.
 
         float* const right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
@@ -211,7 +215,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         effects.process (left, right, n, soundSettings.effectsSettings(), effectsTempo);
         renderKick (left, right, n, transport);
 
-        // The pedal board's fade applies to left and right here.
+        rig->applyFade (left, right, n);   // Pedal board: the fade around a routing change.
 
         for (int c = 2; c < channels; ++c)
             buffer.copyFrom (c, 0, buffer, 0, 0, n);
@@ -679,7 +683,8 @@ void VantorelAudioProcessor::renderKick (float* left, float* right, int numSampl
         }
         kick.render (chunk + position, length - position, kickGain);
 
-        // The pedal board delays the chunk by its latency here, so the kick stays with its output.
+        // Pedal board: the kick is as late as the board makes the voice.
+        rig->delayToLatency (chunk, length);
 
         juce::FloatVectorOperations::add (left + start, chunk, length);
         if (right != nullptr)

@@ -92,6 +92,15 @@ namespace
         "fxDelayTone", "fxDelayHighPass", "fxDelayPingPong", "fxDistType", "fxDistPre", "fxBypass", "eqOn",
         "eqLowCut", "eqHighCut", "eqLowShelfFreq", "eqLowShelfGain", "eqMidFreq", "eqMidGain", "eqMidQ",
         "eqHighShelfFreq", "eqHighShelfGain",
+        // The pedal board's, after the processor's own.
+        "stompSlot1Type", "stompSlot1On", "stompSlot1Drive", "stompSlot1Char", "stompSlot1Level",
+        "stompSlot2Type", "stompSlot2On", "stompSlot2Drive", "stompSlot2Char", "stompSlot2Level",
+        "stompSlot3Type", "stompSlot3On", "stompSlot3Drive", "stompSlot3Char", "stompSlot3Level",
+        "stompSlot4Type", "stompSlot4On", "stompSlot4Drive", "stompSlot4Char", "stompSlot4Level",
+        "stompSlot5Type", "stompSlot5On", "stompSlot5Drive", "stompSlot5Char", "stompSlot5Level",
+        "stompSlot6Type", "stompSlot6On", "stompSlot6Drive", "stompSlot6Char", "stompSlot6Level",
+        "stompInput", "stompOutput", "stompMix", "stompLowKeep", "stompGate", "stompLimiter", "stompDcBlock",
+        "stompOversampling", "stompOn", "stompSplit",
     };
 }
 
@@ -129,6 +138,8 @@ TEST_F (HostFixture, ListsItsOwnParametersInOrderAtTheirDefaults)
         { "waveform", "Saw" }, { "glide", "60 ms" }, { "tempo", "120 BPM" }, { "level", "-6 dB" },
         { "kickStyle", "909" }, { "fxDelayTime", "1/8D" }, { "fxDistType", "soft clip" },
         { "fxDelayHighPass", "50 Hz" }, { "fxDelayTone", "4.6 kHz" },
+        { "stompSlot1Type", "Empty" }, { "stompSlot6Level", "0.0 dB" }, { "stompLowKeep", "Off" },
+        { "stompOversampling", "4x" }, { "stompOn", "Off" }, { "stompSplit", "none" },
     };
     for (const auto& d : defaults)
     {
@@ -532,4 +543,34 @@ TEST_F (HostFixture, APatternInAProjectPlaysItsNotesIntoTheHostsMidiOutput)
         expected.insert (expected.end(), one.begin(), one.end());
     }
     EXPECT_EQ (heard, expected);
+}
+
+TEST_F (HostFixture, ReportsTheBoardsLatencySoThatTheHostCanCompensateIt)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);   // the board starts off
+
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+
+    // The plug-in looks at its board every 20 ms and tells the host; the host hears of it on
+    // its message thread.
+    const auto latencyAfter = [&] (const char* id, float normalised, int expected) {
+        setOwnParameter (*plugin, id, normalised);
+        for (int wait = 0; wait < 200 && plugin->getLatencySamples() != expected; ++wait)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return plugin->getLatencySamples();
+    };
+
+    // The board's default oversampling is 4x: one chain is 60 samples late, two chains 120.
+    EXPECT_EQ (latencyAfter ("stompOn", 1.0f, 60), 60);
+    EXPECT_EQ (latencyAfter ("stompSplit", 0.5f, 120), 120);   // slots 1-3 before the filter
+    EXPECT_EQ (latencyAfter ("stompOn", 0.0f, 0), 0);
+    plugin->releaseResources();
 }

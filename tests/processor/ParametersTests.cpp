@@ -1,10 +1,11 @@
-// The 45 parameters: ids and order, defaults, ranges and every text format both ways.
+// The processor's 45 parameters: ids and order, defaults, ranges and every text format both ways.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "processor/ParametersFixture.h"
 #include "sound/Filter303Maps.h"
+#include "sound/stomp/BoardParams.h"
 
 using qarn::test::ParameterTree;
 
@@ -30,8 +31,9 @@ TEST (Parameters, AreListedInHostOrderWithTheirNames)
 
     ParameterTree t;
     const auto& list = t.host.getParameters();
-    ASSERT_EQ (list.size(), (int) std::size (expected));
-    for (int i = 0; i < list.size(); ++i)
+    // The pedal board's 40 follow the 45 (their own tests cover them).
+    ASSERT_EQ (list.size(), (int) std::size (expected) + stomp::boardRow::count);
+    for (int i = 0; i < (int) std::size (expected); ++i)
     {
         SCOPED_TRACE (expected[i].id);
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (list[i]);

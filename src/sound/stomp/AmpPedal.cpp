@@ -89,76 +89,90 @@ void AmpPedal::process (float* left, float* right, int numSamples, float drive, 
     const auto biasOffset = hyperbolicTangent (model.bias);
 
     for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start), biasOffset, stages);
+        processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), biasOffset, stages);
 }
 
 // Each part of the amp runs over the whole chunk before the next: every filter still sees its
 // samples in order, so the result is the same as running the amp sample by sample, but the
 // tanh of neighbouring samples no longer wait for each other. Sample by sample, one sample's
 // chain of five tanh and sixteen filters per channel is too long for the processor to overlap
-// with the next.
+// with the next. Each pass works on local copies of its filters: the compiler cannot tell that
+// the stores to the samples leave the members alone, and would reload every state per sample.
 void AmpPedal::processChunk (float* left, float* right, int n, float biasOffset, int stages) noexcept
 {
     for (int i = 0; i < n; ++i)
         chunkGains[i] = stageGain.next();
 
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] = sections[preEq].processLeft (inputHighPass[0].processHighPass (left[i]));
-        right[i] = sections[preEq].processRight (inputHighPass[1].processHighPass (right[i]));
-    }
+    float* const channels[] = { left, right };
+    const auto numChannels = right != nullptr ? 2 : 1;
+    const auto bias = model.bias;
 
-    for (int s = 0; s < stages; ++s)
+    for (int c = 0; c < numChannels; ++c)
     {
-        auto* highPass = stageHighPass[s];
-        auto* lowPass = stageLowPass[s];
+        auto* y = channels[c];
+
+        {
+            auto highPass = inputHighPass[c];
+            auto section = sections[preEq];
+            for (int i = 0; i < n; ++i)
+                y[i] = section.process (c, highPass.processHighPass (y[i]));
+            inputHighPass[c] = highPass;
+            sections[preEq] = section;
+        }
+
+        for (int s = 0; s < stages; ++s)
+        {
+            auto highPass = stageHighPass[s][c];
+            auto lowPass = stageLowPass[s][c];
+            for (int i = 0; i < n; ++i)
+            {
+                const auto h = highPass.processHighPass (y[i]);
+                y[i] = lowPass.process (hyperbolicTangent (h * chunkGains[i] + bias) - biasOffset);
+            }
+            stageHighPass[s][c] = highPass;
+            stageLowPass[s][c] = lowPass;
+        }
+
+        runSections<3> (y, c, n, { mid1, mid2, tone });
+
+        {
+            auto e = sagEnvelope[c];
+            const auto attack = sagAttack, release = sagRelease;
+            const auto drive = model.powerDrive, sag = model.sag;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto level = std::abs (y[i]);
+                e += (level - e) * (level > e ? attack : release);
+                y[i] = hyperbolicTangent (y[i] * drive / (e * sag + 1.0f));
+            }
+            sagEnvelope[c] = e;
+        }
+
+        runSections<4> (y, c, n, { postHighPass, presence, cabinet1, cabinet2 });
+
+        const auto gain = model.outputGain;
         for (int i = 0; i < n; ++i)
-        {
-            const auto g = chunkGains[i];
-            const auto hl = highPass[0].processHighPass (left[i]);
-            const auto hr = highPass[1].processHighPass (right[i]);
-            left[i] = lowPass[0].process (hyperbolicTangent (hl * g + model.bias) - biasOffset);
-            right[i] = lowPass[1].process (hyperbolicTangent (hr * g + model.bias) - biasOffset);
-        }
-    }
-
-    runSections (left, right, n, { mid1, mid2, tone });
-
-    for (int i = 0; i < n; ++i)
-    {
-        float* const y[] = { left + i, right + i };
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& e = sagEnvelope[c];
-            const auto level = std::abs (*y[c]);
-            e += (level - e) * (level > e ? sagAttack : sagRelease);
-            *y[c] = hyperbolicTangent (*y[c] * model.powerDrive / (e * model.sag + 1.0f));
-        }
-    }
-
-    runSections (left, right, n, { postHighPass, presence, cabinet1, cabinet2 });
-
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] *= model.outputGain;
-        right[i] *= model.outputGain;
+            y[i] *= gain;
     }
 }
 
-void AmpPedal::runSections (float* left, float* right, int n, std::initializer_list<Section> chain) noexcept
+template <size_t count>
+void AmpPedal::runSections (float* y, int channel, int n, const std::array<Section, count>& chain) noexcept
 {
+    std::array<Biquad, count> local;
+    for (size_t k = 0; k < count; ++k)
+        local[k] = sections[chain[k]];
+
     for (int i = 0; i < n; ++i)
     {
-        auto l = left[i];
-        auto r = right[i];
-        for (const auto s : chain)
-        {
-            l = sections[s].processLeft (l);
-            r = sections[s].processRight (r);
-        }
-        left[i] = l;
-        right[i] = r;
+        auto v = y[i];
+        for (auto& section : local)
+            v = section.process (channel, v);
+        y[i] = v;
     }
+
+    for (size_t k = 0; k < count; ++k)
+        sections[chain[k]] = local[k];
 }
 
 } // namespace stomp::dsp

@@ -6,8 +6,9 @@
 #include "sound/stomp/ParamSmoother.h"
 #include "sound/stomp/Pedal.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 namespace stomp::dsp {
 
@@ -58,7 +59,9 @@ private:
     static constexpr int chunkSize = 64;
 
     void processChunk (float* left, float* right, int n, float biasOffset, int stages) noexcept;
-    void runSections (float* left, float* right, int n, std::initializer_list<Section> chain) noexcept;
+    /** The sections in this order over the chunk, on local copies. */
+    template <size_t count>
+    void runSections (float* y, int channel, int n, const std::array<Section, count>& chain) noexcept;
 
     AmpModel model;
     ParamSmoother stageGain;

@@ -24,6 +24,8 @@ struct Biquad
     float processLeft (float x) noexcept { return run (x, s1Left, s2Left); }
     /** Audio thread. */
     float processRight (float x) noexcept { return run (x, s1Right, s2Right); }
+    /** Audio thread. Channel 0 is the left, any other the right. */
+    float process (int channel, float x) noexcept { return channel == 0 ? processLeft (x) : processRight (x); }
 
     void resetState() noexcept { s1Left = s1Right = s2Left = s2Right = 0.0f; }
 

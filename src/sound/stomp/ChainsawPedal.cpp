@@ -69,11 +69,13 @@ void ChainsawPedal::process (float* left, float* right, int numSamples, float dr
         designedTeeth = e;
     }
 
+    const auto numChannels = right != nullptr ? 2 : 1;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto g = driveGain.next() * 0.25f;
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
             auto& sample = c == 0 ? left[i] : right[i];
             const auto h = highPass[c].processHighPass (sample);

@@ -56,11 +56,19 @@ void EqPedal::process (float* left, float* right, int numSamples, float drive, f
         }
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // On local copies: the compiler cannot tell that the stores to the samples leave the members alone.
+    Biquad bands[] = { sections[low], sections[mid], sections[high] };
+    float* const channels[] = { left, right };
+    const auto numChannels = right != nullptr ? 2 : 1;
+
+    for (int c = 0; c < numChannels; ++c)
     {
-        left[i] = sections[high].processLeft (sections[mid].processLeft (sections[low].processLeft (left[i])));
-        right[i] = sections[high].processRight (sections[mid].processRight (sections[low].processRight (right[i])));
+        auto* y = channels[c];
+        for (int i = 0; i < numSamples; ++i)
+            y[i] = bands[high].process (c, bands[mid].process (c, bands[low].process (c, y[i])));
     }
+
+    std::copy (std::begin (bands), std::end (bands), std::begin (sections));
 }
 
 } // namespace stomp::dsp

@@ -13,6 +13,7 @@ void FilterPedal::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     cutoffHz.prepare (sampleRate);
     damping.prepare (sampleRate);
+    designedCutoff = -1.0f;
 }
 
 void FilterPedal::reset()
@@ -22,6 +23,7 @@ void FilterPedal::reset()
 
     for (int c = 0; c < 2; ++c)
         c1[c] = c2[c] = 0.0f;
+    designedCutoff = -1.0f;
 }
 
 void FilterPedal::process (float* left, float* right, int numSamples, float drive, float character)
@@ -35,25 +37,49 @@ void FilterPedal::process (float* left, float* right, int numSamples, float driv
 
     const auto rate = static_cast<float> (sampleRate);
     float* const channels[] = { left, right };
+    const auto numChannels = right != nullptr ? 2 : 1;
+
+    // Locals: the compiler cannot tell that the stores to the samples leave the members alone.
+    auto cutoff = cutoffHz;
+    auto damp = damping;
+    float s1[] = { c1[0], c1[1] }, s2[] = { c2[0], c2[1] };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto f = std::clamp (cutoffHz.next(), 5.0f, 0.48f * rate);
-        k = damping.next();
-        g = std::tan (pi * f / rate);
-        a1 = 1.0f / (1.0f + g * (g + k));
-        a2 = g * a1;
-        a3 = g * a2;
+        const auto f = std::clamp (cutoff.next(), 5.0f, 0.48f * rate);
+        const auto newK = damp.next();
 
-        for (int c = 0; c < 2; ++c)
+        // The tangent only while a knob glides; a settled glide repeats its value exactly.
+        if (f != designedCutoff || newK != k)
         {
-            const auto d = channels[c][i] - c2[c];
-            const auto band = a1 * c1[c] + a2 * d;
-            const auto low = c2[c] + a2 * c1[c] + a3 * d;
-            c1[c] = 2.0f * band - c1[c];
-            c2[c] = 2.0f * low - c2[c];
+            if (f != designedCutoff)
+            {
+                g = std::tan (pi * f / rate);
+                designedCutoff = f;
+            }
+            k = newK;
+            a1 = 1.0f / (1.0f + g * (g + k));
+            a2 = g * a1;
+            a3 = g * a2;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto d = channels[c][i] - s2[c];
+            const auto band = a1 * s1[c] + a2 * d;
+            const auto low = s2[c] + a2 * s1[c] + a3 * d;
+            s1[c] = 2.0f * band - s1[c];
+            s2[c] = 2.0f * low - s2[c];
             channels[c][i] = low;
         }
+    }
+
+    cutoffHz = cutoff;
+    damping = damp;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        c1[c] = s1[c];
+        c2[c] = s2[c];
     }
 }
 

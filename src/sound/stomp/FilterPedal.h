@@ -20,6 +20,7 @@ private:
     ParamSmoother cutoffHz, damping;
     float c1[2] {}, c2[2] {};
     float g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float designedCutoff = -1.0f;   // the cutoff g was made for (Hz; -1: none)
 };
 
 } // namespace stomp::dsp

@@ -65,6 +65,7 @@ void GlitchPedal::process (float* left, float* right, int numSamples, float driv
     delay = std::min (delay, mask - 2);
 
     float* const channels[] = { left, right };
+    const auto numChannels = right != nullptr ? 2 : 1;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -79,7 +80,7 @@ void GlitchPedal::process (float* left, float* right, int numSamples, float driv
         }
         const auto readPosition = static_cast<size_t> ((writePosition - delay) & mask);
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
             const auto x = std::clamp (h * channels[c][i], -1.0f, 1.0f);
             const auto p = rings[c][readPosition];

@@ -35,6 +35,7 @@ void IronPedal::process (float* left, float* right, int numSamples, float drive,
     coreHz.setTarget (60.0f * std::pow (500.0f / 60.0f, character));
 
     float* const channels[] = { left, right };
+    const auto numChannels = right != nullptr ? 2 : 1;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -55,7 +56,7 @@ void IronPedal::process (float* left, float* right, int numSamples, float drive,
         }
         const auto coeff = coreCoefficient;
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
             auto& lp = lowPasses[c];
             for (auto& stage : lp)

@@ -28,7 +28,10 @@ public:
     /** Clears all signal state; the next process() takes its targets without a glide. */
     virtual void reset() = 0;
 
-    /** Audio thread. Processes both channels in place; drive and character are the first two knobs. */
+    /** Audio thread. Processes both channels in place; drive and character are the first two knobs.
+        With right null only the left channel is processed: every pedal treats its two channels
+        alike and keeps no state that crosses between them, so the left channel comes out bit for
+        bit as it would beside any right channel. The right channel's state then stands still. */
     virtual void process (float* left, float* right, int numSamples, float drive, float character) = 0;
 
     /** Audio thread. The slot's third knob in dB, for the pedals that use it as their own parameter. */

@@ -68,12 +68,14 @@ constexpr float pi = 3.14159265358979323846f;
     reduction stays in integer arithmetic rather than calling into libm. */
 [[nodiscard]] float sinPiOfLarge (float u) noexcept;
 
-[[nodiscard]] inline float sinPi (float u) noexcept
-{
-    if (! (std::abs (u) < 4194304.0f))   // 2^22 and beyond, infinities and NaN: too rare to matter
-        return sinPiOfLarge (u);
+/** The largest magnitude sinPiNear() takes: 2^22, where a float's fraction has run out. */
+inline constexpr float sinPiNearLimit = 4194304.0f;
 
-    const auto k = static_cast<int> (u + (u < 0.0f ? -0.5f : 0.5f));   // the nearest whole number
+/** sin(pi u) for |u| below sinPiNearLimit; anything else (NaN included) is undefined. It takes no
+    branch, so a loop of them runs on several samples at once. */
+[[nodiscard]] inline float sinPiNear (float u) noexcept
+{
+    const auto k = static_cast<int> (u + std::copysign (0.5f, u));      // the nearest whole number
     const auto r = (u - static_cast<float> (k)) * pi;                   // -pi/2 .. pi/2
     const auto r2 = r * r;
 
@@ -85,8 +87,16 @@ constexpr float pi = 3.14159265358979323846f;
     p = p * r2 - 1.0f / 6.0f;
     p = p * r2 + 1.0f;
 
-    const auto s = r * p;
-    return (k & 1) == 0 ? s : -s;               // odd half periods change the sign
+    // Odd half periods change the sign. A product with +-1 is exact, and unlike a choice between
+    // r p and -r p it leaves the processor nothing to guess about a signal's next sample.
+    return r * p * static_cast<float> (1 - 2 * (k & 1));
+}
+
+[[nodiscard]] inline float sinPi (float u) noexcept
+{
+    if (! (std::abs (u) < sinPiNearLimit))   // 2^22 and beyond, infinities and NaN: too rare to matter
+        return sinPiOfLarge (u);
+    return sinPiNear (u);
 }
 
 /** Equal within one float epsilon of the larger magnitude (or within the smallest normal float);

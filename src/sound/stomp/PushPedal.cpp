@@ -55,7 +55,8 @@ void PushPedal::process (float* left, float* right, int numSamples, float drive,
     {
         const auto g = boost.next();
         left[i] = g * peak.processLeft (left[i]);
-        right[i] = g * peak.processRight (right[i]);
+        if (right != nullptr)
+            right[i] = g * peak.processRight (right[i]);
     }
 }
 

@@ -20,13 +20,24 @@ float moveTowards (float value, float target, float step) noexcept
     return value < target ? std::min (value + step, target) : std::max (value - step, target);
 }
 
-/** Largest magnitude of two channels, ignoring NaN (the block's finite check catches those). */
+/** Largest magnitude of one or two channels, ignoring NaN (the block's finite check catches those). */
 float peakOf (const float* left, const float* right, int n) noexcept
 {
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
-        peak = std::max ({ peak, std::abs (left[i]), std::abs (right[i]) });
+        peak = std::max (peak, std::abs (left[i]));
+    if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (right[i]));
     return peak;
+}
+
+bool allFinite (const float* samples, int n) noexcept
+{
+    bool finite = true;
+    for (int i = 0; i < n; ++i)
+        finite = finite && std::isfinite (samples[i]);
+    return finite;
 }
 
 } // namespace
@@ -40,18 +51,11 @@ RigEngine::RigEngine()
         for (auto& slot : slots)
             slot.pedals.push_back (type->create());
     }
-}
 
-RigEngine::~RigEngine() = default;
-
-void RigEngine::prepare (double newSampleRate, int oversamplingIndex)
-{
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
-    index = std::clamp (oversamplingIndex, 0, 3);
-
+    // The half-band filters are designed for the ratio alone, so one build serves every rate.
     using Oversampling = juce::dsp::Oversampling<float>;
-    const auto build = [] (int factorIndex, bool integerLatency) {
-        auto os = std::make_unique<Oversampling> (2, static_cast<size_t> (factorIndex),
+    const auto build = [] (size_t channels, int factorIndex, bool integerLatency) {
+        auto os = std::make_unique<Oversampling> (channels, static_cast<size_t> (factorIndex),
                                                   Oversampling::filterHalfBandFIREquiripple, true, integerLatency);
         os->initProcessing (static_cast<size_t> (maxBlock));
         return os;
@@ -60,27 +64,39 @@ void RigEngine::prepare (double newSampleRate, int oversamplingIndex)
     latency[0] = alignment[0] = 0;
     for (int k = 1; k <= 3; ++k)
     {
-        auto os = build (k, false);
+        const auto slot = static_cast<size_t> (k);
+        auto os = build (2, k, false);
         const auto reported = static_cast<double> (os->getLatencyInSamples());
         const auto whole = static_cast<int> (std::ceil (reported - 0.000001));
         const auto align = (whole - reported) * static_cast<double> (1 << k);
+        auto integerLatency = false;
 
         if (std::abs (align - std::round (align)) <= 0.001)
         {
-            latency[static_cast<size_t> (k)] = whole;
-            alignment[static_cast<size_t> (k)] = static_cast<int> (std::lround (align));
+            latency[slot] = whole;
+            alignment[slot] = static_cast<int> (std::lround (align));
         }
         else
         {
             // A fraction the oversampled rate cannot reach in whole samples: JUCE's own
             // fractional delay makes the latency whole instead.
-            os = build (k, true);
-            latency[static_cast<size_t> (k)] = static_cast<int> (std::lround (os->getLatencyInSamples()));
-            alignment[static_cast<size_t> (k)] = 0;
+            integerLatency = true;
+            os = build (2, k, true);
+            latency[slot] = static_cast<int> (std::lround (os->getLatencyInSamples()));
+            alignment[slot] = 0;
         }
 
-        oversamplers[static_cast<size_t> (k)] = std::move (os);
+        oversamplers[slot] = std::move (os);
+        monoOversamplers[slot] = build (1, k, integerLatency);
     }
+}
+
+RigEngine::~RigEngine() = default;
+
+void RigEngine::prepare (double newSampleRate, int oversamplingIndex)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    index = std::clamp (oversamplingIndex, 0, 3);
 
     const auto largestLatency = *std::max_element (latency.begin(), latency.end());
 
@@ -135,9 +151,10 @@ void RigEngine::updateRates() noexcept
 
 void RigEngine::reset() noexcept
 {
-    for (auto& os : oversamplers)
-        if (os != nullptr)
-            os->reset();
+    for (auto* set : { &oversamplers, &monoOversamplers })
+        for (auto& os : *set)
+            if (os != nullptr)
+                os->reset();
 
     for (auto& slot : slots)
     {
@@ -173,11 +190,17 @@ void RigEngine::reset() noexcept
     changePending = false;
     muteCountdown = 0;
     inputPeakValue = outputPeakValue = 0.0f;
+    runningChannels = 0;
 }
 
 int RigEngine::latencyFor (int oversamplingIndex) const noexcept
 {
     return latency[static_cast<size_t> (std::clamp (oversamplingIndex, 0, 3))];
+}
+
+juce::dsp::Oversampling<float>* RigEngine::oversamplerFor (bool stereo) const noexcept
+{
+    return (stereo ? oversamplers : monoOversamplers)[static_cast<size_t> (index)].get();
 }
 
 int RigEngine::catalogIndexOf (std::int32_t typeId) const noexcept
@@ -193,6 +216,17 @@ void RigEngine::process (float* left, float* right, int numSamples, const RigSet
     if (numSamples <= 0 || ! prepared)
         return;
 
+    // The right channel's state stands still while the chain runs on one channel, and the two
+    // forms use different oversamplers: a change of form starts the chain afresh.
+    const auto stereo = right != nullptr;
+    const auto channelCount = stereo ? 2 : 1;
+    if (channelCount != runningChannels)
+    {
+        if (runningChannels != 0)
+            reset();
+        runningChannels = channelCount;
+    }
+
     const auto n = std::min (numSamples, maxBlock);
 
     applyOversamplingRequest (std::clamp (settings.oversampling, 0, 3));
@@ -200,25 +234,28 @@ void RigEngine::process (float* left, float* right, int numSamples, const RigSet
 
     // The dry path is the raw input, late by the chain's latency like every other path.
     std::copy (left, left + n, dryLeft.data());
-    std::copy (right, right + n, dryRight.data());
-    dryLine.process (dryLeft.data(), dryRight.data(), n);
+    if (stereo)
+        std::copy (right, right + n, dryRight.data());
+    dryLine.process (dryLeft.data(), stereo ? dryRight.data() : nullptr, n);
 
     inputGain.setTarget (dsp::dbToGain (settings.inputDb));
     for (int i = 0; i < n; ++i)
     {
         const auto g = inputGain.next();
         left[i] *= g;
-        right[i] *= g;
+        if (stereo)
+            right[i] *= g;
     }
     inputPeakValue = peakOf (left, right, n);
 
     const auto anyActive = setUpSlots (settings);
 
     std::copy (left, left + n, bypassLeft.data());
-    std::copy (right, right + n, bypassRight.data());
-    bypassLine.process (bypassLeft.data(), bypassRight.data(), n);
+    if (stereo)
+        std::copy (right, right + n, bypassRight.data());
+    bypassLine.process (bypassLeft.data(), stereo ? bypassRight.data() : nullptr, n);
 
-    auto* oversampler = oversamplers[static_cast<size_t> (index)].get();
+    auto* oversampler = oversamplerFor (stereo);
 
     if (boardFade <= 0.0f && boardTarget <= 0.0f)
     {
@@ -236,7 +273,8 @@ void RigEngine::process (float* left, float* right, int numSamples, const RigSet
     if (boardFade <= 0.0f && boardTarget <= 0.0f)
     {
         std::copy (bypassLeft.data(), bypassLeft.data() + n, left);
-        std::copy (bypassRight.data(), bypassRight.data() + n, right);
+        if (stereo)
+            std::copy (bypassRight.data(), bypassRight.data() + n, right);
         for (auto& slot : slots)
             slot.level.skip (n * factor);
     }
@@ -248,7 +286,7 @@ void RigEngine::process (float* left, float* right, int numSamples, const RigSet
         splitRan = split;
 
         float* channels[] = { left, right };
-        juce::dsp::AudioBlock<float> block (channels, 2, static_cast<size_t> (n));
+        juce::dsp::AudioBlock<float> block (channels, static_cast<size_t> (channelCount), static_cast<size_t> (n));
         auto* wetLeft = left;
         auto* wetRight = right;
         auto numOversampled = n;
@@ -257,7 +295,7 @@ void RigEngine::process (float* left, float* right, int numSamples, const RigSet
         {
             auto up = oversampler->processSamplesUp (block);
             wetLeft = up.getChannelPointer (0);
-            wetRight = up.getChannelPointer (1);
+            wetRight = stereo ? up.getChannelPointer (1) : nullptr;
             numOversampled = static_cast<int> (up.getNumSamples());
         }
 
@@ -272,10 +310,10 @@ void RigEngine::process (float* left, float* right, int numSamples, const RigSet
         if (splitRan)
         {
             for (int i = 0; i < n; ++i)
-            {
                 left[i] += lowLeft[static_cast<size_t> (i)];
-                right[i] += lowRight[static_cast<size_t> (i)];
-            }
+            if (stereo)
+                for (int i = 0; i < n; ++i)
+                    right[i] += lowRight[static_cast<size_t> (i)];
         }
 
         const auto boardStep = static_cast<float> (1.0 / (sampleRate * 0.015));
@@ -286,7 +324,8 @@ void RigEngine::process (float* left, float* right, int numSamples, const RigSet
             {
                 const auto idx = static_cast<size_t> (i);
                 left[i] = bypassLeft[idx] + (left[i] - bypassLeft[idx]) * boardFade;
-                right[i] = bypassRight[idx] + (right[i] - bypassRight[idx]) * boardFade;
+                if (stereo)
+                    right[i] = bypassRight[idx] + (right[i] - bypassRight[idx]) * boardFade;
             }
         }
     }
@@ -303,14 +342,11 @@ void RigEngine::process (float* left, float* right, int numSamples, const RigSet
     else
         limiterReduction = -20.0f * std::log10 (smallestGain);
 
-    bool finite = true;
-    for (int i = 0; i < n; ++i)
-        finite = finite && std::isfinite (left[i]) && std::isfinite (right[i]);
-
-    if (! finite)
+    if (! (allFinite (left, n) && (! stereo || allFinite (right, n))))
     {
         std::fill (left, left + n, 0.0f);
-        std::fill (right, right + n, 0.0f);
+        if (stereo)
+            std::fill (right, right + n, 0.0f);
         reset();
     }
 }
@@ -325,8 +361,9 @@ void RigEngine::applyOversamplingRequest (int requested) noexcept
         return;
 
     index = requested;
-    if (auto* os = oversamplers[static_cast<size_t> (index)].get())
-        os->reset();
+    for (auto* set : { &oversamplers, &monoOversamplers })
+        if (auto* os = (*set)[static_cast<size_t> (index)].get())
+            os->reset();
 
     updateRates();
 
@@ -410,12 +447,20 @@ void RigEngine::splitBands (float* left, float* right, int n, float lowKeepHz) n
     {
         const auto idx = static_cast<size_t> (i);
         lowLeft[idx] = lowPassC.processLeft (lowPassA.processLeft (left[i]));
-        lowRight[idx] = lowPassC.processRight (lowPassA.processRight (right[i]));
         left[i] = highPassD.processLeft (highPassB.processLeft (left[i]));
-        right[i] = highPassD.processRight (highPassB.processRight (right[i]));
     }
 
-    lowBandLine.process (lowLeft.data(), lowRight.data(), n);
+    if (right != nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto idx = static_cast<size_t> (i);
+            lowRight[idx] = lowPassC.processRight (lowPassA.processRight (right[i]));
+            right[i] = highPassD.processRight (highPassB.processRight (right[i]));
+        }
+    }
+
+    lowBandLine.process (lowLeft.data(), right != nullptr ? lowRight.data() : nullptr, n);
 }
 
 void RigEngine::processSlots (float* left, float* right, int numOversampled, const RigSettings& settings) noexcept
@@ -425,6 +470,7 @@ void RigEngine::processSlots (float* left, float* right, int numOversampled, con
     const auto dcStep = static_cast<float> (1.0 / (rate * 0.05));
     const auto fadeStep = static_cast<float> (1.0 / (rate * 0.015));
     const auto count = static_cast<size_t> (numOversampled);
+    const auto stereo = right != nullptr;
 
     for (size_t k = 0; k < slots.size(); ++k)
     {
@@ -436,33 +482,56 @@ void RigEngine::processSlots (float* left, float* right, int numOversampled, con
         }
 
         std::copy (left, left + count, slotInLeft.data());
-        std::copy (right, right + count, slotInRight.data());
+        if (stereo)
+            std::copy (right, right + count, slotInRight.data());
 
         const auto& knobs = settings.slots[k];
         slot.pedals[static_cast<size_t> (slot.active)]->process (left, right, numOversampled, knobs.drive, knobs.character);
+
+        if (slot.fade >= 1.0f && slot.fadeTarget >= 1.0f && ! slot.level.isRamping() && dcAmount == dcTarget)
+        {
+            // A settled slot: the loop below with its fade, ramp and DC amount standing still,
+            // the same operations on every sample without the tests.
+            // The state is held in a local: the compiler cannot tell that the stores to the
+            // samples leave it alone, and would otherwise reload it on every sample.
+            const auto g = slot.level.value();
+            const auto dc = dcAmount;
+            const auto coefficient = dcCoefficient;
+            const auto blockDc = [&] (float* samples, float state) {
+                for (size_t i = 0; i < count; ++i)
+                {
+                    state += (samples[i] - state) * coefficient;
+                    samples[i] = g * (samples[i] - state * dc);
+                }
+                return state;
+            };
+            slot.dcLeft = blockDc (left, slot.dcLeft);
+            if (stereo)
+                slot.dcRight = blockDc (right, slot.dcRight);
+            continue;
+        }
 
         // Every slot starts from the same DC amount; it advances once for the whole block below.
         auto dc = dcAmount;
         for (size_t i = 0; i < count; ++i)
         {
             slot.dcLeft += (left[i] - slot.dcLeft) * dcCoefficient;
-            slot.dcRight += (right[i] - slot.dcRight) * dcCoefficient;
             dc = moveTowards (dc, dcTarget, dcStep);
             const auto l = left[i] - slot.dcLeft * dc;
-            const auto r = right[i] - slot.dcRight * dc;
 
             const auto g = slot.level.next();
             slot.fade = moveTowards (slot.fade, slot.fadeTarget, fadeStep);
 
             if (slot.fade >= 1.0f)
-            {
                 left[i] = g * l;
-                right[i] = g * r;
-            }
             else
-            {
                 left[i] = slotInLeft[i] + (g * l - slotInLeft[i]) * slot.fade;
-                right[i] = slotInRight[i] + (g * r - slotInRight[i]) * slot.fade;
+
+            if (stereo)
+            {
+                slot.dcRight += (right[i] - slot.dcRight) * dcCoefficient;
+                const auto r = right[i] - slot.dcRight * dc;
+                right[i] = slot.fade >= 1.0f ? g * r : slotInRight[i] + (g * r - slotInRight[i]) * slot.fade;
             }
         }
     }
@@ -488,7 +557,8 @@ void RigEngine::applyGate (float* left, float* right, int n, float gateDb) noexc
             // The detector listens to the delayed raw input, so the gate follows the playing, not
             // what the pedals make of it.
             const auto idx = static_cast<size_t> (i);
-            gateEnvelope = std::max ({ std::abs (dryLeft[idx]), std::abs (dryRight[idx]), gateEnvelope * gateDecay });
+            const auto dry = right != nullptr ? std::max (std::abs (dryLeft[idx]), std::abs (dryRight[idx])) : std::abs (dryLeft[idx]);
+            gateEnvelope = std::max (dry, gateEnvelope * gateDecay);
 
             if (gateEnvelope >= openThreshold)
             {
@@ -506,7 +576,8 @@ void RigEngine::applyGate (float* left, float* right, int n, float gateDb) noexc
             const auto target = gateOpen ? 1.0f : 0.0f;
             settle (target, target > gateGain ? gateAttack : gateRelease);
             left[i] *= gateGain;
-            right[i] *= gateGain;
+            if (right != nullptr)
+                right[i] *= gateGain;
         }
     }
     else if (gateGain < 1.0f || ! gateOpen)
@@ -516,7 +587,8 @@ void RigEngine::applyGate (float* left, float* right, int n, float gateDb) noexc
         {
             settle (1.0f, gateAttack);
             left[i] *= gateGain;
-            right[i] *= gateGain;
+            if (right != nullptr)
+                right[i] *= gateGain;
         }
     }
 }
@@ -526,33 +598,26 @@ void RigEngine::applyOutput (float* left, float* right, int n, const RigSettings
     mixAmount.setTarget (std::clamp (settings.mix, 0.0f, 1.0f));
     outputGain.setTarget (dsp::dbToGain (settings.outputDb));
     const auto fadeStep = static_cast<float> (1.0 / (sampleRate * 0.005));
+    const auto stereo = right != nullptr;
+
+    const auto mixed = [] (float processed, float dry, float m) {
+        if (m <= 0.0f)
+            return dry;
+        return m < 1.0f ? dry + (processed - dry) * m : processed;
+    };
 
     for (int i = 0; i < n; ++i)
     {
         const auto idx = static_cast<size_t> (i);
         const auto m = mixAmount.next();
         const auto o = outputGain.next();
-        auto l = left[i];
-        auto r = right[i];
 
-        if (m <= 0.0f)
-        {
-            l = dryLeft[idx];
-            r = dryRight[idx];
-        }
-        else if (m < 1.0f)
-        {
-            l = dryLeft[idx] + (l - dryLeft[idx]) * m;
-            r = dryRight[idx] + (r - dryRight[idx]) * m;
-        }
-
-        l *= o;
-        r *= o;
-
+        // While muted the output is exactly 0.
+        auto muted = false;
         if (muteCountdown > 0)
         {
             --muteCountdown;
-            l = r = 0.0f;
+            muted = true;
         }
         else
         {
@@ -560,25 +625,25 @@ void RigEngine::applyOutput (float* left, float* right, int n, const RigSettings
                 oversamplingFade = std::max (0.0f, oversamplingFade - fadeStep);
             else if (oversamplingFade < 1.0f)
                 oversamplingFade = std::min (1.0f, oversamplingFade + fadeStep);
-            l *= oversamplingFade;
-            r *= oversamplingFade;
         }
 
-        left[i] = l;
-        right[i] = r;
+        left[i] = muted ? 0.0f : mixed (left[i], dryLeft[idx], m) * o * oversamplingFade;
+        if (stereo)
+            right[i] = muted ? 0.0f : mixed (right[i], dryRight[idx], m) * o * oversamplingFade;
     }
 }
 
 float RigEngine::applyLimiter (float* left, float* right, int n, bool limiterOn) noexcept
 {
     auto smallest = 1.0f;
+    const auto stereo = right != nullptr;
 
     for (int i = 0; i < n; ++i)
     {
         float target = 1.0f;
         if (limiterOn)
         {
-            const auto peak = std::max (std::abs (left[i]), std::abs (right[i]));
+            const auto peak = stereo ? std::max (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
             if (peak > limiterCeiling)
                 target = limiterCeiling / peak;
         }
@@ -601,13 +666,15 @@ float RigEngine::applyLimiter (float* left, float* right, int n, bool limiterOn)
         if (limiterGain < 1.0f)
         {
             left[i] *= limiterGain;
-            right[i] *= limiterGain;
+            if (stereo)
+                right[i] *= limiterGain;
         }
 
         if (limiterOn)
         {
             left[i] = std::clamp (left[i], -limiterCeiling, limiterCeiling);
-            right[i] = std::clamp (right[i], -limiterCeiling, limiterCeiling);
+            if (stereo)
+                right[i] = std::clamp (right[i], -limiterCeiling, limiterCeiling);
         }
 
         smallest = std::min (smallest, limiterGain);

@@ -26,6 +26,11 @@ namespace stomp {
     fades out over 5 ms, restarts the pedals at the new rate, stays silent for the new latency and
     fades in over 5 ms. A block whose output is not finite comes out as silence and resets the chain.
 
+    The chain also runs on one channel: every stage treats its two channels alike, so a mono signal
+    costs half and comes out bit for bit as the left channel of the same signal on both channels.
+    The oversamplers are built once, by the constructor, for one and for two channels; their
+    latency does not depend on the rate.
+
     Threads: constructor, prepare() and the destructor on the message thread while no process() call
     runs (they allocate); reset() and process() on the audio thread, where nothing allocates, locks
     or waits. The meters are plain values for the owner to read right after process() on the same
@@ -42,18 +47,22 @@ public:
     RigEngine (const RigEngine&) = delete;
     RigEngine& operator= (const RigEngine&) = delete;
 
-    /** Builds the oversamplers and sizes every buffer and pedal for this rate (Hz; 0 or less is taken
-        as 48000) and the highest factor, then starts at the given index (clamped to 0..3). */
+    /** Sizes every buffer and pedal for this rate (Hz; 0 or less is taken as 48000) and the highest
+        factor, then starts at the given index (clamped to 0..3). */
     void prepare (double sampleRate, int oversamplingIndex);
 
     /** Audio thread. Clears all signal state and keeps the preparation. */
     void reset() noexcept;
 
     /** Audio thread. Processes the first min(numSamples, 32) samples of both channels in place;
-        the caller cuts longer blocks into pieces. Does nothing before prepare(). */
+        the caller cuts longer blocks into pieces. Does nothing before prepare(). With right null
+        the chain runs on the left channel alone; a call with the other channel count than the
+        calls before it restarts the chain (as reset() does), since the state of one form does not
+        carry over to the other. */
     void process (float* left, float* right, int numSamples, const RigSettings& settings) noexcept;
 
-    /** The latency in base-rate samples of an oversampling index (clamped to 0..3). */
+    /** The latency in base-rate samples of an oversampling index (clamped to 0..3); known from
+        construction on. */
     [[nodiscard]] int latencyFor (int oversamplingIndex) const noexcept;
 
     /** Largest absolute sample after the input gain in the last process() call (linear). */
@@ -77,6 +86,7 @@ private:
     void updateRates() noexcept;
     [[nodiscard]] int catalogIndexOf (std::int32_t typeId) const noexcept;
     void applyOversamplingRequest (int requested) noexcept;
+    [[nodiscard]] juce::dsp::Oversampling<float>* oversamplerFor (bool stereo) const noexcept;
     [[nodiscard]] bool setUpSlots (const RigSettings& settings) noexcept;
     void splitBands (float* left, float* right, int n, float lowKeepHz) noexcept;
     void processSlots (float* left, float* right, int numOversampled, const RigSettings& settings) noexcept;
@@ -87,11 +97,13 @@ private:
     double sampleRate = 48000.0;
     bool prepared = false;
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
+    // Index 0 holds none; the others are the two-channel and the one-channel form of one design.
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers, monoOversamplers;
     std::array<int, 4> latency {};
     std::array<int, 4> alignment {};   // oversampled samples that round each latency up to a whole one
 
     int index = 2;
+    int runningChannels = 0;           // 1 or 2 since the last reset, 0 before the first call
     float oversamplingFade = 1.0f;
     bool changePending = false;
     int muteCountdown = 0;

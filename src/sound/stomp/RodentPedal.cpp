@@ -63,13 +63,25 @@ void RodentPedal::process (float* left, float* right, int numSamples, float driv
 
     const auto perSample = static_cast<float> (1.0 / sampleRate);
 
+    // Locals: the compiler cannot tell that the stores to the samples leave the members alone.
+    auto gain = driveGain;
+    auto slew = slewRate;
+    Channel state[] = { channels[0], channels[1] };
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto g = driveGain.next();
-        const auto step = slewRate.next() * perSample;
-        left[i] = channels[0].process (left[i], g, step);
-        right[i] = channels[1].process (right[i], g, step);
+        const auto g = gain.next();
+        const auto step = slew.next() * perSample;
+        left[i] = state[0].process (left[i], g, step);
+        if (right != nullptr)
+            right[i] = state[1].process (right[i], g, step);
     }
+
+    driveGain = gain;
+    slewRate = slew;
+    channels[0] = state[0];
+    if (right != nullptr)
+        channels[1] = state[1];
 }
 
 float RodentPedal::Channel::process (float x, float gain, float step) noexcept

@@ -36,7 +36,8 @@ void StereoDelay::process (float* left, float* right, int n) noexcept
     {
         const auto p = static_cast<size_t> (writePosition);
         std::swap (left[i], ringLeft[p]);
-        std::swap (right[i], ringRight[p]);
+        if (right != nullptr)
+            std::swap (right[i], ringRight[p]);
         if (++writePosition >= length)
             writePosition = 0;
     }

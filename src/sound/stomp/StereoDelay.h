@@ -19,7 +19,7 @@ public:
 
     void clear() noexcept;
 
-    /** Audio thread. Delays n samples of both channels in place. */
+    /** Audio thread. Delays n samples of both channels in place; with right null, only the left. */
     void process (float* left, float* right, int n) noexcept;
 
     [[nodiscard]] int getLength() const noexcept { return length; }

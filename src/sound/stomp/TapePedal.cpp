@@ -43,22 +43,29 @@ void TapePedal::process (float* left, float* right, int numSamples, float drive,
     wear.setTarget (character);
 
     for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start));
+        processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start));
 }
 
 // In three passes over the chunk, so that the tone filter's power and tangent for one sample do
 // not hold up the saturation of the next: the saturation and its envelope, then every sample's
-// tone coefficient, then the tone filter.
+// tone coefficient, then the tone filter. The passes run on local copies of the smoothers and
+// filters: the compiler cannot tell that the stores to the samples leave the members alone.
 void TapePedal::processChunk (float* left, float* right, int n) noexcept
 {
     float* const channels[] = { left, right };
+    const auto numChannels = right != nullptr ? 2 : 1;
     const auto rate = static_cast<float> (sampleRate);
     const auto log2Darkest = std::log2 (2500.0f / 18000.0f);   // 18 kHz at amount 0, 2.5 kHz at 1
 
+    auto drive = driveGain;
+    auto worn = wear;
+    auto bump = headBump;
+    OnePole follower[] = { envelope[0], envelope[1] };
+
     for (int i = 0; i < n; ++i)
     {
-        const auto g = driveGain.next();
-        const auto w = wear.next();
+        const auto g = drive.next();
+        const auto w = worn.next();
         if (g != makeupDrive)
         {
             makeup = makeupGain (g, 24.0f, 6.6f) / std::sqrt (g);
@@ -66,28 +73,37 @@ void TapePedal::processChunk (float* left, float* right, int n) noexcept
         }
         chunkMakeup[i] = makeup;
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
             auto& sample = channels[c][i];
-            auto v = (c == 0 ? headBump.processLeft (sample) : headBump.processRight (sample)) * g;
+            auto v = bump.process (c, sample) * g;
             v = v / std::sqrt (1.0f + v * v);
-            const auto e = envelope[c].process (std::abs (v));
+            const auto e = follower[c].process (std::abs (v));
             chunkCoefficients[c][i] = std::clamp (0.5f * e + 0.65f * w, 0.0f, 1.0f);
             sample = v;
         }
     }
 
-    for (auto& coefficients : chunkCoefficients)
-        for (int i = 0; i < n; ++i)
-            coefficients[i] = OnePole::coefficientInFloat (18000.0f * std::exp2 (coefficients[i] * log2Darkest), rate);
+    driveGain = drive;
+    wear = worn;
+    headBump = bump;
+    envelope[0] = follower[0];
+    envelope[1] = follower[1];
 
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < n; ++i)
+            chunkCoefficients[c][i] = OnePole::coefficientInFloat (18000.0f * std::exp2 (chunkCoefficients[c][i] * log2Darkest), rate);
+
+    for (int c = 0; c < numChannels; ++c)
     {
+        auto tone = toneLowPass[c];
+        auto* y = channels[c];
         for (int i = 0; i < n; ++i)
         {
-            toneLowPass[c].setCoefficient (chunkCoefficients[c][i]);
-            channels[c][i] = toneLowPass[c].process (channels[c][i]) * chunkMakeup[i];
+            tone.setCoefficient (chunkCoefficients[c][i]);
+            y[i] = tone.process (y[i]) * chunkMakeup[i];
         }
+        toneLowPass[c] = tone;
     }
 }
 

@@ -45,6 +45,7 @@ void WarmPedal::process (float* left, float* right, int numSamples, float drive,
     toneHz.setTarget (900.0f * std::pow (10.0f, character));
 
     float* const channels[] = { left, right };
+    const auto numChannels = right != nullptr ? 2 : 1;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -57,7 +58,7 @@ void WarmPedal::process (float* left, float* right, int numSamples, float drive,
         }
         const auto toneCoeff = toneCoefficient;
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
             const auto x = channels[c][i];
             toneLowPass[c].setCoefficient (toneCoeff);

@@ -96,7 +96,7 @@ TEST (Pedals, ResetForgetsEverythingAndTakesTheNextKnobsWithoutAGlide)
     }
 }
 
-TEST (Pedals, ProcessLeftAndRightWithSeparateState)
+TEST (Pedals, ProcessLeftAndRightWithSeparateStateAndLeftAloneTheSame)
 {
     const auto left = noise (2000, 0.8f, 21);
     for (int id = 1; id <= 15; ++id)
@@ -109,6 +109,13 @@ TEST (Pedals, ProcessLeftAndRightWithSeparateState)
         EXPECT_EQ (std::count (r.begin(), r.end(), 0.0f), 2000) << "the silent right channel must stay silent";
         auto mono = makePedal (id, 48000.0);
         EXPECT_EQ (l, runPedal (*mono, left, 0.7f, 0.6f, 1000));
+
+        // Without a right channel the left one comes out bit for bit the same.
+        auto single = makePedal (id, 48000.0);
+        std::vector<float> alone (left);
+        single->process (alone.data(), nullptr, 1000, 0.7f, 0.6f);
+        single->process (alone.data() + 1000, nullptr, 1000, 0.7f, 0.6f);
+        EXPECT_EQ (alone, l);
     }
 }
 

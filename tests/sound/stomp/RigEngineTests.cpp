@@ -637,3 +637,60 @@ TEST (RigEngine, DoesNothingBeforeItIsPrepared)
     engine.process (left.data(), right.data(), 32, oneSlot (warm));
     EXPECT_EQ (left, input);
 }
+
+//==============================================================================
+// Every stage treats its channels alike and the build neither contracts nor reorders float
+// operations, so one channel alone goes through exactly the operations its stereo twin does.
+TEST (RigEngine, OneChannelComesOutBitForBitAsBothChannelsOfTheSameSignal)
+{
+    const auto input = noise (4096, 0.9f, 12);
+    for (const auto index : { 0, 1, 2, 3 })
+        for (int type = 0; type <= 15; ++type)   // 0: six different pedals
+        {
+            SCOPED_TRACE (testing::Message() << "index " << index << ", type " << type);
+            RigSettings settings;
+            for (size_t s = 0; s < 6; ++s)
+                settings.slots[s] = { type == 0 ? static_cast<int> (1 + (s * 4 + static_cast<size_t> (index)) % 15) : type, true,
+                                      0.2f + 0.1f * static_cast<float> (s), 0.8f - 0.1f * static_cast<float> (s), -3.0f };
+            settings.oversampling = index;
+            settings.lowKeepHz = type % 2 == 0 ? 90.0f : 20.0f;
+            settings.gateDb = type % 3 == 0 ? -50.0f : -80.0f;
+            settings.limiter = type % 4 != 1;
+            settings.mix = type == 7 ? 0.6f : 1.0f;
+            settings.inputDb = 6.0f;
+
+            RigEngine stereo, mono;
+            stereo.prepare (48000.0, index);
+            mono.prepare (48000.0, index);
+
+            std::vector<float> left (input), right (input), one (input);
+            for (size_t start = 0; start < input.size(); start += RigEngine::maxBlock)
+            {
+                stereo.process (left.data() + start, right.data() + start, RigEngine::maxBlock, settings);
+                mono.process (one.data() + start, nullptr, RigEngine::maxBlock, settings);
+                ASSERT_EQ (mono.inputPeak(), stereo.inputPeak());
+                ASSERT_EQ (mono.outputPeak(), stereo.outputPeak());
+                ASSERT_EQ (mono.limiterReductionDb(), stereo.limiterReductionDb());
+            }
+            ASSERT_EQ (left, right);
+            ASSERT_EQ (one, left);
+        }
+}
+
+TEST (RigEngine, AChangeBetweenOneAndTwoChannelsStartsTheChainAfresh)
+{
+    const auto settings = withIndex (oneSlot (warm, 0.8f, 0.3f), 1);
+    const auto input = sine (110.0, 48000.0, 0.5f, 4096);
+
+    // Run on one channel for a while, then on two: the two-channel part must match a chain
+    // that only ever ran on two channels from a reset.
+    RigEngine switched;
+    switched.prepare (48000.0, 1);
+    auto warmUp = noise (4096, 0.5f, 13);
+    for (size_t start = 0; start < warmUp.size(); start += 32)
+        switched.process (warmUp.data() + start, nullptr, 32, settings);
+
+    RigEngine fresh;
+    fresh.prepare (48000.0, 1);
+    EXPECT_EQ (run (switched, input, settings).left, run (fresh, input, settings).left);
+}
