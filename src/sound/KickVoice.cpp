@@ -7,6 +7,25 @@
 
 namespace qarn::audio {
 
+namespace
+{
+    // sin p for 0 <= p <= 2 pi: folded onto -pi/2..pi/2, where the sine series to x^21 is within
+    // 1e-17 of it; the folds cost a few units in the last place of double precision.
+    double sinOfPhase (double p) noexcept
+    {
+        auto x = pi - p;   // sin p = sin (pi - p)
+        if (x > 0.5 * pi)
+            x = pi - x;
+        else if (x < -0.5 * pi)
+            x = -pi - x;
+        const auto u = x * x, u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
+        const auto series = ((1.0 - u * (1.0 / 6.0)) + u2 * (1.0 / 120.0 - u * (1.0 / 5040.0)))
+                          + u4 * ((1.0 / 362880.0 - u * (1.0 / 39916800.0)) + u2 * (1.0 / 6227020800.0 - u * (1.0 / 1307674368000.0)))
+                          + u8 * ((1.0 / 355687428096000.0 - u * (1.0 / 121645100408832000.0)) + u2 * (1.0 / 51090942171709440000.0));
+        return x * series;
+    }
+}
+
 KickVoice::StyleConstants KickVoice::styleConstants (int kickStyle) noexcept
 {
     if (kickStyle == 0)
@@ -49,7 +68,7 @@ void KickVoice::render (float* buffer, int n, float gain) noexcept
             phase -= twoPi;
 
         const auto amplitude = decayLevel * (t < 0.001 ? t / 0.001 : 1.0);
-        auto s = amplitude * std::sin (phase);
+        auto s = amplitude * sinOfPhase (phase);
 
         if (c.click > 0.0 && t < 0.006)
         {
