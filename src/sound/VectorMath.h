@@ -62,6 +62,20 @@ namespace qarn::audio
         return series * (Double2) twoToN;
     }
 
+    /** tanh lane by lane in double: (e^2a - 1) / (e^2a + 1) for a = |x| held at 40 (beyond 20
+        the result is 1 to double precision), x itself below 1e-6, and the sign of x; the same
+        cases tanhDouble has, to 1e-13 of it. A value that is not a number stays one. */
+    [[nodiscard]] inline Double2 tanhLanes (Double2 x) noexcept
+    {
+        const Bits2 sign = (Bits2) x & 0x8000000000000000ull;
+        const Double2 a = (Double2) ((Bits2) x & 0x7fffffffffffffffull);
+        const Double2 held = a > 40.0 ? 40.0 : a;
+        const Double2 e = expLanes (held + held);
+        Double2 t = (e - 1.0) / (e + 1.0);
+        t = a < 1.0e-6 ? a : t;
+        return (Double2) ((Bits2) t | sign);
+    }
+
     /** e^y lane by lane for 0 <= y <= 20: the power of two is split off and the rest, within
         ln 2 / 2 of 0, goes through the exponential series to y^7 (within a float step). */
     [[nodiscard]] inline Float4 expOfSmall (Float4 y) noexcept
