@@ -392,7 +392,7 @@ void EffectsChain::keepGainsFor (float D) noexcept
 // shaping, which keeps no state (except the slew limiter) and so runs on many values at once;
 // and the decimation with every filter behind it. Each filter sees the same samples in the same
 // order as when one sample at a time goes through the whole stage.
-void EffectsChain::shapeChunk (float* x, int m, float inputScale) noexcept
+void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noexcept
 {
     struct Sample
     {
@@ -406,71 +406,90 @@ void EffectsChain::shapeChunk (float* x, int m, float inputScale) noexcept
     int drivenCount = 0, oversampledCount = 0;
 
     // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
+    // (The states live in locals through the loop, so they stay in registers.)
+    auto smoothMix = mix, smoothDrive = drive, smoothWet = wet, smoothEmphasis = emphasis;
+    auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
+    auto pre = preState, emph = emphasisState, held = crushHeld;
+    auto counter = crushCounter;
+    auto ring = dryIndex;
     for (int i = 0; i < m; ++i)
     {
-        mix += (mixTarget - mix) * mixCoef;
-        drive += (driveTarget - drive) * driveCoef;
-        wet += (wetTarget - wet) * driveCoef;
-        emphasis += (emphasisTarget - emphasis) * driveCoef;
-        if (emphasisTarget == 0.0f && emphasis < 1.0e-4f)
-            emphasis = 0.0f;
+        smoothMix += (mixTarget - smoothMix) * mixCoef;
+        smoothDrive += (driveTarget - smoothDrive) * driveCoef;
+        smoothWet += (wetTarget - smoothWet) * driveCoef;
+        smoothEmphasis += (emphasisTarget - smoothEmphasis) * driveCoef;
+        if (emphasisTarget == 0.0f && smoothEmphasis < 1.0e-4f)
+            smoothEmphasis = 0.0f;
 
         const auto xi = x[i];
-        dryRing[(size_t) dryIndex] = xi;
-        const auto r = dryRing[(size_t) ((dryIndex - 15) & 31)];
-        dryIndex = (dryIndex + 1) & 31;
-        const auto dry = allPassCoef * r + allPassIn - allPassCoef * allPassOut;
-        allPassIn = r;
-        allPassOut = dry;
+        dryRing[(size_t) ring] = xi;
+        const auto r = dryRing[(size_t) ((ring - 15) & 31)];
+        ring = (ring + 1) & 31;
+        const auto dry = allPassCoef * r + apIn - allPassCoef * apOut;
+        apIn = r;
+        apOut = dry;
 
         const auto v = xi * inputScale;
         auto& historyIn = historyLine[(size_t) (historyKept + i)];
-        if (! (mix > 1.0e-5f || mixTarget > 0.0f))
+        if (! (smoothMix > 1.0e-5f || mixTarget > 0.0f))
         {
             // Off: the band split and the oversampler's history keep running, so the drive
             // comes on warm; the sample passes unchanged.
-            lowSplit1 += (v - lowSplit1) * c120;
-            lowSplit2 += (lowSplit1 - lowSplit2) * c120;
-            historyIn = v - lowSplit2;
+            split1 += (v - split1) * c120;
+            split2 += (split1 - split2) * c120;
+            historyIn = v - split2;
             continue;
         }
 
-        if (drive != kept.drive || kind != kept.kind)
-            keepGainsFor (drive);
+        if (smoothDrive != kept.drive || kind != kept.kind)
+            keepGainsFor (smoothDrive);
         auto& a = at[(size_t) i];
-        a = { mix, wet, kind == crushKind ? xi : dry, v, kept.makeup, kept.gain, kept.lowGain, kept.lowMakeup,
-              kept.slewD, kept.slewE, emphasis, 0.0f, 0.0f };
+        a = { smoothMix, smoothWet, kind == crushKind ? xi : dry, v, kept.makeup, kept.gain, kept.lowGain, kept.lowMakeup,
+              kept.slewD, kept.slewE, smoothEmphasis, 0.0f, 0.0f };
         driven[(size_t) drivenCount++] = i;
 
         if (kind == crushKind)
         {
             // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
             historyIn = v;
-            crushCounter += 1.0;
-            if (crushCounter >= kept.crushHold)
+            counter += 1.0;
+            if (counter >= kept.crushHold)
             {
-                crushCounter -= kept.crushHold;
-                crushHeld = std::round (v * kept.crushLevels) / kept.crushLevels;
+                counter -= kept.crushHold;
+                held = std::round (v * kept.crushLevels) / kept.crushLevels;
             }
-            a.b = crushHeld * kept.makeup;
+            a.b = held * kept.makeup;
             continue;
         }
 
-        lowSplit1 += (v - lowSplit1) * c120;
-        lowSplit2 += (lowSplit1 - lowSplit2) * c120;
-        a.low = lowSplit2;
+        split1 += (v - split1) * c120;
+        split2 += (split1 - split2) * c120;
+        a.low = split2;
         // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
         // shaped apart, once and without oversampling.
         auto w = distortion303 ? v : v - a.low;
         if (kind == 10 || kind == 11)
         {
-            preState += (w - preState) * preCoef;
-            w = (w - preState) + (kind == 10 ? 0.35f * w : w);
+            pre += (w - pre) * preCoef;
+            w = (w - pre) + (kind == 10 ? 0.35f * w : w);
         }
-        emphasisState += (w - emphasisState) * c1500;
-        historyIn = a.emphasis > 0.0f ? (w - emphasisState) * (a.emphasis + 1.0f) + emphasisState : w;
+        emph += (w - emph) * c1500;
+        historyIn = a.emphasis > 0.0f ? (w - emph) * (a.emphasis + 1.0f) + emph : w;
         oversampled[(size_t) oversampledCount++] = i;
     }
+    mix = smoothMix;
+    drive = smoothDrive;
+    wet = smoothWet;
+    emphasis = smoothEmphasis;
+    allPassIn = apIn;
+    allPassOut = apOut;
+    lowSplit1 = split1;
+    lowSplit2 = split2;
+    preState = pre;
+    emphasisState = emph;
+    crushHeld = held;
+    crushCounter = counter;
+    dryIndex = ring;
 
     // 2. Up by four (polyphase, 16 taps a phase): lane p of a sample's sum is phase p.
     std::array<Float4, chunkSize> phases;
@@ -524,6 +543,8 @@ void EffectsChain::shapeChunk (float* x, int m, float inputScale) noexcept
     });
 
     // 4. Down through the same 64 taps, then every filter behind the shaper.
+    auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
+    auto squareIn = inSquare, squareOut = outSquare, gain = levelGain;
     for (int j = 0, next = 0; j < drivenCount; ++j)
     {
         const auto i = driven[(size_t) j];
@@ -544,30 +565,38 @@ void EffectsChain::shapeChunk (float* x, int m, float inputScale) noexcept
             auto sum = ((sumsLow[0] + sumsLow[1]) + (sumsLow[2] + sumsLow[3])) + ((sumsHigh[0] + sumsHigh[1]) + (sumsHigh[2] + sumsHigh[3]));
 
             sum *= a.makeup;
-            deemphasisState += (sum - deemphasisState) * c1500;
+            deemph += (sum - deemph) * c1500;
             const auto lowPart = distortion303 ? 0.0f : lowParts[(size_t) next] * a.lowMakeup;
-            b = (a.emphasis > 0.0f ? (sum - deemphasisState) / (a.emphasis + 1.0f) + deemphasisState : sum) + lowPart;
-            postState += (b - postState) * postCoef;
-            b = postState;
+            b = (a.emphasis > 0.0f ? (sum - deemph) / (a.emphasis + 1.0f) + deemph : sum) + lowPart;
+            post += (b - post) * postCoef;
+            b = post;
             ++next;
         }
 
-        toneState += (b - toneState) * toneCoef;
-        auto out = toneState - dcIn + 0.9995f * dcOut;
-        dcIn = toneState;
-        dcOut = out;
+        tone += (b - tone) * toneCoef;
+        auto out = tone - blockIn + 0.9995f * blockOut;
+        blockIn = tone;
+        blockOut = out;
 
         if (! distortion303)
         {
             // Level compensation against the stage's input, frozen while either side is silent.
-            inSquare += (a.v * a.v - inSquare) * c200ms;
-            outSquare += (out * out - outSquare) * c200ms;
-            if (inSquare > 1.0e-8f && outSquare > 1.0e-8f)
-                levelGain += (limit (std::sqrt (inSquare / outSquare), 0.25f, 4.0f) - levelGain) * c200ms;
-            out *= levelGain;
+            squareIn += (a.v * a.v - squareIn) * c200ms;
+            squareOut += (out * out - squareOut) * c200ms;
+            if (squareIn > 1.0e-8f && squareOut > 1.0e-8f)
+                gain += (limit (std::sqrt (squareIn / squareOut), 0.25f, 4.0f) - gain) * c200ms;
+            out *= gain;
         }
         x[i] += ((a.dryRef + (out / inputScale - a.dryRef) * a.wet) - x[i]) * a.mix;
     }
+    deemphasisState = deemph;
+    postState = post;
+    toneState = tone;
+    dcIn = blockIn;
+    dcOut = blockOut;
+    inSquare = squareIn;
+    outSquare = squareOut;
+    levelGain = gain;
 
     // The newest inputs and outputs stay at the front of the lines for the next chunk.
     std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
@@ -622,49 +651,57 @@ void EffectsChain::process (float* left, float* right, int n, const EffectsSetti
 
     const auto pingPong = s.delayPingPong;
     const auto pingPongGain = std::sqrt (1.0f + fb * fb);
+    // The states live in locals through the loop, so they stay in registers; the lines are
+    // never the caller's buffers.
+    float* __restrict lineL = delayLeft.data();
+    float* __restrict lineR = delayRight.data();
+    auto onGain = delayOnGain, dry = dryGain, wetG = wetGain;
+    auto delay = currentDelay;
+    auto highPassed = feedbackHighPass, lowPassed = feedbackLowPass;
+    auto at = writeIndex;
     for (int i = 0; i < n; ++i)
     {
         const auto x = left[i];
-        delayOnGain += (onTarget - delayOnGain) * fade;
-        dryGain += (dryTarget - dryGain) * fade;
-        wetGain += (wetGainTarget - wetGain) * fade;
-        currentDelay += (targetDelay - currentDelay) * timeCoef;
+        onGain += (onTarget - onGain) * fade;
+        dry += (dryTarget - dry) * fade;
+        wetG += (wetGainTarget - wetG) * fade;
+        delay += (targetDelay - delay) * timeCoef;
 
-        auto pos = (double) writeIndex - currentDelay;
+        auto pos = (double) at - delay;
         while (pos < 0.0)
             pos += length;
         const auto a = std::min ((int) pos, length - 1);
         const auto b = a + 1 < length ? a + 1 : 0;
         const auto frac = static_cast<float> (pos - a);
-        const auto readL = delayLeft[(size_t) a] + (delayLeft[(size_t) b] - delayLeft[(size_t) a]) * frac;
-        const auto readR = delayRight[(size_t) a] + (delayRight[(size_t) b] - delayRight[(size_t) a]) * frac;
+        const auto readL = lineL[a] + (lineL[b] - lineL[a]) * frac;
+        const auto readR = lineR[a] + (lineR[b] - lineR[a]) * frac;
 
         const auto feed = pingPong ? fb * fb * readR : fb * readL;
-        auto w = x * delayOnGain + feed;
-        feedbackHighPass += (w - feedbackHighPass) * hpCoef;
-        w -= feedbackHighPass;
-        feedbackLowPass += (w - feedbackLowPass) * lpCoef;
-        w = feedbackLowPass;
+        auto w = x * onGain + feed;
+        highPassed += (w - highPassed) * hpCoef;
+        w -= highPassed;
+        lowPassed += (w - lowPassed) * lpCoef;
+        w = lowPassed;
         if (! std::isfinite (w))
         {
             w = 0.0f;
-            feedbackHighPass = feedbackLowPass = 0.0f;
+            highPassed = lowPassed = 0.0f;
         }
 
-        delayLeft[(size_t) writeIndex] = w;
-        delayRight[(size_t) writeIndex] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
-        if (++writeIndex == length)
-            writeIndex = 0;
+        lineL[at] = w;
+        lineR[at] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
+        if (++at == length)
+            at = 0;
 
         float outL, outR;
         if (pingPong)
         {
-            outL = dryGain * x + wetGain * pingPongGain * readL;
-            outR = dryGain * x + wetGain * pingPongGain * readR;
+            outL = dry * x + wetG * pingPongGain * readL;
+            outR = dry * x + wetG * pingPongGain * readR;
         }
         else
         {
-            outL = outR = dryGain * x + wetGain * readL;
+            outL = outR = dry * x + wetG * readL;
         }
         if (right != nullptr)
         {
@@ -676,6 +713,13 @@ void EffectsChain::process (float* left, float* right, int n, const EffectsSetti
             left[i] = 0.5f * (outL + outR);
         }
     }
+    delayOnGain = onGain;
+    dryGain = dry;
+    wetGain = wetG;
+    currentDelay = delay;
+    feedbackHighPass = highPassed;
+    feedbackLowPass = lowPassed;
+    writeIndex = at;
 
     if (! s.delayOn && delayOnGain < 1.0e-4f && wetGain < 1.0e-4f)
     {

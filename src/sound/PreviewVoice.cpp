@@ -507,7 +507,7 @@ void PreviewVoice::render (float* buffer, int n) noexcept
         renderChunk (buffer + start, std::min ((int) chunk.size(), n - start), c, seenAccent);
 }
 
-void PreviewVoice::renderChunk (float* out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept
+void PreviewVoice::renderChunk (float* __restrict out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept
 {
     const auto withInsert = insert != nullptr;
     if (withInsert)
