@@ -45,6 +45,12 @@ namespace qarn::audio
         struct CutoffTerms
         {
             double c, i0, i1, i2, i3, z0, z1, z2, z3, z4;
+
+            bool operator== (const CutoffTerms& o) const noexcept
+            {
+                return c == o.c && i0 == o.i0 && i1 == o.i1 && i2 == o.i2 && i3 == o.i3
+                    && z0 == o.z0 && z1 == o.z1 && z2 == o.z2 && z3 == o.z3 && z4 == o.z4;
+            }
         };
 
         DiodeLadder() noexcept { keepHighPass(); }

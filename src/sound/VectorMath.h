@@ -63,8 +63,9 @@ namespace qarn::audio
     }
 
     /** tanh lane by lane in double: (e^2a - 1) / (e^2a + 1) for a = |x| held at 40 (beyond 20
-        the result is 1 to double precision), x itself below 1e-6, and the sign of x; the same
-        cases tanhDouble has, to 1e-13 of it. A value that is not a number stays one. */
+        the result is 1 to double precision), x itself below 1e-6, and the sign of x: the cases
+        of tanhDouble, and like it within 1e-10 of the exact value. A value that is not a number
+        stays one. */
     [[nodiscard]] inline Double2 tanhLanes (Double2 x) noexcept
     {
         const Bits2 sign = (Bits2) x & 0x8000000000000000ull;
@@ -90,7 +91,7 @@ namespace qarn::audio
     }
 
     /** tanh of four floats, within 1.2 float steps of the exact value: below |x| = 0.7 the tanh
-        series to x^21, above it 1 - 2 / (e^2|x| + 1) with |x| held at 9 (where tanh rounds to 1),
+        series to x^21, above it 1 - 2 / (e^2|x| + 1) with |x| held at 10 (where tanh rounds to 1),
         and the sign of x. A value that is not a number stays one. */
     [[nodiscard]] inline Float4 tanhOf (Float4 x) noexcept
     {
@@ -103,7 +104,7 @@ namespace qarn::audio
         constexpr float c7 = (float) (-17.0 / 315.0), c5 = (float) (2.0 / 15.0), c3 = (float) (-1.0 / 3.0);
         const Float4 series = ((((((((c21 * s + c19) * s + c17) * s + c15) * s + c13) * s + c11) * s + c9) * s + c7) * s + c5) * s + c3;
         const Float4 small = a + a * s * series;
-        const Float4 held = a < 9.0f ? a : 9.0f;
+        const Float4 held = a < 10.0f ? a : 10.0f;
         const Float4 large = 1.0f - 2.0f / (expOfSmall (held + held) + 1.0f);
         const Float4 t = a >= 0.7f ? large : small;
         return (Float4) ((Bits4) t | ((Bits4) x & 0x80000000u));
