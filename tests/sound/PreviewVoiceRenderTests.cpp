@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,8 @@
 #include "sound/DspMath.h"
 #include "sound/EffectsChain.h"
 #include "sound/Filter303Maps.h"
-#include "sound/PreFilterInsert.h"
 #include "sound/PreviewVoice.h"
+#include "DelayInsert.h"
 
 using qarn::VoiceSettings;
 using namespace qarn::audio;
@@ -72,6 +71,7 @@ namespace
         }
         void slideTo (int note, bool withAccent) { targetPitch = pitchOf (note); accent = withAccent; }
         void release() { if (stage != 0) stage = 3; }
+        void setSettings (const VoiceSettings& settings) { s = settings; }
 
         static double blep (double t, double d)
         {
@@ -163,25 +163,6 @@ namespace
         }
     };
 
-    /** Delays its signal by a fixed number of samples, as a pedal board with latency does. */
-    class LatencyInsert : public PreFilterInsert
-    {
-    public:
-        int latencySamples() const noexcept override { return 48; }
-        void process (float* buffer, int n) noexcept override
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                std::swap (line[(size_t) at], buffer[i]);
-                at = (at + 1) % 48;
-            }
-        }
-
-    private:
-        std::array<float, 48> line {};
-        int at = 0;
-    };
-
     // Notes at fixed samples: a slide, accents, a release into silence and a note after it,
     // and at sample 20000 the other filter model, so the two cross-fade.
     struct Event { int at; int note; bool accent, slide, releases, switchesModel; };
@@ -214,6 +195,23 @@ namespace
         drive.distType = 2;
         lender.updateDrive (drive, true);
         return lender;
+    }
+
+    /** An event through the note calls (and the sound model flag in s) of a voice or the reference. */
+    template <typename Voice>
+    void apply (const Event& e, Voice& voice, VoiceSettings& s)
+    {
+        if (e.switchesModel)
+        {
+            s.filter303 = ! s.filter303;
+            voice.setSettings (s);
+        }
+        else if (e.releases)
+            voice.release();
+        else if (e.slide)
+            voice.slideTo (e.note, e.accent);
+        else
+            voice.noteOn (e.note, e.accent);
     }
 
     /** Renders the events through render calls of the given sizes (cut at every event). */
@@ -251,32 +249,9 @@ TEST (PreviewVoice, RendersAsItsDefinitionReadsSampleBySample)
         ReferenceVoice reference (fs, s);
         reference.lender = &referenceLender;
 
-        const auto got = play (voice, { 512, 77, 1, 300 }, [&] (const Event& e)
-        {
-            if (e.switchesModel)
-            {
-                s.filter303 = ! s.filter303;
-                voice.setSettings (s);
-            }
-            else if (e.releases)
-                voice.release();
-            else if (e.slide)
-                voice.slideTo (e.note, e.accent);
-            else
-                voice.noteOn (e.note, e.accent);
-        });
+        const auto got = play (voice, { 512, 77, 1, 300 }, [&] (const Event& e) { apply (e, voice, s); });
         auto t = settingsFor (model);
-        const auto want = play (reference, { length }, [&] (const Event& e)
-        {
-            if (e.switchesModel)
-                t.filter303 = ! t.filter303, reference.s = t;
-            else if (e.releases)
-                reference.release();
-            else if (e.slide)
-                reference.slideTo (e.note, e.accent);
-            else
-                reference.noteOn (e.note, e.accent);
-        });
+        const auto want = play (reference, { length }, [&] (const Event& e) { apply (e, reference, t); });
 
         float peak = 0, worst = 0;
         for (size_t i = 0; i < want.size(); ++i)
@@ -307,7 +282,7 @@ TEST (PreviewVoice, RendersTheSameWhateverTheBlockSizes)
                 voice.prepare (48000.0);
                 auto lender = drivingLender (48000.0);
                 voice.setDriveLender (&lender);
-                LatencyInsert insert;
+                DelayInsert insert (48);
                 if (withInsert)
                     voice.setPreFilterInsert (&insert);
                 outs.push_back (play (voice, blocks, [&] (const Event& e)
