@@ -401,8 +401,8 @@ void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noe
         float b;                        // crush: the held value with its makeup
     };
     std::array<Sample, chunkSize> at;
-    std::array<int, chunkSize> driven {};   // chunk index of every sample the stage shapes, in order
-    std::array<int, chunkSize> oversampled {};
+    std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
+    std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
     int drivenCount = 0, oversampledCount = 0;
 
     // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
@@ -503,7 +503,7 @@ void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noe
     }
 
     // 3. Shaping: the four phases of every sample, and the band below 120 Hz four samples at a time.
-    std::array<float, chunkSize + 3> lowParts {};
+    std::array<float, chunkSize + 3> lowParts;   // room for the last four lanes
     withKind (kind, [&] (auto k)
     {
         constexpr int K = decltype (k)::value;

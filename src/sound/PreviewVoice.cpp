@@ -562,8 +562,8 @@ void PreviewVoice::renderChunk (float* __restrict out, int m, VoiceBlockControls
         driveLender->shapeBlock (input.data(), count, 0.3f);
 
     // What depends on the ladder's cutoff alone, two samples at a time: the ladder's terms and
-    // the 303 model's low-pass at 4.191 times the cutoff.
-    // (None while the classic ladder alone sounds.)
+    // the 303 model's low-pass at 4.191 times the cutoff. Nothing while the classic ladder sounds
+    // alone: the cross-fade moves one way through a render call, so its first and last say.
     const auto ladderRuns = modelMix > 0.0f || (count > 0 && sounding[0].modelMix > 0.0f);
     std::array<DiodeLadder::CutoffTerms, chunkSize> ladder;
     if (ladderRuns)

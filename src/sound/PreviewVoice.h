@@ -140,7 +140,7 @@ namespace qarn::audio
         int eventHead = 0;
         int eventCount = 0;
         std::uint64_t sampleCounter = 0;
-        std::array<float, 32> chunk {};   // the oscillator's chunk, handed to the insert
+        std::array<float, chunkSize> chunk {};   // the oscillator's chunk, handed to the insert
         double sampleRate = 44100.0;
         VoiceSettings settings;
 
