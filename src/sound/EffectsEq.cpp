@@ -122,7 +122,7 @@ void EffectsEq::process (float* samples, int n, const EffectsSettings& s) noexce
         if (smoothed != designedFor)   // once the bands have settled the sections stay as they are
             design();
 
-        // The sections and the fade live in locals through the piece, so they stay in registers.
+        // The sections and the fade live in locals through these 32 samples, so they stay in registers.
         auto live = sections;
         auto fading = mix;
         const auto end = std::min (n, start + 32);
