@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "processor/SoundSettings.h"
@@ -112,6 +113,43 @@ namespace
         reportAudioSeconds (state, block);
     }
 
+    // The effects chain alone (drive after the filter, EQ, ping-pong delay) on a second of the
+    // 303 voice rendered beforehand: with the drive kind of the other rows (2, "tube") and with
+    // the costliest one (14, "crossover").
+    void effectsChain (benchmark::State& state)
+    {
+        const auto kind = (int) state.range (0);
+        const auto block = (int) state.range (1);
+        PreviewVoice voice;
+        voice.setSettings (voiceSettings (4));
+        voice.prepare (sampleRate);
+        std::vector<float> signal ((size_t) sampleRate);
+        Sequencer seq;
+        for (size_t done = 0; done < signal.size(); done += 64)
+        {
+            seq.run (64, [&] (int step) { voice.playNote (36 + (step * 7) % 24, step % 3 == 0, step % 2 == 1); });
+            voice.render (signal.data() + done, 64);
+        }
+
+        EffectsChain effects;
+        effects.prepare (sampleRate, true);
+        auto fx = effectsSettings (false);
+        fx.distType = kind;
+        std::vector<float> left ((size_t) block), right ((size_t) block);
+        size_t at = 0;
+        const juce::ScopedNoDenormals noDenormals;   // as the audio callback runs
+        for (auto _ : state)
+        {
+            if (at + (size_t) block > signal.size())
+                at = 0;
+            std::copy (signal.begin() + (long) at, signal.begin() + (long) at + block, left.begin());
+            at += (size_t) block;
+            effects.process (left.data(), right.data(), block, fx, 120.0);
+            benchmark::DoNotOptimize (right.data());
+        }
+        reportAudioSeconds (state, block);
+    }
+
     // Voice, effects and the kick on every quarter note: what the audio callback renders for
     // the preview. With everything on, the drive runs before the filter and the EQ and the
     // ping-pong delay after it; with the defaults of a new session, drive, EQ and delay are off.
@@ -160,4 +198,5 @@ namespace
 
 BENCHMARK (voiceAlone)->ArgNames ({ "model", "block" })->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 64, 512 } });
 BENCHMARK (voiceWithEffects)->ArgNames ({ "model", "block" })->ArgsProduct ({ { 0, 4 }, { 64, 512 } });
+BENCHMARK (effectsChain)->ArgNames ({ "kind", "block" })->ArgsProduct ({ { 2, 14 }, { 64, 512 } });
 BENCHMARK (wholePreview)->ArgNames ({ "model", "block", "allEffects" })->ArgsProduct ({ { 0, 4 }, { 64, 512 }, { 0, 1 } });

@@ -1,10 +1,11 @@
 // The 303 model's five-state diode ladder.
 #include "sound/DiodeLadder.h"
 
+#include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "sound/DspMath.h"
+#include "sound/VectorMath.h"
 
 namespace qarn::audio {
 
@@ -45,50 +46,12 @@ void solveLinear5 (std::array<std::array<double, 6>, 5>& m) noexcept
         m[i][5] = x[i];
 }
 
-namespace
-{
-    // Partial pivoting keeps every diagonal pivot of the ladder's matrix (each diagonal
-    // outweighs the one entry below it), so elimination can follow the band of non-zero entries,
-    // in the order of operations solveLinear5 uses, and give the same solution. Returns false,
-    // with the matrix spoilt, should a diagonal ever lose.
-    bool solveOnBand (std::array<std::array<double, 6>, 5>& m) noexcept
-    {
-        auto& r0 = m[0]; auto& r1 = m[1]; auto& r2 = m[2]; auto& r3 = m[3]; auto& r4 = m[4];
-        const auto keepsDiagonal = [] (double pivot, double below) { return ! (std::abs (below) > std::abs (pivot)); };
-
-        if (! keepsDiagonal (r0[0], r1[0]))
-            return false;
-        const auto f1 = r1[0] / r0[0];
-        r1[1] -= f1 * r0[1]; r1[3] -= f1 * r0[3]; r1[4] -= f1 * r0[4]; r1[5] -= f1 * r0[5];
-        if (! keepsDiagonal (r1[1], r2[1]))
-            return false;
-        const auto f2 = r2[1] / r1[1];
-        r2[2] -= f2 * r1[2]; r2[3] -= f2 * r1[3]; r2[4] -= f2 * r1[4]; r2[5] -= f2 * r1[5];
-        if (! keepsDiagonal (r2[2], r3[2]))
-            return false;
-        const auto f3 = r3[2] / r2[2];
-        r3[3] -= f3 * r2[3]; r3[4] -= f3 * r2[4]; r3[5] -= f3 * r2[5];
-        if (! keepsDiagonal (r3[3], r4[3]))
-            return false;
-        const auto f4 = r4[3] / r3[3];
-        r4[4] -= f4 * r3[4]; r4[5] -= f4 * r3[5];
-
-        const auto x4 = r4[5] / r4[4];
-        const auto x3 = (r3[5] - r3[4] * x4) / r3[3];
-        const auto x2 = ((r2[5] - r2[3] * x3) - r2[4] * x4) / r2[2];
-        const auto x1 = (((r1[5] - r1[2] * x2) - r1[3] * x3) - r1[4] * x4) / r1[1];
-        const auto x0 = (((r0[5] - r0[1] * x1) - r0[3] * x3) - r0[4] * x4) / r0[0];
-        r0[5] = x0; r1[5] = x1; r2[5] = x2; r3[5] = x3; r4[5] = x4;
-        return true;
-    }
-}
-
 void DiodeLadder::prepare (double rate) noexcept
 {
     sampleRate = rate;
     piOverRate = pi / rate;
-    halfPeriod = 1.0 / (2.0 * rate);
-    keptResonance = keptHighPassHz = -1.0;
+    keptResonance = -1.0;
+    keepHighPass();
     reset();
 }
 
@@ -97,7 +60,15 @@ void DiodeLadder::setConstants (const Constants& c) noexcept
     if (c == constants)
         return;
     constants = c;
-    keptResonance = keptHighPassHz = -1.0;
+    keptResonance = -1.0;
+    keepHighPass();
+}
+
+void DiodeLadder::keepHighPass() noexcept
+{
+    const auto fh = limit (constants.feedbackHighPassHz, 1.0, 0.3 * sampleRate);
+    highPass = std::tan (pi * fh / sampleRate);
+    highPassPivot = 1.0 / (1.0 + highPass);
 }
 
 void DiodeLadder::reset() noexcept
@@ -107,19 +78,84 @@ void DiodeLadder::reset() noexcept
     feedbackArg = 0.0;
 }
 
-float DiodeLadder::step (double input, double cutoffHz, double resonance) noexcept
+// With the trapezoidal step w = 1 / (2 fs), w wc = tan (pi fc / fs) =: c and w wh =: h, and
+// (I - wA) x_new = (I + wA) x_old + w b (input + prevInput) reads
+//   row 0:  d x0 - 2c x1 + K x3 - K x4 = q0 + beta       (d = 1 + 2c, K = 2 c g k)
+//   row 1: -c x0 + d x1 - c x2 = q1,  row 2: -c x1 + d x2 - c x3 = q2,  row 3: -c x2 + d x3 = q3
+//   row 4: -h x3 + (1 + h) x4 = q4
+// where q is (I + wA) x_old without the feedback and beta = c g (input + prevInput) - K (x3 - x4)
+// of x_old. Without the feedback terms K the matrix M0 is tridiagonal in x0..x3 with x4 hanging
+// off x3; the feedback only adds K (x3 - x4) to row 0. So with y = M0^-1 q and z = M0^-1 e0 the
+// solution is x = y + (beta - K dd) z, where dd = x3 - x4 solves dd = yd + (beta - K dd) zd.
+// This is the exact solution the full elimination finds (its pivots are the diagonal ones); the
+// two agree to double rounding.
+namespace
 {
-    const auto fs = sampleRate;
-    const auto fc = limit (cutoffHz * (1.0 / std::sqrt (2.0)), 5.0, 0.3 * fs);
-    const auto wc = 2.0 * fs * std::tan (fc * piOverRate);
-    const auto fh = limit (constants.feedbackHighPassHz, 1.0, 0.3 * fs);
-    if (fh != keptHighPassHz)
+    template <typename T>
+    struct Terms
     {
-        keptHighPassHz = fh;
-        keptHighPassOmega = 2.0 * fs * std::tan (pi * fh / fs);
-    }
-    const auto wh = keptHighPassOmega;
+        T c, i0, i1, i2, i3, z0, z1, z2, z3, z4;
+    };
 
+    // On a double, or lane by lane on a Double2: the same operations in the same order, so both
+    // give the same terms.
+    template <typename T>
+    [[gnu::always_inline]] inline Terms<T> termsFor (T cutoffHz, double sampleRate, double piOverRate, double h, double hPivot) noexcept
+    {
+        T fc = cutoffHz * (1.0 / std::sqrt (2.0));
+        fc = fc >= 5.0 ? fc : 5.0;   // a value that is not a number counts as the low end, as limit has it
+        fc = fc > 0.3 * sampleRate ? 0.3 * sampleRate : fc;
+        const T c = tanSmallAngle (fc * piOverRate);
+        const T c2 = c * c;
+        const T d = 1.0 + 2.0 * c;
+
+        // M0's pivots are D1 / D0, D2 / D1 and D3 / D2 of the continuants below (D0 = d
+        // itself), so one division gives every inverse pivot.
+        const T D0 = d, D1 = d * d - 2.0 * c2, D2 = d * D1 - c2 * D0, D3 = d * D2 - c2 * D1;
+        const T P01 = D0 * D1, P23 = D2 * D3;
+        const T inverse = 1.0 / (P01 * P23);
+        const T over01 = P23 * inverse, over23 = P01 * inverse;
+        Terms<T> t;
+        t.c = c;
+        t.i0 = D1 * over01;
+        t.i1 = D0 * (D0 * over01);
+        t.i2 = D1 * (D3 * over23);
+        t.i3 = D2 * (D2 * over23);
+
+        const T t1 = c * t.i0;
+        const T t2 = c * t.i1 * t1;
+        const T t3 = c * t.i2 * t2;
+        t.z3 = t3 * t.i3;
+        t.z2 = (t2 + c * t.z3) * t.i2;
+        t.z1 = (t1 + c * t.z2) * t.i1;
+        t.z0 = (1.0 + 2.0 * c * t.z1) * t.i0;
+        t.z4 = h * t.z3 * hPivot;
+        return t;
+    }
+}
+
+DiodeLadder::CutoffTerms DiodeLadder::cutoffTerms (double cutoffHz) const noexcept
+{
+    const auto t = termsFor (cutoffHz, sampleRate, piOverRate, highPass, highPassPivot);
+    return { t.c, t.i0, t.i1, t.i2, t.i3, t.z0, t.z1, t.z2, t.z3, t.z4 };
+}
+
+void DiodeLadder::cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n) const noexcept
+{
+    int j = 0;
+    for (; j + 1 < n; j += 2)
+    {
+        const auto t = termsFor (Double2 { cutoffHz[j], cutoffHz[j + 1] }, sampleRate, piOverRate, highPass, highPassPivot);
+        for (int lane = 0; lane < 2; ++lane)
+            terms[j + lane] = { t.c[lane], t.i0[lane], t.i1[lane], t.i2[lane], t.i3[lane],
+                                t.z0[lane], t.z1[lane], t.z2[lane], t.z3[lane], t.z4[lane] };
+    }
+    if (j < n)
+        terms[j] = cutoffTerms ((double) cutoffHz[j]);
+}
+
+float DiodeLadder::step (double input, const CutoffTerms& t, double resonance) noexcept
+{
     const auto r = limit (resonance, 0.0, 1.0);
     if (r != keptResonance)
     {
@@ -128,40 +164,41 @@ float DiodeLadder::step (double input, double cutoffHz, double resonance) noexce
         keptOutputGain = std::pow (1.0 + keptFeedback, constants.outputExponent) * 3.0;
     }
     const auto k = keptFeedback;
-    const auto g = std::abs (feedbackArg) < 1.0e-6 ? 1.0 : tanhDouble (feedbackArg) / feedbackArg;
 
-    // dx/dt = A x + b input; b has only its first entry. A is sparse:
-    //   x0: -2wc x0 + 2wc x1 - 2wc g k x3 + 2wc g k x4
-    //   x1, x2: wc (x_{i-1} - 2 x_i + x_{i+1});  x3: wc (x2 - 2 x3);  x4: wh (x3 - x4)
-    // Trapezoidal rule: (I - wA) x_new = (I + wA) x_old + w b (input + prevInput).
-    const auto w = halfPeriod;
-    const auto a00 = w * (-2.0 * wc), a01 = w * (2.0 * wc), a03 = w * (-2.0 * wc * g * k), a04 = w * (2.0 * wc * g * k);
-    const auto aSide = w * wc, aMid = w * (-2.0 * wc);
-    const auto a43 = w * wh, a44 = w * -wh;
-
-    const auto buildSystem = [&]
+    // g = tanh (feedbackArg) / feedbackArg (1 near 0) is kept as the fraction N / D, with
+    // tanh a = (e^2a - 1) / (e^2a + 1); it enters the solve only through gN / gD below, so one
+    // division serves both, and the next sample waits on no more than that.
+    double gN = 1.0, gD = 1.0;
+    const auto a = std::abs (feedbackArg);
+    if (a >= 1.0e-6)
     {
-        Matrix m { { { 1.0 - a00, -a01, 0.0, -a03, -a04, x[0] + a00 * x[0] + a01 * x[1] + a03 * x[3] + a04 * x[4] },
-                     { -aSide, 1.0 - aMid, -aSide, 0.0, 0.0, x[1] + aSide * x[0] + aMid * x[1] + aSide * x[2] },
-                     { 0.0, -aSide, 1.0 - aMid, -aSide, 0.0, x[2] + aSide * x[1] + aMid * x[2] + aSide * x[3] },
-                     { 0.0, 0.0, -aSide, 1.0 - aMid, 0.0, x[3] + aSide * x[2] + aMid * x[3] },
-                     { 0.0, 0.0, 0.0, -a43, 1.0 - a44, x[4] + a43 * x[3] + a44 * x[4] } } };
-        m[0][5] += w * (wc * g) * (input + prevInput);
-        return m;
-    };
-
-    auto m = buildSystem();
-    if (! solveOnBand (m))
-    {
-        m = buildSystem();
-        solveLinear5 (m);
+        const auto e = std::exp (2.0 * std::min (a, 40.0));   // tanh is 1 to double precision beyond 20
+        gN = e - 1.0;
+        gD = (e + 1.0) * a;
     }
-    for (size_t i = 0; i < 5; ++i)
-        x[i] = m[i][5];
 
-    bool finite = true;
-    for (auto state : x)
-        finite = finite && std::isfinite (state);
+    const auto c = t.c, h = highPass, e = 1.0 - 2.0 * c;
+    const auto q0 = e * x[0] + 2.0 * c * x[1];
+    const auto q1 = c * x[0] + e * x[1] + c * x[2];
+    const auto q2 = c * x[1] + e * x[2] + c * x[3];
+    const auto q3 = c * x[2] + e * x[3];
+    const auto q4 = h * x[3] + (1.0 - h) * x[4];
+
+    const auto u1 = q1 + c * t.i0 * q0;
+    const auto u2 = q2 + c * t.i1 * u1;
+    const auto u3 = q3 + c * t.i2 * u2;
+    const auto y3 = u3 * t.i3;
+    const auto y2 = (u2 + c * y3) * t.i2;
+    const auto y1 = (u1 + c * y2) * t.i1;
+    const auto y0 = (q0 + 2.0 * c * y1) * t.i0;
+    const auto y4 = (q4 + h * y3) * highPassPivot;
+
+    // With K = g K1 and beta = g beta1, s = beta - K dd = (beta - K yd) / (1 + K zd).
+    const auto K1 = 2.0 * c * k;
+    const auto beta1 = c * (input + prevInput) - K1 * (x[3] - x[4]);
+    const auto s = gN * (beta1 - K1 * (y3 - y4)) / (gD + gN * K1 * (t.z3 - t.z4));
+    x = { y0 + s * t.z0, y1 + s * t.z1, y2 + s * t.z2, y3 + s * t.z3, y4 + s * t.z4 };
+
     prevInput = input;
     feedbackArg = 0.5 * input - k * (x[3] - x[4]);
 
@@ -169,9 +206,10 @@ float DiodeLadder::step (double input, double cutoffHz, double resonance) noexce
                                             * ((1.0 - constants.mixX2 - constants.mixX1) * x[3]
                                                + constants.mixX2 * x[2] + constants.mixX1 * x[1]));
 
-    // Every state feeds the next sample and three of them the output, so all are checked, and
-    // the result too: states that are finite in double can still overflow a float.
-    if (! finite || ! std::isfinite (feedbackArg) || ! std::isfinite (result))
+    // Every state feeds the next sample and three of them the output, so all are checked (a
+    // value that is not finite makes their sum one too), and the result too: states that are
+    // finite in double can still overflow a float.
+    if (! std::isfinite (x[0] + x[1] + x[2] + x[3] + x[4] + feedbackArg) || ! std::isfinite (result))
     {
         reset();
         return 0.0f;

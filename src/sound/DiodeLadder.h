@@ -38,28 +38,54 @@ namespace qarn::audio
             }
         };
 
+        /** What a step needs of its cutoff and nothing else: c = tan (pi fc / fs), the inverse
+            pivots of the system without its feedback and that system's answer to a unit input
+            (see step). A voice makes them for a run of samples before it runs the ladder over
+            them, so this work stays off the chain from one sample to the next. */
+        struct CutoffTerms
+        {
+            double c, i0, i1, i2, i3, z0, z1, z2, z3, z4;
+
+            bool operator== (const CutoffTerms& o) const noexcept
+            {
+                return c == o.c && i0 == o.i0 && i1 == o.i1 && i2 == o.i2 && i3 == o.i3
+                    && z0 == o.z0 && z1 == o.z1 && z2 == o.z2 && z3 == o.z3 && z4 == o.z4;
+            }
+        };
+
+        DiodeLadder() noexcept { keepHighPass(); }
+
         /** Sets the rate and clears the state. */
         void prepare (double sampleRate) noexcept;
         void reset() noexcept;
         void setConstants (const Constants& c) noexcept;
 
-        /** One output sample. cutoffHz is held at 5 Hz .. 0.3 fs after the division by sqrt 2;
-            resonance is limited to 0..1. */
-        [[nodiscard]] float step (double input, double cutoffHz, double resonance) noexcept;
+        /** The terms for cutoffHz, held at 5 Hz .. 0.3 fs after the division by sqrt 2. They hold
+            until the rate or the constants change. */
+        [[nodiscard]] CutoffTerms cutoffTerms (double cutoffHz) const noexcept;
+        /** The terms of n cutoffs at once (two at a time); each is what the call above gives. */
+        void cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n) const noexcept;
+
+        /** One output sample; resonance is limited to 0..1. The five-state system is solved
+            exactly each sample, through its tridiagonal part and a correction for the feedback. */
+        [[nodiscard]] float step (double input, const CutoffTerms& terms, double resonance) noexcept;
+        [[nodiscard]] float step (double input, double cutoffHz, double resonance) noexcept
+        {
+            return step (input, cutoffTerms (cutoffHz), resonance);
+        }
 
     private:
-        using Matrix = std::array<std::array<double, 6>, 5>;
-
         double sampleRate = 44100.0;
         double piOverRate = 3.14159265358979323846 / 44100.0;
-        double halfPeriod = 1.0 / 88200.0;   // the trapezoidal rule's step, 1 / (2 fs)
         std::array<double, 5> x {};
         double prevInput = 0.0;
         double feedbackArg = 0.0;
         Constants constants;
 
-        // Values that change only with the resonance or the constants, kept between samples.
+        void keepHighPass() noexcept;
+
+        // Values that change only with the resonance, the rate or the constants.
         double keptResonance = -1.0, keptFeedback = 0.0, keptOutputGain = 1.0;
-        double keptHighPassHz = -1.0, keptHighPassOmega = 0.0;
+        double highPass = 0.0, highPassPivot = 1.0;   // h = tan (pi fh / fs) and 1 / (1 + h)
     };
 }

@@ -35,8 +35,7 @@ namespace qarn::audio
     }
 
     /** tanh of a float through one double-precision exponential: within two float steps of
-        std::tanh (the cancellation near 0 is harmless in double) and several times faster, which
-        matters where a shaper runs it four times per sample. */
+        std::tanh (the cancellation near 0 is harmless in double) and several times faster. */
     [[nodiscard]] inline float tanhFloat (float x) noexcept
     {
         const auto a = std::abs ((double) x);
@@ -59,6 +58,22 @@ namespace qarn::audio
             return std::copysign (1.0, x);
         const auto e = std::exp (2.0 * a);
         return std::copysign ((e - 1.0) / (e + 1.0), x);
+    }
+
+    /** tan x for 0 <= x <= 0.95 (the angle pi f / fs of a corner held at 0.3 fs or below), on a
+        double or lane by lane on a Double2: the sine and cosine series to x^17 and x^18, divided.
+        Within a few units in the last place of double precision there. */
+    template <typename T>
+    [[nodiscard]] inline T tanSmallAngle (T x) noexcept
+    {
+        const T u = x * x, u2 = u * u, u4 = u2 * u2;
+        const T sineOverX = ((1.0 - u * (1.0 / 6.0)) + u2 * (1.0 / 120.0 - u * (1.0 / 5040.0)))
+                          + u4 * ((1.0 / 362880.0 - u * (1.0 / 39916800.0)) + u2 * (1.0 / 6227020800.0 - u * (1.0 / 1307674368000.0))
+                                  + u4 * (1.0 / 355687428096000.0));
+        const T cosine = ((1.0 - u * 0.5) + u2 * (1.0 / 24.0 - u * (1.0 / 720.0)))
+                       + u4 * ((1.0 / 40320.0 - u * (1.0 / 3628800.0)) + u2 * (1.0 / 479001600.0 - u * (1.0 / 87178291200.0))
+                               + u4 * (1.0 / 20922789888000.0 - u * (1.0 / 6402373705728000.0)));
+        return x * sineOverX / cosine;
     }
 
     /** The rate a prepare call uses: 44100 Hz when the host gives none that is positive. */

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "sound/DistortionKinds.h"
 #include "sound/DspMath.h"
+#include "sound/VectorMath.h"
 
 namespace qarn::audio {
 
@@ -18,62 +20,103 @@ namespace
     float dbToGain (float db) noexcept { return std::pow (10.0f, db / 20.0f); }
 
     // The shapers' fixed offsets, through the same tanh as the curves, so silence maps to 0.
-    const float tanhOf0p1 = tanhFloat (0.1f);
-    const float tanhOf0p35 = tanhFloat (0.35f);
-    const float tanhOf0p05 = tanhFloat (0.05f);
+    const float tanhOf0p1 = tanhOf (0.1f);
+    const float tanhOf0p35 = tanhOf (0.35f);
+    const float tanhOf0p05 = tanhOf (0.05f);
 
-    // The waveshaper of kind k for input x at gain g (y = x g).
-    [[gnu::always_inline]] inline float driveCurve (int k, float x, float g) noexcept
+    // The waveshaper of kind K for input x at gain g (y = x g), on four inputs at once: the
+    // oversampler's four phases of one sample, the low bands of four samples (each lane with its
+    // own gain), or four points of a level table. Every lane gives what the curve gives for its
+    // own input alone.
+    template <int K, typename G>
+    [[gnu::always_inline]] inline Float4 curveOf (Float4 x, G g) noexcept
     {
         const auto y = x * g;
+        if constexpr (K == 0)
+            return tanhOf (y + 0.1f) - tanhOf0p1;
+        else if constexpr (K == 1)
+            return tanhOf (y >= 0.0f ? y : y / 0.75f) * (y >= 0.0f ? 1.0f : 0.75f);
+        else if constexpr (K == 2)
+            return tanhOf (y + 0.35f) - tanhOf0p35 + 0.15f * y / (absOf (y) + 1.0f);
+        else if constexpr (K == 3)
+            return y > 1.0f ? 1.0f : (y >= -1.0f ? y : -1.0f);
+        else if constexpr (K == 4)
+        {
+            const auto q = tanhOf (y >= 0.0f ? y : 1.25f * y) * (y >= 0.0f ? 1.0f : 0.8f);
+            const auto ax = absOf (x);
+            return ax < 0.002f ? q * ax / 0.002f : q;
+        }
+        else if constexpr (K == 5)
+            return eachLane (y, [] (float v) { return std::sin (v); });
+        else if constexpr (K == 6)
+        {
+            const auto q = tanhOf (y);
+            return 0.5f * (absOf (q) - 0.5f) + 0.5f * q;
+        }
+        else if constexpr (K == 8)
+            return y / (absOf (y) + 1.0f);
+        else if constexpr (K == 9)
+            return eachLane (static_cast<float> (pi) * tanhOf (0.5f * y), [] (float v) { return std::sin (v); });
+        else if constexpr (K == 10)
+            return tanhOf (y);
+        else if constexpr (K == 11)
+        {
+            const auto y2 = y * y;
+            const auto y4 = y2 * y2;
+            return y / eachLane (1.0f + y4 * y4, [] (float v) { return std::pow (v, 0.125f); });
+        }
+        else if constexpr (K == 12)
+            return y / eachLane (y * y + 1.0f, [] (float v) { return std::sqrt (v); });
+        else if constexpr (K == 13)
+            return tanhOf (y + 0.05f) - tanhOf0p05 + 0.05f * y;
+        else if constexpr (K == 14)
+        {
+            // Lanes whose r is below 1e-4 skip the crossover notch (their other result is unused).
+            const auto r = 0.375f * (1.0f - 1.0f / g) * tenToPoint6 / (tenToPoint6 - 1.0f);
+            const Float4 rs = r + Float4 {};
+            const auto notched = y - rs * tanhOf (y / rs);
+            return tanhOf (rs >= 1.0e-4f ? notched : y);
+        }
+        else if constexpr (K == 16)
+        {
+            const auto q = tanhOf (y);
+            return 0.5f * (eachLane (q * q + 1.0e-4f, [] (float v) { return std::sqrt (v); }) + q) + 0.3f * q;
+        }
+        else if constexpr (K == 17)
+        {
+            const auto c = x / 0.35f;
+            const auto held = c > 1.0f ? 1.0f : (c >= -1.0f ? c : -1.0f);
+            return 0.35f * (held + (g - 1.0f) / (tenToPoint6 - 1.0f)
+                                       * (0.6f * (4.0f * held * held * held - 3.0f * held) + 0.8f * (2.0f * held * held - 1.0f)));
+        }
+        else
+            return y;   // crush (7) and slew (15): the stage itself quantises or slews
+    }
+
+    // Calls visit with std::integral_constant<int, k>, so a loop inside visit runs one curve.
+    template <typename Visit>
+    void withKind (int k, Visit&& visit) noexcept
+    {
         switch (k)
         {
-            case 0:  return tanhFloat (y + 0.1f) - tanhOf0p1;
-            case 1:  return y >= 0.0f ? tanhFloat (y) : 0.75f * tanhFloat (y / 0.75f);
-            case 2:  return tanhFloat (y + 0.35f) - tanhOf0p35 + 0.15f * y / (std::abs (y) + 1.0f);
-            case 3:  return limit (y, -1.0f, 1.0f);
-            case 4:
-            {
-                const auto q = y >= 0.0f ? tanhFloat (y) : 0.8f * tanhFloat (1.25f * y);
-                return std::abs (x) < 0.002f ? q * std::abs (x) / 0.002f : q;
-            }
-            case 5:  return std::sin (y);
-            case 6:
-            {
-                const auto q = tanhFloat (y);
-                return 0.5f * (std::abs (q) - 0.5f) + 0.5f * q;
-            }
-            case 8:  return y / (std::abs (y) + 1.0f);
-            case 9:  return std::sin (static_cast<float> (pi) * tanhFloat (0.5f * y));
-            case 10: return tanhFloat (y);
-            case 11:
-            {
-                const auto y2 = y * y;
-                const auto y4 = y2 * y2;
-                return y / std::pow (1.0f + y4 * y4, 0.125f);
-            }
-            case 12: return y / std::sqrt (y * y + 1.0f);
-            case 13: return tanhFloat (y + 0.05f) - tanhOf0p05 + 0.05f * y;
-            case 14:
-            {
-                const auto r = 0.375f * (1.0f - 1.0f / g) * tenToPoint6 / (tenToPoint6 - 1.0f);
-                auto z = y;
-                if (r >= 1.0e-4f)
-                    z = y - r * tanhFloat (y / r);
-                return tanhFloat (z);
-            }
-            case 16:
-            {
-                const auto q = tanhFloat (y);
-                return 0.5f * (std::sqrt (q * q + 1.0e-4f) + q) + 0.3f * q;
-            }
-            case 17:
-            {
-                const auto c = limit (x / 0.35f, -1.0f, 1.0f);
-                return 0.35f * (c + (g - 1.0f) / (tenToPoint6 - 1.0f)
-                                        * (0.6f * (4.0f * c * c * c - 3.0f * c) + 0.8f * (2.0f * c * c - 1.0f)));
-            }
-            default: return y;   // crush (7) and slew (15): the stage itself quantises or slews
+            case 0:  visit (std::integral_constant<int, 0> {}); break;
+            case 1:  visit (std::integral_constant<int, 1> {}); break;
+            case 2:  visit (std::integral_constant<int, 2> {}); break;
+            case 3:  visit (std::integral_constant<int, 3> {}); break;
+            case 4:  visit (std::integral_constant<int, 4> {}); break;
+            case 5:  visit (std::integral_constant<int, 5> {}); break;
+            case 6:  visit (std::integral_constant<int, 6> {}); break;
+            case 7:  visit (std::integral_constant<int, 7> {}); break;
+            case 8:  visit (std::integral_constant<int, 8> {}); break;
+            case 9:  visit (std::integral_constant<int, 9> {}); break;
+            case 10: visit (std::integral_constant<int, 10> {}); break;
+            case 11: visit (std::integral_constant<int, 11> {}); break;
+            case 12: visit (std::integral_constant<int, 12> {}); break;
+            case 13: visit (std::integral_constant<int, 13> {}); break;
+            case 14: visit (std::integral_constant<int, 14> {}); break;
+            case 15: visit (std::integral_constant<int, 15> {}); break;
+            case 16: visit (std::integral_constant<int, 16> {}); break;
+            default: visit (std::integral_constant<int, 17> {}); break;
         }
     }
 
@@ -168,10 +211,8 @@ void EffectsChain::clearDelay() noexcept
 void EffectsChain::reset() noexcept
 {
     clearDelay();
-    history = {};
-    historyStart = 0;
-    upsampled = {};
-    upIndex = 0;
+    historyLine = {};
+    upsampledLine = {};
     emphasisState = deemphasisState = 0.0f;
     toneState = dcIn = dcOut = lowSplit1 = lowSplit2 = 0.0f;
     inSquare = outSquare = 0.0f;
@@ -255,8 +296,11 @@ void EffectsChain::buildCurves() noexcept
             else
             {
                 const auto g = dbToGain (a * distortionKindTable[(size_t) k].maxDriveDb);
-                for (size_t i = 0; i < points; ++i)
-                    shaped[i] = driveCurve (k, ramp[i], g);
+                withKind (k, [&] (auto kindConstant)
+                {
+                    for (size_t i = 0; i < points; i += 4)
+                        storeFloat4 (shaped.data() + i, curveOf<decltype (kindConstant)::value> (loadFloat4 (ramp.data() + i), g));
+                });
             }
 
             double mean = 0.0;
@@ -315,48 +359,20 @@ void EffectsChain::updateDrive (const EffectsSettings& s, bool enabled) noexcept
     }
 }
 
-void EffectsChain::pushHistory (float v) noexcept
-{
-    historyStart = (historyStart + 15) & 15;
-    history[(size_t) historyStart] = v;
-    history[(size_t) historyStart + 16] = v;
-}
-
 float EffectsChain::shapeSample (float x, float inputScale) noexcept
 {
-    mix += (mixTarget - mix) * mixCoef;
-    drive += (driveTarget - drive) * driveCoef;
-    wet += (wetTarget - wet) * driveCoef;
-    emphasis += (emphasisTarget - emphasis) * driveCoef;
-    if (emphasisTarget == 0.0f && emphasis < 1.0e-4f)
-        emphasis = 0.0f;
-
-    dryRing[(size_t) dryIndex] = x;
-    const auto r = dryRing[(size_t) ((dryIndex - 15) & 31)];
-    dryIndex = (dryIndex + 1) & 31;
-    const auto dry = allPassCoef * r + allPassIn - allPassCoef * allPassOut;
-    allPassIn = r;
-    allPassOut = dry;
-
-    if (mix > 1.0e-5f || mixTarget > 0.0f)
-    {
-        const auto shaped = driveSample (x * inputScale);
-        const auto dryRef = kind == crushKind ? x : dry;
-        return x + ((dryRef + (shaped / inputScale - dryRef) * wet) - x) * mix;
-    }
-
-    // Off: the band split and the oversampler's history keep running, so the drive comes on warm.
-    const auto v = x * inputScale;
-    lowSplit1 += (v - lowSplit1) * c120;
-    lowSplit2 += (lowSplit1 - lowSplit2) * c120;
-    pushHistory (v - lowSplit2);
+    shapeBlock (&x, 1, inputScale);
     return x;
 }
 
-const EffectsChain::DriveGains& EffectsChain::gainsFor (float D) noexcept
+void EffectsChain::shapeBlock (float* samples, int n, float inputScale) noexcept
 {
-    if (D == kept.drive && kind == kept.kind)
-        return kept;
+    for (int start = 0; start < n; start += chunkSize)
+        shapeChunk (samples + start, std::min (chunkSize, n - start), inputScale);
+}
+
+void EffectsChain::keepGainsFor (float D) noexcept
+{
     const auto& row = distortionKindTable[(size_t) kind];
     const auto slew = slewConstants (kind == slewKind ? D : 0.0f, sampleRate);
     kept.drive = D;
@@ -369,107 +385,222 @@ const EffectsChain::DriveGains& EffectsChain::gainsFor (float D) noexcept
     kept.slewE = slew.e;
     kept.crushLevels = crushLevels (D);
     kept.crushHold = 15.0 * D + 1.0;
-    return kept;
 }
 
-float EffectsChain::driveSample (float v) noexcept
+// The samples of a chunk go through the stage in four passes, each in sample order: the
+// smoothing, the dry path and every filter in front of the oversampler; the upsampling; the
+// shaping, which keeps no state (except the slew limiter) and so runs on many values at once;
+// and the decimation with every filter behind it. Each filter sees the same samples in the same
+// order as when one sample at a time goes through the whole stage.
+void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noexcept
 {
-    const auto& k = gainsFor (drive);
-    float b = 0.0f;
-
-    if (kind == crushKind)
+    struct Sample
     {
-        // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
-        pushHistory (v);
-        crushCounter += 1.0;
-        if (crushCounter >= k.crushHold)
-        {
-            crushCounter -= k.crushHold;
-            crushHeld = std::round (v * k.crushLevels) / k.crushLevels;
-        }
-        b = crushHeld * k.makeup;
-    }
-    else
+        float mix, wet, dryRef, v;      // the stage's mix and wet gains, the dry reference, the scaled input
+        float makeup, gain, lowGain, lowMakeup, slewD, slewE, emphasis, low;
+        float b;                        // crush: the held value with its makeup
+    };
+    std::array<Sample, chunkSize> at;
+    std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
+    std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
+    int drivenCount = 0, oversampledCount = 0;
+
+    // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
+    // (The states live in locals through the loop, so they stay in registers.)
+    auto smoothMix = mix, smoothDrive = drive, smoothWet = wet, smoothEmphasis = emphasis;
+    auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
+    auto pre = preState, emph = emphasisState, held = crushHeld;
+    auto counter = crushCounter;
+    auto ring = dryIndex;
+    for (int i = 0; i < m; ++i)
     {
-        lowSplit1 += (v - lowSplit1) * c120;
-        lowSplit2 += (lowSplit1 - lowSplit2) * c120;
-        const auto low = lowSplit2;
+        smoothMix += (mixTarget - smoothMix) * mixCoef;
+        smoothDrive += (driveTarget - smoothDrive) * driveCoef;
+        smoothWet += (wetTarget - smoothWet) * driveCoef;
+        smoothEmphasis += (emphasisTarget - smoothEmphasis) * driveCoef;
+        if (emphasisTarget == 0.0f && smoothEmphasis < 1.0e-4f)
+            smoothEmphasis = 0.0f;
 
-        float lowPart = 0.0f;
-        auto w = v;
-        if (! distortion303)
+        const auto xi = x[i];
+        dryRing[(size_t) ring] = xi;
+        const auto r = dryRing[(size_t) ((ring - 15) & 31)];
+        ring = (ring + 1) & 31;
+        const auto dry = allPassCoef * r + apIn - allPassCoef * apOut;
+        apIn = r;
+        apOut = dry;
+
+        const auto v = xi * inputScale;
+        auto& historyIn = historyLine[(size_t) (historyKept + i)];
+        if (! (smoothMix > 1.0e-5f || mixTarget > 0.0f))
         {
-            // The band below 120 Hz is shaped apart, once and without oversampling.
-            lowPart = driveCurve (kind, low, k.lowGain) * k.lowMakeup;
-            w = v - low;
+            // Off: the band split and the oversampler's history keep running, so the drive
+            // comes on warm; the sample passes unchanged.
+            split1 += (v - split1) * c120;
+            split2 += (split1 - split2) * c120;
+            historyIn = v - split2;
+            continue;
         }
-        const auto g = k.gain;
 
+        if (smoothDrive != kept.drive || kind != kept.kind)
+            keepGainsFor (smoothDrive);
+        auto& a = at[(size_t) i];
+        a = { smoothMix, smoothWet, kind == crushKind ? xi : dry, v, kept.makeup, kept.gain, kept.lowGain, kept.lowMakeup,
+              kept.slewD, kept.slewE, smoothEmphasis, 0.0f, 0.0f };
+        driven[(size_t) drivenCount++] = i;
+
+        if (kind == crushKind)
+        {
+            // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
+            historyIn = v;
+            counter += 1.0;
+            if (counter >= kept.crushHold)
+            {
+                counter -= kept.crushHold;
+                held = std::round (v * kept.crushLevels) / kept.crushLevels;
+            }
+            a.b = held * kept.makeup;
+            continue;
+        }
+
+        split1 += (v - split1) * c120;
+        split2 += (split1 - split2) * c120;
+        a.low = split2;
+        // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
+        // shaped apart, once and without oversampling.
+        auto w = distortion303 ? v : v - a.low;
         if (kind == 10 || kind == 11)
         {
-            preState += (w - preState) * preCoef;
-            w = (w - preState) + (kind == 10 ? 0.35f * w : w);
+            pre += (w - pre) * preCoef;
+            w = (w - pre) + (kind == 10 ? 0.35f * w : w);
         }
+        emph += (w - emph) * c1500;
+        historyIn = a.emphasis > 0.0f ? (w - emph) * (a.emphasis + 1.0f) + emph : w;
+        oversampled[(size_t) oversampledCount++] = i;
+    }
+    mix = smoothMix;
+    drive = smoothDrive;
+    wet = smoothWet;
+    emphasis = smoothEmphasis;
+    allPassIn = apIn;
+    allPassOut = apOut;
+    lowSplit1 = split1;
+    lowSplit2 = split2;
+    preState = pre;
+    emphasisState = emph;
+    crushHeld = held;
+    crushCounter = counter;
+    dryIndex = ring;
 
-        const auto m = emphasis;
-        emphasisState += (w - emphasisState) * c1500;
-        pushHistory (m > 0.0f ? (w - emphasisState) * (m + 1.0f) + emphasisState : w);
-
-        const SlewConstants slew { k.slewD, k.slewE };
-
-        // Up by four (polyphase, 16 taps a phase), shape, then down through the same 64 taps.
-        const auto* newestIn = history.data() + historyStart;
-        float phases[4] = {};
-        for (size_t j = 0; j < 16; ++j)
-            for (size_t p = 0; p < 4; ++p)
-                phases[p] += fir[4 * j + p] * newestIn[j];
-        for (size_t p = 0; p < 4; ++p)
-        {
-            const auto c = 4.0f * phases[p];
-            float e;
-            if (kind == slewKind)
-            {
-                slewState = slewStep (slewState, c, slew);
-                e = slewState;
-            }
-            else
-            {
-                e = driveCurve (kind, c, g);
-            }
-            upIndex = (upIndex + 1) & 63;
-            upsampled[(size_t) upIndex] = e;
-            upsampled[(size_t) upIndex + 64] = e;
-        }
-        // The 64 newest outputs, oldest first, against the reversed taps; eight running sums.
-        const auto* window = upsampled.data() + upIndex + 1;
-        float sums[8] = {};
-        for (size_t j = 0; j < 64; j += 8)
-            for (size_t q = 0; q < 8; ++q)
-                sums[q] += firReversed[j + q] * window[j + q];
-        auto sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
-
-        sum *= k.makeup;
-        deemphasisState += (sum - deemphasisState) * c1500;
-        b = (m > 0.0f ? (sum - deemphasisState) / (m + 1.0f) + deemphasisState : sum) + lowPart;
-
-        postState += (b - postState) * postCoef;
-        b = postState;
+    // 2. Up by four (polyphase, 16 taps a phase): lane p of a sample's sum is phase p.
+    std::array<Float4, chunkSize> phases;
+    for (int j = 0; j < oversampledCount; ++j)
+    {
+        const auto* newest = historyLine.data() + historyKept + oversampled[(size_t) j];
+        Float4 sum {};
+        for (int t = 0; t < 16; ++t)
+            sum += loadFloat4 (fir.data() + 4 * t) * newest[-t];
+        phases[(size_t) j] = sum * 4.0f;
     }
 
-    toneState += (b - toneState) * toneCoef;
-    const auto out = toneState - dcIn + 0.9995f * dcOut;
-    dcIn = toneState;
-    dcOut = out;
+    // 3. Shaping: the four phases of every sample, and the band below 120 Hz four samples at a time.
+    std::array<float, chunkSize + 3> lowParts;   // room for the last four lanes
+    withKind (kind, [&] (auto k)
+    {
+        constexpr int K = decltype (k)::value;
+        if constexpr (K == slewKind)
+        {
+            for (int j = 0; j < oversampledCount; ++j)
+            {
+                const auto& a = at[(size_t) oversampled[(size_t) j]];
+                const SlewConstants slew { a.slewD, a.slewE };
+                auto& p = phases[(size_t) j];
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    slewState = slewStep (slewState, p[lane], slew);
+                    p[lane] = slewState;
+                }
+            }
+        }
+        else
+        {
+            for (int j = 0; j < oversampledCount; ++j)
+                phases[(size_t) j] = curveOf<K> (phases[(size_t) j], at[(size_t) oversampled[(size_t) j]].gain);
+        }
+        if (! distortion303)
+        {
+            for (int j = 0; j < oversampledCount; j += 4)
+            {
+                Float4 lows {}, gains { 1.0f, 1.0f, 1.0f, 1.0f };
+                for (int lane = 0; lane < 4 && j + lane < oversampledCount; ++lane)
+                {
+                    const auto& a = at[(size_t) oversampled[(size_t) (j + lane)]];
+                    lows[lane] = a.low;
+                    gains[lane] = a.lowGain;
+                }
+                storeFloat4 (lowParts.data() + j, curveOf<K> (lows, gains));
+            }
+        }
+    });
 
-    if (distortion303)
-        return out;
+    // 4. Down through the same 64 taps, then every filter behind the shaper.
+    auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
+    auto squareIn = inSquare, squareOut = outSquare, gain = levelGain;
+    for (int j = 0, next = 0; j < drivenCount; ++j)
+    {
+        const auto i = driven[(size_t) j];
+        const auto& a = at[(size_t) i];
+        float b = a.b;
+        if (kind != crushKind)
+        {
+            auto* line = upsampledLine.data() + 4 * next;
+            storeFloat4 (line + 64, phases[(size_t) next]);
+            // The 64 newest outputs, oldest first, against the reversed taps, in eight running
+            // sums (two sets of four lanes).
+            Float4 sumsLow {}, sumsHigh {};
+            for (int t = 0; t < 64; t += 8)
+            {
+                sumsLow += loadFloat4 (firReversed.data() + t) * loadFloat4 (line + 4 + t);
+                sumsHigh += loadFloat4 (firReversed.data() + t + 4) * loadFloat4 (line + 8 + t);
+            }
+            auto sum = ((sumsLow[0] + sumsLow[1]) + (sumsLow[2] + sumsLow[3])) + ((sumsHigh[0] + sumsHigh[1]) + (sumsHigh[2] + sumsHigh[3]));
 
-    // Level compensation against the stage's input, frozen while either side is silent.
-    inSquare += (v * v - inSquare) * c200ms;
-    outSquare += (out * out - outSquare) * c200ms;
-    if (inSquare > 1.0e-8f && outSquare > 1.0e-8f)
-        levelGain += (limit (std::sqrt (inSquare / outSquare), 0.25f, 4.0f) - levelGain) * c200ms;
-    return out * levelGain;
+            sum *= a.makeup;
+            deemph += (sum - deemph) * c1500;
+            const auto lowPart = distortion303 ? 0.0f : lowParts[(size_t) next] * a.lowMakeup;
+            b = (a.emphasis > 0.0f ? (sum - deemph) / (a.emphasis + 1.0f) + deemph : sum) + lowPart;
+            post += (b - post) * postCoef;
+            b = post;
+            ++next;
+        }
+
+        tone += (b - tone) * toneCoef;
+        auto out = tone - blockIn + 0.9995f * blockOut;
+        blockIn = tone;
+        blockOut = out;
+
+        if (! distortion303)
+        {
+            // Level compensation against the stage's input, frozen while either side is silent.
+            squareIn += (a.v * a.v - squareIn) * c200ms;
+            squareOut += (out * out - squareOut) * c200ms;
+            if (squareIn > 1.0e-8f && squareOut > 1.0e-8f)
+                gain += (limit (std::sqrt (squareIn / squareOut), 0.25f, 4.0f) - gain) * c200ms;
+            out *= gain;
+        }
+        x[i] += ((a.dryRef + (out / inputScale - a.dryRef) * a.wet) - x[i]) * a.mix;
+    }
+    deemphasisState = deemph;
+    postState = post;
+    toneState = tone;
+    dcIn = blockIn;
+    dcOut = blockOut;
+    inSquare = squareIn;
+    outSquare = squareOut;
+    levelGain = gain;
+
+    // The newest inputs and outputs stay at the front of the lines for the next chunk.
+    std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+    std::copy (upsampledLine.begin() + 4 * oversampledCount, upsampledLine.begin() + 4 * oversampledCount + 64, upsampledLine.begin());
 }
 
 void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept
@@ -503,8 +634,7 @@ void EffectsChain::process (float* left, float* right, int n, const EffectsSetti
     const auto lpCoef = static_cast<float> (onePoleFromHz (delayFeedbackLowPassHz (s.delayTone), fs));
     const auto timeCoef = onePoleFromTime (0.05, fs);
 
-    for (int i = 0; i < n; ++i)
-        left[i] = shapeSample (left[i], 1.0f);
+    shapeBlock (left, n, 1.0f);
 
     eq.process (left, n, s);
 
@@ -521,48 +651,57 @@ void EffectsChain::process (float* left, float* right, int n, const EffectsSetti
 
     const auto pingPong = s.delayPingPong;
     const auto pingPongGain = std::sqrt (1.0f + fb * fb);
+    // The states live in locals through the loop, so they stay in registers; the lines are
+    // never the caller's buffers.
+    float* __restrict lineL = delayLeft.data();
+    float* __restrict lineR = delayRight.data();
+    auto onGain = delayOnGain, dry = dryGain, wetG = wetGain;
+    auto delay = currentDelay;
+    auto highPassed = feedbackHighPass, lowPassed = feedbackLowPass;
+    auto at = writeIndex;
     for (int i = 0; i < n; ++i)
     {
         const auto x = left[i];
-        delayOnGain += (onTarget - delayOnGain) * fade;
-        dryGain += (dryTarget - dryGain) * fade;
-        wetGain += (wetGainTarget - wetGain) * fade;
-        currentDelay += (targetDelay - currentDelay) * timeCoef;
+        onGain += (onTarget - onGain) * fade;
+        dry += (dryTarget - dry) * fade;
+        wetG += (wetGainTarget - wetG) * fade;
+        delay += (targetDelay - delay) * timeCoef;
 
-        auto pos = (double) writeIndex - currentDelay;
+        auto pos = (double) at - delay;
         while (pos < 0.0)
             pos += length;
         const auto a = std::min ((int) pos, length - 1);
         const auto b = a + 1 < length ? a + 1 : 0;
         const auto frac = static_cast<float> (pos - a);
-        const auto readL = delayLeft[(size_t) a] + (delayLeft[(size_t) b] - delayLeft[(size_t) a]) * frac;
-        const auto readR = delayRight[(size_t) a] + (delayRight[(size_t) b] - delayRight[(size_t) a]) * frac;
+        const auto readL = lineL[a] + (lineL[b] - lineL[a]) * frac;
+        const auto readR = lineR[a] + (lineR[b] - lineR[a]) * frac;
 
         const auto feed = pingPong ? fb * fb * readR : fb * readL;
-        auto w = x * delayOnGain + feed;
-        feedbackHighPass += (w - feedbackHighPass) * hpCoef;
-        w -= feedbackHighPass;
-        feedbackLowPass += (w - feedbackLowPass) * lpCoef;
-        w = feedbackLowPass;
+        auto w = x * onGain + feed;
+        highPassed += (w - highPassed) * hpCoef;
+        w -= highPassed;
+        lowPassed += (w - lowPassed) * lpCoef;
+        w = lowPassed;
         if (! std::isfinite (w))
         {
             w = 0.0f;
-            feedbackHighPass = feedbackLowPass = 0.0f;
+            highPassed = lowPassed = 0.0f;
         }
 
-        delayLeft[(size_t) writeIndex] = w;
-        delayRight[(size_t) writeIndex] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
-        writeIndex = (writeIndex + 1) % length;
+        lineL[at] = w;
+        lineR[at] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
+        if (++at == length)
+            at = 0;
 
         float outL, outR;
         if (pingPong)
         {
-            outL = dryGain * x + wetGain * pingPongGain * readL;
-            outR = dryGain * x + wetGain * pingPongGain * readR;
+            outL = dry * x + wetG * pingPongGain * readL;
+            outR = dry * x + wetG * pingPongGain * readR;
         }
         else
         {
-            outL = outR = dryGain * x + wetGain * readL;
+            outL = outR = dry * x + wetG * readL;
         }
         if (right != nullptr)
         {
@@ -574,6 +713,13 @@ void EffectsChain::process (float* left, float* right, int n, const EffectsSetti
             left[i] = 0.5f * (outL + outR);
         }
     }
+    delayOnGain = onGain;
+    dryGain = dry;
+    wetGain = wetG;
+    currentDelay = delay;
+    feedbackHighPass = highPassed;
+    feedbackLowPass = lowPassed;
+    writeIndex = at;
 
     if (! s.delayOn && delayOnGain < 1.0e-4f && wetGain < 1.0e-4f)
     {

@@ -6,6 +6,7 @@
 
 #include "processor/SoundSettings.h"
 #include "sound/EffectsEq.h"
+#include "sound/VectorMath.h"
 
 namespace qarn::audio
 {
@@ -48,6 +49,9 @@ namespace qarn::audio
         /** One sample through the drive stage. inputScale scales the sample into the shapers and
             back out again (the voice passes 0.3). Returns x unchanged while the drive is off. */
         [[nodiscard]] float shapeSample (float x, float inputScale) noexcept;
+        /** n samples in place through the drive stage: the same as n calls of shapeSample, but
+            the shapers work on many values at once. */
+        void shapeBlock (float* samples, int n, float inputScale) noexcept;
 
         /** Processes n samples in place: the mono input is in left; right (may be null) receives
             the right output, and without it left gets the average of both sides. bpm sets the
@@ -55,8 +59,8 @@ namespace qarn::audio
         void process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept;
 
     private:
-        float driveSample (float v) noexcept;
-        void pushHistory (float v) noexcept;
+        static constexpr int chunkSize = 32;
+        void shapeChunk (float* samples, int n, float inputScale) noexcept;
         [[nodiscard]] float makeupGain (int kind, float x) const noexcept;
         void designFir() noexcept;
         void buildCurves() noexcept;
@@ -64,19 +68,19 @@ namespace qarn::audio
         void clearDelay() noexcept;
 
         double sampleRate = 44100.0;
-        std::array<float, 64> fir {};
+        alignas (16) std::array<float, 64> fir {};
         float toneCoef = 1.0f;
 
         // voicing emphasis around 1500 Hz
         float emphasis = 0.0f, emphasisTarget = 0.0f, c1500 = 0.0f, emphasisState = 0.0f, deemphasisState = 0.0f;
 
-        // The oversampler's input (16 samples) and upsampled output (64) are kept twice over in
-        // rings of double length, so the newest samples always sit side by side.
-        std::array<float, 32> history {};
-        int historyStart = 0;               // the newest input is history[historyStart]
-        std::array<float, 128> upsampled {};
-        int upIndex = 0;                    // the newest output is upsampled[upIndex + 64]
-        std::array<float, 64> firReversed {};
+        // The oversampler's input and its upsampled output, oldest first: between chunks the
+        // lines hold the 15 newest inputs and the 64 newest outputs at their front, and a
+        // chunk appends its own behind them.
+        static constexpr int historyKept = 15;
+        std::array<float, historyKept + chunkSize> historyLine {};
+        alignas (16) std::array<float, 64 + 4 * chunkSize> upsampledLine {};
+        alignas (16) std::array<float, 64> firReversed {};
 
         float mix = 0.0f, drive = 0.0f, mixTarget = 0.0f, driveTarget = 0.0f, mixCoef = 0.0f, driveCoef = 0.0f;
         int kind = 0;
@@ -111,7 +115,7 @@ namespace qarn::audio
             float crushLevels = 1.0f;
             double crushHold = 1.0;
         } kept;
-        const DriveGains& gainsFor (float driveAmount) noexcept;
+        void keepGainsFor (float driveAmount) noexcept;
 
         EffectsEq eq;
 

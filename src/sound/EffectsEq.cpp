@@ -122,15 +122,20 @@ void EffectsEq::process (float* samples, int n, const EffectsSettings& s) noexce
         if (smoothed != designedFor)   // once the bands have settled the sections stay as they are
             design();
 
+        // The sections and the fade live in locals through these 32 samples, so they stay in registers.
+        auto live = sections;
+        auto fading = mix;
         const auto end = std::min (n, start + 32);
         for (int i = start; i < end; ++i)
         {
             auto y = (double) samples[i];
-            for (auto& section : sections)
+            for (auto& section : live)
                 y = section.tick (y);
-            mix += (onTarget - mix) * fade;
-            samples[i] += (static_cast<float> (y) - samples[i]) * mix;
+            fading += (onTarget - fading) * fade;
+            samples[i] += (static_cast<float> (y) - samples[i]) * fading;
         }
+        sections = live;
+        mix = fading;
     }
 }
 

@@ -57,7 +57,9 @@ float resonance303 (float resonance, int version) noexcept
 
 float CutoffCurve::hz (float envLevel, float accentLevel) const noexcept
 {
-    return scale * (std::exp2 (accentOct * accentLevel) * std::exp (base + envelopeSpan * envLevel) + 103.0f);
+    // 2^(accentOct accentLevel) e^(base + span envLevel) as one exponential
+    constexpr float ln2 = 0.6931472f;
+    return scale * (std::exp (accentOct * ln2 * accentLevel + (base + envelopeSpan * envLevel)) + 103.0f);
 }
 
 CutoffCurve cutoffCurve303v1 (float cutoffPos, float envMod, float resonance, const CalibrationValues& cal) noexcept

@@ -8,6 +8,7 @@
 #include "sound/EffectsChain.h"
 #include "sound/Filter303Maps.h"
 #include "sound/PreFilterInsert.h"
+#include "sound/VectorMath.h"
 
 namespace qarn::audio {
 
@@ -80,6 +81,7 @@ void PreviewVoice::reset() noexcept
     classic.reset();
     diode.reset();
     preHighPass = dcState = accentLevel = postLowPass = 0.0f;
+    clearFiltersPending = false;
     smoothedLogNorm = settings.cutoffLogNorm;
     smoothedParamNorm = settings.cutoffParamNorm;
     modelMix = settings.filter303 ? 1.0f : 0.0f;
@@ -277,13 +279,10 @@ double PreviewVoice::filterDecaySeconds (const VoiceSettings& s, bool accent) no
 void PreviewVoice::startEnvelopes (bool accent) noexcept
 {
     lastAccent = accent;
+    // A note after silence starts from a clean filter; a retrigger while sounding does not. The
+    // filters are cleared before they next run (see FilterSample).
     if (envelopeStage == idle)
-    {
-        // A note after silence starts from a clean filter; a retrigger while sounding does not.
-        classic.reset();
-        diode.reset();
-        dcState = preHighPass = postLowPass = 0.0f;
-    }
+        clearFiltersPending = true;
     envelopeStage = attack;
 
     // The filter envelope falls to a tenth of its start in the decay time.
@@ -307,6 +306,7 @@ VoiceBlockControls PreviewVoice::blockControls() noexcept
         c.accentReleaseCoef = static_cast<float> (onePoleFromTime (row.accentReleaseSeconds, sampleRate));
     }
 
+    c.accentDepth = c.model303 ? expCurve (settings.accent, row.accentCurve) : settings.accent;
     c.envModOct = settings.envLowOct + (settings.envHighOct - settings.envLowOct) * settings.envAmount;
     if (lastAccent)
         c.envModOct += settings.accentLowOct + (settings.accentHighOct - settings.accentLowOct) * settings.accent;
@@ -347,16 +347,17 @@ float PreviewVoice::oscillatorSample (float pulseWidth) noexcept
     {
         // The last term takes out the pulse's DC offset (none at width 0.5).
         const auto w = (double) pulseWidth;
-        s = polyBlep (p, d) + (p < w ? 1.0 : -1.0) - polyBlep (std::fmod (p + 1.0 - w, 1.0), d) - (2.0 * w - 1.0);
+        // p < 1 and w > 0 keep p + 1 - w below 2, so one subtraction wraps it, exactly as fmod does.
+        auto shifted = p + 1.0 - w;
+        if (shifted >= 1.0)
+            shifted -= 1.0;
+        s = polyBlep (p, d) + (p < w ? 1.0 : -1.0) - polyBlep (shifted, d) - (2.0 * w - 1.0);
     }
 
     phase += d;
-    phase -= std::floor (phase);   // once per sample wraps it, short of notes above the sample rate
-
-    auto out = static_cast<float> (s);
-    if (driveLender != nullptr)
-        out = driveLender->shapeSample (out, 0.3f);
-    return out;
+    if (phase >= 1.0)
+        phase -= std::floor (phase);   // also wraps notes above the sample rate
+    return static_cast<float> (s);
 }
 
 void PreviewVoice::glideStep (const VoiceBlockControls& c) noexcept
@@ -399,45 +400,48 @@ bool PreviewVoice::advanceEnvelopes (const VoiceBlockControls& c) noexcept
     return envelopeStage != idle;
 }
 
-float PreviewVoice::finishSample (float input, const VoiceBlockControls& c) noexcept
+float PreviewVoice::filterControls (FilterSample& f, const VoiceBlockControls& c) noexcept
 {
-    const auto y = filterTick (input, filterEnv.level, c);
-    return y * envelopeLevel * smoothedGain * smoothedPolarity * 0.5f;
-}
+    f.envelope = envelopeLevel;
+    f.gain = smoothedGain;
+    f.polarity = smoothedPolarity;
+    f.clearFilters = clearFiltersPending;
+    clearFiltersPending = false;
+    const auto envLevel = filterEnv.level;
 
-float PreviewVoice::filterTick (float x, float envLevel, const VoiceBlockControls& c) noexcept
-{
     const auto target = settings.filter303 ? 1.0f : 0.0f;
+    f.clearDiode = f.clearClassic = false;
     if (modelMix != target)
     {
         // The filter about to fade in starts clean.
         if (modelMix == 0.0f)
-            diode.reset();
+            f.clearDiode = true;
         else if (modelMix == 1.0f)
-            classic.reset();
+            f.clearClassic = true;
         modelMix += (target - modelMix) * modelMixCoef;
         if (std::abs (target - modelMix) < 1.0e-4f)
             modelMix = target;
     }
-
-    float classicOut = 0.0f;
+    f.modelMix = modelMix;
     if (modelMix < 1.0f)
-        classicOut = classic.process (x, std::exp2 (envLevel * c.envModOct) * smoothedCutoff, smoothedResonance);
+    {
+        f.classicCutoff = std::exp2 (envLevel * c.envModOct) * smoothedCutoff;
+        f.classicResonance = smoothedResonance;
+    }
 
     smoothedLogNorm += (settings.cutoffLogNorm - smoothedLogNorm) * smoothingCoef;
     smoothedParamNorm += (settings.cutoffParamNorm - smoothedParamNorm) * smoothingCoef;
 
-    const auto version = settings.filter303Version;
-    const auto& row = filter303Voicing (version);
-    const auto accentTarget = lastAccent ? envLevel * (c.model303 ? expCurve (settings.accent, row.accentCurve) : settings.accent) : 0.0f;
+    const auto accentTarget = lastAccent ? envLevel * c.accentDepth : 0.0f;
     const auto rising = accentTarget > accentLevel;
     const auto accentCoef = c.model303 ? (rising ? c.accentAttackCoef : c.accentReleaseCoef)
                                        : (rising ? accentAttackCoef : accentReleaseCoef);
     accentLevel += (accentTarget - accentLevel) * accentCoef;
 
     if (modelMix <= 0.0f)
-        return classicOut;
+        return 1000.0f;
 
+    const auto version = settings.filter303Version;
     const auto knob = c.model303 ? smoothedParamNorm : smoothedLogNorm;
     if (! curveValid || knob != curveCutoff || settings.envAmount != curveEnvMod
         || smoothedResonance != curveResonance || c.model303 != curveModel303)
@@ -451,47 +455,48 @@ float PreviewVoice::filterTick (float x, float envLevel, const VoiceBlockControl
         curveModel303 = c.model303;
         curveValid = true;
     }
-    const auto fc = curve.hz (envLevel, accentLevel);
-    const auto r = curveLadderResonance;
+    f.ladderResonance = curveLadderResonance;
+    return curve.hz (envLevel, accentLevel);
+}
+
+float PreviewVoice::filterTick (float x, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
+                                float postLowPassCoef, const VoiceBlockControls& c) noexcept
+{
+    if (f.clearFilters)
+    {
+        classic.reset();
+        diode.reset();
+        dcState = preHighPass = postLowPass = 0.0f;
+    }
+    if (f.clearDiode)
+        diode.reset();
+    if (f.clearClassic)
+        classic.reset();
+
+    float classicOut = 0.0f;
+    if (f.modelMix < 1.0f)
+        classicOut = classic.process (x, f.classicCutoff, f.classicResonance);
+    if (f.modelMix <= 0.0f)
+        return classicOut;
 
     // The ladder takes the plain input, not the tanh-shaped one of the classic ladder.
+    const auto r = f.ladderResonance;
     preHighPass += (x - preHighPass) * preHighPassCoef;
-    auto y = diode.step (x - preHighPass, fc, r);
+    auto y = diode.step (x - preHighPass, ladder, r);
 
     if (c.model303)
     {
-        const auto fp = std::min (0.45 * sampleRate, 4.191 * (double) fc);
-        const auto coef = static_cast<float> (1.0 - std::exp (-twoPi * fp / sampleRate));
-        postLowPass += (y - postLowPass) * coef;
+        postLowPass += (y - postLowPass) * postLowPassCoef;
         y += (postLowPass - y) * 0.698f * r;
     }
 
     dcState += (y - dcState) * dcCoef;
     y -= dcState;
-    return classicOut + (y - classicOut) * modelMix;
+    return classicOut + (y - classicOut) * f.modelMix;
 }
 
 //==============================================================================
 void PreviewVoice::render (float* buffer, int n) noexcept
-{
-    if (insert != nullptr)
-    {
-        renderWithInsert (buffer, n);
-        return;
-    }
-    if (n <= 0 || buffer == nullptr)
-        return;
-
-    const auto c = blockControls();
-    for (int i = 0; i < n; ++i)
-    {
-        glideStep (c);
-        buffer[i] = advanceEnvelopes (c) ? finishSample (oscillatorSample (c.pulseWidth), c) : 0.0f;
-        ++sampleCounter;
-    }
-}
-
-void PreviewVoice::renderWithInsert (float* buffer, int n) noexcept
 {
     if (n <= 0 || buffer == nullptr)
         return;
@@ -499,18 +504,34 @@ void PreviewVoice::renderWithInsert (float* buffer, int n) noexcept
     auto c = blockControls();
     auto seenAccent = lastAccent;
     for (int start = 0; start < n; start += (int) chunk.size())
-    {
-        const auto m = std::min ((int) chunk.size(), n - start);
+        renderChunk (buffer + start, std::min ((int) chunk.size(), n - start), c, seenAccent);
+}
 
+void PreviewVoice::renderChunk (float* __restrict out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept
+{
+    const auto withInsert = insert != nullptr;
+    if (withInsert)
+    {
         // The oscillator runs whatever the envelope does: the insert hears a continuous signal.
         for (int i = 0; i < m; ++i)
         {
             glideStep (c);
             chunk[(size_t) i] = oscillatorSample (c.pulseWidth);
         }
+        if (driveLender != nullptr)
+            driveLender->shapeBlock (chunk.data(), m, 0.3f);
         insert->process (chunk.data(), m);
+    }
 
-        for (int i = 0; i < m; ++i)
+    // First every sample's envelopes and the filter's controls; the oscillator (without an
+    // insert) runs only while the envelope sounds.
+    std::array<FilterSample, chunkSize> sounding;
+    std::array<float, chunkSize> input;
+    std::array<float, chunkSize + 1> ladderHz;   // one spare, for the second lane of an odd count
+    int count = 0;
+    for (int i = 0; i < m; ++i)
+    {
+        if (withInsert)
         {
             applyDueEvents();
             if (lastAccent != seenAccent)
@@ -518,9 +539,54 @@ void PreviewVoice::renderWithInsert (float* buffer, int n) noexcept
                 c = blockControls();
                 seenAccent = lastAccent;
             }
-            buffer[start + i] = advanceEnvelopes (c) ? finishSample (chunk[(size_t) i], c) : 0.0f;
-            ++sampleCounter;
         }
+        else
+        {
+            glideStep (c);
+        }
+
+        ++sampleCounter;
+        if (! advanceEnvelopes (c))
+        {
+            out[i] = 0.0f;   // idle: no filter work
+            continue;
+        }
+        auto& f = sounding[(size_t) count];
+        f.index = i;
+        input[(size_t) count] = withInsert ? chunk[(size_t) i] : oscillatorSample (c.pulseWidth);
+        ladderHz[(size_t) count] = filterControls (f, c);
+        ++count;
+    }
+    ladderHz[(size_t) count] = 1000.0f;
+    if (! withInsert && driveLender != nullptr && count > 0)
+        driveLender->shapeBlock (input.data(), count, 0.3f);
+
+    // What depends on the ladder's cutoff alone, two samples at a time: the ladder's terms and
+    // the 303 model's low-pass at 4.191 times the cutoff. Nothing while the classic ladder sounds
+    // alone: the cross-fade moves one way through a render call, so its first and last say.
+    const auto ladderRuns = modelMix > 0.0f || (count > 0 && sounding[0].modelMix > 0.0f);
+    std::array<DiodeLadder::CutoffTerms, chunkSize> ladder;
+    if (ladderRuns)
+        diode.cutoffTerms (ladderHz.data(), ladder.data(), count);
+    std::array<float, chunkSize + 1> postLowPassCoefs {};
+    if (ladderRuns && c.model303)
+    {
+        for (int j = 0; j < count; j += 2)
+        {
+            Double2 fp = 4.191 * Double2 { ladderHz[(size_t) j], ladderHz[(size_t) j + 1] };
+            fp = fp < 0.45 * sampleRate ? fp : 0.45 * sampleRate;
+            const auto coefs = 1.0 - expLanes (-twoPi * fp / sampleRate);
+            postLowPassCoefs[(size_t) j] = static_cast<float> (coefs[0]);
+            postLowPassCoefs[(size_t) j + 1] = static_cast<float> (coefs[1]);
+        }
+    }
+
+    // Then the filters, sample by sample.
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& f = sounding[(size_t) j];
+        const auto y = filterTick (input[(size_t) j], f, ladder[(size_t) j], postLowPassCoefs[(size_t) j], c);
+        out[f.index] = y * f.envelope * f.gain * f.polarity * 0.5f;
     }
 }
 

@@ -22,6 +22,7 @@ namespace qarn::audio
         float accentAttackCoef = 0.0f;    // 0 in the classic filter: it uses its own rates
         float accentReleaseCoef = 0.0f;
         float envModOct = 0.0f;           // filter-envelope depth in octaves, accent included
+        float accentDepth = 0.0f;         // the accent knob as the accent envelope follows it
         double glideCoef = 1.0;           // per sample, on log2 of the pitch
         float pulseWidth = 0.5f;
     };
@@ -106,7 +107,20 @@ namespace qarn::audio
         };
         enum Stage { idle = 0, attack = 1, decay = 2, releasing = 3 };
 
-        void renderWithInsert (float* buffer, int n) noexcept;
+        /** What the filters need of one sounding sample, worked out before they run: a chunk's
+            controls are made first, then the filters run over the chunk. */
+        struct FilterSample
+        {
+            int index;                           // position in the chunk
+            float envelope, gain, polarity;      // the output factors, applied after the filter
+            bool clearFilters, clearDiode, clearClassic;   // state to clear before this sample
+            float modelMix;
+            float classicCutoff, classicResonance;
+            float ladderResonance;
+        };
+        static constexpr int chunkSize = 32;
+
+        void renderChunk (float* out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept;
         void queueEvent (int kind, bool accent) noexcept;
         void applyDueEvents() noexcept;
         void startEnvelopes (bool accent) noexcept;
@@ -114,8 +128,11 @@ namespace qarn::audio
         [[nodiscard]] float oscillatorSample (float pulseWidth) noexcept;
         void glideStep (const VoiceBlockControls& c) noexcept;
         [[nodiscard]] bool advanceEnvelopes (const VoiceBlockControls& c) noexcept;
-        [[nodiscard]] float finishSample (float input, const VoiceBlockControls& c) noexcept;
-        [[nodiscard]] float filterTick (float input, float envLevel, const VoiceBlockControls& c) noexcept;
+        /** The controls of one sounding sample; returns the diode ladder's cutoff in Hz (or a
+            stand-in while the ladder is faded out). */
+        [[nodiscard]] float filterControls (FilterSample& f, const VoiceBlockControls& c) noexcept;
+        [[nodiscard]] float filterTick (float input, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
+                                        float postLowPassCoef, const VoiceBlockControls& c) noexcept;
         void enterRelease() noexcept;
 
         PreFilterInsert* insert = nullptr;
@@ -123,7 +140,7 @@ namespace qarn::audio
         int eventHead = 0;
         int eventCount = 0;
         std::uint64_t sampleCounter = 0;
-        std::array<float, 32> chunk {};
+        std::array<float, chunkSize> chunk {};   // the oscillator's chunk, handed to the insert
         double sampleRate = 44100.0;
         VoiceSettings settings;
 
@@ -156,6 +173,7 @@ namespace qarn::audio
         float modelMix = 0.0f, modelMixCoef = 0.0f;
         float smoothedParamNorm = 0.5f;
         float postLowPass = 0.0f;
+        bool clearFiltersPending = false;   // a note started after silence; the filters start clean
 
         // The model's cutoff curve and ladder resonance for the knob values they were made for;
         // remade when a knob moves or new settings arrive.

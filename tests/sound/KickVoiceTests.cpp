@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sound/KickVoice.h"
@@ -50,22 +51,24 @@ namespace
 
 TEST (KickVoice, FollowsItsFormulaInBothStyles)
 {
+    // Blocks of every size: the kick works in chunks of 32 and in pairs of samples inside them.
     for (int style : { 0, 1 })
-    {
-        SCOPED_TRACE (style);
-        KickVoice kick;
-        kick.prepare (48000.0);
-        kick.trigger (style, 0.5);
-        const auto got = render (kick, 2000, 64, 0.7f);
-        const auto want = referenceKick (style, 0.5, 48000.0, 2000, 0.7f);
-        for (size_t i = 0; i < got.size(); ++i)
-            ASSERT_NEAR (got[i], want[i], 2.0e-6f) << "sample " << i;
-        // The first sample carries no sine; only the 909's click sounds there.
-        if (style == 0)
-            EXPECT_EQ (got[0], 0.0f);
-        else
-            EXPECT_NE (got[0], 0.0f);
-    }
+        for (int block : { 1, 7, 32, 64, 333 })
+        {
+            SCOPED_TRACE (std::to_string (style) + " block " + std::to_string (block));
+            KickVoice kick;
+            kick.prepare (48000.0);
+            kick.trigger (style, 0.5);
+            const auto got = render (kick, 2000, block, 0.7f);
+            const auto want = referenceKick (style, 0.5, 48000.0, 2000, 0.7f);
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_NEAR (got[i], want[i], 2.0e-6f) << "sample " << i;
+            // The first sample carries no sine; only the 909's click sounds there.
+            if (style == 0)
+                EXPECT_EQ (got[0], 0.0f);
+            else
+                EXPECT_NE (got[0], 0.0f);
+        }
 }
 
 TEST (KickVoice, HoldsItsDecayBetween50MsAnd2500Ms)

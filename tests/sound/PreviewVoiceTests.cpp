@@ -8,33 +8,13 @@
 
 #include "sound/PreFilterInsert.h"
 #include "sound/PreviewVoice.h"
+#include "DelayInsert.h"
 
 using qarn::VoiceSettings;
 using qarn::audio::PreviewVoice;
 
 namespace
 {
-    /** Delays its signal by a fixed number of samples, as a pedal board with latency does. */
-    class DelayInsert : public qarn::audio::PreFilterInsert
-    {
-    public:
-        explicit DelayInsert (int samples) : latency (samples) {}
-        int latencySamples() const noexcept override { return latency; }
-        void process (float* buffer, int n) noexcept override
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                std::swap (line[(size_t) index], buffer[i]);
-                index = (index + 1) % latency;
-            }
-        }
-
-    private:
-        int latency;
-        int index = 0;
-        std::array<float, 4096> line {};
-    };
-
     double pitchOf (int note) { return std::log2 (440.0) + (note - 69) / 12.0; }
 
     std::vector<float> render (PreviewVoice& voice, int n)

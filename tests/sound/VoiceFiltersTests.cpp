@@ -233,6 +233,24 @@ TEST (DiodeLadder, FollowsItsDefinition)
             }
 }
 
+TEST (DiodeLadder, MakesTheSameCutoffTermsTwoAtATime)
+{
+    // The voice makes a chunk's terms two at a time; each must be what its cutoff alone gives,
+    // held cutoffs and the last of an odd count included.
+    const float cutoffs[] = { 0.0f, 3.0f, 5.0f, 100.0f, 1234.5f, 20000.0f, 1.0e9f, std::numeric_limits<float>::quiet_NaN(), 440.0f };
+    for (double fs : { 8000.0, 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (fs);
+        DiodeLadder ladder;
+        ladder.prepare (fs);
+        ladder.setConstants ({ 1.03, 0.343, 0.33, 0.053, 44.3 });
+        std::array<DiodeLadder::CutoffTerms, std::size (cutoffs)> terms {};
+        ladder.cutoffTerms (cutoffs, terms.data(), (int) terms.size());
+        for (size_t i = 0; i < terms.size(); ++i)
+            EXPECT_TRUE (terms[i] == ladder.cutoffTerms ((double) cutoffs[i])) << "cutoff " << cutoffs[i];
+    }
+}
+
 TEST (DspMath, FastTanhsMatchTheLibrary)
 {
     for (float x = -25.0f; x <= 25.0f; x += 0.0137f)
