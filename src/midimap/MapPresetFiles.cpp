@@ -1,8 +1,8 @@
 // Map files and the map preset folder.
 #include "midimap/MapPresetFiles.h"
 
-#include "midimap/MapXml.h"
 #include "midimap/MidiMapTree.h"
+#include "storage/GuardedXml.h"
 
 #include <algorithm>
 
@@ -105,6 +105,7 @@ namespace qarn
                 return fileName + " nests its elements too deeply to be a MIDI map.";
             case XmlScreen::readable:
             case XmlScreen::notText:
+            case XmlScreen::notWellFormed:
                 break;
         }
 

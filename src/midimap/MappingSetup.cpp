@@ -1,8 +1,8 @@
 // The XML text of a shared mapping set.
 #include "midimap/MappingSetup.h"
 
-#include "midimap/MapXml.h"
 #include "midimap/MidiMapTree.h"
+#include "storage/GuardedXml.h"
 
 namespace qarn
 {

@@ -13,6 +13,7 @@
 #include "processor/MappingTable.h"
 #include "processor/UnitPorts.h"
 #include "platform/SystemClock.h"
+#include "storage/GuardedXml.h"
 
 #include <algorithm>
 
@@ -603,9 +604,7 @@ juce::File VantorelAudioProcessor::sharedMappingFile() const
 
 void VantorelAudioProcessor::readSharedMappingAtStart()
 {
-    const auto file = sharedMappingFile();
-    const auto text = file != juce::File() && file.existsAsFile() ? file.loadFileAsString() : juce::String();
-    const auto setup = qarn::readSharedMapping (text);
+    const auto setup = qarn::readSharedMapping (qarn::loadXmlFileText (sharedMappingFile()));
     if (! setup)
         return;
 

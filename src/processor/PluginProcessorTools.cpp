@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/ScaleShift.h"
+#include "storage/GuardedXml.h"
 #include "storage/ToolSettingsState.h"
 
 using qarn::domain::Pattern;
@@ -341,7 +342,7 @@ std::vector<qarn::UserScale> VantorelAudioProcessor::readUserScales() const
     if (settings == nullptr)
         return scales;
 
-    const auto xml = juce::parseXML (settings->getValue (userScalesKey));
+    const auto xml = qarn::parseXmlText (settings->getValue (userScalesKey));
     if (xml == nullptr)
         return scales;
 

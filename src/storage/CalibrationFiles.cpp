@@ -1,6 +1,7 @@
 // Calibration files, the built-in calibrations and the user's default.
 #include "storage/CalibrationFiles.h"
 
+#include "storage/GuardedXml.h"
 #include "storage/StoredText.h"
 #include "storage/UserFolders.h"
 
@@ -20,10 +21,10 @@ namespace qarn
             { "accentLowOct", &CalibrationValues::accentLowOct }, { "accentHighOct", &CalibrationValues::accentHighOct },
         };
 
-        std::optional<CalibrationPreset> readCalibrationText (const std::optional<juce::String>& text)
+        std::optional<CalibrationPreset> readCalibrationText (const juce::String& text)
         {
             juce::String ignored;
-            return text.has_value() ? readCalibrationFile (*text, ignored) : std::nullopt;
+            return readCalibrationFile (text, ignored);
         }
     }
 
@@ -53,7 +54,7 @@ namespace qarn
 
     std::optional<CalibrationPreset> readCalibrationFile (const juce::String& text, juce::String& error)
     {
-        const auto root = parseStoredXml (text);
+        const auto root = parseXmlText (text);
 
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (calibrationTag.toString()))
         {
@@ -139,7 +140,7 @@ namespace qarn
 
         for (const auto& file : listStoredFiles (calibrationFolder(), juce::String ("*") + calibrationExtension))
         {
-            if (auto preset = readCalibrationText (loadStoredText (file)))
+            if (auto preset = readCalibrationText (loadXmlFileText (file)))
             {
                 preset->file = file;
                 preset->factory = false;
@@ -166,7 +167,7 @@ namespace qarn
 
     CalibrationValues loadDefaultCalibration (const juce::File& file)
     {
-        if (const auto preset = readCalibrationText (loadStoredText (file)))
+        if (const auto preset = readCalibrationText (loadXmlFileText (file)))
             return preset->values;
 
         return fallbackDefaultCalibration();

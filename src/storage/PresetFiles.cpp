@@ -1,6 +1,7 @@
 // Preset files, their folders and the listing of a folder.
 #include "storage/PresetFiles.h"
 
+#include "storage/GuardedXml.h"
 #include "storage/StoredText.h"
 #include "storage/UserFolders.h"
 
@@ -145,8 +146,7 @@ namespace qarn::presets
     std::optional<Preset> readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters,
                                           juce::String& error)
     {
-        const auto text = loadStoredText (file);
-        const auto root = text.has_value() ? parseStoredXml (*text) : nullptr;
+        const auto root = parseXmlText (loadXmlFileText (file));
 
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag.toString()))
         {
@@ -193,8 +193,7 @@ namespace qarn::presets
 
         for (const auto& file : listStoredFiles (presetFolder (kind), juce::String ("*") + presetExtension))
         {
-            const auto text = loadStoredText (file);
-            const auto root = text.has_value() ? parseStoredXml (*text) : nullptr;
+            const auto root = parseXmlText (loadXmlFileText (file));
 
             if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag.toString())
                 || ! root->hasAttribute ("kind") || root->getStringAttribute ("kind") != word)

@@ -2,6 +2,7 @@
 // strict reader and the host's binary wrapper.
 #include "storage/SessionStateFormat.h"
 
+#include "storage/GuardedXml.h"
 #include "storage/SessionPatterns.h"
 #include "storage/SessionStateIds.h"
 #include "storage/StateProperties.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -377,16 +377,11 @@ namespace qarn
             return refused (notXml);
 
         // JUCE's own unwrapping decodes the text in place, and a multi-byte sequence cut by the end
-        // of the block reads past it; a copy with a few zero bytes after it ends every sequence.
-        const auto textBytes = length;
-        juce::HeapBlock<char> text (static_cast<size_t> (textBytes) + 4, true);
-        std::memcpy (text.get(), juce::addBytesToPointer (data, 8), static_cast<size_t> (textBytes));
-
-        const auto xml = parseStoredXml (juce::String (juce::CharPointer_UTF8 (text.get()),
-                                                       juce::CharPointer_UTF8 (text.get() + textBytes)));
+        // of the block reads past it; the text ends before the first broken sequence instead.
+        const auto xml = parseXmlText (utf8TextBeforeFault (juce::addBytesToPointer (data, 8), static_cast<size_t> (length)));
         if (xml == nullptr)
             return refused (notXml);
 
-        return readSessionState (storedTree (*xml));
+        return readSessionState (treeFromXml (*xml));
     }
 }

@@ -44,7 +44,7 @@ namespace qarn
 
     /** The host's block: JUCE's binary XML form ("VC2!", the text length, the XML text), unwrapped
         as juce::AudioProcessor::getXmlFromBinary does but without reading past the block, then
-        parsed with the stored-document guards and read with readSessionState. */
+        screened and parsed by parseXmlText and read with readSessionState. */
     SessionStateReadResult readSessionStateData (const void* data, int size);
 
     /** "Calibration" or "CalibrationDecidedFor" with the six values at up to 4 decimals. */

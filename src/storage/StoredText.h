@@ -1,25 +1,14 @@
 // Helpers shared by the preset and calibration files: number texts, file names made from
-// display names, a guarded XML parse, the atomic document write and folder listing.
+// display names, the document text, the atomic document write and folder listing.
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <juce_data_structures/juce_data_structures.h>
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 #include <vector>
 
 namespace qarn
 {
-    /** Files above this size are never parsed as stored documents: a preset holds about 5 KB and
-        a calibration a few hundred bytes, so anything this large is some other file. */
-    inline constexpr juce::int64 maxStoredFileBytes = 1024 * 1024;
-
-    /** Element nesting beyond this refuses a document before JUCE's recursive parser sees it,
-        so that crafted input cannot exhaust the stack. Stored documents nest a few levels. */
-    inline constexpr int maxStoredXmlDepth = 64;
-
     /** The value in fixed notation with the given decimals, then trailing "0" characters and a
         trailing "." cut: 0.6 gives "0.6", 500 gives "500". A result of "-0" is written "0". */
     [[nodiscard]] juce::String trimmedFixedText (double value, int decimals);
@@ -28,17 +17,6 @@ namespace qarn
         letters A-Z and a-z, digits and " -_.,()+&'#", cut to 80 characters; the fallback word when
         nothing is left. The stem holds no separator, so it cannot leave the folder it is put in. */
     [[nodiscard]] juce::String sanitizeFileStem (const juce::String& name, const juce::String& fallbackWord);
-
-    /** Parses a whole XML document; nullptr when the text is not XML, nests deeper than
-        maxStoredXmlDepth or declares an entity (which JUCE's parser may expand without end). */
-    [[nodiscard]] std::unique_ptr<juce::XmlElement> parseStoredXml (const juce::String& text);
-
-    /** The tree of a parsed document. XML text content has no place in a tree (and
-        juce::ValueTree::fromXml stops a debug build at each run of it), so it is dropped first. */
-    [[nodiscard]] juce::ValueTree storedTree (juce::XmlElement& document);
-
-    /** The text of a file that exists as a file of at most maxStoredFileBytes; nothing otherwise. */
-    [[nodiscard]] std::optional<juce::String> loadStoredText (const juce::File& file);
 
     /** The element as JUCE's default text format gives it: XML declaration with UTF-8 encoding,
         CR LF line ends, attributes wrapped at 60 columns. */

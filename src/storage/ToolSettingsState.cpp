@@ -3,7 +3,7 @@
 
 #include "storage/SessionStateIds.h"
 #include "storage/StateProperties.h"
-#include "storage/StoredText.h"
+#include "storage/GuardedXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,7 +159,7 @@ namespace qarn
 
     bool readToolDefaultsText (const juce::String& text, domain::ToolSettings& out, juce::String& error)
     {
-        const auto xml = parseStoredXml (text);
-        return readSavedToolDefaults (xml != nullptr ? storedTree (*xml) : juce::ValueTree(), out, error);
+        const auto xml = parseXmlText (text);
+        return readSavedToolDefaults (xml != nullptr ? treeFromXml (*xml) : juce::ValueTree(), out, error);
     }
 }

@@ -214,6 +214,16 @@ namespace
         return text;
     }
 
+    /** JUCE's parser reads "</Map>" as an unknown entity's name and parses it as elements, so
+        every <Map> here nests one level deeper. */
+    std::string nestedBehindEntities()
+    {
+        std::string text = "<MidiMap>";
+        for (int i = 0; i < 100000; ++i)
+            text += "<Map>&</Map>;";
+        return text + "</MidiMap>";
+    }
+
     const FileRefusal fileRefusals[] = {
         { "Empty", "", "map.vntrmap is not an XML file." },
         { "Text", "cutoff = CC 74\n", "map.vntrmap is not an XML file." },
@@ -223,6 +233,9 @@ namespace
         { "DocumentType", "<!DOCTYPE MidiMap SYSTEM \"other.vntrmap\"><MidiMap/>",
           "map.vntrmap declares a document type, which a MIDI map never does." },
         { "DeeplyNested", deeplyNested(), "map.vntrmap nests its elements too deeply to be a MIDI map." },
+        { "NestedBehindEntities", nestedBehindEntities(), "map.vntrmap is not an XML file." },
+        // JUCE's parser skips this instruction again each time it meets the text after it.
+        { "InstructionBeforeText", "<MidiMap><?p?>text</MidiMap>", "map.vntrmap is not an XML file." },
         { "ForeignXml", "<VantorelPreset name=\"x\"/>", "Not a MIDI map: expected <MidiMap>, found <VantorelPreset>." },
         { "BadEntry", "<MidiMap port=\"p\"><Map channel=\"0\" cc=\"128\" target=\"param:cutoff\"/></MidiMap>",
           "MIDI map entry 1: cc is \"128\"; it should be 0 to 127." },

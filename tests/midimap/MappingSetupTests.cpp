@@ -4,6 +4,7 @@
 
 #include "MappingBuilders.h"
 #include "midimap/MappingSetup.h"
+#include "storage/GuardedXml.h"
 
 #include <chrono>
 
@@ -125,7 +126,9 @@ TEST (MappingSetup, TextsThatGiveNoValue)
         { "external document type", "<?xml version=\"1.0\"?><!DOCTYPE MappingSetup SYSTEM \"/etc/passwd\"><MappingSetup><MidiMap/></MappingSetup>" },
         // The parser descends one stack frame per level and overflows long before this.
         { "nested 200000 deep", nested (200000) },
-        { "nested just too deep", nested (500) },
+        { "nested just too deep", nested (maxXmlDepth) },
+        // The parser skips this instruction again each time it meets the text after it.
+        { "an instruction before text", "<MappingSetup><?p?>text<MidiMap/></MappingSetup>" },
     };
 
     for (const auto& c : cases)
@@ -136,6 +139,6 @@ TEST (MappingSetup, TextsThatGiveNoValue)
         EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
     }
 
-    // Every '>' not after '/' counts, close tags included: 400 levels are 802 of them and read.
-    EXPECT_TRUE (readSharedMapping (nested (400)).has_value());
+    // Below <MappingSetup>, this is as deep as a text may nest.
+    EXPECT_TRUE (readSharedMapping (nested (maxXmlDepth - 1)).has_value());
 }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "MappingBuilders.h"
-#include "midimap/MapXml.h"
 #include "midimap/MappingList.h"
 #include "midimap/MidiMapTree.h"
+#include "storage/GuardedXml.h"
 
 using namespace qarn;
 using qarn::test::mapping;

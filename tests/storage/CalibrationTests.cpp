@@ -184,6 +184,8 @@ INSTANTIATE_TEST_SUITE_P (CalibrationFile, CalibrationReaderRefuses, testing::Va
     { "Truncated", withValues ("", "").substring (0, 70), notACalibration },
     { "OtherRoot", "<VantorelPreset version=\"1\" kind=\"synth\" name=\"x\"/>", notACalibration },
     { "DeeplyNested", qarn::test::deeplyNested (200000), notACalibration },
+    // JUCE's parser skips this instruction again each time it meets the text after it.
+    { "InstructionBeforeText", withValues ("", "").replace ("/>", "><?p?>text</VantorelCalibration>"), notACalibration },
     { "VersionTwo", calibrationText ("version=\"2\" name=\"Mine\" " + validValues), "calibration format version \"2\" (this version reads 1)" },
     { "VersionMissing", calibrationText ("name=\"Mine\" " + validValues), "calibration format version \"\" (this version reads 1)" },
     { "VersionSpaced", calibrationText ("version=\" x \" name=\"Mine\" " + validValues), "calibration format version \" x \" (this version reads 1)" },

@@ -204,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P (PresetFile, PresetReaderRefuses, testing::ValuesIn (st
     { "OtherProgramsXml", "<?xml version=\"1.0\"?><MidiMap version=\"1\"/>", notAPreset },
     { "DeeplyNested", qarn::test::deeplyNested (200000), notAPreset },
     { "NestedInsidePreset", "<VantorelPreset version=\"1\" kind=\"synth\" name=\"x\">" + qarn::test::deeplyNested (100), notAPreset },
+    // JUCE's parser skips this instruction again each time it meets the text after it.
+    { "InstructionBeforeText", synthPreset ("<?p?>text" + param ("cutoff", "500")), notAPreset },
     { "HugeFile", synthPreset ("<!--" + juce::String::repeatedString ("x", 2 * 1024 * 1024) + "-->"), notAPreset },
     { "VersionTwo", presetText ("version=\"2\" kind=\"synth\" name=\"N\""), "preset format version \"2\" (this version reads 1)" },
     { "VersionMissing", presetText ("kind=\"synth\" name=\"N\""), "preset format version \"\" (this version reads 1)" },

@@ -6,7 +6,6 @@
 #include "SessionStateTestData.h"
 #include "StorageTestFiles.h"
 #include "storage/StateProperties.h"
-#include "storage/StoredText.h"
 
 #include <functional>
 
@@ -752,10 +751,6 @@ TEST (SessionStateData, AnEntityThatExpandsItselfIsRefusedInsteadOfCrashing)
     const auto result = qarn::test::readBlock (qarn::test::wrappedText (text));
     EXPECT_FALSE (result.ok || result.state.has_value());
     EXPECT_TRUE (result.error.endsWith ("bytes from the host are not Vantorel XML (bad magic number or unparseable)"));
-
-    EXPECT_EQ (qarn::parseStoredXml (text), nullptr);
-    EXPECT_EQ (qarn::parseStoredXml ("<!doctype a [<!entity q \"w\">]><a/>"), nullptr);
-    EXPECT_NE (qarn::parseStoredXml ("<a b=\"&amp;&lt;&#65;\"/>"), nullptr);
 }
 
 TEST (SessionStateData, DeepNestingIsRefusedBeforeTheParserSeesIt)
@@ -764,6 +759,25 @@ TEST (SessionStateData, DeepNestingIsRefusedBeforeTheParserSeesIt)
     const auto result = qarn::test::readBlock (qarn::test::wrappedText (text));
     EXPECT_FALSE (result.ok || result.state.has_value());
     EXPECT_TRUE (result.error.endsWith ("are not Vantorel XML (bad magic number or unparseable)"));
+}
+
+// JUCE's parser skips an instruction inside an element again each time it meets the text after
+// it, and nests a level for each unknown entity whose name holds markup or each tag whose "/>"
+// a comment hides; none of these reaches it.
+TEST (SessionStateData, TextsThatHangOrCrashTheParserAreNotVantorelXml)
+{
+    const auto repeated = [] (const char* piece) { return juce::String::repeatedString (piece, 100000); };
+    const juce::String texts[] = { "<VantorelState version=\"1\"><?p?>text</VantorelState>",
+                                   "<VantorelState version=\"1\">" + repeated ("<a>&</a>;") + "</VantorelState>",
+                                   "<VantorelState version=\"1\">" + repeated ("<a <!-- /> -->>") + "</VantorelState>" };
+    for (const auto& text : texts)
+    {
+        const auto block = qarn::test::wrappedText (text);
+        const auto result = qarn::test::readBlock (block);
+        EXPECT_FALSE (result.ok || result.state.has_value());
+        EXPECT_EQ (result.error, "Session state: " + juce::String (block.size())
+                                     + " bytes from the host are not Vantorel XML (bad magic number or unparseable)");
+    }
 }
 
 TEST (SessionStateData, WhatXmlCanSayAndATreeCannotIsReadOrRefusedWhole)

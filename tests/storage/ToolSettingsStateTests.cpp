@@ -224,6 +224,7 @@ TEST (ToolSettingsState, SavedDefaultsOfAnotherKindAreRefusedAndTheFactoryDefaul
         { "not XML", "scaleRoot=3", "Saved defaults: expected <Editor>, found <>" },
         { "empty", "", "Saved defaults: expected <Editor>, found <>" },
         { "nested too deep", "<Editor>" + qarn::test::deeplyNested (5000), "Saved defaults: expected <Editor>, found <>" },
+        { "an instruction before text, which hangs JUCE's parser", "<Editor><?p?>text</Editor>", "Saved defaults: expected <Editor>, found <>" },
         { "an entity", "<!DOCTYPE a [<!ENTITY y \"1\"> <!ENTITY x \"abcd&x;\">]><Editor scaleRoot=\"&x;\"/>",
           "Saved defaults: expected <Editor>, found <>" },
         { "a refused value", "<Editor scaleRoot=\"3\" density=\"200\"/>",

@@ -1,0 +1,460 @@
+// Screening, reading and converting the XML texts of files, the host's state and the settings.
+#include "storage/GuardedXml.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+namespace qarn
+{
+    namespace
+    {
+        struct Utf8Run
+        {
+            size_t length = 0;   // bytes of whole sequences from the start
+            bool whole = false;  // false when a broken sequence ends the run
+        };
+
+        /** The lead bytes of longer UTF-8 sequences: how many bytes follow, and the range of the
+            first of them, which rules out longer forms of shorter sequences and code points above
+            U+10FFFF. Surrogate code points pass (0xed allows 0xa0 to 0xbf): juce::String holds
+            unpaired UTF-16 that way, and the system writes it back so. */
+        struct LeadByte
+        {
+            unsigned char first, last;
+            size_t following;
+            unsigned char low, high;
+        };
+
+        constexpr LeadByte leadBytes[] = {
+            { 0xc2, 0xdf, 1, 0x80, 0xbf }, { 0xe0, 0xe0, 2, 0xa0, 0xbf }, { 0xe1, 0xef, 2, 0x80, 0xbf },
+            { 0xf0, 0xf0, 3, 0x90, 0xbf }, { 0xf1, 0xf3, 3, 0x80, 0xbf }, { 0xf4, 0xf4, 3, 0x80, 0x8f },
+        };
+
+        /** The whole UTF-8 sequences from the start, up to the first zero byte, the end or the
+            first fault. */
+        Utf8Run utf8Run (const char* data, size_t size)
+        {
+            const auto* bytes = reinterpret_cast<const unsigned char*> (data);
+            size_t i = 0;
+
+            while (i < size && bytes[i] != 0)
+            {
+                const auto byte = bytes[i];
+
+                if (byte < 0x80)
+                {
+                    ++i;
+                    continue;
+                }
+
+                const auto* lead = std::find_if (std::begin (leadBytes), std::end (leadBytes),
+                                                 [byte] (const LeadByte& l) { return byte >= l.first && byte <= l.last; });
+
+                if (lead == std::end (leadBytes) || size - i <= lead->following
+                    || bytes[i + 1] < lead->low || bytes[i + 1] > lead->high)
+                    return { i, false };
+
+                for (size_t k = 2; k <= lead->following; ++k)
+                    if ((bytes[i + k] & 0xc0) != 0x80)
+                        return { i, false };
+
+                i += lead->following + 1;
+            }
+
+            return { i, true };
+        }
+
+        /** The characters XmlDocument takes into a name. It also takes letters and digits beyond
+            ASCII, by the C library's locale; names the system writes are ASCII, and a text whose
+            markup holds anything else is refused rather than guessed at. */
+        bool isNameByte (char c) noexcept
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '_' || c == '-' || c == ':' || c == '.';
+        }
+
+        /** White space in every locale; the parser may skip more. */
+        bool isSpaceByte (char c) noexcept
+        {
+            return c == ' ' || (c >= 9 && c <= 13);
+        }
+
+        bool isDigitByte (char c) noexcept
+        {
+            return c >= '0' && c <= '9';
+        }
+
+        int hexValue (char c) noexcept
+        {
+            if (isDigitByte (c))
+                return c - '0';
+
+            const auto lower = c | 0x20;
+            return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+        }
+
+        bool startsWithIgnoringCase (const char* p, const char* word) noexcept
+        {
+            for (; *word != 0; ++p, ++word)
+                if (*p == 0 || (*p | 0x20) != (*word | 0x20))
+                    return false;
+            return true;
+        }
+
+        /** Follows juce::XmlDocument through a text of whole UTF-8, byte by byte: every byte the
+            markup is made of is ASCII, and no ASCII byte occurs inside a longer sequence. It takes
+            each step the parser takes (readNextElement, readChildElements, readQuotedString,
+            readEntity, the comment skipping) and stops at the first step the plain form does
+            not have, where the parser would carry on in a way that can hang, recurse or read
+            markup differently. */
+        class MarkupReader
+        {
+        public:
+            explicit MarkupReader (const char* text) noexcept : p (text) {}
+
+            XmlScreen read() noexcept
+            {
+                if (! skipProlog())
+                    return failure;
+
+                int depth = 0;   // elements whose content is being read
+
+                for (;;)
+                {
+                    // At the '<' of a start tag; its element sits one level below the open ones.
+                    if (depth + 1 > maxXmlDepth)
+                        return XmlScreen::nestsTooDeeply;
+
+                    bool opens = false;
+                    if (! readStartTag (opens))
+                        return failure;
+
+                    if (opens)
+                        ++depth;
+
+                    for (;;)
+                    {
+                        if (depth == 0)
+                            return XmlScreen::readable;
+
+                        const auto next = readContent();
+                        if (next == Content::failed)
+                            return failure;
+                        if (next == Content::startTag)
+                            break;
+                        --depth;   // a close tag
+                    }
+                }
+            }
+
+        private:
+            enum class Content { startTag, closeTag, failed };
+
+            const char* p;
+            XmlScreen failure = XmlScreen::notWellFormed;
+
+            bool fail (XmlScreen why = XmlScreen::notWellFormed) noexcept
+            {
+                failure = why;
+                return false;
+            }
+
+            /** Moves past the terminator at or after from; false when the text ends first. */
+            bool skipPast (const char* from, const char* terminator) noexcept
+            {
+                const auto* found = std::strstr (from, terminator);
+                if (found == nullptr)
+                    return fail();
+                p = found + std::strlen (terminator);
+                return true;
+            }
+
+            void skipSpaces() noexcept
+            {
+                while (isSpaceByte (*p))
+                    ++p;
+            }
+
+            bool isDeclaration() const noexcept
+            {
+                return p[1] == '!' && (startsWithIgnoringCase (p + 2, "DOCTYPE") || startsWithIgnoringCase (p + 2, "ENTITY"));
+            }
+
+            /** White space, comments and processing instructions (the XML declaration among them)
+                before the document element, as parseHeader and readNextElement skip them. */
+            bool skipProlog() noexcept
+            {
+                for (;;)
+                {
+                    skipSpaces();
+
+                    if (*p != '<')
+                        return fail();
+
+                    if (std::strncmp (p, "<!--", 4) == 0)
+                    {
+                        if (! skipPast (p + 4, "-->"))
+                            return false;
+                    }
+                    else if (p[1] == '?')
+                    {
+                        if (! skipPast (p + 2, "?>"))
+                            return false;
+                    }
+                    else if (isDeclaration())
+                    {
+                        return fail (XmlScreen::declaresDocumentType);
+                    }
+                    else
+                    {
+                        return isNameByte (p[1]) || fail();
+                    }
+                }
+            }
+
+            /** An entity or character reference at the '&', as readEntity takes it. The parser
+                reads an unknown name up to the next ';' wherever that is and parses it as
+                elements when it starts with '<'; a decimal reference runs over any character;
+                an empty or overlong one skips the character after it, a closing quote, say. */
+            bool readReference() noexcept
+            {
+                ++p;
+
+                if (*p == '#')
+                {
+                    ++p;
+                    std::uint64_t value = 0;
+                    int digits = 0;
+
+                    if (*p == 'x' || *p == 'X')
+                    {
+                        for (++p; hexValue (*p) >= 0; ++p)
+                        {
+                            if (++digits > 8)
+                                return fail();
+                            value = value * 16 + static_cast<std::uint64_t> (hexValue (*p));
+                        }
+                    }
+                    else
+                    {
+                        for (; isDigitByte (*p); ++p)
+                        {
+                            if (++digits > 12)
+                                return fail();
+                            value = value * 10 + static_cast<std::uint64_t> (*p - '0');
+                        }
+                    }
+
+                    if (digits == 0 || *p != ';')
+                        return fail();
+
+                    ++p;
+                    return value <= 0x10ffff || fail (XmlScreen::notText);
+                }
+
+                const auto* name = p;
+                while (isNameByte (*p))
+                    ++p;
+
+                if (p == name || *p != ';')
+                    return fail();
+
+                ++p;
+                return true;
+            }
+
+            /** A start tag from its '<' to the end of "/>" or ">", as readNextElement reads it. */
+            bool readStartTag (bool& opens) noexcept
+            {
+                for (++p; isNameByte (*p); ++p) {}
+
+                for (;;)
+                {
+                    skipSpaces();
+
+                    if (p[0] == '/' && p[1] == '>')
+                    {
+                        p += 2;
+                        opens = false;
+                        return true;
+                    }
+
+                    if (*p == '>')
+                    {
+                        ++p;
+                        opens = true;
+                        return true;
+                    }
+
+                    if (! isNameByte (*p))
+                        return fail();
+
+                    while (isNameByte (*p))
+                        ++p;
+
+                    skipSpaces();
+                    if (*p != '=')
+                        return fail();
+
+                    ++p;
+                    skipSpaces();
+                    const auto quote = *p;
+                    if (quote != '"' && quote != '\'')
+                        return fail();
+
+                    for (++p; *p != quote;)
+                    {
+                        if (*p == 0)
+                            return fail();
+                        if (*p != '&')
+                            ++p;
+                        else if (! readReference())
+                            return false;
+                    }
+                    ++p;
+                }
+            }
+
+            /** Content up to the next start tag (left unread) or close tag (read), as
+                readChildElements reads it. A processing instruction there is refused: when text
+                follows one, the parser steps back before it and skips it again without end. */
+            Content readContent() noexcept
+            {
+                for (;;)
+                {
+                    const auto c = *p;
+
+                    if (c == 0)
+                        return refuse();
+
+                    if (c == '&')
+                    {
+                        if (! readReference())
+                            return Content::failed;
+                        continue;
+                    }
+
+                    if (c != '<')
+                    {
+                        ++p;
+                        continue;
+                    }
+
+                    if (std::strncmp (p, "<!--", 4) == 0)
+                    {
+                        if (! skipPast (p + 4, "-->"))
+                            return Content::failed;
+                    }
+                    else if (p[1] == '/')
+                    {
+                        // The parser takes everything up to the next '>' as the close tag.
+                        return skipPast (p, ">") ? Content::closeTag : Content::failed;
+                    }
+                    else if (std::strncmp (p, "<![CDATA[", 9) == 0)
+                    {
+                        if (! skipPast (p + 9, "]]>"))
+                            return Content::failed;
+                    }
+                    else if (isDeclaration())
+                    {
+                        return refuse (XmlScreen::declaresDocumentType);
+                    }
+                    else if (isNameByte (p[1]))
+                    {
+                        return Content::startTag;
+                    }
+                    else
+                    {
+                        return refuse();
+                    }
+                }
+            }
+
+            Content refuse (XmlScreen why = XmlScreen::notWellFormed) noexcept
+            {
+                fail (why);
+                return Content::failed;
+            }
+        };
+
+        void deleteTextNodes (juce::XmlElement& element)
+        {
+            element.deleteAllTextElements();
+
+            for (auto* child : element.getChildIterator())
+                deleteTextNodes (*child);
+        }
+
+        juce::String textOfBytes (const char* bytes, size_t length)
+        {
+            if (length == 0)
+                return {};
+
+            return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + length));
+        }
+    }
+
+    XmlScreen screenXmlText (const juce::String& text)
+    {
+        // Not getNumBytesAsUTF8, which decodes and stops early at some broken sequences.
+        const auto* bytes = text.toRawUTF8();
+
+        if (! utf8Run (bytes, std::strlen (bytes)).whole)
+            return XmlScreen::notText;
+
+        return MarkupReader (bytes).read();
+    }
+
+    std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
+    {
+        if (screenXmlText (text) != XmlScreen::readable)
+            return nullptr;
+
+        return juce::parseXML (text);
+    }
+
+    juce::String loadXmlFileText (const juce::File& file)
+    {
+        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+            return {};
+
+        juce::FileInputStream stream (file);
+
+        if (! stream.openedOk())
+            return {};
+
+        juce::MemoryBlock block;
+        const auto read = stream.readIntoMemoryBlock (block, maxXmlFileBytes + 1);
+
+        if (read > static_cast<size_t> (maxXmlFileBytes) || ! stream.getStatus().wasOk())
+            return {};
+
+        const auto* bytes = static_cast<const char*> (block.getData());
+        const auto size = block.getSize();
+
+        if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                          || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+            return juce::String::createStringFromData (bytes, static_cast<int> (size));
+
+        const size_t start = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
+        const auto run = utf8Run (bytes + start, size - start);
+        return run.whole ? textOfBytes (bytes + start, run.length) : juce::String();
+    }
+
+    juce::String utf8TextBeforeFault (const void* data, size_t size)
+    {
+        if (data == nullptr)
+            return {};
+
+        const auto* bytes = static_cast<const char*> (data);
+        return textOfBytes (bytes, utf8Run (bytes, size).length);
+    }
+
+    juce::ValueTree treeFromXml (juce::XmlElement& element)
+    {
+        deleteTextNodes (element);
+        return juce::ValueTree::fromXml (element);
+    }
+}

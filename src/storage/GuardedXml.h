@@ -1,0 +1,75 @@
+// The one way a stored or received XML text reaches JUCE's parser: files are read with a size cap,
+// texts are screened first, and elements become trees without text nodes. Any thread; no state.
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace qarn
+{
+    /** Why a text is kept from JUCE's parser, which hangs or crashes on some texts: XmlDocument
+        loops forever on some entity declarations and on a processing instruction followed by
+        text inside an element, expands an entity that names itself until the stack runs out,
+        parses the name of an unknown entity as elements when it holds markup, and descends one
+        stack frame per nesting level. The screen reads a text as the parser does, up to the end
+        of the document element, and passes only the plain form every file and state of the
+        system has; what it passes, the parser reads the same way. */
+    enum class XmlScreen
+    {
+        readable,
+        /** Not whole UTF-8: a broken sequence (juce::String steps over the bytes a lead byte
+            announces without looking, so walking such a text reads past its end) or a longer form
+            of a shorter one (JUCE decodes a longer form of '<' as '<'). Or a character reference
+            to a code point above U+10FFFF, which the parser turns into broken bytes that would
+            keep the text it went into from being read again once saved. */
+        notText,
+        /** A document type or entity declaration, which no text of the system holds. */
+        declaresDocumentType,
+        /** Elements nested more than maxXmlDepth levels deep. */
+        nestsTooDeeply,
+        /** No document element, one cut short, or markup the parser would misread: a processing
+            instruction, a comment or a '<' inside a tag or an element, an unquoted attribute
+            value, a '&' that starts no plain entity or character reference. */
+        notWellFormed
+    };
+
+    /** Elements nest at most this many levels deep, the document element being the first.
+        The deepest text the system writes, a saved session, nests 5 levels, a map file 2, a
+        shared mapping 3 and a preset 2. JUCE's parser, the tree made from its result and their
+        destruction take about 320 bytes of stack per level in a release build and 1.3 KB under
+        the address sanitizer, so even the deepest text passed stays within 100 KB of stack,
+        well within what any thread a host calls from has. */
+    inline constexpr int maxXmlDepth = 64;
+
+    /** Files above this size are never read as XML. A preset of every parameter holds about
+        3 KB, a calibration a few hundred bytes, and a map of 500 entries with long names and
+        ports about 110 KB, so anything this large is some other file. */
+    inline constexpr juce::int64 maxXmlFileBytes = 1024 * 1024;
+
+    /** Says whether parseXmlText would hand the text to JUCE's parser, and if not, why. The UTF-8
+        of the whole text is checked first, then the first problem in reading order wins; markup
+        after the document element, which the parser never reads, is not looked at. */
+    [[nodiscard]] XmlScreen screenXmlText (const juce::String& text);
+
+    /** The document element, or nullptr when the screen refuses the text or the parser finds no
+        element in it. The text is parsed, never a file, so nothing a document names is opened. */
+    [[nodiscard]] std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
+
+    /** The whole content of a file as XmlDocument reads one: UTF-16 with its byte-order mark, or
+        UTF-8 with or without one, up to the first zero byte. Empty when it is no file, is larger
+        than maxXmlFileBytes, cannot be read or is not whole UTF-8. At most one byte past the cap
+        is read, whatever size the file reports (a device that never ends reports 0). */
+    [[nodiscard]] juce::String loadXmlFileText (const juce::File& file);
+
+    /** The text of UTF-8 bytes received whole or not: everything before the first zero byte or
+        broken sequence. The parser never reads past the document element, so a fault after it
+        does not matter, and a document the fault cuts is refused as unfinished. */
+    [[nodiscard]] juce::String utf8TextBeforeFault (const void* data, size_t size);
+
+    /** juce::ValueTree::fromXml after the text and CDATA nodes are deleted at every level: a tree
+        cannot hold them, and fromXml stops a debug build at each. The recursion follows the
+        nesting, which the screen bounds. */
+    [[nodiscard]] juce::ValueTree treeFromXml (juce::XmlElement& element);
+}
