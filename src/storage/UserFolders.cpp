@@ -1,7 +1,10 @@
 // Where the user's documents and application data lie.
 #include "storage/UserFolders.h"
 
+#include "storage/GuardedXml.h"
+
 #include <cstdlib>
+#include <cstring>
 
 namespace qarn
 {
@@ -12,10 +15,16 @@ namespace qarn
             return juce::File::isAbsolutePath (folder.getFullPathName());
         }
 
+        /** A variable that is not whole UTF-8 counts as unset: juce::String sizes a UTF-8 text by
+            decoding it but copies its bytes, so broken sequences would overrun the copy. */
         juce::String environmentText (const char* name)
         {
             const char* value = std::getenv (name);
-            return value != nullptr ? juce::String (juce::CharPointer_UTF8 (value)) : juce::String();
+            if (value == nullptr)
+                return {};
+            const auto length = std::strlen (value);
+            const auto text = utf8TextBeforeFault (value, length);
+            return text.getNumBytesAsUTF8() == length ? text : juce::String();
         }
 
        #if JUCE_LINUX || JUCE_BSD

@@ -124,6 +124,8 @@ TEST (SettingsOptions, FollowTheXdgRuleForTheConfigFolder)
         { "empty", "", defaultFolder },
         { "relative, which the rule ignores", "relative/config", defaultFolder },
         { "absolute", "/tmp/vantorel-xdg-test", juce::File ("/tmp/vantorel-xdg-test/Kalvex/Vantorel") },
+        // Not whole UTF-8: read as unset, never copied past its end (the sanitizer build sees that).
+        { "broken UTF-8", "/tmp/\xf0xdg", defaultFolder },
     };
 
     for (const auto& c : cases)
@@ -153,6 +155,11 @@ TEST (SettingsOptions, WithoutAHomeNothingIsSaved)
     std::atomic<bool> attempted { false };
     move (attempted);   // finds nothing to do and writes nothing
     EXPECT_FALSE (juce::File ("/Kalvex").exists());
+
+    // A home that is not whole UTF-8 counts as none.
+    setenv ("HOME", "/tmp/\xf0home", 1);
+    EXPECT_TRUE (qarn::settingsOptions ("Vantorel").doNotSave);
+    EXPECT_EQ (qarn::settingsFolder(), juce::File());
 }
 
 //==============================================================================
