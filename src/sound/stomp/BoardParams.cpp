@@ -39,13 +39,13 @@ float leadingNumber (const juce::String& text)
 
 juce::NormalisableRange<float> boardParameterRange (int row)
 {
-    const auto& spec = rowSpec (row);
-    if (spec.kind != BoardParamSpec::floatKind)
-        return { spec.minimum, spec.maximum, 1.0f };
+    const auto& entry = rowSpec (row);
+    if (entry.kind != BoardParamSpec::floatKind)
+        return { entry.minimum, entry.maximum, 1.0f };
 
-    juce::NormalisableRange<float> range (spec.minimum, spec.maximum);
-    if (spec.skewCentre > 0.0f && spec.minimum < spec.skewCentre && spec.skewCentre < spec.maximum)
-        range.skew = std::log (0.5f) / std::log ((spec.skewCentre - spec.minimum) / (spec.maximum - spec.minimum));
+    juce::NormalisableRange<float> range (entry.minimum, entry.maximum);
+    if (entry.skewCentre > 0.0f && entry.minimum < entry.skewCentre && entry.skewCentre < entry.maximum)
+        range.skew = std::log (0.5f) / std::log ((entry.skewCentre - entry.minimum) / (entry.maximum - entry.minimum));
     return range;
 }
 
@@ -57,8 +57,8 @@ juce::String signedDbText (float value)
 //==============================================================================
 juce::String Rig::formatValue (int row, float value)
 {
-    const auto& spec = rowSpec (row);
-    switch (spec.textFormat)
+    const auto& entry = rowSpec (row);
+    switch (entry.textFormat)
     {
         case BoardParamSpec::percent:
             return juce::String (std::lround (value * 100.0f)) + " %";
@@ -67,11 +67,11 @@ juce::String Rig::formatValue (int row, float value)
         case BoardParamSpec::pedalName:
             return pedalDisplayName (static_cast<int> (std::lround (std::clamp (value, -1.0e6f, 1.0e6f))));
         case BoardParamSpec::hertzOrOff:
-            if (value <= spec.minimum + 0.5f)
+            if (value <= entry.minimum + 0.5f)
                 return "Off";
             return juce::String (std::lround (value)) + " Hz";
         case BoardParamSpec::gateDecibels:
-            if (value <= spec.minimum + 0.05f)
+            if (value <= entry.minimum + 0.05f)
                 return "Off";
             return withDecimals (value, 1) + " dB";
         default:
@@ -92,10 +92,10 @@ juce::String Rig::formatValue (int row, float value)
 
 float Rig::parseValue (int row, const juce::String& typed)
 {
-    const auto& spec = rowSpec (row);
+    const auto& entry = rowSpec (row);
     const auto text = typed.trim();
 
-    switch (spec.textFormat)
+    switch (entry.textFormat)
     {
         case BoardParamSpec::percent:
             return leadingNumber (text) / 100.0f;
@@ -109,7 +109,7 @@ float Rig::parseValue (int row, const juce::String& typed)
         case BoardParamSpec::hertzOrOff:
         case BoardParamSpec::gateDecibels:
             if (text.startsWithIgnoreCase ("off"))
-                return spec.minimum;
+                return entry.minimum;
             return leadingNumber (text);
         default:
             return leadingNumber (text);
@@ -120,15 +120,15 @@ void Rig::createParameters (juce::AudioProcessorValueTreeState::ParameterLayout&
 {
     for (int row = 0; row < boardRow::count; ++row)
     {
-        const auto& spec = boardParamTable[static_cast<size_t> (row)];
-        const juce::ParameterID id { spec.id, 1 };
-        const auto automatable = (spec.flags & BoardParamSpec::notAutomatable) == 0;
+        const auto& entry = boardParamTable[static_cast<size_t> (row)];
+        const juce::ParameterID id { entry.id, 1 };
+        const auto automatable = (entry.flags & BoardParamSpec::notAutomatable) == 0;
 
-        switch (spec.kind)
+        switch (entry.kind)
         {
             case BoardParamSpec::floatKind:
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, spec.name, boardParameterRange (row), spec.defaultValue,
+                    id, entry.name, boardParameterRange (row), entry.defaultValue,
                     juce::AudioParameterFloatAttributes()
                         .withStringFromValueFunction ([row] (float v, int) { return formatValue (row, v); })
                         .withValueFromStringFunction ([row] (const juce::String& t) { return parseValue (row, t); })
@@ -137,21 +137,21 @@ void Rig::createParameters (juce::AudioProcessorValueTreeState::ParameterLayout&
 
             case BoardParamSpec::boolKind:
                 layout.add (std::make_unique<juce::AudioParameterBool> (
-                    id, spec.name, spec.defaultValue > 0.5f, juce::AudioParameterBoolAttributes().withAutomatable (automatable)));
+                    id, entry.name, entry.defaultValue > 0.5f, juce::AudioParameterBoolAttributes().withAutomatable (automatable)));
                 break;
 
             case BoardParamSpec::choiceKind:
                 layout.add (std::make_unique<juce::AudioParameterChoice> (
-                    id, spec.name, juce::StringArray::fromTokens (spec.choices, "|", ""),
-                    static_cast<int> (spec.defaultValue), juce::AudioParameterChoiceAttributes().withAutomatable (automatable)));
+                    id, entry.name, juce::StringArray::fromTokens (entry.choices, "|", ""),
+                    static_cast<int> (entry.defaultValue), juce::AudioParameterChoiceAttributes().withAutomatable (automatable)));
                 break;
 
             case BoardParamSpec::intKind:
             default:
             {
-                const auto lo = static_cast<int> (spec.minimum), hi = static_cast<int> (spec.maximum);
+                const auto lo = static_cast<int> (entry.minimum), hi = static_cast<int> (entry.maximum);
                 layout.add (std::make_unique<juce::AudioParameterInt> (
-                    id, spec.name, lo, hi, static_cast<int> (spec.defaultValue),
+                    id, entry.name, lo, hi, static_cast<int> (entry.defaultValue),
                     juce::AudioParameterIntAttributes()
                         .withStringFromValueFunction ([row] (int v, int) { return formatValue (row, static_cast<float> (v)); })
                         .withValueFromStringFunction ([row, lo, hi] (const juce::String& t) {
