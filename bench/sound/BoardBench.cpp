@@ -7,11 +7,8 @@
 // chain rows run one chain engine on two channels, the plain form the board improves on.
 #include <benchmark/benchmark.h>
 
-#include "../../tests/processor/ParametersFixture.h"   // the parameter tree on a stand-in processor
-#include "processor/SoundSettings.h"
-#include "sound/EffectsChain.h"
-#include "sound/KickVoice.h"
-#include "sound/PreviewVoice.h"
+#include "../../tests/support/ParametersFixture.h"   // the parameter tree on a stand-in processor
+#include "PreviewBench.h"
 #include "sound/stomp/Rig.h"
 #include "sound/stomp/RigEngine.h"
 
@@ -21,17 +18,12 @@
 
 namespace {
 
-constexpr double benchRate = 48000.0;
-constexpr int samplesPerSixteenth = 6000;   // 120 bpm
+using qarn::bench::reportAudioSeconds;
+using qarn::bench::sampleRate;
+constexpr int voiceModel = 4;   // the 303 model's fourth version
 
 /** Six different pedals, one from each corner of the catalog: clipper, amp, tape, folder, EQ, filter. */
 constexpr int mixedTypes[] = { 1, 11, 5, 3, 15, 14 };
-
-void reportAudioSeconds (benchmark::State& state, std::size_t blockSize)
-{
-    state.counters["audio_s_per_cpu_s"] = benchmark::Counter (
-        static_cast<double> (state.iterations()) * static_cast<double> (blockSize) / benchRate, benchmark::Counter::kIsRate);
-}
 
 //==============================================================================
 /** The processor's whole parameter tree with the board on it: six mixed pedals, low keep,
@@ -55,47 +47,6 @@ struct Board : qarn::test::ParameterTree
     }
 };
 
-qarn::VoiceSettings voiceSettings()
-{
-    qarn::VoiceSettings s;
-    s.filter303 = true;
-    s.filter303Version = 4;
-    s.resonance = 0.8f;
-    s.envAmount = 0.7f;
-    return s;
-}
-
-qarn::EffectsSettings allEffects()
-{
-    qarn::EffectsSettings s;
-    s.distOn = true;
-    s.distPre = true;
-    s.distType = 2;
-    s.delayOn = true;
-    s.delayPingPong = true;
-    s.eqOn = true;
-    s.eqMidDb = 4.0f;
-    return s;
-}
-
-/** A pattern of sixteenth notes, every other one sliding, every third accented. */
-struct Sequencer
-{
-    long long sample = 0;
-    int step = 0;
-
-    template <typename OnStep>
-    void run (int n, OnStep&& onStep)
-    {
-        sample += n;
-        while (sample >= samplesPerSixteenth)
-        {
-            sample -= samplesPerSixteenth;
-            onStep (step++);
-        }
-    }
-};
-
 //==============================================================================
 // The board alone on a bass line's worth of signal (a 55 Hz saw at half scale), after the
 // filter: the board calls of one audio block.
@@ -105,8 +56,8 @@ void boardAlone (benchmark::State& state)
     const auto blockSize = static_cast<std::size_t> (state.range (1));
     Board board (oversampling, 0);
     qarn::audio::PreviewVoice voice;
-    voice.prepare (benchRate);
-    board.rig.prepare (benchRate, static_cast<int> (blockSize));
+    voice.prepare (sampleRate);
+    board.rig.prepare (sampleRate, static_cast<int> (blockSize));
 
     std::vector<float> samples (blockSize), kick (blockSize, 0.0f);
     double phase = 0.0;
@@ -114,7 +65,7 @@ void boardAlone (benchmark::State& state)
         for (auto& x : samples)
         {
             x = static_cast<float> (phase - 0.5);
-            phase += 55.0 / benchRate;
+            phase += 55.0 / sampleRate;
             phase -= std::floor (phase);
         }
         board.rig.update (voice);
@@ -148,34 +99,23 @@ void boardWithPreview (benchmark::State& state)
     const auto n = static_cast<int> (blockSize);
 
     Board board (oversampling, split);
-    qarn::audio::PreviewVoice voice;
-    qarn::audio::EffectsChain effects, driveEffects;
-    qarn::audio::KickVoice kick;
-    voice.setSettings (voiceSettings());
-    voice.prepare (benchRate);
-    effects.prepare (benchRate, true);
-    driveEffects.prepare (benchRate, false);
-    voice.setDriveLender (&driveEffects);
-    kick.prepare (benchRate);
-    board.rig.prepare (benchRate, n);
+    qarn::bench::Preview preview (voiceModel);
+    auto& voice = preview.voice;
+    board.rig.prepare (sampleRate, n);
 
-    const auto fx = allEffects();
+    const auto fx = qarn::bench::effectsSettings (true);
     std::vector<float> left (blockSize), right (blockSize), kickBuffer (blockSize);
-    Sequencer seq;
+    qarn::bench::BassLine bassLine;
     const auto renderBlock = [&] {
-        seq.run (n, [&] (int step) {
-            voice.playNote (36 + (step * 7) % 24, step % 3 == 0, step % 2 == 1);
-            if (step % 4 == 0)
-                kick.trigger (1, 0.5);
-        });
-        voice.setSettings (voiceSettings());
-        driveEffects.updateDrive (fx, fx.distPre);
+        bassLine.play (n, voice, &preview.kick);
+        voice.setSettings (qarn::bench::voiceSettings (voiceModel));
+        preview.driveEffects.updateDrive (fx, fx.distPre);
         board.rig.update (voice);
         voice.render (left.data(), n);
         board.rig.processAfterFilter (left.data(), n);
-        effects.process (left.data(), right.data(), n, fx, 120.0);
+        preview.effects.process (left.data(), right.data(), n, fx, 120.0);
         std::fill (kickBuffer.begin(), kickBuffer.end(), 0.0f);
-        kick.render (kickBuffer.data(), n, 0.35f);
+        preview.kick.render (kickBuffer.data(), n, 0.35f);
         board.rig.delayToLatency (kickBuffer.data(), n);
         for (std::size_t i = 0; i < blockSize; ++i)
         {
@@ -228,7 +168,7 @@ void renderChain (benchmark::State& state, stomp::RigSettings (*chain) (int))
     const auto settings = chain (oversampling);
 
     stomp::RigEngine engine;
-    engine.prepare (benchRate, oversampling);
+    engine.prepare (sampleRate, oversampling);
 
     std::vector<float> left (blockSize), right (blockSize);
     double phase = 0.0;
@@ -236,7 +176,7 @@ void renderChain (benchmark::State& state, stomp::RigSettings (*chain) (int))
         for (size_t i = 0; i < blockSize; ++i)
         {
             left[i] = right[i] = static_cast<float> (phase - 0.5);
-            phase += 55.0 / benchRate;
+            phase += 55.0 / sampleRate;
             phase -= std::floor (phase);
         }
         for (size_t start = 0; start < blockSize; start += stomp::RigEngine::maxBlock)

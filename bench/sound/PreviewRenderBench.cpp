@@ -6,65 +6,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "processor/SoundSettings.h"
-#include "sound/EffectsChain.h"
-#include "sound/KickVoice.h"
-#include "sound/PreviewVoice.h"
+#include "PreviewBench.h"
 
 namespace
 {
     using namespace qarn::audio;
-
-    constexpr double sampleRate = 48000.0;
-    constexpr int samplesPerSixteenth = 6000;   // 120 bpm
-
-    // Model 0 is the classic ladder, 1-4 the 303 model's versions.
-    qarn::VoiceSettings voiceSettings (int model)
-    {
-        qarn::VoiceSettings s;
-        s.filter303 = model > 0;
-        s.filter303Version = model > 0 ? model : 1;
-        s.resonance = 0.8f;
-        s.envAmount = 0.7f;
-        return s;
-    }
-
-    qarn::EffectsSettings effectsSettings (bool driveBeforeFilter)
-    {
-        qarn::EffectsSettings s;
-        s.distOn = true;
-        s.distPre = driveBeforeFilter;
-        s.distType = 2;
-        s.delayOn = true;
-        s.delayPingPong = true;
-        s.eqOn = true;
-        s.eqMidDb = 4.0f;
-        return s;
-    }
-
-    /** A pattern of sixteenth notes, every other one sliding, every third accented. */
-    struct Sequencer
-    {
-        long long sample = 0;
-        int step = 0;
-
-        template <typename OnStep>
-        void run (int n, OnStep&& onStep)
-        {
-            sample += n;
-            while (sample >= samplesPerSixteenth)
-            {
-                sample -= samplesPerSixteenth;
-                onStep (step++);
-            }
-        }
-    };
-
-    void reportAudioSeconds (benchmark::State& state, int block)
-    {
-        state.counters["audio_s_per_cpu_s"] = benchmark::Counter ((double) state.iterations() * block / sampleRate,
-                                                                  benchmark::Counter::kIsRate);
-    }
+    using namespace qarn::bench;
 
     void voiceAlone (benchmark::State& state)
     {
@@ -74,43 +21,37 @@ namespace
         voice.setSettings (voiceSettings (model));
         voice.prepare (sampleRate);
         std::vector<float> out ((size_t) block);
-        Sequencer seq;
+        BassLine bassLine;
         const juce::ScopedNoDenormals noDenormals;   // as the audio callback runs
         for (auto _ : state)
         {
-            seq.run (block, [&] (int step) { voice.playNote (36 + (step * 7) % 24, step % 3 == 0, step % 2 == 1); });
+            bassLine.play (block, voice);
             voice.setSettings (voiceSettings (model));
             voice.render (out.data(), block);
             benchmark::DoNotOptimize (out.data());
         }
-        reportAudioSeconds (state, block);
+        reportAudioSeconds (state, (size_t) block);
     }
 
     void voiceWithEffects (benchmark::State& state)
     {
         const auto model = (int) state.range (0);
         const auto block = (int) state.range (1);
-        PreviewVoice voice;
-        EffectsChain effects, driveEffects;
-        voice.setSettings (voiceSettings (model));
-        voice.prepare (sampleRate);
-        effects.prepare (sampleRate, true);
-        driveEffects.prepare (sampleRate, false);
-        voice.setDriveLender (&driveEffects);
+        Preview preview (model);
         const auto fx = effectsSettings (false);
         std::vector<float> left ((size_t) block), right ((size_t) block);
-        Sequencer seq;
+        BassLine bassLine;
         const juce::ScopedNoDenormals noDenormals;   // as the audio callback runs
         for (auto _ : state)
         {
-            seq.run (block, [&] (int step) { voice.playNote (36 + (step * 7) % 24, step % 3 == 0, step % 2 == 1); });
-            voice.setSettings (voiceSettings (model));
-            driveEffects.updateDrive (fx, fx.distPre);
-            voice.render (left.data(), block);
-            effects.process (left.data(), right.data(), block, fx, 120.0);
+            bassLine.play (block, preview.voice);
+            preview.voice.setSettings (voiceSettings (model));
+            preview.driveEffects.updateDrive (fx, fx.distPre);
+            preview.voice.render (left.data(), block);
+            preview.effects.process (left.data(), right.data(), block, fx, 120.0);
             benchmark::DoNotOptimize (right.data());
         }
-        reportAudioSeconds (state, block);
+        reportAudioSeconds (state, (size_t) block);
     }
 
     // The effects chain alone (drive after the filter, EQ, ping-pong delay) on a second of the
@@ -124,10 +65,10 @@ namespace
         voice.setSettings (voiceSettings (4));
         voice.prepare (sampleRate);
         std::vector<float> signal ((size_t) sampleRate);
-        Sequencer seq;
+        BassLine bassLine;
         for (size_t done = 0; done < signal.size(); done += 64)
         {
-            seq.run (64, [&] (int step) { voice.playNote (36 + (step * 7) % 24, step % 3 == 0, step % 2 == 1); });
+            bassLine.play (64, voice);
             voice.render (signal.data() + done, 64);
         }
 
@@ -147,7 +88,7 @@ namespace
             effects.process (left.data(), right.data(), block, fx, 120.0);
             benchmark::DoNotOptimize (right.data());
         }
-        reportAudioSeconds (state, block);
+        reportAudioSeconds (state, (size_t) block);
     }
 
     // Voice, effects and the kick on every quarter note: what the audio callback renders for
@@ -158,33 +99,20 @@ namespace
         const auto model = (int) state.range (0);
         const auto block = (int) state.range (1);
         const auto everything = state.range (2) != 0;
-        PreviewVoice voice;
-        EffectsChain effects, driveEffects;
-        KickVoice kick;
-        voice.setSettings (voiceSettings (model));
-        voice.prepare (sampleRate);
-        effects.prepare (sampleRate, true);
-        driveEffects.prepare (sampleRate, false);
-        voice.setDriveLender (&driveEffects);
-        kick.prepare (sampleRate);
+        Preview preview (model);
         const auto fx = everything ? effectsSettings (true) : qarn::EffectsSettings {};
         std::vector<float> left ((size_t) block), right ((size_t) block), kickBuffer ((size_t) block);
-        Sequencer seq;
+        BassLine bassLine;
         const juce::ScopedNoDenormals noDenormals;   // as the audio callback runs
         for (auto _ : state)
         {
-            seq.run (block, [&] (int step)
-            {
-                voice.playNote (36 + (step * 7) % 24, step % 3 == 0, step % 2 == 1);
-                if (step % 4 == 0)
-                    kick.trigger (1, 0.5);
-            });
-            voice.setSettings (voiceSettings (model));
-            driveEffects.updateDrive (fx, fx.distPre);
-            voice.render (left.data(), block);
-            effects.process (left.data(), right.data(), block, fx, 120.0);
+            bassLine.play (block, preview.voice, &preview.kick);
+            preview.voice.setSettings (voiceSettings (model));
+            preview.driveEffects.updateDrive (fx, fx.distPre);
+            preview.voice.render (left.data(), block);
+            preview.effects.process (left.data(), right.data(), block, fx, 120.0);
             std::fill (kickBuffer.begin(), kickBuffer.end(), 0.0f);
-            kick.render (kickBuffer.data(), block, 0.35f);
+            preview.kick.render (kickBuffer.data(), block, 0.35f);
             for (size_t i = 0; i < (size_t) block; ++i)
             {
                 left[i] += kickBuffer[i];
@@ -192,7 +120,7 @@ namespace
             }
             benchmark::DoNotOptimize (right.data());
         }
-        reportAudioSeconds (state, block);
+        reportAudioSeconds (state, (size_t) block);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "storage/PresetFiles.h"
 #include "storage/PresetParameters.h"
 #include "storage/SessionStateTestData.h"
-#include "storage/TestParameterTree.h"
+#include "support/ParametersFixture.h"
 #include "support/TempHome.h"
 
 #include <algorithm>
@@ -247,7 +247,7 @@ TEST (GuardedXml, NoTextItPassesTakesTheParserPastTheBoundOrIntoALoop)
 
 TEST (GuardedXml, TheDeepestAndLargestTextsTheSystemWritesPassWithRoomToSpare)
 {
-    qarn::test::TestParameterTree processor;
+    qarn::test::ParameterTree processor;
     std::vector<qarn::MidiMapping> mappings;
     for (int i = 0; i < 500; ++i)
         mappings.push_back ({ i % 17, i % 128, "param:aLongParameterName" + juce::String (i), "A mapping with a long name " + juce::String (i),

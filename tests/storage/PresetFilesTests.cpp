@@ -5,7 +5,7 @@
 #include "storage/PresetFiles.h"
 #include "storage/PresetParameters.h"
 #include "storage/StorageTestFiles.h"
-#include "storage/TestParameterTree.h"
+#include "support/ParametersFixture.h"
 #include "support/TempHome.h"
 
 using namespace qarn::presets;
@@ -28,7 +28,7 @@ namespace
         return presetText ("version=\"1\" kind=\"synth\" name=\"Test\"", params);
     }
 
-    std::vector<ParamValue> readValues (const juce::File& file, const qarn::test::TestParameterTree& processor)
+    std::vector<ParamValue> readValues (const juce::File& file, const qarn::test::ParameterTree& processor)
     {
         juce::String error;
         const auto preset = readPresetFile (file, processor.tree, error);
@@ -40,7 +40,7 @@ namespace
     {
     protected:
         qarn::test::TempHome home;
-        qarn::test::TestParameterTree processor;
+        qarn::test::ParameterTree processor;
         juce::File scratch = home.home().getChildFile ("scratch");
     };
 }
@@ -183,7 +183,7 @@ class PresetReaderRefuses : public testing::TestWithParam<PresetRefusal>
 {
 protected:
     qarn::test::TempHome home;
-    qarn::test::TestParameterTree processor;
+    qarn::test::ParameterTree processor;
 };
 
 TEST_P (PresetReaderRefuses, WithItsSentenceAndNoPreset)

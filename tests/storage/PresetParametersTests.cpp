@@ -4,7 +4,7 @@
 #include "storage/FactoryPresetTables.h"
 #include "storage/FactoryPresets.h"
 #include "storage/PresetParameters.h"
-#include "storage/TestParameterTree.h"
+#include "support/ParametersFixture.h"
 
 using namespace qarn::presets;
 
@@ -18,7 +18,7 @@ namespace
         return nullptr;
     }
 
-    /** Counts the gestures and value changes the host is told about. */
+    /** Counts the gestures and value changes the host is told about, and keeps the ids changed. */
     struct HostSpy : juce::AudioProcessorListener
     {
         int begins = 0, ends = 0, changes = 0;
@@ -31,7 +31,8 @@ namespace
         void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float) override
         {
             ++changes;
-            changed.add (p->getParameters()[index]->getName (64));
+            const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (p->getParameters()[index]);
+            changed.add (withId != nullptr ? withId->paramID : juce::String ("?"));
         }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
         void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
@@ -105,7 +106,7 @@ TEST (ApplyPreset, SetsItsKindAndReportsWhatItLeftOver)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        qarn::test::TestParameterTree processor;
+        qarn::test::ParameterTree processor;
         EXPECT_EQ (applyPreset ({ "P", c.kind, c.values, false, {}, {} }, processor.tree), c.report);
 
         for (const auto& [id, value] : c.after)
@@ -115,9 +116,9 @@ TEST (ApplyPreset, SetsItsKindAndReportsWhatItLeftOver)
 
 TEST (ApplyPreset, TellsTheHostEachValueAsOneGesture)
 {
-    qarn::test::TestParameterTree processor;
-    processor.setPlain ("glide", 100);
-    HostSpy spy (processor);
+    qarn::test::ParameterTree processor;
+    processor.set ("glide", 100);
+    HostSpy spy (processor.host);
 
     const auto report = applyPreset ({ "P", Kind::synth, { { "glide", 300 }, { "cutoff", 900 }, { "fxDrive", 1 }, { "kickOn", 1 } },
                                        false, {}, {} },
@@ -138,7 +139,7 @@ TEST (CapturePreset, TakesTheCurrentPlainValuesOfItsKind)
     for (const auto& c : counts)
     {
         SCOPED_TRACE ((int) c.kind);
-        qarn::test::TestParameterTree processor;
+        qarn::test::ParameterTree processor;
         const auto preset = capturePreset (processor.tree, c.kind, "Mine");
         EXPECT_EQ ((int) preset.values.size(), c.count);
         EXPECT_EQ (preset.name, "Mine");
@@ -150,9 +151,9 @@ TEST (CapturePreset, TakesTheCurrentPlainValuesOfItsKind)
     }
 
     // Values are plain and snapped: the tempo is not captured, a choice comes back as its index.
-    qarn::test::TestParameterTree processor;
-    processor.setPlain ("fxDelayTime", 3);
-    processor.setPlain ("eqMidGain", -4.5f);
+    qarn::test::ParameterTree processor;
+    processor.set ("fxDelayTime", 3);
+    processor.set ("eqMidGain", -4.5f);
     const auto effects = capturePreset (processor.tree, Kind::effects, "E");
     const auto find = [&effects] (const char* id)
     {
@@ -164,7 +165,7 @@ TEST (CapturePreset, TakesTheCurrentPlainValuesOfItsKind)
 
 TEST (CapturePreset, AfterApplyingDotted8thGivesItsValuesBack)
 {
-    qarn::test::TestParameterTree processor;
+    qarn::test::ParameterTree processor;
     const auto effects = factoryPresets (Kind::effects);
     const auto* dotted = findPreset (effects, "Dotted 8th");
     ASSERT_NE (dotted, nullptr);
@@ -193,7 +194,7 @@ TEST (ApplyPreset, EveryBuiltInPresetAppliesWholeAndCapturesBack)
         for (const auto& preset : factoryPresets (kind))
         {
             SCOPED_TRACE (preset.name + " " + kindFileWord (kind));
-            qarn::test::TestParameterTree processor;
+            qarn::test::ParameterTree processor;
             EXPECT_EQ (applyPreset (preset, processor.tree), "");
 
             const auto captured = capturePreset (processor.tree, kind, preset.name);
@@ -214,9 +215,9 @@ TEST (ApplyPreset, EveryBuiltInPresetAppliesWholeAndCapturesBack)
 
 TEST (ApplyPreset, AnEverythingPresetSetsTheWholeBoard)
 {
-    qarn::test::TestParameterTree processor;
-    processor.setPlain ("stompSlot2Type", 12);
-    processor.setPlain ("stompOutput", 6);
+    qarn::test::ParameterTree processor;
+    processor.set ("stompSlot2Type", 12);
+    processor.set ("stompOutput", 6);
 
     const auto everything = factoryPresets (Kind::everything);
     const auto* foldAcid = findPreset (everything, "Fold acid");
