@@ -180,8 +180,8 @@ namespace qarn
     }
 
     //==============================================================================
-    /** One part being rendered: where it starts in steps and how fast it moves. */
-    struct PatternPlayer::Part
+    /** One stretch of the block being rendered: where it starts in steps and how fast it moves. */
+    struct PatternPlayer::Stretch
     {
         double start = 0.0;           // step position of the first sample
         double stepsPerSample = 0.0;
@@ -252,7 +252,7 @@ namespace qarn
         const auto perBeat = stepsPerBeat (played.triplet);
         const auto n = played.stepCount;
 
-        Part part;
+        Stretch part;
         part.stepsPerSample = transport.bpm / 60.0 * perBeat / transport.sampleRate;
         part.start = (transport.ppqPosition - origin) * perBeat;
         part.numSamples = static_cast<double> (transport.numSamples);
@@ -338,7 +338,7 @@ namespace qarn
         return part.count;
     }
 
-    bool PatternPlayer::send (Part& part, double stepPosition, std::int32_t rank, const SequencerEvent& event) noexcept
+    bool PatternPlayer::send (Stretch& part, double stepPosition, std::int32_t rank, const SequencerEvent& event) noexcept
     {
         auto sample = std::ceil ((stepPosition - part.start) / part.stepsPerSample - sampleTolerance);
         if (! (sample < part.numSamples))
@@ -371,7 +371,7 @@ namespace qarn
         return true;
     }
 
-    void PatternPlayer::chaseRunningNote (const PlayedSteps& played, Part& part) noexcept
+    void PatternPlayer::chaseRunningNote (const PlayedSteps& played, Stretch& part) noexcept
     {
         // The position of the part's first sample, with the rounding by which events take a
         // sample: a step that starts less than a millionth of a sample later begins at sample 0

@@ -158,10 +158,10 @@ namespace qarn
         bool isRunning() const noexcept { return running; }
 
     private:
-        struct Part;
+        struct Stretch;
 
-        bool send (Part& part, double stepPosition, std::int32_t rank, const SequencerEvent& event) noexcept;
-        void chaseRunningNote (const PlayedSteps& played, Part& part) noexcept;
+        bool send (Stretch& part, double stepPosition, std::int32_t rank, const SequencerEvent& event) noexcept;
+        void chaseRunningNote (const PlayedSteps& played, Stretch& part) noexcept;
 
         bool running = false;
         double origin = 0.0;                 // quarters

@@ -1,4 +1,4 @@
-// Which MIDI ports talk to which piece of hardware: the TD-3-MO's ports, the TB-03's knob input and
+// Which MIDI ports talk to which unit: the TD-3-MO's ports, the TB-03's knob input and
 // output, the routing switches, the clock outputs and delay, the standalone pattern port, and the
 // inputs the processor opens for the controller, the mappings and the notes.
 //

@@ -38,11 +38,11 @@ namespace
         return text;
     }
 
-    std::string repeated (const std::string& piece, int times)
+    std::string repeated (const std::string& part, int times)
     {
         std::string text;
         for (int i = 0; i < times; ++i)
-            text += piece;
+            text += part;
         return text;
     }
 

@@ -766,7 +766,7 @@ TEST (SessionStateData, DeepNestingIsRefusedBeforeTheParserSeesIt)
 // a comment hides; none of these reaches it.
 TEST (SessionStateData, TextsThatHangOrCrashTheParserAreNotVantorelXml)
 {
-    const auto repeated = [] (const char* piece) { return juce::String::repeatedString (piece, 100000); };
+    const auto repeated = [] (const char* part) { return juce::String::repeatedString (part, 100000); };
     const juce::String texts[] = { "<VantorelState version=\"1\"><?p?>text</VantorelState>",
                                    "<VantorelState version=\"1\">" + repeated ("<a>&</a>;") + "</VantorelState>",
                                    "<VantorelState version=\"1\">" + repeated ("<a <!-- /> -->>") + "</VantorelState>" };

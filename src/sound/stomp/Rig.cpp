@@ -65,9 +65,9 @@ float Rig::raw (int row) const noexcept
 int Rig::rawRounded (int row) const noexcept
 {
     // Held to the row's range first, so that no value can overflow the conversion.
-    const auto& spec = boardParamTable[static_cast<size_t> (row)];
+    const auto& entry = boardParamTable[static_cast<size_t> (row)];
     const auto v = raw (row);
-    return static_cast<int> (std::lround (std::isnan (v) ? spec.minimum : std::clamp (v, spec.minimum, spec.maximum)));
+    return static_cast<int> (std::lround (std::isnan (v) ? entry.minimum : std::clamp (v, entry.minimum, entry.maximum)));
 }
 
 RigRouting Rig::readRouting() const noexcept
