@@ -25,18 +25,21 @@ constexpr int voiceModel = 4;   // the 303 model's fourth version
 /** Six different pedals, one from each corner of the catalog: clipper, amp, tape, folder, EQ, filter. */
 constexpr int mixedTypes[] = { 1, 11, 5, 3, 15, 14 };
 
+/** The costliest board: six high-gain amps. */
+constexpr int ampTypes[] = { 12, 12, 12, 12, 12, 12 };
+
 //==============================================================================
-/** The processor's whole parameter tree with the board on it: six mixed pedals, low keep,
-    gate and limiter on, the given oversampling and split. */
+/** The processor's whole parameter tree with the board on it: six pedals (mixed unless given),
+    low keep, gate and limiter on, the given oversampling and split. */
 struct Board : qarn::test::ParameterTree
 {
     stomp::Rig rig { tree };
 
-    Board (int oversampling, int split)
+    Board (int oversampling, int split, const int (&types)[6] = mixedTypes)
     {
         for (int s = 0; s < 6; ++s)
         {
-            rig.setValue (stomp::boardRow::ofSlot (s, stomp::boardRow::slotType), static_cast<float> (mixedTypes[s]));
+            rig.setValue (stomp::boardRow::ofSlot (s, stomp::boardRow::slotType), static_cast<float> (types[s]));
             rig.setValue (stomp::boardRow::ofSlot (s, stomp::boardRow::slotDrive), 0.6f);
         }
         rig.setValue (stomp::boardRow::on, 1.0f);
@@ -91,14 +94,13 @@ void boardAlone (benchmark::State& state)
 // The whole preview with the board in the audio callback's order: the board's update, the
 // voice (with the slots before the filter as its insert), the slots after the filter, the
 // effects, the kick through the board's delay, the routing fade.
-void boardWithPreview (benchmark::State& state)
+void renderBoardWithPreview (benchmark::State& state, const int (&types)[6], int split)
 {
     const auto oversampling = static_cast<int> (state.range (0));
     const auto blockSize = static_cast<std::size_t> (state.range (1));
-    const auto split = static_cast<int> (state.range (2));
     const auto n = static_cast<int> (blockSize);
 
-    Board board (oversampling, split);
+    Board board (oversampling, split, types);
     qarn::bench::Preview preview (voiceModel);
     auto& voice = preview.voice;
     board.rig.prepare (sampleRate, n);
@@ -138,6 +140,9 @@ void boardWithPreview (benchmark::State& state)
     reportAudioSeconds (state, blockSize);
 }
 
+void boardWithPreview (benchmark::State& state) { renderBoardWithPreview (state, mixedTypes, static_cast<int> (state.range (2))); }
+void sixAmpsWithPreview (benchmark::State& state) { renderBoardWithPreview (state, ampTypes, 0); }
+
 //==============================================================================
 stomp::RigSettings mixedChain (int oversampling)
 {
@@ -155,8 +160,8 @@ stomp::RigSettings mixedChain (int oversampling)
 stomp::RigSettings ampChain (int oversampling)
 {
     auto s = mixedChain (oversampling);
-    for (auto& slot : s.slots)
-        slot.type = 12;
+    for (size_t k = 0; k < s.slots.size(); ++k)
+        s.slots[k].type = ampTypes[k];
     return s;
 }
 
@@ -206,5 +211,6 @@ void sixAmps (benchmark::State& state) { renderChain (state, ampChain); }
 // and for the preview the split (0: all six slots after the filter, the default; 3: three on each side).
 BENCHMARK (boardAlone)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })->ArgNames ({ "oversampling", "block" });
 BENCHMARK (boardWithPreview)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 }, { 0, 3 } })->ArgNames ({ "oversampling", "block", "split" });
+BENCHMARK (sixAmpsWithPreview)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })->ArgNames ({ "oversampling", "block" });
 BENCHMARK (mixedSixSlots)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })->ArgNames ({ "oversampling", "block" });
 BENCHMARK (sixAmps)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })->ArgNames ({ "oversampling", "block" });
