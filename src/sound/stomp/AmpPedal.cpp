@@ -98,9 +98,10 @@ namespace {
 using qarn::audio::Float4;
 using Lanes = std::int32_t __attribute__ ((vector_size (16)));   // lane masks and lane numbers
 
-/** Passes between one gain stage's lane and the next: more than the time one sample takes
-    through a stage's filters and tanh, divided by the time of one pass. A power of two. */
-constexpr int stageSpacing = 4;
+/** Passes between one gain stage's lane and the next, a power of two. Longer spacings let a
+    sample's way through one stage overlap more passes, but lengthen the pipeline's filling and
+    draining at every chunk's ends; on the six-amp board 2 is faster than 4 or 8. */
+constexpr int stageSpacing = 2;
 
 /** {x, v[0], v[1], v[2]}: every lane takes its left neighbour's value and the first lane x. */
 inline Float4 shiftIn (Float4 v, float x) noexcept

@@ -37,6 +37,20 @@ constexpr float pi = 3.14159265358979323846f;
     return current + (target - current) * static_cast<float> (amount);
 }
 
+/** x held to +-limit; NaN passes through. */
+[[nodiscard]] inline float holdWithin (float x, float limit) noexcept
+{
+    return std::min (std::max (x, -limit), limit);
+}
+
+/** The same on every lane of a vector of floats, with the same result as the float form. */
+template <typename Lanes>
+[[nodiscard]] inline Lanes holdWithin (Lanes x, float limit) noexcept
+{
+    const Lanes low = x < -limit ? -limit : x;   // std::max (x, -limit)
+    return limit < low ? limit : low;           // std::min (low, limit)
+}
+
 /** tanh to float precision (within 4e-7 of the true value) as a 13/6 minimax rational: no library
     call and no branch, so the saturating pedals, which call it once or more per sample and channel,
     stay cheap. Beyond +-7.9 the result is +-1 in float anyway; NaN stays NaN. Value is a float or
@@ -44,9 +58,7 @@ constexpr float pi = 3.14159265358979323846f;
 template <typename Value>
 [[nodiscard]] inline Value hyperbolicTangentOf (Value x) noexcept
 {
-    constexpr float limit = 7.90531110763549805f;
-    const Value low = x < -limit ? -limit : x;       // NaN passes through both
-    const Value v = limit < low ? limit : low;
+    const Value v = holdWithin (x, 7.90531110763549805f);
     const Value v2 = v * v;
 
     Value p = v2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
