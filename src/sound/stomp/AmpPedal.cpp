@@ -1,10 +1,14 @@
 // The amp model's signal path.
 #include "sound/stomp/AmpPedal.h"
 
+#include "sound/VectorMath.h"
 #include "sound/stomp/PedalMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
 
 namespace stomp::dsp {
 
@@ -15,15 +19,10 @@ void AmpPedal::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     stageGain.prepare (sampleRate);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        inputHighPass[c].setCutoff (model.inputHighPassHz, sampleRate);
-        for (int s = 0; s < 4; ++s)
-        {
-            stageHighPass[s][c].setCutoff (model.stageHighPassHz, sampleRate);
-            stageLowPass[s][c].setCutoff (model.stageLowPassHz, sampleRate);
-        }
-    }
+    for (auto& highPass : inputHighPass)
+        highPass.setCutoff (model.inputHighPassHz, sampleRate);
+    stageHighPassCoefficient = OnePole::coefficientFor (model.stageHighPassHz, sampleRate);
+    stageLowPassCoefficient = OnePole::coefficientFor (model.stageLowPassHz, sampleRate);
 
     designBiquad (sections[preEq], BiquadType::peak, model.preEqHz, model.preEqQ, model.preEqDb, sampleRate);
     designBiquad (sections[mid1], BiquadType::peak, model.mid1Hz, 0.8, model.mid1Db, sampleRate);
@@ -45,11 +44,8 @@ void AmpPedal::reset()
     for (int c = 0; c < 2; ++c)
     {
         inputHighPass[c].reset();
-        for (int s = 0; s < 4; ++s)
-        {
-            stageHighPass[s][c].reset();
-            stageLowPass[s][c].reset();
-        }
+        std::fill (std::begin (stageHighPassState[c]), std::end (stageHighPassState[c]), 0.0f);
+        std::fill (std::begin (stageLowPassState[c]), std::end (stageLowPassState[c]), 0.0f);
         sagEnvelope[c] = 0.0f;
     }
 
@@ -89,90 +85,220 @@ void AmpPedal::process (float* left, float* right, int numSamples, float drive, 
     const auto biasOffset = hyperbolicTangent (model.bias);
 
     for (int start = 0; start < numSamples; start += chunkSize)
-        processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), biasOffset, stages);
+    {
+        const auto n = std::min (chunkSize, numSamples - start);
+        processChannel<true> (left + start, 0, n, biasOffset, stages);
+        if (right != nullptr)
+            processChannel<false> (right + start, 1, n, biasOffset, stages);
+    }
 }
 
-// Each part of the amp runs over the whole chunk before the next: every filter still sees its
-// samples in order, so the result is the same as running the amp sample by sample, but the
-// tanh of neighbouring samples no longer wait for each other. Sample by sample, one sample's
-// chain of five tanh and sixteen filters per channel is too long for the processor to overlap
-// with the next. Each pass works on local copies of its filters: the compiler cannot tell that
-// the stores to the samples leave the members alone, and would reload every state per sample.
-void AmpPedal::processChunk (float* left, float* right, int n, float biasOffset, int stages) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        chunkGains[i] = stageGain.next();
+namespace {
 
-    float* const channels[] = { left, right };
-    const auto numChannels = right != nullptr ? 2 : 1;
+using qarn::audio::Float4;
+using Lanes = std::int32_t __attribute__ ((vector_size (16)));   // lane masks and lane numbers
+
+/** Passes between one gain stage's lane and the next, a power of two. Longer spacings let a
+    sample's way through one stage overlap more passes, but lengthen the pipeline's filling and
+    draining at every chunk's ends; on the six-amp board 2 is faster than 4 or 8. */
+constexpr int stageSpacing = 2;
+
+/** {x, v[0], v[1], v[2]}: every lane takes its left neighbour's value and the first lane x. */
+inline Float4 shiftIn (Float4 v, float x) noexcept
+{
+    return __builtin_shuffle (v, Float4 { x, x, x, x }, Lanes { 4, 0, 1, 2 });
+}
+
+/** The lanes whose sample (pass t less offset less lane x spacing) lies in the chunk of n. */
+inline Lanes activeLanes (int t, int offset, int spacing, int n) noexcept
+{
+    const Lanes sample = t - offset - Lanes { 0, 1, 2, 3 } * spacing;
+    return (sample >= 0) & (sample < n);
+}
+
+/** Four biquad sections of one channel in the lanes, each a pass behind the one before. */
+struct SectionLanes
+{
+    Float4 b0, b1, b2, a1, a2, s1, s2, out {};
+
+    SectionLanes (const Biquad* const (&chain)[4], int channel) noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& s = *chain[k];
+            b0[k] = s.b0; b1[k] = s.b1; b2[k] = s.b2; a1[k] = s.a1; a2[k] = s.a2;
+            s1[k] = channel == 0 ? s.s1Left : s.s1Right;
+            s2[k] = channel == 0 ? s.s2Left : s.s2Right;
+        }
+    }
+
+    void storeState (Biquad* const (&chain)[4], int channel) const noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            (channel == 0 ? chain[k]->s1Left : chain[k]->s1Right) = s1[k];
+            (channel == 0 ? chain[k]->s2Left : chain[k]->s2Right) = s2[k];
+        }
+    }
+
+    /** The first lane takes x, every other lane its neighbour's output of the pass before; with
+        masked, only the active lanes move on. The same operations as Biquad on every lane. */
+    template <bool masked>
+    void step (float x, Lanes active) noexcept
+    {
+        const Float4 in = shiftIn (out, x);
+        out = b0 * in + s1;
+        const Float4 next1 = b1 * in - a1 * out + s2;
+        const Float4 next2 = b2 * in - a2 * out;
+        if constexpr (masked)
+        {
+            s1 = active ? next1 : s1;
+            s2 = active ? next2 : s2;
+        }
+        else
+        {
+            s1 = next1;
+            s2 = next2;
+        }
+    }
+};
+
+} // namespace
+
+// Sample by sample, one sample's chain of five tanh and sixteen recursive filters is far too
+// long for the processor to overlap with the next one's, and every filter's feedback waits for
+// its last output. So the parts of the amp run as a pipeline over the chunk: in pass t the input
+// filters take sample t, the gain stages (one per lane of a vector, each stageSpacing samples
+// behind the one before) samples a little older, then the three mid sections (one per lane),
+// the power stage and the four output sections (one per lane) ever older ones, all in place in
+// y. Every filter still sees its samples in order through the same operations, so the result is
+// bit for bit that of the amp run one sample at a time, but the recursions of one pass no longer
+// wait for each other. Filling and draining the pipeline at the chunk's ends, only the lanes
+// whose sample lies in the chunk move on. The filters live in locals during the run: the compiler
+// cannot tell that the stores to the samples leave the members alone.
+template <bool advanceGains>
+void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, int stages) noexcept
+{
+    const auto c = static_cast<size_t> (channel);
+    float* const gains = chunkGains;
+    auto glide = stageGain;
+    auto highPass = inputHighPass[c];
+    auto preSection = sections[preEq];
+
+    Float4 stageHigh = qarn::audio::loadFloat4 (stageHighPassState[c]);
+    Float4 stageLow = qarn::audio::loadFloat4 (stageLowPassState[c]);
+    const auto highG = stageHighPassCoefficient, lowG = stageLowPassCoefficient;
     const auto bias = model.bias;
+    Float4 stageOut[stageSpacing] {}, stageGains[stageSpacing] {};   // the lanes' last outputs and gains, by pass
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* y = channels[c];
+    Biquad through;   // the mid chain's unused fourth lane
+    Biquad* const midChain[] = { &sections[mid1], &sections[mid2], &sections[tone], &through };
+    Biquad* const postChain[] = { &sections[postHighPass], &sections[presence], &sections[cabinet1], &sections[cabinet2] };
+    SectionLanes mid (midChain, channel), post (postChain, channel);
 
+    auto envelope = sagEnvelope[c];
+    const auto attack = sagAttack, release = sagRelease;
+    const auto powerDrive = model.powerDrive, sag = model.sag;
+    const auto outputGain = model.outputGain;
+
+    // The pass in which each part takes a sample, counted from the pass of the input filters.
+    const int stagesFrom = 1;
+    const int stagesLast = stagesFrom + (stages - 1) * stageSpacing;
+    const int midFrom = stagesLast + 1;
+    const int sagAt = midFrom + 3;
+    const int postFrom = sagAt + 1;
+    const int span = postFrom + 3;
+
+    const auto inChunk = [n] (int j) { return j >= 0 && j < n; };
+
+    const auto pass = [&] (int t, auto edgeTag) __attribute__ ((always_inline)) {
+        constexpr bool edge = decltype (edgeTag)::value;
+
+        if (! edge || t < n)
         {
-            auto highPass = inputHighPass[c];
-            auto section = sections[preEq];
-            for (int i = 0; i < n; ++i)
-                y[i] = section.process (c, highPass.processHighPass (y[i]));
-            inputHighPass[c] = highPass;
-            sections[preEq] = section;
+            if constexpr (advanceGains)
+                gains[t] = glide.next();
+            y[t] = preSection.process (channel, highPass.processHighPass (y[t]));
         }
 
-        for (int s = 0; s < stages; ++s)
         {
-            auto highPass = stageHighPass[s][c];
-            auto lowPass = stageLowPass[s][c];
-            for (int i = 0; i < n; ++i)
+            const int j = t - stagesFrom;
+            const int slot = t & (stageSpacing - 1);
+            const bool take = ! edge || inChunk (j);
+            const Float4 x = shiftIn (stageOut[slot], take ? y[j] : 0.0f);
+            const Float4 g = shiftIn (stageGains[slot], take ? gains[j] : 0.0f);
+            const Float4 v = (x - stageHigh) * highG;
+            const Float4 highLow = v + stageHigh;
+            const Float4 nextHigh = highLow + v;
+            const Float4 shaped = hyperbolicTangentOf ((x - highLow) * g + bias) - biasOffset;
+            const Float4 w = (shaped - stageLow) * lowG;
+            const Float4 out = w + stageLow;
+            const Float4 nextLow = out + w;
+            if constexpr (edge)
             {
-                const auto h = highPass.processHighPass (y[i]);
-                y[i] = lowPass.process (hyperbolicTangent (h * chunkGains[i] + bias) - biasOffset);
+                const auto active = activeLanes (t, stagesFrom, stageSpacing, n);
+                stageHigh = active ? nextHigh : stageHigh;
+                stageLow = active ? nextLow : stageLow;
             }
-            stageHighPass[s][c] = highPass;
-            stageLowPass[s][c] = lowPass;
+            else
+            {
+                stageHigh = nextHigh;
+                stageLow = nextLow;
+            }
+            stageOut[slot] = out;
+            stageGains[slot] = g;
+            if (const int done = t - stagesLast; ! edge || inChunk (done))
+                y[done] = out[stages - 1];
         }
-
-        runSections<3> (y, c, n, { mid1, mid2, tone });
 
         {
-            auto e = sagEnvelope[c];
-            const auto attack = sagAttack, release = sagRelease;
-            const auto drive = model.powerDrive, sag = model.sag;
-            for (int i = 0; i < n; ++i)
-            {
-                const auto level = std::abs (y[i]);
-                e += (level - e) * (level > e ? attack : release);
-                y[i] = hyperbolicTangent (y[i] * drive / (e * sag + 1.0f));
-            }
-            sagEnvelope[c] = e;
+            const int j = t - midFrom;
+            mid.step<edge> (! edge || inChunk (j) ? y[j] : 0.0f, edge ? activeLanes (t, midFrom, 1, n) : Lanes {});
+            if (const int done = j - 2; ! edge || inChunk (done))
+                y[done] = mid.out[2];
         }
 
-        runSections<4> (y, c, n, { postHighPass, presence, cabinet1, cabinet2 });
+        if (const int j = t - sagAt; ! edge || inChunk (j))
+        {
+            const auto level = std::abs (y[j]);
+            envelope += (level - envelope) * (level > envelope ? attack : release);
+            y[j] = hyperbolicTangent (y[j] * powerDrive / (envelope * sag + 1.0f));
+        }
 
-        const auto gain = model.outputGain;
-        for (int i = 0; i < n; ++i)
-            y[i] *= gain;
-    }
-}
+        {
+            const int j = t - postFrom;
+            post.step<edge> (! edge || inChunk (j) ? y[j] : 0.0f, edge ? activeLanes (t, postFrom, 1, n) : Lanes {});
+            if (const int done = j - 3; ! edge || inChunk (done))
+                y[done] = post.out[3] * outputGain;
+        }
+    };
 
-template <size_t count>
-void AmpPedal::runSections (float* y, int channel, int n, const std::array<Section, count>& chain) noexcept
-{
-    std::array<Biquad, count> local;
-    for (size_t k = 0; k < count; ++k)
-        local[k] = sections[chain[k]];
-
-    for (int i = 0; i < n; ++i)
+    const std::true_type edge;
+    const std::false_type inside;
+    if (n > span)
     {
-        auto v = y[i];
-        for (auto& section : local)
-            v = section.process (channel, v);
-        y[i] = v;
+        for (int t = 0; t < span; ++t)
+            pass (t, edge);
+        for (int t = span; t < n; ++t)
+            pass (t, inside);
+        for (int t = n; t < n + span; ++t)
+            pass (t, edge);
+    }
+    else
+    {
+        for (int t = 0; t < n + span; ++t)
+            pass (t, edge);
     }
 
-    for (size_t k = 0; k < count; ++k)
-        sections[chain[k]] = local[k];
+    if constexpr (advanceGains)
+        stageGain = glide;
+    inputHighPass[c] = highPass;
+    sections[preEq] = preSection;
+    qarn::audio::storeFloat4 (stageHighPassState[c], stageHigh);
+    qarn::audio::storeFloat4 (stageLowPassState[c], stageLow);
+    mid.storeState (midChain, channel);
+    post.storeState (postChain, channel);
+    sagEnvelope[c] = envelope;
 }
 
 } // namespace stomp::dsp

@@ -56,18 +56,17 @@ public:
 private:
     enum Section { preEq, mid1, mid2, tone, postHighPass, presence, cabinet1, cabinet2, numSections };
 
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = 256;
 
-    void processChunk (float* left, float* right, int n, float biasOffset, int stages) noexcept;
-    /** The sections in this order over the chunk, on local copies. */
-    template <size_t count>
-    void runSections (float* y, int channel, int n, const std::array<Section, count>& chain) noexcept;
+    /** One channel of a chunk; the first channel's run also advances the drive glide. */
+    template <bool advanceGains>
+    void processChannel (float* y, int channel, int n, float biasOffset, int stages) noexcept;
 
     AmpModel model;
     ParamSmoother stageGain;
     OnePole inputHighPass[2];
-    OnePole stageHighPass[4][2];
-    OnePole stageLowPass[4][2];
+    float stageHighPassCoefficient = 0.0f, stageLowPassCoefficient = 0.0f;   // shared by every stage
+    float stageHighPassState[2][4] {}, stageLowPassState[2][4] {};          // [channel][stage]
     Biquad sections[numSections];
     float sagEnvelope[2] {};
     float sagAttack = 1.0f, sagRelease = 1.0f;

@@ -37,29 +37,47 @@ constexpr float pi = 3.14159265358979323846f;
     return current + (target - current) * static_cast<float> (amount);
 }
 
+/** x held to +-limit; NaN passes through. */
+[[nodiscard]] inline float holdWithin (float x, float limit) noexcept
+{
+    return std::min (std::max (x, -limit), limit);
+}
+
+/** The same on every lane of a vector of floats, with the same result as the float form. */
+template <typename Lanes>
+[[nodiscard]] inline Lanes holdWithin (Lanes x, float limit) noexcept
+{
+    const Lanes low = x < -limit ? -limit : x;   // std::max (x, -limit)
+    return limit < low ? limit : low;           // std::min (low, limit)
+}
+
 /** tanh to float precision (within 4e-7 of the true value) as a 13/6 minimax rational: no library
     call and no branch, so the saturating pedals, which call it once or more per sample and channel,
-    stay cheap. Beyond +-7.9 the result is +-1 in float anyway; NaN stays NaN. */
-[[nodiscard]] inline float hyperbolicTangent (float x) noexcept
+    stay cheap. Beyond +-7.9 the result is +-1 in float anyway; NaN stays NaN. Value is a float or
+    a vector of floats (qarn::audio::Float4): every lane then gets the float's result bit for bit. */
+template <typename Value>
+[[nodiscard]] inline Value hyperbolicTangentOf (Value x) noexcept
 {
-    constexpr float limit = 7.90531110763549805f;
-    const auto v = std::min (std::max (x, -limit), limit);   // NaN passes through both
-    const auto v2 = v * v;
+    const Value v = holdWithin (x, 7.90531110763549805f);
+    const Value v2 = v * v;
 
-    auto p = -2.76076847742355e-16f;
-    p = p * v2 + 2.00018790482477e-13f;
+    Value p = v2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
     p = p * v2 - 8.60467152213735e-11f;
     p = p * v2 + 5.12229709037114e-08f;
     p = p * v2 + 1.48572235717979e-05f;
     p = p * v2 + 6.37261928875436e-04f;
     p = p * v2 + 4.89352455891786e-03f;
 
-    auto q = 1.19825839466702e-06f;
-    q = q * v2 + 1.18534705686654e-04f;
+    Value q = v2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
     q = q * v2 + 2.26843463243900e-03f;
     q = q * v2 + 4.89352518554385e-03f;
 
     return v * p / q;
+}
+
+[[nodiscard]] inline float hyperbolicTangent (float x) noexcept
+{
+    return hyperbolicTangentOf (x);
 }
 
 /** sin(pi u) for any float u, to float precision (within 3e-7): the argument is reduced to the
