@@ -106,7 +106,11 @@ constexpr int stageSpacing = 2;
 /** {x, v[0], v[1], v[2]}: every lane takes its left neighbour's value and the first lane x. */
 inline Float4 shiftIn (Float4 v, float x) noexcept
 {
-    return __builtin_shuffle (v, Float4 { x, x, x, x }, Lanes { 4, 0, 1, 2 });
+    // One shuffle within v and a move into the first lane: the shortest way on the filters'
+    // feedback, where a shuffle of two vectors takes several steps.
+    Float4 shifted = __builtin_shuffle (v, Lanes { 0, 0, 1, 2 });
+    shifted[0] = x;
+    return shifted;
 }
 
 /** The lanes whose sample (pass t less offset less lane x spacing) lies in the chunk of n. */
@@ -189,7 +193,10 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
     Float4 stageLow = qarn::audio::loadFloat4 (stageLowPassState[c]);
     const auto highG = stageHighPassCoefficient, lowG = stageLowPassCoefficient;
     const auto bias = model.bias;
-    Float4 stageOut[stageSpacing] {}, stageGains[stageSpacing] {};   // the lanes' last outputs and gains, by pass
+    // The lanes' outputs and gains of the last stageSpacing passes, the latest first. They move
+    // down by one every pass rather than being picked by the pass's number, so they stay in
+    // registers instead of going through memory on the stages' feedback.
+    Float4 stageOut[stageSpacing] {}, stageGains[stageSpacing] {};
 
     Biquad through;   // the mid chain's unused fourth lane
     Biquad* const midChain[] = { &sections[mid1], &sections[mid2], &sections[tone], &through };
@@ -223,10 +230,9 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
 
         {
             const int j = t - stagesFrom;
-            const int slot = t & (stageSpacing - 1);
             const bool take = ! edge || inChunk (j);
-            const Float4 x = shiftIn (stageOut[slot], take ? y[j] : 0.0f);
-            const Float4 g = shiftIn (stageGains[slot], take ? gains[j] : 0.0f);
+            const Float4 x = shiftIn (stageOut[stageSpacing - 1], take ? y[j] : 0.0f);
+            const Float4 g = shiftIn (stageGains[stageSpacing - 1], take ? gains[j] : 0.0f);
             const Float4 v = (x - stageHigh) * highG;
             const Float4 highLow = v + stageHigh;
             const Float4 nextHigh = highLow + v;
@@ -245,8 +251,13 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
                 stageHigh = nextHigh;
                 stageLow = nextLow;
             }
-            stageOut[slot] = out;
-            stageGains[slot] = g;
+            for (int k = stageSpacing - 1; k > 0; --k)
+            {
+                stageOut[k] = stageOut[k - 1];
+                stageGains[k] = stageGains[k - 1];
+            }
+            stageOut[0] = out;
+            stageGains[0] = g;
             if (const int done = t - stagesLast; ! edge || inChunk (done))
                 y[done] = out[stages - 1];
         }
