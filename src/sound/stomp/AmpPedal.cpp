@@ -174,12 +174,12 @@ struct SectionLanes
 // its last output. So the parts of the amp run as a pipeline over the chunk: in pass t the input
 // filters take sample t, the gain stages (one per lane of a vector, each stageSpacing samples
 // behind the one before) samples a little older, then the three mid sections (one per lane),
-// the power stage and the four output sections (one per lane) ever older ones, all in place in
-// y. Every filter still sees its samples in order through the same operations, so the result is
-// bit for bit that of the amp run one sample at a time, but the recursions of one pass no longer
-// wait for each other. Filling and draining the pipeline at the chunk's ends, only the lanes
-// whose sample lies in the chunk move on. The filters live in locals during the run: the compiler
-// cannot tell that the stores to the samples leave the members alone.
+// the power stage (its tanh four samples at a time) and the four output sections (one per lane)
+// ever older ones, all in place in y. Every filter still sees its samples in order through the
+// same operations, so the result is bit for bit that of the amp run one sample at a time, but the
+// recursions of one pass no longer wait for each other. Filling and draining the pipeline at the
+// chunk's ends, only the lanes whose sample lies in the chunk move on. The filters live in locals
+// during the run: the compiler cannot tell that the stores to the samples leave the members alone.
 template <bool advanceGains>
 void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, int stages) noexcept
 {
@@ -203,6 +203,13 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
     Biquad* const postChain[] = { &sections[postHighPass], &sections[presence], &sections[cabinet1], &sections[cabinet2] };
     SectionLanes mid (midChain, channel), post (postChain, channel);
 
+    // The power stage's envelope runs sample by sample, but its tanh and division, which the
+    // envelope does not wait for, run on four samples at once: the arguments gather in the lanes,
+    // the latest first, and every fourth sample (and the chunk's last) the four results go to
+    // one half of powerOut, which the output sections read a batch later.
+    constexpr int powerBatch = 4;
+    Float4 powerIn {}, powerDivisor {};
+    alignas (16) float powerOut[2 * powerBatch] {};
     auto envelope = sagEnvelope[c];
     const auto attack = sagAttack, release = sagRelease;
     const auto powerDrive = model.powerDrive, sag = model.sag;
@@ -213,7 +220,7 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
     const int stagesLast = stagesFrom + (stages - 1) * stageSpacing;
     const int midFrom = stagesLast + 1;
     const int sagAt = midFrom + 3;
-    const int postFrom = sagAt + 1;
+    const int postFrom = sagAt + powerBatch;
     const int span = postFrom + 3;
 
     const auto inChunk = [n] (int j) { return j >= 0 && j < n; };
@@ -273,12 +280,27 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
         {
             const auto level = std::abs (y[j]);
             envelope += (level - envelope) * (level > envelope ? attack : release);
-            y[j] = hyperbolicTangent (y[j] * powerDrive / (envelope * sag + 1.0f));
+            powerIn = shiftIn (powerIn, y[j]);
+            powerDivisor = shiftIn (powerDivisor, envelope * sag + 1.0f);
+
+            if (const int place = j & (powerBatch - 1); place == powerBatch - 1 || (edge && j == n - 1))
+            {
+                if constexpr (edge)
+                {
+                    for (int k = place; k < powerBatch - 1; ++k)   // the chunk's last four are not all there
+                    {
+                        powerIn = shiftIn (powerIn, 0.0f);
+                        powerDivisor = shiftIn (powerDivisor, 1.0f);
+                    }
+                }
+                qarn::audio::storeFloat4 (powerOut + (j & powerBatch), hyperbolicTangentOf (powerIn * powerDrive / powerDivisor));
+            }
         }
 
         {
             const int j = t - postFrom;
-            post.step<edge> (! edge || inChunk (j) ? y[j] : 0.0f, edge ? activeLanes (t, postFrom, 1, n) : Lanes {});
+            post.step<edge> (! edge || inChunk (j) ? powerOut[(j & powerBatch) + powerBatch - 1 - (j & (powerBatch - 1))] : 0.0f,
+                             edge ? activeLanes (t, postFrom, 1, n) : Lanes {});
             if (const int done = j - 3; ! edge || inChunk (done))
                 y[done] = post.out[3] * outputGain;
         }
