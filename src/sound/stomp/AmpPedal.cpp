@@ -106,7 +106,11 @@ constexpr int stageSpacing = 2;
 /** {x, v[0], v[1], v[2]}: every lane takes its left neighbour's value and the first lane x. */
 inline Float4 shiftIn (Float4 v, float x) noexcept
 {
-    return __builtin_shuffle (v, Float4 { x, x, x, x }, Lanes { 4, 0, 1, 2 });
+    // One shuffle within v and a move into the first lane: the shortest way on the filters'
+    // feedback, where a shuffle of two vectors takes several steps.
+    Float4 shifted = __builtin_shuffle (v, Lanes { 0, 0, 1, 2 });
+    shifted[0] = x;
+    return shifted;
 }
 
 /** The lanes whose sample (pass t less offset less lane x spacing) lies in the chunk of n. */
@@ -170,12 +174,12 @@ struct SectionLanes
 // its last output. So the parts of the amp run as a pipeline over the chunk: in pass t the input
 // filters take sample t, the gain stages (one per lane of a vector, each stageSpacing samples
 // behind the one before) samples a little older, then the three mid sections (one per lane),
-// the power stage and the four output sections (one per lane) ever older ones, all in place in
-// y. Every filter still sees its samples in order through the same operations, so the result is
-// bit for bit that of the amp run one sample at a time, but the recursions of one pass no longer
-// wait for each other. Filling and draining the pipeline at the chunk's ends, only the lanes
-// whose sample lies in the chunk move on. The filters live in locals during the run: the compiler
-// cannot tell that the stores to the samples leave the members alone.
+// the power stage (its tanh four samples at a time) and the four output sections (one per lane)
+// ever older ones, all in place in y. Every filter still sees its samples in order through the
+// same operations, so the result is bit for bit that of the amp run one sample at a time, but the
+// recursions of one pass no longer wait for each other. Filling and draining the pipeline at the
+// chunk's ends, only the lanes whose sample lies in the chunk move on. The filters live in locals
+// during the run: the compiler cannot tell that the stores to the samples leave the members alone.
 template <bool advanceGains>
 void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, int stages) noexcept
 {
@@ -189,13 +193,23 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
     Float4 stageLow = qarn::audio::loadFloat4 (stageLowPassState[c]);
     const auto highG = stageHighPassCoefficient, lowG = stageLowPassCoefficient;
     const auto bias = model.bias;
-    Float4 stageOut[stageSpacing] {}, stageGains[stageSpacing] {};   // the lanes' last outputs and gains, by pass
+    // The lanes' outputs and gains of the last stageSpacing passes, the latest first. They move
+    // down by one every pass rather than being picked by the pass's number, so they stay in
+    // registers instead of going through memory on the stages' feedback.
+    Float4 stageOut[stageSpacing] {}, stageGains[stageSpacing] {};
 
     Biquad through;   // the mid chain's unused fourth lane
     Biquad* const midChain[] = { &sections[mid1], &sections[mid2], &sections[tone], &through };
     Biquad* const postChain[] = { &sections[postHighPass], &sections[presence], &sections[cabinet1], &sections[cabinet2] };
     SectionLanes mid (midChain, channel), post (postChain, channel);
 
+    // The power stage's envelope runs sample by sample, but its tanh and division, which the
+    // envelope does not wait for, run on four samples at once: the arguments gather in the lanes,
+    // the latest first, and every fourth sample (and the chunk's last) the four results go to
+    // one half of powerOut, which the output sections read a batch later.
+    constexpr int powerBatch = 4;
+    Float4 powerIn {}, powerDivisor {};
+    alignas (16) float powerOut[2 * powerBatch] {};
     auto envelope = sagEnvelope[c];
     const auto attack = sagAttack, release = sagRelease;
     const auto powerDrive = model.powerDrive, sag = model.sag;
@@ -206,7 +220,7 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
     const int stagesLast = stagesFrom + (stages - 1) * stageSpacing;
     const int midFrom = stagesLast + 1;
     const int sagAt = midFrom + 3;
-    const int postFrom = sagAt + 1;
+    const int postFrom = sagAt + powerBatch;
     const int span = postFrom + 3;
 
     const auto inChunk = [n] (int j) { return j >= 0 && j < n; };
@@ -223,10 +237,9 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
 
         {
             const int j = t - stagesFrom;
-            const int slot = t & (stageSpacing - 1);
             const bool take = ! edge || inChunk (j);
-            const Float4 x = shiftIn (stageOut[slot], take ? y[j] : 0.0f);
-            const Float4 g = shiftIn (stageGains[slot], take ? gains[j] : 0.0f);
+            const Float4 x = shiftIn (stageOut[stageSpacing - 1], take ? y[j] : 0.0f);
+            const Float4 g = shiftIn (stageGains[stageSpacing - 1], take ? gains[j] : 0.0f);
             const Float4 v = (x - stageHigh) * highG;
             const Float4 highLow = v + stageHigh;
             const Float4 nextHigh = highLow + v;
@@ -245,8 +258,13 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
                 stageHigh = nextHigh;
                 stageLow = nextLow;
             }
-            stageOut[slot] = out;
-            stageGains[slot] = g;
+            for (int k = stageSpacing - 1; k > 0; --k)
+            {
+                stageOut[k] = stageOut[k - 1];
+                stageGains[k] = stageGains[k - 1];
+            }
+            stageOut[0] = out;
+            stageGains[0] = g;
             if (const int done = t - stagesLast; ! edge || inChunk (done))
                 y[done] = out[stages - 1];
         }
@@ -262,12 +280,27 @@ void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, i
         {
             const auto level = std::abs (y[j]);
             envelope += (level - envelope) * (level > envelope ? attack : release);
-            y[j] = hyperbolicTangent (y[j] * powerDrive / (envelope * sag + 1.0f));
+            powerIn = shiftIn (powerIn, y[j]);
+            powerDivisor = shiftIn (powerDivisor, envelope * sag + 1.0f);
+
+            if (const int place = j & (powerBatch - 1); place == powerBatch - 1 || (edge && j == n - 1))
+            {
+                if constexpr (edge)
+                {
+                    for (int k = place; k < powerBatch - 1; ++k)   // the chunk's last four are not all there
+                    {
+                        powerIn = shiftIn (powerIn, 0.0f);
+                        powerDivisor = shiftIn (powerDivisor, 1.0f);
+                    }
+                }
+                qarn::audio::storeFloat4 (powerOut + (j & powerBatch), hyperbolicTangentOf (powerIn * powerDrive / powerDivisor));
+            }
         }
 
         {
             const int j = t - postFrom;
-            post.step<edge> (! edge || inChunk (j) ? y[j] : 0.0f, edge ? activeLanes (t, postFrom, 1, n) : Lanes {});
+            post.step<edge> (! edge || inChunk (j) ? powerOut[(j & powerBatch) + powerBatch - 1 - (j & (powerBatch - 1))] : 0.0f,
+                             edge ? activeLanes (t, postFrom, 1, n) : Lanes {});
             if (const int done = j - 3; ! edge || inChunk (done))
                 y[done] = post.out[3] * outputGain;
         }

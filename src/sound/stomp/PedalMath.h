@@ -1,9 +1,16 @@
 // Small conversions and curves shared by the pedals and the chain engine.
 #pragma once
 
+#include "sound/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 namespace stomp::dsp {
 
@@ -47,6 +54,13 @@ constexpr float pi = 3.14159265358979323846f;
 template <typename Lanes>
 [[nodiscard]] inline Lanes holdWithin (Lanes x, float limit) noexcept
 {
+#if defined (__SSE__)
+    // maxps (a, b) is a > b ? a : b and minps (a, b) is a < b ? a : b, NaN in b included: the
+    // choices below in one step each, where the compiler otherwise builds them from a comparison
+    // and three logic steps on the amp's feedback.
+    if constexpr (std::is_same_v<Lanes, qarn::audio::Float4>)
+        return (Lanes) _mm_min_ps (_mm_set1_ps (limit), _mm_max_ps (_mm_set1_ps (-limit), (__m128) x));
+#endif
     const Lanes low = x < -limit ? -limit : x;   // std::max (x, -limit)
     return limit < low ? limit : low;           // std::min (low, limit)
 }

@@ -1,12 +1,17 @@
 // The small DSP pieces every pedal is built from.
 #include <gtest/gtest.h>
 
+#include "sound/VectorMath.h"
 #include "sound/stomp/LinearRamp.h"
 #include "sound/stomp/OnePole.h"
 #include "sound/stomp/ParamSmoother.h"
 #include "sound/stomp/PedalMath.h"
 #include "sound/stomp/StereoDelay.h"
 #include "sound/stomp/StompTestSupport.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 using namespace stomp;
 using namespace stomp::test;
@@ -135,6 +140,40 @@ TEST (PedalMath, TheirTanhMatchesTheLibrarysToFloatPrecision)
     EXPECT_EQ (dsp::hyperbolicTangent (1e30f), 1.0f);
     EXPECT_EQ (dsp::hyperbolicTangent (-std::numeric_limits<float>::infinity()), -1.0f);
     EXPECT_TRUE (std::isnan (dsp::hyperbolicTangent (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (PedalMath, TheirFourLaneTanhGivesEveryLaneTheFloatsResult)
+{
+    constexpr float limit = 7.90531110763549805f;   // where the curve is held
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const float values[] = { 0.0f, -0.0f, 0.5f, -3.0f, limit, -limit, std::nextafter (limit, 10.0f),
+                             std::nextafter (-limit, -10.0f), 1e30f, -1e30f, infinity, -infinity,
+                             1e-40f, std::numeric_limits<float>::quiet_NaN() };
+    const auto bitsOf = [] (float f) { std::uint32_t b; std::memcpy (&b, &f, sizeof b); return b; };
+
+    for (const auto x : values)
+    {
+        for (int lane = 0; lane < 4; ++lane)   // the value in every lane, 0.25 in the others
+        {
+            SCOPED_TRACE (testing::Message() << "x " << x << ", lane " << lane);
+            qarn::audio::Float4 v { 0.25f, 0.25f, 0.25f, 0.25f };
+            v[lane] = x;
+            const qarn::audio::Float4 held = dsp::holdWithin (v, limit);
+            const qarn::audio::Float4 t = dsp::hyperbolicTangentOf (v);
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto expectedHeld = dsp::holdWithin (v[k], limit);
+                const auto expected = dsp::hyperbolicTangent (v[k]);
+                if (std::isnan (expected))
+                {
+                    EXPECT_TRUE (std::isnan (held[k]) && std::isnan (t[k]));
+                    continue;
+                }
+                EXPECT_EQ (bitsOf (held[k]), bitsOf (expectedHeld));
+                EXPECT_EQ (bitsOf (t[k]), bitsOf (expected));
+            }
+        }
+    }
 }
 
 TEST (PedalMath, TheirSinPiMatchesTheLibrarysToFloatPrecision)
