@@ -68,6 +68,19 @@ namespace qarn
             off.step = step;
             return off;
         }
+
+        /** The note-on of a playable note step, at sample 0 and reached without a slide. */
+        SequencerEvent noteOnOf (const PlayedSteps& played, std::int32_t step) noexcept
+        {
+            const auto& noteStep = played.steps[static_cast<std::size_t> (step)];
+            SequencerEvent on;
+            on.kind = SequencerEvent::noteOn;
+            on.note = noteStep.note + 12;
+            on.accent = noteStep.accent;
+            on.step = step;
+            on.slide = noteStep.slide;
+            return on;
+        }
     }
 
     //==============================================================================
@@ -316,14 +329,8 @@ namespace qarn
 
             if (played.isPlayableNoteStep (s))
             {
-                const auto& step = played.steps[static_cast<std::size_t> (s)];
-                SequencerEvent on;
-                on.kind = SequencerEvent::noteOn;
-                on.note = step.note + 12;
-                on.accent = step.accent;
+                auto on = noteOnOf (played, s);
                 on.slideIn = played.previousNoteSlides (s) ? 1 : 0;
-                on.step = s;
-                on.slide = step.slide;
                 send (part, at, 1, on);   // with the gate open, a slide
             }
 
@@ -387,15 +394,9 @@ namespace qarn
         if (! (at - static_cast<double> (t) < heldFor))
             return;
 
-        const auto& step = played.steps[static_cast<std::size_t> (s)];
         auto& on = part.events[part.count];
-        on = SequencerEvent {};
+        on = noteOnOf (played, s);
         on.sampleOffset = part.offset;
-        on.kind = SequencerEvent::noteOn;
-        on.note = step.note + 12;
-        on.accent = step.accent;
-        on.step = s;
-        on.slide = step.slide;
         ++part.count;
 
         gateOpen = true;

@@ -1040,7 +1040,6 @@ private:
     std::int32_t loopCount = 0;
     double lastLoopPosition = 0.0;
     bool loopTrackingActive = false;
-    double blockStepPosition = 0.0;
     double stepsPerSample = 0.0;
     std::int32_t trackedStepCount = 16;
     std::int32_t blockSize = 0;

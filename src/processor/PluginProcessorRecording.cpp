@@ -45,7 +45,6 @@ void VantorelAudioProcessor::startRecording()
 
     drainRecordEvents();   // still off: whatever waits in the ring is thrown away
 
-    recordedPasses.clear();
     recordSerial.fetch_add (1);   // the audio thread starts counting passes afresh
     recording = true;
     broadcastChange();

@@ -2,6 +2,8 @@
 // jumps and transports that make no sense.
 #include <gtest/gtest.h>
 
+#include "PlayingTransport.h"
+
 #include "processor/KickBeatTracker.h"
 #include "support/AllocationCounter.h"
 
@@ -16,17 +18,6 @@ using qarn::KickBeatTracker;
 namespace
 {
     constexpr std::int32_t capacity = KickBeatTracker::maxHitsPerBlock;
-
-    BlockTransport blockAt (double ppq, std::int32_t numSamples, double bpm = 120.0, double sampleRate = 48000.0)
-    {
-        BlockTransport t;
-        t.playing = true;
-        t.ppqPosition = ppq;
-        t.bpm = bpm;
-        t.sampleRate = sampleRate;
-        t.numSamples = numSamples;
-        return t;
-    }
 
     std::vector<std::int64_t> track (KickBeatTracker& tracker, const BlockTransport& t, std::int64_t from)
     {

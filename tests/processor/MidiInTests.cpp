@@ -229,14 +229,7 @@ TEST (MidiIn, AMappedHostControllerMovesItsParameterAtOnceUnlessALearnWaits)
     EXPECT_EQ (ProcessorTestAccess::takeHostControllers (rig.p()), (std::vector<qarn::HostControllerEvent> { { 5, 74, 0, true } }));
 
     // The pump tells the host: one gesture for a burst of moves, ended after a pause.
-    struct Gestures : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
-        int changes = 0, begun = 0, ended = 0;
-    } host;
+    HostEar host;
     rig.p().addListener (&host);
     rig.p().pumpTick();
     rig.block (64, { { 0, cc (5, 74, 30) } });

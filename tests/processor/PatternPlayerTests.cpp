@@ -3,6 +3,8 @@
 // sense.
 #include <gtest/gtest.h>
 
+#include "PlayingTransport.h"
+
 #include "processor/PatternPlayer.h"
 #include "support/AllocationCounter.h"
 
@@ -78,13 +80,7 @@ namespace
 
         BlockTransport at (std::int64_t sample, std::int32_t numSamples) const
         {
-            BlockTransport t;
-            t.playing = true;
-            t.ppqPosition = startPpq + static_cast<double> (sample) * quartersPerSample();
-            t.bpm = bpm;
-            t.sampleRate = sampleRate;
-            t.numSamples = numSamples;
-            return t;
+            return blockAt (startPpq + static_cast<double> (sample) * quartersPerSample(), numSamples, bpm, sampleRate);
         }
     };
 
@@ -474,12 +470,7 @@ TEST (PatternPlayer, LoopEndsAndSplits)
 {
     // 120 BPM at 48 kHz: 24000 samples a quarter.
     const auto block = [] (double ppq, std::int32_t n, double loopStart, double loopEnd, bool looping = true) {
-        BlockTransport t;
-        t.playing = true;
-        t.ppqPosition = ppq;
-        t.bpm = 120.0;
-        t.sampleRate = 48000.0;
-        t.numSamples = n;
+        auto t = blockAt (ppq, n);
         t.looping = looping;
         t.loopStartPpq = loopStart;
         t.loopEndPpq = loopEnd;
@@ -737,15 +728,7 @@ TEST (PatternPlayer, ASwitchAfterAHostLoopWrapLandsInTheWrappedPart)
 TEST (PatternPlayer, SurvivesTransportsThatMakeNoSense)
 {
     const auto pattern = patternOf ("36 38s 40 ~ - 41a - 116");
-    const auto good = [] (double ppq, double rate = 48000.0) {
-        BlockTransport t;
-        t.playing = true;
-        t.ppqPosition = ppq;
-        t.bpm = 120.0;
-        t.sampleRate = rate;
-        t.numSamples = 512;
-        return t;
-    };
+    const auto good = [] (double ppq, double rate = 48000.0) { return blockAt (ppq, 512, 120.0, rate); };
     const auto with = [&] (auto change) { auto t = good (0.01); change (t); return t; };
 
     const struct { const char* name; BlockTransport t; } cases[] = {
@@ -815,11 +798,7 @@ TEST (PatternPlayer, NeverWritesPastTheCapacity)
 {
     // 999 BPM at 1 Hz crams thousands of steps into one block; only the first events fit.
     const auto pattern = patternOf ("36 38 40 41");
-    BlockTransport t;
-    t.playing = true;
-    t.bpm = 999.0;
-    t.sampleRate = 1.0;
-    t.numSamples = 4096;
+    const auto t = blockAt (0.0, 4096, 999.0, 1.0);
     for (const auto room : { 0, 1, 5, 64 })
     {
         SCOPED_TRACE (room);

@@ -48,6 +48,16 @@ inline std::vector<HeardMidi> notesOnly (const std::vector<HeardMidi>& all)
     return notes;
 }
 
+/** Hears what the processor tells the host about its parameters: value changes and gestures. */
+struct HostEar : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
+    int changes = 0, begun = 0, ended = 0;
+};
+
 /** A host's transport: the test sets it, and each block moves it on (wrapping a loop). */
 class FakePlayHead final : public juce::AudioPlayHead
 {

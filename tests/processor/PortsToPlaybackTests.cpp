@@ -63,16 +63,6 @@ namespace
             channels.push_back (e.channel);
         return channels;
     }
-
-    /** Hears what the processor tells the host about its parameters. */
-    struct HostEar : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
-        int changes = 0, begun = 0, ended = 0;
-    };
 }
 
 TEST (PortsToPlayback, TheRoutingSwitchesSendThePatternToEachUnitInItsOwnStyle)
