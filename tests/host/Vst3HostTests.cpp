@@ -428,8 +428,8 @@ TEST_F (HostFixture, AStateTheBundleCannotReadIsHandedBackAsItCameInsteadOfDefau
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     const juce::MemoryBlock foreign ("another plug-in's chunk", 23);
-    plugin->setStateInformation (withComponentChunk (stateOf (*plugin), foreign).getData(),
-                                 static_cast<int> (withComponentChunk (stateOf (*plugin), foreign).getSize()));
+    const auto project = withComponentChunk (stateOf (*plugin), foreign);
+    plugin->setStateInformation (project.getData(), static_cast<int> (project.getSize()));
 
     const auto kept = componentChunk (stateOf (*plugin));
     ASSERT_GE (kept.getSize(), foreign.getSize());
