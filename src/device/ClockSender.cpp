@@ -130,14 +130,9 @@ namespace qarn::device
             for (int i = 0; i < count; ++i)
                 sendByte (bytes[static_cast<std::size_t> (i)]);
 
-            // Idle (not playing, stale or garbled): look again in 4 ms.
-            if (! schedule.isStarted() && ! schedule.isAnchored())
-            {
-                wait (4);
-                continue;
-            }
-
-            const auto due = schedule.nextTickTime (transport, delay);
+            // Idle (not playing, stale or garbled) or without a usable due time: look again in 4 ms.
+            const auto awaitsTick = schedule.isStarted() || schedule.isAnchored();
+            const auto due = awaitsTick ? schedule.nextTickTime (transport, delay) : -1.0;
             if (! (due >= 0.0))
             {
                 wait (4);

@@ -1,5 +1,6 @@
 // The bundle as a host sees it: what it says it is, that it processes, that its state moves.
 #include "HostFixture.h"
+#include "support/HostChangeCounter.h"
 
 #include <map>
 #include <set>
@@ -249,16 +250,7 @@ namespace
     void PrintTo (const HostHeard& h, std::ostream* os) { *os << "@" << h.sample << " " << std::hex << h.status << std::dec << " " << h.data1 << " " << h.data2; }
 
     /** Hears whether the plug-in told the host that its project needs saving. */
-    struct DirtyWatch : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.nonParameterStateChanged)
-                ++dirty;
-        }
-        int dirty = 0;
-    };
+    using DirtyWatch = qarn::test::HostChangeCounter<&juce::AudioProcessorListener::ChangeDetails::nonParameterStateChanged>;
 
     juce::XmlElement* childOf (juce::XmlElement& root, const char* type)
     {
@@ -420,7 +412,7 @@ TEST_F (HostFixture, ASavedProjectOpensInAFreshInstanceWithEverythingEqualAndUnm
     second->setStateInformation (project.getData(), static_cast<int> (project.getSize()));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     second->removeListener (&watch);
-    EXPECT_EQ (watch.dirty, 0) << "a restore does not mark the project modified";
+    EXPECT_EQ (watch.count, 0) << "a restore does not mark the project modified";
 
     const auto reread = sessionXml (stateOf (*second));
     ASSERT_NE (reread, nullptr);
@@ -436,8 +428,8 @@ TEST_F (HostFixture, AStateTheBundleCannotReadIsHandedBackAsItCameInsteadOfDefau
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     const juce::MemoryBlock foreign ("another plug-in's chunk", 23);
-    plugin->setStateInformation (withComponentChunk (stateOf (*plugin), foreign).getData(),
-                                 static_cast<int> (withComponentChunk (stateOf (*plugin), foreign).getSize()));
+    const auto project = withComponentChunk (stateOf (*plugin), foreign);
+    plugin->setStateInformation (project.getData(), static_cast<int> (project.getSize()));
 
     const auto kept = componentChunk (stateOf (*plugin));
     ASSERT_GE (kept.getSize(), foreign.getSize());

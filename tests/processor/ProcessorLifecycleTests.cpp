@@ -5,6 +5,7 @@
 #include "storage/CalibrationFiles.h"
 #include "storage/SettingsFolder.h"
 #include "support/AllocationCounter.h"
+#include "support/HostChangeCounter.h"
 
 #include <atomic>
 #include <chrono>
@@ -215,15 +216,9 @@ TEST (ProcessorLifecycle, MarkingTheHostDirtyReachesTheHostAsANonParameterChange
     qarn::test::TempHome home;
     auto processor = makeProcessor (Wrapper::wrapperType_VST3);
 
-    struct HostListener : juce::AudioProcessorListener
+    struct HostListener : qarn::test::HostChangeCounter<&juce::AudioProcessorListener::ChangeDetails::nonParameterStateChanged>
     {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.nonParameterStateChanged)
-                ++notices;
-        }
-        int notices = 0;
+        const int& notices = count;
     } host;
     processor->addListener (&host);
 

@@ -4,22 +4,14 @@
 
 #include "sound/stomp/BoardParams.h"
 #include "sound/stomp/Host.h"
+#include "support/HostChangeCounter.h"
 
 namespace {
 
 class BoardInProcessor : public ProcessorFixture {};
 
 /** Counts the host notifications that say the latency changed. */
-struct LatencyNotices : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.latencyChanged)
-            ++count;
-    }
-    int count = 0;
-};
+using LatencyNotices = qarn::test::HostChangeCounter<&juce::AudioProcessorListener::ChangeDetails::latencyChanged>;
 
 } // namespace
 
