@@ -216,16 +216,13 @@ TEST (ProcessorLifecycle, MarkingTheHostDirtyReachesTheHostAsANonParameterChange
     qarn::test::TempHome home;
     auto processor = makeProcessor (Wrapper::wrapperType_VST3);
 
-    struct HostListener : qarn::test::HostChangeCounter<&juce::AudioProcessorListener::ChangeDetails::nonParameterStateChanged>
-    {
-        const int& notices = count;
-    } host;
+    qarn::test::HostChangeCounter<&juce::AudioProcessorListener::ChangeDetails::nonParameterStateChanged> host;
     processor->addListener (&host);
 
     auto pattern = qarn::domain::makeEmptyPattern();
     pattern.entries[0] = { 30, 0, 0, 0, 0 };
     processor->setSlotPattern (1, pattern, "Load pattern");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_GE (host.notices, 1);
+    EXPECT_GE (host.count, 1);
     processor->removeListener (&host);
 }
