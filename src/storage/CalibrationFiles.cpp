@@ -82,7 +82,7 @@ namespace qarn
         {
             const auto valueText = root->getStringAttribute (attribute.name).trim();
 
-            if (valueText.isEmpty() || ! valueText.containsOnly ("0123456789.-+eE"))
+            if (! isStoredNumberText (valueText))
             {
                 error = juce::String (attribute.name) + " is " + quoted (valueText) + ", not a number";
                 return std::nullopt;

@@ -53,7 +53,7 @@ namespace qarn::presets
                 const auto id = param->getStringAttribute ("id");
                 const auto text = param->getStringAttribute ("value").trim();
 
-                if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
+                if (! isStoredNumberText (text))
                 {
                     error = "parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number";
                     return false;
