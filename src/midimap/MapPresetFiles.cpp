@@ -3,6 +3,7 @@
 
 #include "midimap/MidiMapTree.h"
 #include "storage/GuardedXml.h"
+#include "storage/StoredText.h"
 
 #include <algorithm>
 
@@ -64,8 +65,10 @@ namespace qarn
 
     juce::String writeMidiMapFile (const juce::File& file, const juce::ValueTree& map)
     {
+        // The map's refusal names the file its own way, so the shared writer's sentence is dropped.
         const auto xml = map.createXml();
-        const auto written = xml != nullptr && file.getParentDirectory().createDirectory().wasOk() && xml->writeTo (file);
+        juce::String writerError;
+        const auto written = xml != nullptr && writeStoredDocument (file, storedDocumentText (*xml), writerError);
         return written ? juce::String() : "Could not write " + file.getFullPathName() + ".";
     }
 
