@@ -37,11 +37,10 @@ namespace qarn
 
     std::vector<juce::File> findMapPresetFiles (const juce::File& folder)
     {
-        if (! isRootedPath (folder.getFullPathName()) || ! folder.isDirectory())
+        if (! isRootedPath (folder.getFullPathName()))
             return {};
 
-        const auto found = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + midiMapFileExtension);
-        std::vector<juce::File> files (found.begin(), found.end());
+        auto files = listStoredFiles (folder, juce::String ("*") + midiMapFileExtension);
 
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                    {
