@@ -3,6 +3,7 @@
 
 #include "midimap/MidiMapTree.h"
 #include "storage/GuardedXml.h"
+#include "storage/StoredText.h"
 
 #include <algorithm>
 
@@ -36,11 +37,10 @@ namespace qarn
 
     std::vector<juce::File> findMapPresetFiles (const juce::File& folder)
     {
-        if (! isRootedPath (folder.getFullPathName()) || ! folder.isDirectory())
+        if (! isRootedPath (folder.getFullPathName()))
             return {};
 
-        const auto found = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + midiMapFileExtension);
-        std::vector<juce::File> files (found.begin(), found.end());
+        auto files = listStoredFiles (folder, juce::String ("*") + midiMapFileExtension);
 
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                    {
@@ -64,8 +64,10 @@ namespace qarn
 
     juce::String writeMidiMapFile (const juce::File& file, const juce::ValueTree& map)
     {
+        // The map's refusal names the file its own way, so the shared writer's sentence is dropped.
         const auto xml = map.createXml();
-        const auto written = xml != nullptr && file.getParentDirectory().createDirectory().wasOk() && xml->writeTo (file);
+        juce::String writerError;
+        const auto written = xml != nullptr && writeStoredDocument (file, storedDocumentText (*xml), writerError);
         return written ? juce::String() : "Could not write " + file.getFullPathName() + ".";
     }
 

@@ -9,18 +9,14 @@ namespace qarn
     namespace
     {
         const juce::Identifier setupType ("MappingSetup");
-        const juce::Identifier midiMapType ("MidiMap");
-        const juce::Identifier portId ("port");
-        const juce::Identifier portNameId ("portName");
-        const juce::Identifier channelId ("channel");
     }
 
     juce::String MappingSetup::toXmlText() const
     {
         juce::ValueTree setup (setupType);
-        setup.setProperty (portId, controllerPortId, nullptr);
-        setup.setProperty (portNameId, controllerPortName, nullptr);
-        setup.setProperty (channelId, controllerChannel, nullptr);
+        setup.setProperty (mapids::port, controllerPortId, nullptr);
+        setup.setProperty (mapids::portName, controllerPortName, nullptr);
+        setup.setProperty (mapids::channel, controllerChannel, nullptr);
         setup.appendChild (midiMapToValueTree (mappings), nullptr);
         return setup.toXmlString();
     }
@@ -37,12 +33,11 @@ namespace qarn
 
         MappingSetup setup;
 
-        if (readMidiMap (tree.getChildWithName (midiMapType), setup.mappings).isNotEmpty())
+        if (readMidiMap (tree.getChildWithName (mapids::MidiMap), setup.mappings).isNotEmpty())
             return std::nullopt;
 
-        setup.controllerPortName = tree[portNameId].toString();
-        setup.controllerPortId = tree[portId].toString();
-        setup.controllerChannel = juce::jlimit (0, 16, static_cast<int> (tree[channelId]));
+        readMidiMapPort (tree, setup.controllerPortId, setup.controllerPortName);
+        setup.controllerChannel = juce::jlimit (0, 16, static_cast<int> (tree[mapids::channel]));
         return setup;
     }
 }

@@ -9,15 +9,6 @@ namespace qarn
 {
     namespace
     {
-        const juce::Identifier midiMapType ("MidiMap");
-        const juce::Identifier mapType ("Map");
-        const juce::Identifier channelId ("channel");
-        const juce::Identifier ccId ("cc");
-        const juce::Identifier targetId ("target");
-        const juce::Identifier nameId ("name");
-        const juce::Identifier portId ("port");
-        const juce::Identifier portNameId ("portName");
-
         const juce::String quote ("\"");
 
         juce::String entryLead (int number)
@@ -28,20 +19,20 @@ namespace qarn
 
     juce::ValueTree midiMapToValueTree (const std::vector<MidiMapping>& mappings)
     {
-        juce::ValueTree root (midiMapType);
+        juce::ValueTree root (mapids::MidiMap);
 
         for (const auto& mapping : mappings)
         {
-            juce::ValueTree entry (mapType);
-            entry.setProperty (channelId, mapping.channel, nullptr);
-            entry.setProperty (ccId, mapping.cc, nullptr);
-            entry.setProperty (targetId, mapping.target, nullptr);
-            entry.setProperty (nameId, mapping.name, nullptr);
+            juce::ValueTree entry (mapids::Map);
+            entry.setProperty (mapids::channel, mapping.channel, nullptr);
+            entry.setProperty (mapids::cc, mapping.cc, nullptr);
+            entry.setProperty (mapids::target, mapping.target, nullptr);
+            entry.setProperty (mapids::name, mapping.name, nullptr);
 
             if (mapping.port.isNotEmpty())
             {
-                entry.setProperty (portId, mapping.port, nullptr);
-                entry.setProperty (portNameId, mapping.portName, nullptr);
+                entry.setProperty (mapids::port, mapping.port, nullptr);
+                entry.setProperty (mapids::portName, mapping.portName, nullptr);
             }
 
             root.appendChild (entry, nullptr);
@@ -57,8 +48,8 @@ namespace qarn
 
         if (port.isNotEmpty())
         {
-            root.setProperty (portId, port, nullptr);
-            root.setProperty (portNameId, portName, nullptr);
+            root.setProperty (mapids::port, port, nullptr);
+            root.setProperty (mapids::portName, portName, nullptr);
         }
 
         return root;
@@ -93,7 +84,7 @@ namespace qarn
 
     juce::String readMidiMap (const juce::ValueTree& tree, std::vector<MidiMapping>& out)
     {
-        if (! tree.hasType (midiMapType))
+        if (! tree.hasType (mapids::MidiMap))
             return "Not a MIDI map: expected <MidiMap>, found <" + tree.getType().toString() + ">.";
 
         std::vector<MidiMapping> read;
@@ -104,28 +95,28 @@ namespace qarn
             const auto child = tree.getChild (i);
             const auto number = i + 1;
 
-            if (! child.hasType (mapType))
+            if (! child.hasType (mapids::Map))
                 return entryLead (number) + " is <" + child.getType().toString() + ">, expected <Map>.";
 
             MidiMapping mapping;
 
-            if (! parseMapNumber (child[channelId], 16, mapping.channel))
-                return entryLead (number) + ": channel is " + quote + child[channelId].toString() + quote
+            if (! parseMapNumber (child[mapids::channel], 16, mapping.channel))
+                return entryLead (number) + ": channel is " + quote + child[mapids::channel].toString() + quote
                      + "; it should be 0 (any) to 16.";
 
-            if (! parseMapNumber (child[ccId], 127, mapping.cc))
-                return entryLead (number) + ": cc is " + quote + child[ccId].toString() + quote
+            if (! parseMapNumber (child[mapids::cc], 127, mapping.cc))
+                return entryLead (number) + ": cc is " + quote + child[mapids::cc].toString() + quote
                      + "; it should be 0 to 127.";
 
-            mapping.target = child[targetId].toString();
+            mapping.target = child[mapids::target].toString();
 
             if (! hasKnownTargetForm (mapping.target))
                 return entryLead (number) + ": target " + quote + mapping.target + quote
                      + " is not one Vantorel knows the form of.";
 
-            mapping.name = child[nameId].toString();
-            mapping.port = child[portId].toString();
-            mapping.portName = child[portNameId].toString();
+            mapping.name = child[mapids::name].toString();
+            mapping.port = child[mapids::port].toString();
+            mapping.portName = child[mapids::portName].toString();
 
             if (! targetsSeen.insert (mapping.target).second)
                 return "MIDI map: " + quote + mapping.target + quote + " is mapped twice.";
@@ -139,7 +130,7 @@ namespace qarn
 
     void readMidiMapPort (const juce::ValueTree& root, juce::String& port, juce::String& portName)
     {
-        port = root[portId].toString();
-        portName = root[portNameId].toString();
+        port = root[mapids::port].toString();
+        portName = root[mapids::portName].toString();
     }
 }

@@ -10,6 +10,14 @@
 
 #include <vector>
 
+namespace qarn::mapids
+{
+    /** The names of the map tree, also used by the files that hold one. Made once when the
+        program starts and kept until it ends. */
+    inline const juce::Identifier MidiMap ("MidiMap"), Map ("Map"), channel ("channel"), cc ("cc"), target ("target"),
+        name ("name"), port ("port"), portName ("portName");
+}
+
 namespace qarn
 {
     /** The tree of a list, without root attributes: exports, the session state and the shared

@@ -2,6 +2,7 @@
 #include "storage/CalibrationFiles.h"
 
 #include "storage/GuardedXml.h"
+#include "storage/StateProperties.h"
 #include "storage/StoredText.h"
 #include "storage/UserFolders.h"
 
@@ -64,7 +65,7 @@ namespace qarn
 
         if (root->getIntAttribute ("version", -1) != 1)
         {
-            error = "calibration format version \"" + root->getStringAttribute ("version") + "\" (this version reads 1)";
+            error = "calibration format version " + quoted (root->getStringAttribute ("version")) + " (this version reads 1)";
             return std::nullopt;
         }
 
@@ -81,9 +82,9 @@ namespace qarn
         {
             const auto valueText = root->getStringAttribute (attribute.name).trim();
 
-            if (valueText.isEmpty() || ! valueText.containsOnly ("0123456789.-+eE"))
+            if (! isStoredNumberText (valueText))
             {
-                error = juce::String (attribute.name) + " is \"" + valueText + "\", not a number";
+                error = juce::String (attribute.name) + " is " + quoted (valueText) + ", not a number";
                 return std::nullopt;
             }
 

@@ -2,6 +2,7 @@
 #include "storage/PresetFiles.h"
 
 #include "storage/GuardedXml.h"
+#include "storage/StateProperties.h"
 #include "storage/StoredText.h"
 #include "storage/UserFolders.h"
 
@@ -12,8 +13,6 @@ namespace qarn::presets
         const juce::Identifier presetTag ("VantorelPreset");
         const juce::Identifier paramTag ("Param");
         const char* const presetExtension = ".vntrpreset";
-
-        juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
 
         bool hasValue (const std::vector<ParamValue>& values, const char* id)
         {
@@ -54,7 +53,7 @@ namespace qarn::presets
                 const auto id = param->getStringAttribute ("id");
                 const auto text = param->getStringAttribute ("value").trim();
 
-                if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
+                if (! isStoredNumberText (text))
                 {
                     error = "parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number";
                     return false;

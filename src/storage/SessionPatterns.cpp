@@ -5,6 +5,7 @@
 #include "midimap/MidiMapTree.h"
 #include "storage/SessionStateIds.h"
 #include "storage/StateProperties.h"
+#include "storage/StoredText.h"
 
 #include <algorithm>
 #include <array>
@@ -496,7 +497,7 @@ namespace qarn
             const auto& value = child.getProperty (ids::value);
             const auto text = value.toString().trim();
             const bool number = value.isDouble() || value.isInt() || value.isInt64()
-                             || (value.isString() && text.isNotEmpty() && text.containsOnly ("0123456789.-+eE"));
+                             || (value.isString() && isStoredNumberText (text));
 
             if (id.isEmpty() || ! number)
                 return fail (error, "parameter " + quoted (id) + " has value " + quoted (value.toString()) + ", which is not a number.");

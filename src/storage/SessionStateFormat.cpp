@@ -271,7 +271,7 @@ namespace qarn
         {
             const auto stored = element.getProperty (*attribute).toString();
             const auto text = stored.trim();
-            if (! element.hasProperty (*attribute) || text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
+            if (! element.hasProperty (*attribute) || ! isStoredNumberText (text))
                 return fail (error, describeProperty (element, *attribute) + " should be a number but is " + quoted (stored));
 
             values.*field = toFloat (text.getDoubleValue());

@@ -92,8 +92,7 @@ namespace qarn
             return true;
         }
 
-        error = sessionStateLead + juce::String ("property ") + quoted (name.toString()) + " in <"
-              + element.getType().toString() + "> should be text but holds " + quoted (value.toString());
+        error = sessionStateLead + describeProperty (element, name) + " should be text but holds " + quoted (value.toString());
         return false;
     }
 

@@ -21,6 +21,11 @@ namespace qarn
         return text == "-0" ? juce::String ("0") : text;
     }
 
+    bool isStoredNumberText (const juce::String& text)
+    {
+        return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE");
+    }
+
     juce::String sanitizeFileStem (const juce::String& name, const juce::String& fallbackWord)
     {
         static constexpr const char* kept = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.,()+&'#";

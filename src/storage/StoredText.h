@@ -13,6 +13,11 @@ namespace qarn
         trailing "." cut: 0.6 gives "0.6", 500 gives "500". A result of "-0" is written "0". */
     [[nodiscard]] juce::String trimmedFixedText (double value, int decimals);
 
+    /** True for a trimmed text a stored number may be: not empty and only the digits 0-9, ".",
+        "-", "+", "e" and "E". juce::String::getDoubleValue takes whatever number a text starts
+        with and drops the rest without a word, so the readers check with this first. */
+    [[nodiscard]] bool isStoredNumberText (const juce::String& text);
+
     /** A file stem made from a display name: trimmed, stripped of / \ : * ? " < > |, reduced to
         letters A-Z and a-z, digits and " -_.,()+&'#", cut to 80 characters; the fallback word when
         nothing is left. The stem holds no separator, so it cannot leave the folder it is put in. */

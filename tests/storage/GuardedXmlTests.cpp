@@ -27,23 +27,18 @@ namespace
         return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
     }
 
-    /** Elements nested that many levels, the document element being the first, all closed. */
-    std::string nested (int levels)
-    {
-        std::string text;
-        for (int i = 0; i < levels; ++i)
-            text += "<a>";
-        for (int i = 0; i < levels; ++i)
-            text += "</a>";
-        return text;
-    }
-
     std::string repeated (const std::string& part, int times)
     {
         std::string text;
         for (int i = 0; i < times; ++i)
             text += part;
         return text;
+    }
+
+    /** Elements nested that many levels, the document element being the first, all closed. */
+    std::string nested (int levels)
+    {
+        return repeated ("<a>", levels) + repeated ("</a>", levels);
     }
 
     int depthOf (const juce::XmlElement& element)
