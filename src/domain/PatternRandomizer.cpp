@@ -25,6 +25,13 @@ namespace qarn::domain
             return std::clamp (pattern.stepCount, 1, 16);
         }
 
+        /** The 32 bits read as a signed number, without the conversion C++17 leaves to the compiler. */
+        std::int32_t asSigned32 (std::uint32_t bits) noexcept
+        {
+            return bits >= 0x80000000u ? static_cast<std::int32_t> (static_cast<std::int64_t> (bits) - 0x100000000ll)
+                                       : static_cast<std::int32_t> (bits);
+        }
+
         std::int32_t floorDiv12 (std::int32_t value) noexcept
         {
             return value >= 0 ? value / 12 : -((-value + 11) / 12);
@@ -200,9 +207,7 @@ namespace qarn::domain
     {
         // index * 16 + channel as a signed 32-bit number: computed unsigned so that it wraps
         // instead of overflowing, then read back as signed and widened with its sign.
-        const auto wrapped = static_cast<std::uint32_t> (index) * 16u + static_cast<std::uint32_t> (channel);
-        const auto key = wrapped >= 0x80000000u ? static_cast<std::int64_t> (wrapped) - 0x100000000ll
-                                                : static_cast<std::int64_t> (wrapped);
+        const std::int64_t key = asSigned32 (static_cast<std::uint32_t> (index) * 16u + static_cast<std::uint32_t> (channel));
 
         const auto h = splitMix64 (splitMix64 (static_cast<std::uint64_t> (key)) ^ seed);
         return static_cast<double> (h >> 11) * 0x1.0p-53;
@@ -216,11 +221,7 @@ namespace qarn::domain
         static constexpr std::array<std::int32_t, 16> favoured { 0, 2, 1, 0, 2, 1, 0, 2, 0, 2, 1, 0, 2, 1, 0, 2 };
 
         // Channel arithmetic wraps like randomUnit's, so any lane number is defined.
-        const auto channel = [lane] (std::uint32_t offset) {
-            const auto wrapped = static_cast<std::uint32_t> (lane) + offset;
-            return wrapped >= 0x80000000u ? static_cast<std::int32_t> (static_cast<std::int64_t> (wrapped) - 0x100000000ll)
-                                          : static_cast<std::int32_t> (wrapped);
-        };
+        const auto channel = [lane] (std::uint32_t offset) { return asSigned32 (static_cast<std::uint32_t> (lane) + offset); };
 
         const auto rotation = std::min (static_cast<std::int64_t> (3.0 * randomUnit (seed, 64, channel (10))), std::int64_t { 2 });
         const auto position = ((std::int64_t { step } - rotation) % 16 + 16) % 16;
