@@ -40,7 +40,7 @@ namespace qarn::domain
 
         std::int32_t wrapLengthOf (const Pattern& pattern, const std::vector<NoteSpan>& selected) noexcept
         {
-            const auto playing = std::clamp (pattern.stepCount, 1, 16);
+            const auto playing = playingLength (pattern);
             for (const auto& span : selected)
                 if (span.last >= playing)
                     return 16;

@@ -20,11 +20,6 @@ namespace qarn::domain
             return static_cast<std::size_t> (index);
         }
 
-        std::int32_t playingLength (const Pattern& pattern) noexcept
-        {
-            return std::clamp (pattern.stepCount, 1, 16);
-        }
-
         /** The 32 bits read as a signed number, without the conversion C++17 leaves to the compiler. */
         std::int32_t asSigned32 (std::uint32_t bits) noexcept
         {
