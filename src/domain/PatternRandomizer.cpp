@@ -27,11 +27,6 @@ namespace qarn::domain
                                        : static_cast<std::int32_t> (bits);
         }
 
-        std::int32_t floorDiv12 (std::int32_t value) noexcept
-        {
-            return value >= 0 ? value / 12 : -((-value + 11) / 12);
-        }
-
         bool isPitch (std::int64_t pitch) noexcept
         {
             return pitch >= 0 && pitch <= topPitch;
@@ -169,7 +164,7 @@ namespace qarn::domain
                 if (step.state != StepState::note || pitch > topPitch)
                     continue;
 
-                const auto octave = floorDiv12 (pitch - root);
+                const auto octave = octaveRowOf (pitch, root);
                 std::size_t k = 0;
                 while (k < distinct && octaves[k] != octave)
                     ++k;
@@ -481,7 +476,7 @@ namespace qarn::domain
             {
                 const std::int32_t pitch = step.note & 0x7f;
                 const auto degree = scaleDegree (scale, pitch);
-                const auto octave = floorDiv12 (pitch - root);
+                const auto octave = octaveRowOf (pitch, root);
                 const auto up = dialIncrease (old.octave[at (degree)], now.octave[at (degree)]);
                 const auto down = dialDecrease (old.octave[at (degree)], now.octave[at (degree)]);
                 const auto u = randomUnit (seed, i, 14);
