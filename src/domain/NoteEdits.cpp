@@ -25,11 +25,6 @@ namespace qarn::domain
             return step.note & 0x7f;
         }
 
-        std::int32_t playingLength (const Pattern& pattern) noexcept
-        {
-            return std::clamp (pattern.stepCount, 1, 16);
-        }
-
         PatternStep& at (PatternSteps& steps, std::int32_t step) noexcept
         {
             return steps[static_cast<std::size_t> (step)];

@@ -37,6 +37,15 @@ namespace qarn::domain
         {
             return { &StepLocks::note, &StepLocks::accent, &StepLocks::slide, &StepLocks::tie, &StepLocks::octave };
         }
+
+        std::int32_t wrapLengthOf (const Pattern& pattern, const std::vector<NoteSpan>& selected) noexcept
+        {
+            const auto playing = playingLength (pattern);
+            for (const auto& span : selected)
+                if (span.last >= playing)
+                    return 16;
+            return playing;
+        }
     }
 
     std::vector<NoteSpan> selectedSpans (const std::vector<NoteSpan>& spans, std::uint32_t selection)
@@ -50,11 +59,7 @@ namespace qarn::domain
 
     std::int32_t shiftWrapLength (const Pattern& pattern, std::uint32_t selection)
     {
-        const auto playing = std::clamp (pattern.stepCount, 1, 16);
-        for (const auto& span : selectedSpans (noteSpans (pattern), selection))
-            if (span.last >= playing)
-                return 16;
-        return playing;
+        return wrapLengthOf (pattern, selectedSpans (noteSpans (pattern), selection));
     }
 
     ShiftedNotes shiftSelectedNotes (const Pattern& pattern, const OctaveBands& bands, const StepLocks& locks,
@@ -66,7 +71,7 @@ namespace qarn::domain
         if (selected.empty())
             return { pattern, bands, locks, 0 };
 
-        const auto wrap = shiftWrapLength (pattern, selection);
+        const auto wrap = wrapLengthOf (pattern, selected);
         const auto shift = ((amount % wrap) + wrap) % wrap;
 
         const auto steps = unpackSteps (pattern);

@@ -7,14 +7,7 @@ namespace qarn::domain
 {
     namespace
     {
-        constexpr std::int64_t topPitch = 48;
-
-        // Division by 12 rounded towards minus infinity, so that pitches below the root fall in
-        // row -1 rather than row 0.
-        std::int64_t floorDiv12 (std::int64_t value) noexcept
-        {
-            return value >= 0 ? value / 12 : -((-value + 11) / 12);
-        }
+        constexpr std::int32_t topPitch = 48;
 
         std::int64_t mod12 (std::int64_t value) noexcept
         {
@@ -34,7 +27,7 @@ namespace qarn::domain
 
         RowRange rowRangeFor (std::int32_t root) noexcept
         {
-            return { floorDiv12 (-std::int64_t { root }), floorDiv12 (topPitch - root) };
+            return { octaveRowOf (0, root), octaveRowOf (topPitch, root) };
         }
 
         std::size_t at (std::int32_t step) noexcept
@@ -56,14 +49,14 @@ namespace qarn::domain
             if (span.startsWithTie || span.first < 0 || span.first > 15)
                 continue;
 
-            const std::int64_t pitch = clampPitch (span.pitch);
+            const auto pitch = clampPitch (span.pitch);
             const std::int64_t band = bands[at (span.first)];
             const auto rowStart = root + 12 * band;
 
             // The top note of a row (its root an octave up) may stay in that row.
             const auto row = (band != unsetOctaveBand && rowStart <= pitch && pitch <= rowStart + 12)
                                  ? band
-                                 : floorDiv12 (pitch - root);
+                                 : octaveRowOf (pitch, root);
 
             for (auto s = span.first; s <= std::min (span.last, 15); ++s)
                 rows[at (s)] = range.clamp (row);
@@ -99,6 +92,13 @@ namespace qarn::domain
         }
 
         return fixed;
+    }
+
+    std::int32_t octaveRowOf (std::int32_t pitch, std::int32_t root) noexcept
+    {
+        // Division by 12 rounded towards minus infinity, in 64 bits so that no root overflows it.
+        const auto fromRoot = std::int64_t { pitch } - root;
+        return static_cast<std::int32_t> (fromRoot >= 0 ? fromRoot / 12 : -((-fromRoot + 11) / 12));
     }
 
     std::int32_t foldPitch (std::int32_t pitchClass, std::int32_t row, std::int32_t root) noexcept

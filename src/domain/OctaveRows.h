@@ -1,4 +1,4 @@
-// The octave row of every step, counted from the scale root, and the two pitch helpers that go with it.
+// The octave row of every step, counted from the scale root, and the pitch helpers that go with it.
 #pragma once
 
 #include "domain/Pattern.h"
@@ -26,6 +26,10 @@ namespace qarn::domain
     /** The stored bands with the computed row written into every step of every note span that
         starts with a note; all other bands, unset ones included, stay as stored. */
     [[nodiscard]] OctaveBands fixNoteRows (const Pattern& pattern, const OctaveBands& bands, std::int32_t root);
+
+    /** The row the pitch lies in, counted from the root: pitches below the root are in row -1
+        and lower, never row 0. Any pitch and root. */
+    [[nodiscard]] std::int32_t octaveRowOf (std::int32_t pitch, std::int32_t root) noexcept;
 
     /** The pitch pitchClass semitones above the root in the given row, brought into 0-48 with
         its pitch class kept: above C4 into 37-48, below C0 into 0-11. */

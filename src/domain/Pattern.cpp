@@ -134,6 +134,11 @@ namespace qarn::domain
         return spans;
     }
 
+    std::int32_t playingLength (const Pattern& pattern) noexcept
+    {
+        return std::clamp (pattern.stepCount, 1, 16);
+    }
+
     Pattern withStepCount (Pattern pattern, std::int32_t count) noexcept
     {
         pattern.stepCount = std::clamp (count, 1, 16);
@@ -165,7 +170,7 @@ namespace qarn::domain
     std::int32_t countNotesBelowC1 (const Pattern& pattern) noexcept
     {
         const auto steps = unpackSteps (pattern);
-        const auto playing = std::clamp (pattern.stepCount, 1, 16);
+        const auto playing = playingLength (pattern);
         std::int32_t count = 0;
 
         for (std::int32_t i = 0; i < playing; ++i)

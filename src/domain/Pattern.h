@@ -123,6 +123,9 @@ namespace qarn::domain
     /** The sounding notes over all sixteen steps, ordered by first step. Allocates its list. */
     std::vector<NoteSpan> noteSpans (const Pattern& pattern);
 
+    /** How many steps play: the step count held to 1-16, whatever a file or the unit put there. */
+    [[nodiscard]] std::int32_t playingLength (const Pattern& pattern) noexcept;
+
     Pattern withStepCount (Pattern pattern, std::int32_t count) noexcept;
     Pattern withTriplet (Pattern pattern, bool triplet) noexcept;
 

@@ -20,14 +20,11 @@ namespace qarn::domain
             return static_cast<std::size_t> (index);
         }
 
-        std::int32_t playingLength (const Pattern& pattern) noexcept
+        /** The 32 bits read as a signed number, without the conversion C++17 leaves to the compiler. */
+        std::int32_t asSigned32 (std::uint32_t bits) noexcept
         {
-            return std::clamp (pattern.stepCount, 1, 16);
-        }
-
-        std::int32_t floorDiv12 (std::int32_t value) noexcept
-        {
-            return value >= 0 ? value / 12 : -((-value + 11) / 12);
+            return bits >= 0x80000000u ? static_cast<std::int32_t> (static_cast<std::int64_t> (bits) - 0x100000000ll)
+                                       : static_cast<std::int32_t> (bits);
         }
 
         bool isPitch (std::int64_t pitch) noexcept
@@ -167,7 +164,7 @@ namespace qarn::domain
                 if (step.state != StepState::note || pitch > topPitch)
                     continue;
 
-                const auto octave = floorDiv12 (pitch - root);
+                const auto octave = octaveRowOf (pitch, root);
                 std::size_t k = 0;
                 while (k < distinct && octaves[k] != octave)
                     ++k;
@@ -200,9 +197,7 @@ namespace qarn::domain
     {
         // index * 16 + channel as a signed 32-bit number: computed unsigned so that it wraps
         // instead of overflowing, then read back as signed and widened with its sign.
-        const auto wrapped = static_cast<std::uint32_t> (index) * 16u + static_cast<std::uint32_t> (channel);
-        const auto key = wrapped >= 0x80000000u ? static_cast<std::int64_t> (wrapped) - 0x100000000ll
-                                                : static_cast<std::int64_t> (wrapped);
+        const std::int64_t key = asSigned32 (static_cast<std::uint32_t> (index) * 16u + static_cast<std::uint32_t> (channel));
 
         const auto h = splitMix64 (splitMix64 (static_cast<std::uint64_t> (key)) ^ seed);
         return static_cast<double> (h >> 11) * 0x1.0p-53;
@@ -216,11 +211,7 @@ namespace qarn::domain
         static constexpr std::array<std::int32_t, 16> favoured { 0, 2, 1, 0, 2, 1, 0, 2, 0, 2, 1, 0, 2, 1, 0, 2 };
 
         // Channel arithmetic wraps like randomUnit's, so any lane number is defined.
-        const auto channel = [lane] (std::uint32_t offset) {
-            const auto wrapped = static_cast<std::uint32_t> (lane) + offset;
-            return wrapped >= 0x80000000u ? static_cast<std::int32_t> (static_cast<std::int64_t> (wrapped) - 0x100000000ll)
-                                          : static_cast<std::int32_t> (wrapped);
-        };
+        const auto channel = [lane] (std::uint32_t offset) { return asSigned32 (static_cast<std::uint32_t> (lane) + offset); };
 
         const auto rotation = std::min (static_cast<std::int64_t> (3.0 * randomUnit (seed, 64, channel (10))), std::int64_t { 2 });
         const auto position = ((std::int64_t { step } - rotation) % 16 + 16) % 16;
@@ -485,7 +476,7 @@ namespace qarn::domain
             {
                 const std::int32_t pitch = step.note & 0x7f;
                 const auto degree = scaleDegree (scale, pitch);
-                const auto octave = floorDiv12 (pitch - root);
+                const auto octave = octaveRowOf (pitch, root);
                 const auto up = dialIncrease (old.octave[at (degree)], now.octave[at (degree)]);
                 const auto down = dialDecrease (old.octave[at (degree)], now.octave[at (degree)]);
                 const auto u = randomUnit (seed, i, 14);

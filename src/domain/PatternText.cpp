@@ -1,6 +1,8 @@
 // Note names, step words, change lines, the validity check and hexadecimal byte text.
 #include "domain/PatternText.h"
 
+#include "domain/Scales.h"
+
 #include <algorithm>
 
 namespace qarn::domain
@@ -20,7 +22,6 @@ namespace qarn::domain
 
     std::string noteName (std::uint8_t pitch)
     {
-        static constexpr const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
         const auto octave = pitch / 12;
 
         if (octave > 9)
@@ -30,7 +31,7 @@ namespace qarn::domain
             return text;
         }
 
-        std::string text (names[pitch % 12]);
+        auto text = pitchClassName (pitch);
         text += static_cast<char> ('0' + octave);
         return text;
     }

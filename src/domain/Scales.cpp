@@ -259,7 +259,7 @@ namespace qarn::domain
 
         const auto context = unpackSteps (pattern);
         auto working = context;
-        const auto n = std::clamp (pattern.stepCount, 1, 16);
+        const auto n = playingLength (pattern);
         bool changed = false;
 
         for (std::int32_t i = 0; i < n; ++i)

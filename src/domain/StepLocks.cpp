@@ -2,6 +2,7 @@
 #include "domain/StepLocks.h"
 
 #include "domain/OctaveRows.h"
+#include "domain/Scales.h"
 
 namespace qarn::domain
 {
@@ -88,8 +89,7 @@ namespace qarn::domain
 
             if (hasBit (locks.octave, s) && ! noteLocked && c.state == StepState::note)
             {
-                const auto fromRoot = std::int64_t { c.note & 0x7f } - root;
-                const auto pitchClass = static_cast<std::int32_t> ((fromRoot % 12 + 12) % 12);
+                const auto pitchClass = scaleDegree (ScaleSpec { root }, c.note & 0x7f);
                 c.note = static_cast<std::uint8_t> (foldPitch (pitchClass, rows[s], root));
             }
 

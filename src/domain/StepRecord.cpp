@@ -37,7 +37,7 @@ namespace qarn::domain
     Pattern extendRecordedNote (const Pattern& pattern, std::int32_t start, std::int32_t end, bool slide)
     {
         start = std::clamp (start, 0, 15);
-        const auto n = std::clamp (pattern.stepCount, 1, 16);
+        const auto n = playingLength (pattern);
 
         const auto span = spanContaining (noteSpans (pattern), start);
         if (! span || span->first != start || span->startsWithTie)

@@ -85,6 +85,20 @@ TEST (FixNoteRows, WritesRowsOfNoteSpansOnly)
     EXPECT_EQ (fixNoteRows (pattern, bands, 0), expected);
 }
 
+TEST (OctaveRowOf, RoundsTowardsTheLowerRowBelowTheRoot)
+{
+    const struct { std::int32_t pitch, root, expected; } cases[] = {
+        { 24, 0, 2 },  { 23, 0, 1 },  { 48, 0, 4 },
+        { 5, 5, 0 },   { 4, 5, -1 },  { 0, 11, -1 },  { 48, 11, 3 },
+        { 0, INT_MAX, -178956971 },   { 48, INT_MIN, 178956974 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.pitch << " root " << c.root);
+        EXPECT_EQ (octaveRowOf (c.pitch, c.root), c.expected);
+    }
+}
+
 TEST (FoldPitch, KeepsThePitchClassInsideC0ToC4)
 {
     const struct { std::int32_t pitchClass, row, root, expected; } cases[] = {
