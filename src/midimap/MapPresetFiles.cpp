@@ -4,6 +4,7 @@
 #include "midimap/MidiMapTree.h"
 #include "storage/GuardedXml.h"
 #include "storage/StoredText.h"
+#include "storage/UserFolders.h"
 
 #include <algorithm>
 
@@ -27,12 +28,8 @@ namespace qarn
 
     juce::File midiMapsFolder()
     {
-        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-
-        if (! isRootedPath (documents.getFullPathName()))
-            return {};
-
-        return documents.getChildFile ("Vantorel").getChildFile ("MIDI maps");
+        const auto vantorel = vantorelDocumentsFolder();
+        return vantorel == juce::File() ? juce::File() : vantorel.getChildFile ("MIDI maps");
     }
 
     std::vector<juce::File> findMapPresetFiles (const juce::File& folder)

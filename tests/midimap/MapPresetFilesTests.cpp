@@ -47,6 +47,29 @@ TEST_F (MapFilesFixture, TheFolderLiesInTheDocumentsFolderAndIsNotMade)
     EXPECT_EQ (midiMapsFolder(), home.home().getChildFile ("Papers/Vantorel/MIDI maps"));
 }
 
+TEST_F (MapFilesFixture, WithoutADocumentsFolderThereIsNoFolderAndNothingIsWritten)
+{
+    const auto workingFolder = home.home().getChildFile ("cwd");
+    ASSERT_TRUE (workingFolder.createDirectory());
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (workingFolder.setAsCurrentWorkingDirectory());
+
+    for (const char* badHome : { "", "relative/home" })
+    {
+        SCOPED_TRACE (badHome);
+        setenv ("HOME", badHome, 1);
+
+        EXPECT_EQ (midiMapsFolder(), juce::File());
+        const auto saved = saveMapPreset (midiMapsFolder(), "Pads", twoMappings, "", "");
+        EXPECT_FALSE (saved.saved);
+        EXPECT_EQ (saved.error, "Could not write Pads.vntrmap: the documents folder cannot be found.");
+    }
+
+    (void) previous.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (workingFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (juce::File ("/Documents").exists());
+}
+
 TEST_F (MapFilesFixture, PresetNamesAreTrimmedMadeLegalAndNeverLeaveTheFolder)
 {
     const struct
