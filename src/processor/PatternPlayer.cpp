@@ -129,7 +129,7 @@ namespace qarn
 
     PlayedSteps::PlayedSteps (const domain::Pattern& pattern) noexcept
         : steps (domain::unpackSteps (pattern))
-        , stepCount (std::clamp (pattern.stepCount, 1, 16))
+        , stepCount (domain::playingLength (pattern))
         , triplet (pattern.triplet)
     {
     }

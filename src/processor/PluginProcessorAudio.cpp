@@ -550,7 +550,7 @@ void VantorelAudioProcessor::trackLoopsAtBlockStart (const qarn::domain::Pattern
     }
 
     const auto perQuarter = pattern.triplet ? 3.0 : 4.0;
-    trackedStepCount = std::clamp<std::int32_t> (pattern.stepCount, 1, 16);
+    trackedStepCount = qarn::domain::playingLength (pattern);
     const auto blockStepPosition = (transport.ppqPosition - player.originPpq()) * perQuarter;
     stepsPerSample = transport.bpm / 60.0 * perQuarter / transport.sampleRate;
     loopPosition = positiveModulo (blockStepPosition, static_cast<double> (trackedStepCount));

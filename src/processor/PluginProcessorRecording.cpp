@@ -21,7 +21,7 @@ namespace
 
     int heldStepCount (const qarn::domain::Pattern& pattern) noexcept
     {
-        return std::clamp<int> (pattern.stepCount, 1, 16);
+        return qarn::domain::playingLength (pattern);
     }
 
     bool samePass (const qarn::domain::Pattern& a, const qarn::domain::Pattern& b)

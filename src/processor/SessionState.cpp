@@ -7,7 +7,7 @@ namespace qarn
 {
     domain::Pattern storablePattern (domain::Pattern pattern) noexcept
     {
-        pattern.stepCount = std::clamp (pattern.stepCount, 1, 16);
+        pattern.stepCount = domain::playingLength (pattern);
         for (auto& entry : pattern.entries)
             for (auto* flag : { &entry.accent, &entry.slide, &entry.tie, &entry.rest })
                 *flag = *flag != 0 ? 1 : 0;

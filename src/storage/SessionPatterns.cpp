@@ -400,7 +400,7 @@ namespace qarn
     juce::ValueTree writePatternElement (const domain::Pattern& pattern)
     {
         juce::ValueTree element (ids::Pattern);
-        element.setProperty (ids::stepCount, std::clamp (pattern.stepCount, 1, 16), nullptr);
+        element.setProperty (ids::stepCount, domain::playingLength (pattern), nullptr);
         setSwitch (element, ids::triplet, pattern.triplet);
 
         if (const auto& location = pattern.location;
