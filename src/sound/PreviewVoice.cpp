@@ -288,7 +288,7 @@ void PreviewVoice::startEnvelopes (bool accent) noexcept
     // The filter envelope falls to a tenth of its start in the decay time.
     const auto t = filterDecaySeconds (settings, accent) / ln10;
     filterEnv.level = 1.0f;
-    filterEnv.decayCoef = t <= 0.0 ? 1.0f : static_cast<float> (1.0 - std::exp (-1.0 / (t * filterEnv.sampleRate)));
+    filterEnv.decayCoef = static_cast<float> (onePoleFromTime (t, filterEnv.sampleRate));
 }
 
 VoiceBlockControls PreviewVoice::blockControls() noexcept
@@ -313,7 +313,7 @@ VoiceBlockControls PreviewVoice::blockControls() noexcept
 
     // The set glide time spans three time constants.
     const auto glideSeconds = std::max ((double) settings.glideMs * 0.001 / 3.0, 0.001);
-    c.glideCoef = 1.0 - std::exp (-1.0 / (glideSeconds * sampleRate));
+    c.glideCoef = onePoleFromTime (glideSeconds, sampleRate);
 
     const auto ampDecay = c.model303 ? 2.0 : 1.2;
     if (ampDecay != decayTimeFor)
