@@ -91,7 +91,7 @@ void PreviewVoice::reset() noexcept
     pitch = targetPitch = startPitch;
     smoothedCutoff = settings.cutoffHz;
     smoothedResonance = settings.resonance;
-    smoothedGain = std::pow (10.0f, settings.levelDb / 20.0f);
+    smoothedGain = gainFromDb (settings.levelDb);
     smoothedPolarity = settings.outInvert ? -1.0f : 1.0f;
 }
 
@@ -298,7 +298,7 @@ VoiceBlockControls PreviewVoice::blockControls() noexcept
     const auto& row = filter303Voicing (settings.filter303Version);
 
     const auto accentBoost = lastAccent ? 1.0f + (c.model303 ? row.accentGain : 1.0f) * settings.accent : 1.0f;
-    c.targetGain = std::pow (10.0f, settings.levelDb / 20.0f) * accentBoost;
+    c.targetGain = gainFromDb (settings.levelDb) * accentBoost;
 
     if (c.model303)
     {
