@@ -18,6 +18,12 @@ namespace qarn::audio
         return v > hi ? hi : v;
     }
 
+    /** dB to a linear gain, for any level: no floor turns a very low one into silence. */
+    [[nodiscard]] inline float gainFromDb (float db) noexcept
+    {
+        return std::pow (10.0f, db / 20.0f);
+    }
+
     /** Coefficient of a one-pole smoother with time constant seconds at rate fs: after one time
         constant a step has covered 1 - 1/e. A time that is not positive gives 1 (no smoothing). */
     [[nodiscard]] inline double onePoleFromTime (double seconds, double fs) noexcept

@@ -17,8 +17,6 @@ namespace
     constexpr double delayMemorySeconds = 6.5;
     const float tenToPoint6 = std::pow (10.0f, 0.6f);
 
-    float dbToGain (float db) noexcept { return std::pow (10.0f, db / 20.0f); }
-
     // The shapers' fixed offsets, through the same tanh as the curves, so silence maps to 0.
     const float tanhOf0p1 = tanhOf (0.1f);
     const float tanhOf0p35 = tanhOf (0.35f);
@@ -295,7 +293,7 @@ void EffectsChain::buildCurves() noexcept
             }
             else
             {
-                const auto g = dbToGain (a * distortionKindTable[(size_t) k].maxDriveDb);
+                const auto g = gainFromDb (a * distortionKindTable[(size_t) k].maxDriveDb);
                 withKind (k, [&] (auto kindConstant)
                 {
                     for (size_t i = 0; i < points; i += 4)
@@ -377,8 +375,8 @@ void EffectsChain::keepGainsFor (float D) noexcept
     const auto slew = slewConstants (kind == slewKind ? D : 0.0f, sampleRate);
     kept.drive = D;
     kept.kind = kind;
-    kept.gain = dbToGain (D * row.maxDriveDb);
-    kept.lowGain = dbToGain (D * row.lowBandShare * row.maxDriveDb);
+    kept.gain = gainFromDb (D * row.maxDriveDb);
+    kept.lowGain = gainFromDb (D * row.lowBandShare * row.maxDriveDb);
     kept.makeup = makeupGain (kind, D);
     kept.lowMakeup = makeupGain (kind, D * row.lowBandShare);
     kept.slewD = slew.d;

@@ -91,7 +91,7 @@ void PreviewVoice::reset() noexcept
     pitch = targetPitch = startPitch;
     smoothedCutoff = settings.cutoffHz;
     smoothedResonance = settings.resonance;
-    smoothedGain = std::pow (10.0f, settings.levelDb / 20.0f);
+    smoothedGain = gainFromDb (settings.levelDb);
     smoothedPolarity = settings.outInvert ? -1.0f : 1.0f;
 }
 
@@ -288,7 +288,7 @@ void PreviewVoice::startEnvelopes (bool accent) noexcept
     // The filter envelope falls to a tenth of its start in the decay time.
     const auto t = filterDecaySeconds (settings, accent) / ln10;
     filterEnv.level = 1.0f;
-    filterEnv.decayCoef = t <= 0.0 ? 1.0f : static_cast<float> (1.0 - std::exp (-1.0 / (t * filterEnv.sampleRate)));
+    filterEnv.decayCoef = static_cast<float> (onePoleFromTime (t, filterEnv.sampleRate));
 }
 
 VoiceBlockControls PreviewVoice::blockControls() noexcept
@@ -298,7 +298,7 @@ VoiceBlockControls PreviewVoice::blockControls() noexcept
     const auto& row = filter303Voicing (settings.filter303Version);
 
     const auto accentBoost = lastAccent ? 1.0f + (c.model303 ? row.accentGain : 1.0f) * settings.accent : 1.0f;
-    c.targetGain = std::pow (10.0f, settings.levelDb / 20.0f) * accentBoost;
+    c.targetGain = gainFromDb (settings.levelDb) * accentBoost;
 
     if (c.model303)
     {
@@ -313,7 +313,7 @@ VoiceBlockControls PreviewVoice::blockControls() noexcept
 
     // The set glide time spans three time constants.
     const auto glideSeconds = std::max ((double) settings.glideMs * 0.001 / 3.0, 0.001);
-    c.glideCoef = 1.0 - std::exp (-1.0 / (glideSeconds * sampleRate));
+    c.glideCoef = onePoleFromTime (glideSeconds, sampleRate);
 
     const auto ampDecay = c.model303 ? 2.0 : 1.2;
     if (ampDecay != decayTimeFor)

@@ -1,7 +1,7 @@
 // The 5 ms one-pole glide every pedal knob goes through.
 #pragma once
 
-#include <cmath>
+#include "sound/DspMath.h"
 
 namespace stomp::dsp {
 
@@ -13,7 +13,7 @@ public:
     /** Sets the coefficient for a 5 ms time constant at this rate (Hz). */
     void prepare (double sampleRate) noexcept
     {
-        coeff = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * 0.005)));
+        coeff = static_cast<float> (qarn::audio::onePoleFromTime (0.005, sampleRate));
     }
 
     void reset() noexcept { snap = true; }

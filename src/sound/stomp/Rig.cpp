@@ -151,11 +151,7 @@ void Rig::switchTo (RigRouting next, qarn::audio::PreviewVoice& voice) noexcept
     next.latencySamples = latencyFor (next);
     routing = next;
     publishedLatency.store (routing.latencySamples);
-
-    beforeFilter.reset();
-    afterFilter.reset();
-    std::fill (latencyLine.begin(), latencyLine.end(), 0.0f);
-    latencyWrite = 0;
+    reset();   // allocates nothing and takes no lock, so the audio thread may call it here
 
     // Note events the voice holds back for the old insert's latency take effect now.
     voice.setPreFilterInsert (nullptr);

@@ -1,6 +1,7 @@
 // The pedal chain's signal path and its fades.
 #include "sound/stomp/RigEngine.h"
 
+#include "sound/DspMath.h"
 #include "sound/stomp/PedalCatalog.h"
 #include "sound/stomp/PedalMath.h"
 
@@ -117,10 +118,10 @@ void RigEngine::prepare (double newSampleRate, int oversamplingIndex)
         ramp->reset (sampleRate, 0.02);
 
     gateDecay = static_cast<float> (std::exp (-1.0 / (sampleRate * 0.01)));
-    gateAttack = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * 0.001)));
-    gateRelease = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * 0.06)));
+    gateAttack = static_cast<float> (qarn::audio::onePoleFromTime (0.001, sampleRate));
+    gateRelease = static_cast<float> (qarn::audio::onePoleFromTime (0.06, sampleRate));
     gateHoldSamples = static_cast<int> (sampleRate * 0.03);
-    limiterRelease = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * 0.08)));
+    limiterRelease = static_cast<float> (qarn::audio::onePoleFromTime (0.08, sampleRate));
 
     prepared = true;
     updateRates();
