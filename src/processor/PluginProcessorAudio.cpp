@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "platform/SystemClock.h"
+#include "sound/DspMath.h"
 #include "sound/stomp/Rig.h"
 
 #include <algorithm>
@@ -651,7 +652,7 @@ void VantorelAudioProcessor::renderKick (float* left, float* right, int numSampl
         return;
 
     if (kickOn)
-        kickGain = std::pow (10.0f, parameterValue (playbackParameters.kickLevel, -9.0f) / 20.0f);
+        kickGain = qarn::audio::gainFromDb (parameterValue (playbackParameters.kickLevel, -9.0f));
     const auto style = playbackParameters.kickStyle != nullptr ? qarn::params::choiceIndex (*playbackParameters.kickStyle) : 1;
     const auto decaySeconds = std::clamp (static_cast<double> (parameterValue (playbackParameters.kickDecay, 500.0f)) / 1000.0, 0.05, 2.5);
 
