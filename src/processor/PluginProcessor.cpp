@@ -206,7 +206,7 @@ void VantorelAudioProcessor::reportBoardLatency()
 
 void VantorelAudioProcessor::applySynthOrMidiExclusive (bool previewOnWasTurnedOn)
 {
-    if (shuttingDown.load() || settings == nullptr || ! settings->getBoolValue ("synthOrMidiExclusive", false))
+    if (shuttingDown.load() || ! isSynthOrMidiExclusive())
         return;
 
     const auto isOn = [this] (const char* id) {
