@@ -772,6 +772,9 @@ private:
     bool settingFlag (const juce::String& key, bool fallback) const;
 
     // Sound model, calibration and presets.
+    /** Under the main lock: the session's calibration and sound model into the live atomics the
+        audio thread and the cutoff texts read. */
+    void mirrorSoundModelLocked() noexcept;
     void markPresetModifiedForModel (bool filterField);
     void settleBoardPresetTouch();
     void watchPresetParameters (bool watch);

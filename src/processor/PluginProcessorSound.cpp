@@ -51,6 +51,15 @@ namespace
 }
 
 //==============================================================================
+void VantorelAudioProcessor::mirrorSoundModelLocked() noexcept
+{
+    calibrationLive->store (session.calibration);
+    soundModelLive->filter303.store (session.filter303);
+    soundModelLive->filter303Version.store (session.filter303Version);
+    soundModelLive->distortion303.store (session.distortion303);
+    soundModelLive->distortionVoicing.store (session.distortionVoicing);
+}
+
 void VantorelAudioProcessor::markPresetModifiedForModel (bool filterField)
 {
     // A filter field belongs to synth and everything presets, a distortion field to effects and
