@@ -784,6 +784,11 @@ private:
 
     // Hardware port wiring.
     void setPortFailure (PortRoute route, const juce::String& sentence);
+    /** Points the sender at the port; the route keeps the sentence of a port that did not open. */
+    void pointSender (qarn::device::PatternPortSender& sender, PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
+    /** Points the sender at the port when it points at another one, else opens it again when it is
+        closed; true only when it opened again. */
+    bool bringSenderInLine (qarn::device::PatternPortSender& sender, PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
     bool openUnitPort (bool input, const juce::MidiDeviceInfo& port);
     bool chooseUnitPort (bool input, const juce::MidiDeviceInfo& port);
     void setRoutingSwitch (bool qarn::SessionState::*field, bool on);

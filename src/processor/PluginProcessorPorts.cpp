@@ -70,6 +70,29 @@ juce::String VantorelAudioProcessor::getPortFailure (PortRoute route) const
     return portFailures[static_cast<std::size_t> (route)];
 }
 
+void VantorelAudioProcessor::pointSender (qarn::device::PatternPortSender& sender, PortRoute route, const char* what,
+                                          const juce::MidiDeviceInfo& port)
+{
+    const auto opened = sender.setPort (port);
+    setPortFailure (route, opened || port.identifier.isEmpty() ? juce::String() : senderFailure (sender, what, port));
+}
+
+bool VantorelAudioProcessor::bringSenderInLine (qarn::device::PatternPortSender& sender, PortRoute route, const char* what,
+                                                const juce::MidiDeviceInfo& port)
+{
+    if (port.identifier != sender.getPort().identifier)
+    {
+        pointSender (sender, route, what, port);
+        return false;
+    }
+    if (port.identifier.isEmpty() || sender.isActive())
+        return false;
+
+    const auto opened = sender.open();
+    setPortFailure (route, opened ? juce::String() : senderFailure (sender, what, port));
+    return opened;
+}
+
 void VantorelAudioProcessor::PortReopen::handleAsyncUpdate()
 {
     if (owner.shuttingDown.load())
@@ -238,24 +261,8 @@ void VantorelAudioProcessor::openTb03Input()
         tb03InputOpenId = in.identifier;
 
     tb03Sender.delayMs = static_cast<double> (delay);
-    if (out.identifier != tb03Sender.getPort().identifier)
-    {
-        const auto opened = tb03Sender.setPort (out);
-        setPortFailure (PortRoute::tb03Output, opened || out.identifier.isEmpty() ? juce::String()
-                                                                                 : senderFailure (tb03Sender, "the TB-03 output", out));
-    }
-    else if (out.identifier.isNotEmpty() && ! tb03Sender.isActive())
-    {
-        if (tb03Sender.open())
-        {
-            resendTb03Knobs = true;
-            setPortFailure (PortRoute::tb03Output, {});
-        }
-        else
-        {
-            setPortFailure (PortRoute::tb03Output, senderFailure (tb03Sender, "the TB-03 output", out));
-        }
-    }
+    if (bringSenderInLine (tb03Sender, PortRoute::tb03Output, "the TB-03 output", out))
+        resendTb03Knobs = true;
 }
 
 void VantorelAudioProcessor::setTb03Input (const juce::MidiDeviceInfo& port)
@@ -284,9 +291,7 @@ void VantorelAudioProcessor::setTb03Output (const juce::MidiDeviceInfo& port)
         delay = session.clockDelayMs;
     }
     tb03Sender.delayMs = static_cast<double> (delay);
-    const auto opened = tb03Sender.setPort (port);
-    setPortFailure (PortRoute::tb03Output, opened || port.identifier.isEmpty() ? juce::String()
-                                                                              : senderFailure (tb03Sender, "the TB-03 output", port));
+    pointSender (tb03Sender, PortRoute::tb03Output, "the TB-03 output", port);
     resendTb03Knobs = true;
     openDeviceOutputs();
     markHostDirty();
@@ -433,9 +438,7 @@ void VantorelAudioProcessor::setPatternPort (const juce::MidiDeviceInfo& port)
     if (isPlugin())
         return;
     portSender.delayMs = static_cast<double> (getClockDelayMs());
-    const auto opened = portSender.setPort (port);
-    setPortFailure (PortRoute::patternPort, opened || port.identifier.isEmpty() ? juce::String()
-                                                                               : senderFailure (portSender, "the pattern port", port));
+    pointSender (portSender, PortRoute::patternPort, "the pattern port", port);
     {
         const juce::ScopedLock hold (mainLock);
         session.patternPortIdentifier = port.identifier;
@@ -449,18 +452,7 @@ void VantorelAudioProcessor::reapplyPatternPort()
     JUCE_ASSERT_MESSAGE_THREAD
     const auto wanted = getPatternPort();
     portSender.delayMs = static_cast<double> (getClockDelayMs());
-    if (wanted.identifier != portSender.getPort().identifier)
-    {
-        const auto opened = portSender.setPort (wanted);
-        setPortFailure (PortRoute::patternPort, opened || wanted.identifier.isEmpty()
-                                                    ? juce::String()
-                                                    : senderFailure (portSender, "the pattern port", wanted));
-    }
-    else if (wanted.identifier.isNotEmpty() && ! portSender.isActive())
-    {
-        setPortFailure (PortRoute::patternPort, portSender.open() ? juce::String()
-                                                                  : senderFailure (portSender, "the pattern port", wanted));
-    }
+    (void) bringSenderInLine (portSender, PortRoute::patternPort, "the pattern port", wanted);
 }
 
 void VantorelAudioProcessor::resumePatternPort()
