@@ -775,6 +775,11 @@ private:
     /** Under the main lock: the session's calibration and sound model into the live atomics the
         audio thread and the cutoff texts read. */
     void mirrorSoundModelLocked() noexcept;
+    /** Stores one sound-model field in the session and its live atomic, then marks the preset
+        that holds the field modified and the host dirty. A filter field also raises the serial and
+        has the host re-read the cutoff's texts. */
+    template <typename Value>
+    void storeModelField (Value qarn::SessionState::*field, std::atomic<Value>& live, Value value, bool filterField);
     void markPresetModifiedForModel (bool filterField);
     void settleBoardPresetTouch();
     void watchPresetParameters (bool watch);
