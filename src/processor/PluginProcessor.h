@@ -811,7 +811,6 @@ private:
                         PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
     void closeInputs();
     void openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info);
-    static void closeMappedInput (MappedInput& mapped);
     void flagMovedByMidi (const juce::RangedAudioParameter& parameter);
     /** Under the main lock: the session's notes and controller channels into the atomics the
         audio thread and the controller input's thread read. Every change of either runs it. */

@@ -661,7 +661,7 @@ bool VantorelAudioProcessor::openControllerPort (const juce::MidiDeviceInfo& por
     {
         if ((*it)->info.identifier == port.identifier)
         {
-            closeMappedInput (**it);
+            closeInput ((*it)->input);
             it = mappedInputs.erase (it);
         }
         else
@@ -747,7 +747,7 @@ void VantorelAudioProcessor::updateMappedInputs()
             ++it;
             continue;
         }
-        closeMappedInput (**it);
+        closeInput ((*it)->input);
         it = mappedInputs.erase (it);
     }
 
@@ -793,11 +793,6 @@ void VantorelAudioProcessor::openMappedInput (const juce::MidiDeviceInfo& device
     sourcePorts[mapped->source] = info;
     mapped->input->start();
     mappedInputs.push_back (std::move (mapped));
-}
-
-void VantorelAudioProcessor::closeMappedInput (MappedInput& mapped)
-{
-    closeInput (mapped.input);
 }
 
 bool VantorelAudioProcessor::openNotesPort (const juce::MidiDeviceInfo& port)
@@ -849,7 +844,7 @@ void VantorelAudioProcessor::closeInputs()
 {
     closeInput (controllerInput);
     for (auto& mapped : mappedInputs)
-        closeMappedInput (*mapped);
+        closeInput (mapped->input);
     mappedInputs.clear();
     closeInput (notesInput);
     closeInput (tb03Input);
