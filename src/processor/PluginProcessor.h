@@ -1149,7 +1149,6 @@ private:
     // The inputs the processor opens itself; message thread. Their callbacks, declared with the
     // incoming-MIDI state above, outlive them.
     std::unique_ptr<qarn::platform::MidiPorts::Input> controllerInput, tb03Input, notesInput;
-    juce::String tb03InputOpenId;                 // identifier of the open TB-03 input
     std::vector<std::unique_ptr<MappedInput>> mappedInputs;
     std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
     int nextSourceId = 2;

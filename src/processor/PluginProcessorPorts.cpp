@@ -256,9 +256,8 @@ void VantorelAudioProcessor::openTb03Input()
     }
 
     // A port that does not open stays closed; the next call tries again.
-    if (in.identifier.isNotEmpty() && tb03Input == nullptr
-        && openInputPort (tb03Input, tb03Callback, PortRoute::tb03Input, "the TB-03 input", in))
-        tb03InputOpenId = in.identifier;
+    if (in.identifier.isNotEmpty() && tb03Input == nullptr)
+        (void) openInputPort (tb03Input, tb03Callback, PortRoute::tb03Input, "the TB-03 input", in);
 
     tb03Sender.delayMs = static_cast<double> (delay);
     if (bringSenderInLine (tb03Sender, PortRoute::tb03Output, "the TB-03 output", out))
@@ -274,7 +273,6 @@ void VantorelAudioProcessor::setTb03Input (const juce::MidiDeviceInfo& port)
         session.tb03InputName = port.identifier.isNotEmpty() ? port.name : juce::String();
     }
     closeInput (tb03Input);
-    tb03InputOpenId.clear();
     setPortFailure (PortRoute::tb03Input, {});
     openTb03Input();
     markHostDirty();
