@@ -524,7 +524,7 @@ ScaleSpec VantorelAudioProcessor::scaleInForceLocked() const
 {
     const auto& tools = session.toolSettings;
     if (tools.scaleGlobal)
-        return { tools.scaleRoot, tools.scaleMask };
+        return qarn::scaleOf (tools);
     if (isScaleUnsetLocked (session.currentSlot) && lastScaleInForce)
         return *lastScaleInForce;
     if (const auto& own = session.slotScales[clampedSlot (session.currentSlot)])
@@ -571,7 +571,7 @@ void VantorelAudioProcessor::bringSlotToGlobalScale (int slot)
         return;
 
     const auto old = own.value_or (qarn::allNotesScale);   // a slot without a scale counts as all notes
-    const ScaleSpec global { tools.scaleRoot, tools.scaleMask };
+    const auto global = qarn::scaleOf (tools);
     if (old == global)
         return;
 

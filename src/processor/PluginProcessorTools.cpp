@@ -13,17 +13,13 @@
 using qarn::domain::Pattern;
 using qarn::domain::ScaleSpec;
 using qarn::domain::ToolSettings;
+using qarn::scaleOf;
 
 namespace
 {
     constexpr const char* userScalesKey = "userScales";
     constexpr const char* defaultToolSettingsKey = "defaultToolSettings";
     constexpr const char* askUnsetScaleKey = "askUnsetScale";
-
-    ScaleSpec scaleOf (const ToolSettings& tools) noexcept
-    {
-        return { tools.scaleRoot, tools.scaleMask };
-    }
 
     void setScaleOf (ToolSettings& tools, const ScaleSpec& scale) noexcept
     {
