@@ -50,11 +50,7 @@ VantorelAudioProcessor::VantorelAudioProcessor()
         session.filter303 = true;
         session.filter303Version = 4;
         session.distortionVoicing = 2;
-        calibrationLive->store (session.calibration);
-        soundModelLive->filter303.store (session.filter303);
-        soundModelLive->distortion303.store (session.distortion303);
-        soundModelLive->filter303Version.store (session.filter303Version);
-        soundModelLive->distortionVoicing.store (session.distortionVoicing);
+        mirrorSoundModelLocked();
     }
 
     loadStartingToolSettings();
@@ -206,7 +202,7 @@ void VantorelAudioProcessor::reportBoardLatency()
 
 void VantorelAudioProcessor::applySynthOrMidiExclusive (bool previewOnWasTurnedOn)
 {
-    if (shuttingDown.load() || settings == nullptr || ! settings->getBoolValue ("synthOrMidiExclusive", false))
+    if (shuttingDown.load() || ! isSynthOrMidiExclusive())
         return;
 
     const auto isOn = [this] (const char* id) {

@@ -772,6 +772,14 @@ private:
     bool settingFlag (const juce::String& key, bool fallback) const;
 
     // Sound model, calibration and presets.
+    /** Under the main lock: the session's calibration and sound model into the live atomics the
+        audio thread and the cutoff texts read. */
+    void mirrorSoundModelLocked() noexcept;
+    /** Stores one sound-model field in the session and its live atomic, then marks the preset
+        that holds the field modified and the host dirty. A filter field also raises the serial and
+        has the host re-read the cutoff's texts. */
+    template <typename Value>
+    void storeModelField (Value qarn::SessionState::*field, std::atomic<Value>& live, Value value, bool filterField);
     void markPresetModifiedForModel (bool filterField);
     void settleBoardPresetTouch();
     void watchPresetParameters (bool watch);
@@ -781,6 +789,11 @@ private:
 
     // Hardware port wiring.
     void setPortFailure (PortRoute route, const juce::String& sentence);
+    /** Points the sender at the port; the route keeps the sentence of a port that did not open. */
+    void pointSender (qarn::device::PatternPortSender& sender, PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
+    /** Points the sender at the port when it points at another one, else opens it again when it is
+        closed; true only when it opened again. */
+    bool bringSenderInLine (qarn::device::PatternPortSender& sender, PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
     bool openUnitPort (bool input, const juce::MidiDeviceInfo& port);
     bool chooseUnitPort (bool input, const juce::MidiDeviceInfo& port);
     void setRoutingSwitch (bool qarn::SessionState::*field, bool on);
@@ -798,7 +811,6 @@ private:
                         PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
     void closeInputs();
     void openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info);
-    static void closeMappedInput (MappedInput& mapped);
     void flagMovedByMidi (const juce::RangedAudioParameter& parameter);
     /** Under the main lock: the session's notes and controller channels into the atomics the
         audio thread and the controller input's thread read. Every change of either runs it. */
@@ -1136,7 +1148,6 @@ private:
     // The inputs the processor opens itself; message thread. Their callbacks, declared with the
     // incoming-MIDI state above, outlive them.
     std::unique_ptr<qarn::platform::MidiPorts::Input> controllerInput, tb03Input, notesInput;
-    juce::String tb03InputOpenId;                 // identifier of the open TB-03 input
     std::vector<std::unique_ptr<MappedInput>> mappedInputs;
     std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
     int nextSourceId = 2;

@@ -70,6 +70,29 @@ juce::String VantorelAudioProcessor::getPortFailure (PortRoute route) const
     return portFailures[static_cast<std::size_t> (route)];
 }
 
+void VantorelAudioProcessor::pointSender (qarn::device::PatternPortSender& sender, PortRoute route, const char* what,
+                                          const juce::MidiDeviceInfo& port)
+{
+    const auto opened = sender.setPort (port);
+    setPortFailure (route, opened || port.identifier.isEmpty() ? juce::String() : senderFailure (sender, what, port));
+}
+
+bool VantorelAudioProcessor::bringSenderInLine (qarn::device::PatternPortSender& sender, PortRoute route, const char* what,
+                                                const juce::MidiDeviceInfo& port)
+{
+    if (port.identifier != sender.getPort().identifier)
+    {
+        pointSender (sender, route, what, port);
+        return false;
+    }
+    if (port.identifier.isEmpty() || sender.isActive())
+        return false;
+
+    const auto opened = sender.open();
+    setPortFailure (route, opened ? juce::String() : senderFailure (sender, what, port));
+    return opened;
+}
+
 void VantorelAudioProcessor::PortReopen::handleAsyncUpdate()
 {
     if (owner.shuttingDown.load())
@@ -233,29 +256,12 @@ void VantorelAudioProcessor::openTb03Input()
     }
 
     // A port that does not open stays closed; the next call tries again.
-    if (in.identifier.isNotEmpty() && tb03Input == nullptr
-        && openInputPort (tb03Input, tb03Callback, PortRoute::tb03Input, "the TB-03 input", in))
-        tb03InputOpenId = in.identifier;
+    if (in.identifier.isNotEmpty() && tb03Input == nullptr)
+        (void) openInputPort (tb03Input, tb03Callback, PortRoute::tb03Input, "the TB-03 input", in);
 
     tb03Sender.delayMs = static_cast<double> (delay);
-    if (out.identifier != tb03Sender.getPort().identifier)
-    {
-        const auto opened = tb03Sender.setPort (out);
-        setPortFailure (PortRoute::tb03Output, opened || out.identifier.isEmpty() ? juce::String()
-                                                                                 : senderFailure (tb03Sender, "the TB-03 output", out));
-    }
-    else if (out.identifier.isNotEmpty() && ! tb03Sender.isActive())
-    {
-        if (tb03Sender.open())
-        {
-            resendTb03Knobs = true;
-            setPortFailure (PortRoute::tb03Output, {});
-        }
-        else
-        {
-            setPortFailure (PortRoute::tb03Output, senderFailure (tb03Sender, "the TB-03 output", out));
-        }
-    }
+    if (bringSenderInLine (tb03Sender, PortRoute::tb03Output, "the TB-03 output", out))
+        resendTb03Knobs = true;
 }
 
 void VantorelAudioProcessor::setTb03Input (const juce::MidiDeviceInfo& port)
@@ -267,7 +273,6 @@ void VantorelAudioProcessor::setTb03Input (const juce::MidiDeviceInfo& port)
         session.tb03InputName = port.identifier.isNotEmpty() ? port.name : juce::String();
     }
     closeInput (tb03Input);
-    tb03InputOpenId.clear();
     setPortFailure (PortRoute::tb03Input, {});
     openTb03Input();
     markHostDirty();
@@ -284,9 +289,7 @@ void VantorelAudioProcessor::setTb03Output (const juce::MidiDeviceInfo& port)
         delay = session.clockDelayMs;
     }
     tb03Sender.delayMs = static_cast<double> (delay);
-    const auto opened = tb03Sender.setPort (port);
-    setPortFailure (PortRoute::tb03Output, opened || port.identifier.isEmpty() ? juce::String()
-                                                                              : senderFailure (tb03Sender, "the TB-03 output", port));
+    pointSender (tb03Sender, PortRoute::tb03Output, "the TB-03 output", port);
     resendTb03Knobs = true;
     openDeviceOutputs();
     markHostDirty();
@@ -433,9 +436,7 @@ void VantorelAudioProcessor::setPatternPort (const juce::MidiDeviceInfo& port)
     if (isPlugin())
         return;
     portSender.delayMs = static_cast<double> (getClockDelayMs());
-    const auto opened = portSender.setPort (port);
-    setPortFailure (PortRoute::patternPort, opened || port.identifier.isEmpty() ? juce::String()
-                                                                               : senderFailure (portSender, "the pattern port", port));
+    pointSender (portSender, PortRoute::patternPort, "the pattern port", port);
     {
         const juce::ScopedLock hold (mainLock);
         session.patternPortIdentifier = port.identifier;
@@ -449,18 +450,7 @@ void VantorelAudioProcessor::reapplyPatternPort()
     JUCE_ASSERT_MESSAGE_THREAD
     const auto wanted = getPatternPort();
     portSender.delayMs = static_cast<double> (getClockDelayMs());
-    if (wanted.identifier != portSender.getPort().identifier)
-    {
-        const auto opened = portSender.setPort (wanted);
-        setPortFailure (PortRoute::patternPort, opened || wanted.identifier.isEmpty()
-                                                    ? juce::String()
-                                                    : senderFailure (portSender, "the pattern port", wanted));
-    }
-    else if (wanted.identifier.isNotEmpty() && ! portSender.isActive())
-    {
-        setPortFailure (PortRoute::patternPort, portSender.open() ? juce::String()
-                                                                  : senderFailure (portSender, "the pattern port", wanted));
-    }
+    (void) bringSenderInLine (portSender, PortRoute::patternPort, "the pattern port", wanted);
 }
 
 void VantorelAudioProcessor::resumePatternPort()
@@ -669,7 +659,7 @@ bool VantorelAudioProcessor::openControllerPort (const juce::MidiDeviceInfo& por
     {
         if ((*it)->info.identifier == port.identifier)
         {
-            closeMappedInput (**it);
+            closeInput ((*it)->input);
             it = mappedInputs.erase (it);
         }
         else
@@ -755,7 +745,7 @@ void VantorelAudioProcessor::updateMappedInputs()
             ++it;
             continue;
         }
-        closeMappedInput (**it);
+        closeInput ((*it)->input);
         it = mappedInputs.erase (it);
     }
 
@@ -801,11 +791,6 @@ void VantorelAudioProcessor::openMappedInput (const juce::MidiDeviceInfo& device
     sourcePorts[mapped->source] = info;
     mapped->input->start();
     mappedInputs.push_back (std::move (mapped));
-}
-
-void VantorelAudioProcessor::closeMappedInput (MappedInput& mapped)
-{
-    closeInput (mapped.input);
 }
 
 bool VantorelAudioProcessor::openNotesPort (const juce::MidiDeviceInfo& port)
@@ -857,7 +842,7 @@ void VantorelAudioProcessor::closeInputs()
 {
     closeInput (controllerInput);
     for (auto& mapped : mappedInputs)
-        closeMappedInput (*mapped);
+        closeInput (mapped->input);
     mappedInputs.clear();
     closeInput (notesInput);
     closeInput (tb03Input);

@@ -19,8 +19,6 @@ using qarn::domain::SlotEditState;
 
 namespace
 {
-    const ScaleSpec allNotes = qarn::allNotesScale;
-
     qarn::domain::PatternLocation locationOf (int slot) noexcept
     {
         return { slot / 16, slot % 16 };
@@ -526,12 +524,12 @@ ScaleSpec VantorelAudioProcessor::scaleInForceLocked() const
 {
     const auto& tools = session.toolSettings;
     if (tools.scaleGlobal)
-        return { tools.scaleRoot, tools.scaleMask };
+        return qarn::scaleOf (tools);
     if (isScaleUnsetLocked (session.currentSlot) && lastScaleInForce)
         return *lastScaleInForce;
     if (const auto& own = session.slotScales[clampedSlot (session.currentSlot)])
         return *own;
-    return allNotes;
+    return qarn::allNotesScale;
 }
 
 void VantorelAudioProcessor::selectSlot (int slot)
@@ -572,12 +570,12 @@ void VantorelAudioProcessor::bringSlotToGlobalScale (int slot)
     if (! tools.scaleGlobal || ! (tools.fitNotes || tools.rootTransposes) || unset)
         return;
 
-    const auto old = own.value_or (allNotes);   // a slot without a scale counts as all notes
-    const ScaleSpec global { tools.scaleRoot, tools.scaleMask };
+    const auto old = own.value_or (qarn::allNotesScale);   // a slot without a scale counts as all notes
+    const auto global = qarn::scaleOf (tools);
     if (old == global)
         return;
 
-    setSlotScale (slot, global == allNotes ? qarn::SlotScale {} : qarn::SlotScale { global });
+    setSlotScale (slot, ownScaleFor (global));
     const auto fit = tools.fitNotes && ! (old.mask == global.mask && (old.root == global.root || tools.rootTransposes));
     applyScaleChange (old, global, tools.rootTransposes, fit, "To the global scale");
 }

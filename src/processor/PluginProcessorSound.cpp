@@ -51,6 +51,15 @@ namespace
 }
 
 //==============================================================================
+void VantorelAudioProcessor::mirrorSoundModelLocked() noexcept
+{
+    calibrationLive->store (session.calibration);
+    soundModelLive->filter303.store (session.filter303);
+    soundModelLive->filter303Version.store (session.filter303Version);
+    soundModelLive->distortion303.store (session.distortion303);
+    soundModelLive->distortionVoicing.store (session.distortionVoicing);
+}
+
 void VantorelAudioProcessor::markPresetModifiedForModel (bool filterField)
 {
     // A filter field belongs to synth and everything presets, a distortion field to effects and
@@ -68,63 +77,51 @@ void VantorelAudioProcessor::markPresetModifiedForModel (bool filterField)
         markPresetModified();
 }
 
+template <typename Value>
+void VantorelAudioProcessor::storeModelField (Value qarn::SessionState::*field, std::atomic<Value>& live, Value value,
+                                              bool filterField)
+{
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.*field = value;
+    }
+    live.store (value);
+    markPresetModifiedForModel (filterField);
+    if (filterField)
+    {
+        ++soundModelSerial;
+        // The cutoff's texts depend on the filter model.
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+    }
+    markHostDirty();
+}
+
 void VantorelAudioProcessor::setFilter303 (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    {
-        const juce::ScopedLock hold (mainLock);
-        session.filter303 = on;
-    }
-    soundModelLive->filter303.store (on);
-    markPresetModifiedForModel (true);
-    ++soundModelSerial;
-    // The cutoff's texts depend on the filter model.
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
-    markHostDirty();
+    storeModelField (&qarn::SessionState::filter303, soundModelLive->filter303, on, true);
 }
 
 void VantorelAudioProcessor::setFilter303Version (int version)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     version = juce::jlimit (1, 4, version);
-    if (version == soundModelLive->filter303Version.load())
-        return;
-    {
-        const juce::ScopedLock hold (mainLock);
-        session.filter303Version = version;
-    }
-    soundModelLive->filter303Version.store (version);
-    markPresetModifiedForModel (true);
-    ++soundModelSerial;
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
-    markHostDirty();
+    if (version != soundModelLive->filter303Version.load())
+        storeModelField (&qarn::SessionState::filter303Version, soundModelLive->filter303Version, version, true);
 }
 
 void VantorelAudioProcessor::setDistortion303 (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    {
-        const juce::ScopedLock hold (mainLock);
-        session.distortion303 = on;
-    }
-    soundModelLive->distortion303.store (on);
-    markPresetModifiedForModel (false);
-    markHostDirty();
+    storeModelField (&qarn::SessionState::distortion303, soundModelLive->distortion303, on, false);
 }
 
 void VantorelAudioProcessor::setDistortionVoicing (int voicing)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     voicing = juce::jlimit (1, 2, voicing);
-    if (voicing == soundModelLive->distortionVoicing.load())
-        return;
-    {
-        const juce::ScopedLock hold (mainLock);
-        session.distortionVoicing = voicing;
-    }
-    soundModelLive->distortionVoicing.store (voicing);
-    markPresetModifiedForModel (false);
-    markHostDirty();
+    if (voicing != soundModelLive->distortionVoicing.load())
+        storeModelField (&qarn::SessionState::distortionVoicing, soundModelLive->distortionVoicing, voicing, false);
 }
 
 void VantorelAudioProcessor::setModelLocked (bool on)

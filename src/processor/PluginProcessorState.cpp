@@ -122,11 +122,7 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
         const juce::ScopedLock hold (mainLock);
         session = std::move (restored);
         livePresetKind = session.presetKind;
-        calibrationLive->store (session.calibration);
-        soundModelLive->filter303.store (session.filter303);
-        soundModelLive->filter303Version.store (session.filter303Version);
-        soundModelLive->distortion303.store (session.distortion303);
-        soundModelLive->distortionVoicing.store (session.distortionVoicing);
+        mirrorSoundModelLocked();
         ++soundModelSerial;
         publishEditedPattern();
 

@@ -13,17 +13,13 @@
 using qarn::domain::Pattern;
 using qarn::domain::ScaleSpec;
 using qarn::domain::ToolSettings;
+using qarn::scaleOf;
 
 namespace
 {
     constexpr const char* userScalesKey = "userScales";
     constexpr const char* defaultToolSettingsKey = "defaultToolSettings";
     constexpr const char* askUnsetScaleKey = "askUnsetScale";
-
-    ScaleSpec scaleOf (const ToolSettings& tools) noexcept
-    {
-        return { tools.scaleRoot, tools.scaleMask };
-    }
 
     void setScaleOf (ToolSettings& tools, const ScaleSpec& scale) noexcept
     {
@@ -187,11 +183,7 @@ void VantorelAudioProcessor::setSlotScaleUnset (int slot, bool unset)
 
         // While the current slot is unset the tools show the scale that was in force before.
         if (unset && slot == session.currentSlot && ! lastScaleInForce)
-        {
-            const auto& tools = session.toolSettings;
-            lastScaleInForce = tools.scaleGlobal ? scaleOf (tools)
-                                                 : session.slotScales[static_cast<std::size_t> (slot)].value_or (qarn::allNotesScale);
-        }
+            lastScaleInForce = scaleInForceLocked();
 
         const auto bit = std::uint64_t { 1 } << slot;
         session.scaleUnsetSlots = unset ? (session.scaleUnsetSlots | bit) : (session.scaleUnsetSlots & ~bit);

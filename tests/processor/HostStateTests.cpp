@@ -26,13 +26,6 @@ namespace
         return juce::MemoryBlock (text, std::strlen (text));
     }
 
-    juce::MemoryBlock stateOf (VantorelAudioProcessor& processor)
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
-
     void restore (VantorelAudioProcessor& processor, const juce::MemoryBlock& block)
     {
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));

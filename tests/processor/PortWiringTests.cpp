@@ -18,13 +18,6 @@ namespace
 
         qarn::SessionState& session() { return ProcessorTestAccess::session (p()); }
     };
-
-    juce::MemoryBlock stateOf (VantorelAudioProcessor& processor)
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
 }
 
 TEST (UnitPortNames, TheTd3moIsKnownByItsNameWhateverTheSpacingOrCase)

@@ -7,6 +7,8 @@
 #include "platform/VirtualMidiPorts.h"
 #include "support/TempHome.h"
 
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -42,6 +44,22 @@ inline float plainValueOf (juce::AudioProcessor& processor, const juce::String& 
 {
     const auto* parameter = parameterById (processor, id);
     return parameter != nullptr ? qarn::params::denormalisedValue (*parameter) : std::numeric_limits<float>::quiet_NaN();
+}
+
+/** The block the processor hands the host to save. */
+inline juce::MemoryBlock stateOf (VantorelAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+/** Sixteen octave bands of one value. */
+inline std::array<std::int8_t, 16> bands (std::int8_t value)
+{
+    std::array<std::int8_t, 16> result {};
+    result.fill (value);
+    return result;
 }
 
 inline std::unique_ptr<VantorelAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)

@@ -25,13 +25,6 @@ namespace
         return pattern;
     }
 
-    std::array<std::int8_t, 16> bands (std::int8_t value)
-    {
-        std::array<std::int8_t, 16> result {};
-        result.fill (value);
-        return result;
-    }
-
     using SlotMemory = ProcessorFixture;
 }
 

@@ -31,13 +31,6 @@ namespace
         return pitches;
     }
 
-    std::array<std::int8_t, 16> bands (std::int8_t value)
-    {
-        std::array<std::int8_t, 16> result {};
-        result.fill (value);
-        return result;
-    }
-
     class ToolScales : public ProcessorFixture
     {
     protected:
