@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/SharedInstance.h"
+#include "storage/StoredText.h"
 
 namespace
 {
@@ -10,20 +11,6 @@ namespace
     constexpr const char* panelColourSharedKey = "panelColourShared";
     constexpr const char* panelColourKey = "panelColour";
     constexpr const char* exclusiveKey = "synthOrMidiExclusive";
-
-    /** Eight lower-case hexadecimal digits, AARRGGBB. */
-    juce::String colourText (std::uint32_t argb)
-    {
-        return juce::String::toHexString (static_cast<juce::int64> (argb)).paddedLeft ('0', 8);
-    }
-
-    /** Only exactly eight hexadecimal digits read as a colour. */
-    std::optional<std::uint32_t> colourFromText (const juce::String& text)
-    {
-        if (text.length() != 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
-            return std::nullopt;
-        return static_cast<std::uint32_t> (text.getHexValue64());
-    }
 }
 
 std::shared_ptr<VantorelAudioProcessor::PanelColourNews> VantorelAudioProcessor::PanelColourNews::shared()
@@ -85,7 +72,7 @@ std::uint32_t VantorelAudioProcessor::getSharedPanelColour() const
     {
         settings->reload();
         shared = settings->getBoolValue (panelColourSharedKey, false);
-        if (const auto stored = colourFromText (settings->getValue (panelColourKey)))
+        if (const auto stored = qarn::colourFromText (settings->getValue (panelColourKey)))
             colour = *stored;
     }
 
@@ -103,7 +90,7 @@ void VantorelAudioProcessor::setSharedPanelColour (std::uint32_t argb)
     // Without a settings file nothing can be shared, so the colour stays with the session.
     if (isPanelColourShared())
     {
-        storeSetting (panelColourKey, colourText (argb));
+        storeSetting (panelColourKey, qarn::colourText (argb));
     }
     else
     {
@@ -121,7 +108,7 @@ void VantorelAudioProcessor::setPanelColourShared (bool on)
         return;
     // The colour this instance shows becomes the one every instance shares.
     if (on)
-        storeSetting (panelColourKey, colourText (getSharedPanelColour()));
+        storeSetting (panelColourKey, qarn::colourText (getSharedPanelColour()));
     storeSetting (panelColourSharedKey, on);
     PanelColourNews::shared()->sendChangeMessage();
 }

@@ -123,21 +123,16 @@ namespace qarn
             return device;
         }
 
-        /** Eight lower-case hex digits AARRGGBB, leading zeros kept. */
-        juce::String colourText (std::uint32_t argb)
-        {
-            return juce::String::toHexString (argb).paddedLeft ('0', 8);
-        }
-
         //==============================================================================
         bool readRootAttributes (const juce::ValueTree& root, SessionState& session, juce::String& error)
         {
             if (root.hasProperty (ids::panelColour))
             {
                 const auto text = root.getProperty (ids::panelColour).toString();
-                if (text.length() != 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
+                const auto colour = colourFromText (text);
+                if (! colour)
                     return fail (error, "panelColour should be 8 hex digits (AARRGGBB) but is " + quoted (text));
-                session.panelColour = static_cast<std::uint32_t> (text.getHexValue32());
+                session.panelColour = *colour;
             }
 
             return readTextProperty (root, ids::presetName, session.presetName, error)

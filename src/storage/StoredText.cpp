@@ -26,6 +26,18 @@ namespace qarn
         return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE");
     }
 
+    juce::String colourText (std::uint32_t argb)
+    {
+        return juce::String::toHexString (argb).paddedLeft ('0', 8);
+    }
+
+    std::optional<std::uint32_t> colourFromText (const juce::String& text)
+    {
+        if (text.length() != 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
+            return std::nullopt;
+        return static_cast<std::uint32_t> (text.getHexValue32());
+    }
+
     juce::String sanitizeFileStem (const juce::String& name, const juce::String& fallbackWord)
     {
         static constexpr const char* kept = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.,()+&'#";

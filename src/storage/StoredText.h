@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qarn
@@ -17,6 +19,13 @@ namespace qarn
         "-", "+", "e" and "E". juce::String::getDoubleValue takes whatever number a text starts
         with and drops the rest without a word, so the readers check with this first. */
     [[nodiscard]] bool isStoredNumberText (const juce::String& text);
+
+    /** A panel colour as it is stored: eight lower-case hexadecimal digits AARRGGBB, leading
+        zeros kept. */
+    [[nodiscard]] juce::String colourText (std::uint32_t argb);
+
+    /** The colour of a stored text, which must be exactly eight hexadecimal digits of either case. */
+    [[nodiscard]] std::optional<std::uint32_t> colourFromText (const juce::String& text);
 
     /** A file stem made from a display name: trimmed, stripped of / \ : * ? " < > |, reduced to
         letters A-Z and a-z, digits and " -_.,()+&'#", cut to 80 characters; the fallback word when
