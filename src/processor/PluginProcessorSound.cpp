@@ -18,10 +18,7 @@ using qarn::presets::Preset;
 
 namespace
 {
-    constexpr const char* filterKey = "model:filter303";
-    constexpr const char* filterVersionKey = "model:filter303Version";
-    constexpr const char* distortionKey = "model:distortion303";
-    constexpr const char* voicingKey = "model:distortionVoicing";
+    namespace modelKey = qarn::presets::modelKey;
 
     /** The first value stored under the key. */
     std::optional<float> presetValue (const Preset& preset, const char* key)
@@ -208,13 +205,13 @@ Preset VantorelAudioProcessor::capturePresetWithModel (Kind kind, const juce::St
     const auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
     if (kind == Kind::synth || kind == Kind::everything)
     {
-        preset.values.push_back ({ filterKey, flag (soundModelLive->filter303.load()) });
-        preset.values.push_back ({ filterVersionKey, static_cast<float> (soundModelLive->filter303Version.load()) });
+        preset.values.push_back ({ modelKey::filter303, flag (soundModelLive->filter303.load()) });
+        preset.values.push_back ({ modelKey::filter303Version, static_cast<float> (soundModelLive->filter303Version.load()) });
     }
     if (kind == Kind::effects || kind == Kind::everything)
     {
-        preset.values.push_back ({ distortionKey, flag (soundModelLive->distortion303.load()) });
-        preset.values.push_back ({ voicingKey, static_cast<float> (soundModelLive->distortionVoicing.load()) });
+        preset.values.push_back ({ modelKey::distortion303, flag (soundModelLive->distortion303.load()) });
+        preset.values.push_back ({ modelKey::distortionVoicing, static_cast<float> (soundModelLive->distortionVoicing.load()) });
     }
     return preset;
 }
@@ -227,16 +224,16 @@ juce::String VantorelAudioProcessor::applyPreset (const Preset& preset)
 
     if (! isModelLocked())
     {
-        if (const auto filter = presetValue (preset, filterKey))
+        if (const auto filter = presetValue (preset, modelKey::filter303))
         {
             setFilter303 (*filter >= 0.5f);
             if (*filter >= 0.5f)
-                setFilter303Version (modelNumber (presetValue (preset, filterVersionKey), 4));
+                setFilter303Version (modelNumber (presetValue (preset, modelKey::filter303Version), 4));
         }
-        if (const auto distortion = presetValue (preset, distortionKey))
+        if (const auto distortion = presetValue (preset, modelKey::distortion303))
         {
             setDistortion303 (*distortion >= 0.5f);
-            setDistortionVoicing (modelNumber (presetValue (preset, voicingKey), 2));
+            setDistortionVoicing (modelNumber (presetValue (preset, modelKey::distortionVoicing), 2));
         }
     }
     applyingPreset = false;

@@ -454,7 +454,7 @@ namespace qarn::presets
         for (int i = 0; i < S::fieldCount; ++i)
             values.push_back ({ ids[i], row.values[(size_t) i] });
 
-        values.push_back ({ "model:filter303Version", 4.0f });
+        values.push_back ({ modelKey::filter303Version, 4.0f });
         return values;
     }
 
@@ -475,7 +475,7 @@ namespace qarn::presets
         for (size_t i = 0; i < std::size (order); ++i)
             values.push_back ({ ids[(int) i], row.values[(size_t) order[i]] });
 
-        values.push_back ({ "model:distortionVoicing", 2.0f });
+        values.push_back ({ modelKey::distortionVoicing, 2.0f });
         return values;
     }
 

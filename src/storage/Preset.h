@@ -17,6 +17,16 @@ namespace qarn::presets
         board = 3
     };
 
+    /** The four keys a preset stores the sound model under, beside the parameter ids: the 303
+        filter on (0 or 1) and its version (1-4), the 303 distortion on (0 or 1) and its voicing (1-2). */
+    namespace modelKey
+    {
+        inline constexpr const char* filter303 = "model:filter303";
+        inline constexpr const char* filter303Version = "model:filter303Version";
+        inline constexpr const char* distortion303 = "model:distortion303";
+        inline constexpr const char* distortionVoicing = "model:distortionVoicing";
+    }
+
     /** One stored value: a parameter id (or one of the four "model:" keys) and the plain value in
         the parameter's own units (Hz, ms, dB, choice index, 0 or 1), never the normalised one. */
     struct ParamValue

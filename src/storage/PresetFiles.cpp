@@ -32,13 +32,13 @@ namespace qarn::presets
         {
             const auto beginning = quoted (id) + " is " + text;
 
-            if ((id == "model:filter303" || id == "model:distortion303") && v != 0.0f && v != 1.0f)
+            if ((id == modelKey::filter303 || id == modelKey::distortion303) && v != 0.0f && v != 1.0f)
                 return beginning + ", should be 0 (classic) or 1 (303)";
 
-            if (id == "model:filter303Version" && v != 1.0f && v != 2.0f && v != 3.0f && v != 4.0f)
+            if (id == modelKey::filter303Version && v != 1.0f && v != 2.0f && v != 3.0f && v != 4.0f)
                 return beginning + ", should be 1, 2, 3 or 4 (which 303 filter)";
 
-            if (id == "model:distortionVoicing" && v != 1.0f && v != 2.0f)
+            if (id == modelKey::distortionVoicing && v != 1.0f && v != 2.0f)
                 return beginning + ", should be 1 (1.1.0's distortion) or 2 (highs into the clipper)";
 
             return {};
@@ -92,11 +92,11 @@ namespace qarn::presets
             const bool holdsSynth = kind == Kind::synth || kind == Kind::everything;
             const bool holdsEffects = kind == Kind::effects || kind == Kind::everything;
 
-            if (holdsSynth && ! hasValue (values, "model:filter303"))
-                values.push_back ({ "model:filter303", 0.0f });
+            if (holdsSynth && ! hasValue (values, modelKey::filter303))
+                values.push_back ({ modelKey::filter303, 0.0f });
 
-            if (holdsEffects && ! hasValue (values, "model:distortion303"))
-                values.push_back ({ "model:distortion303", 0.0f });
+            if (holdsEffects && ! hasValue (values, modelKey::distortion303))
+                values.push_back ({ modelKey::distortion303, 0.0f });
 
             if (holdsEffects && hasValue (values, "fxDistOn") && ! hasValue (values, "fxDistMix"))
                 values.push_back ({ "fxDistMix", 1.0f });

@@ -7,15 +7,15 @@ namespace qarn::presets
     {
         bool isAlwaysSkipped (const juce::String& id)
         {
-            return id == "kickOn" || id == "fxBypass" || id == "previewOn" || id == "model:filter303"
-                || id == "model:distortion303" || id == "model:filter303Version" || id == "model:distortionVoicing";
+            return id == "kickOn" || id == "fxBypass" || id == "previewOn" || id == modelKey::filter303
+                || id == modelKey::distortion303 || id == modelKey::filter303Version || id == modelKey::distortionVoicing;
         }
     }
 
     juce::StringArray synthParameterIds()
     {
         return { "waveform", "glide", "cutoff", "resonance", "envAmount", "decay", "accent", "level",
-                 "oscRetrigger", "outInvert", "model:filter303", "model:filter303Version" };
+                 "oscRetrigger", "outInvert", modelKey::filter303, modelKey::filter303Version };
     }
 
     juce::StringArray effectsParameterIds()
@@ -24,7 +24,7 @@ namespace qarn::presets
                  "eqOn", "eqLowCut", "eqHighCut", "eqLowShelfFreq", "eqLowShelfGain", "eqMidFreq", "eqMidGain",
                  "eqMidQ", "eqHighShelfFreq", "eqHighShelfGain",
                  "fxDelayOn", "fxDelayTime", "fxDelayFeedback", "fxDelayMix", "fxDelayTone", "fxDelayHighPass",
-                 "fxDelayPingPong", "model:distortion303", "model:distortionVoicing" };
+                 "fxDelayPingPong", modelKey::distortion303, modelKey::distortionVoicing };
     }
 
     juce::StringArray boardParameterIds()
