@@ -9,7 +9,10 @@
 namespace qarn::device
 {
     ClockSender::ClockSender (ClockTransportSnapshot& transport, DeviceConnection& link, PatternPortSender& tb03)
-        : juce::Thread ("Vantorel MIDI clock"), snapshot (transport), connection (link), tb03Sender (tb03)
+        : juce::Thread ("Vantorel MIDI clock"),
+          snapshot (transport),
+          connection (link),
+          tb03Sender (tb03)
     {
     }
 
@@ -46,7 +49,8 @@ namespace qarn::device
                 else if (target.identifier.isNotEmpty())
                 {
                     const auto same = std::find_if (extraTargets.begin(), extraTargets.end(),
-                                                    [&] (const auto& t) { return t.identifier == target.identifier; });
+                                                    [&] (const auto& t)
+                                                    { return t.identifier == target.identifier; });
                     const auto found = same != extraTargets.end();
                     next.push_back ({ target.identifier, found ? same->name : target.name,
                                       found ? std::move (same->output) : nullptr });
@@ -73,8 +77,10 @@ namespace qarn::device
     {
         JUCE_ASSERT_MESSAGE_THREAD
         const auto available = platform::MidiPorts::active().availableOutputs();
-        const auto isAvailable = [&] (const juce::String& identifier) {
-            return std::any_of (available.begin(), available.end(), [&] (const auto& info) { return info.identifier == identifier; });
+        const auto isAvailable = [&] (const juce::String& identifier)
+        {
+            return std::any_of (available.begin(), available.end(), [&] (const auto& info)
+                                { return info.identifier == identifier; });
         };
 
         juce::StringArray gone, back;
@@ -105,9 +111,8 @@ namespace qarn::device
 
                 if (target.output == nullptr)
                 {
-                    const auto match = std::find_if (opened.begin(), opened.end(), [&] (const auto& o) {
-                        return o.output != nullptr && o.identifier == target.identifier;
-                    });
+                    const auto match = std::find_if (opened.begin(), opened.end(), [&] (const auto& o)
+                                                     { return o.output != nullptr && o.identifier == target.identifier; });
                     if (match != opened.end())
                         target.output = std::move (match->output);
                 }

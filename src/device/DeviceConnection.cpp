@@ -101,9 +101,7 @@ namespace qarn::device
 
     juce::String DeviceConnection::openFailure (const juce::String& direction, const juce::MidiDeviceInfo& port)
     {
-        return "Could not open MIDI " + direction + " \"" + port.name + "\" (id " + port.identifier
-             + "). It may have been unplugged; press rescan (midi panel)."
-             + " On Windows a MIDI port can usually be used by one program at a time: if your DAW or another app"
-               " has the TD-3-MO enabled in its MIDI settings, switch it off there, then try again.";
+        return "Could not open MIDI " + direction + " \"" + port.name + "\" (id " + port.identifier + "). It may have been unplugged; press rescan (midi panel)." + " On Windows a MIDI port can usually be used by one program at a time: if your DAW or another app"
+                                                                                                                                                                    " has the TD-3-MO enabled in its MIDI settings, switch it off there, then try again.";
     }
 }

@@ -42,8 +42,7 @@ namespace qarn::device
 
         bool operator== (const DeviceEvent& other) const
         {
-            return kind == other.kind && bytes == other.bytes && requestKind == other.requestKind && text == other.text
-                && note == other.note && velocity == other.velocity && timeMs == other.timeMs;
+            return kind == other.kind && bytes == other.bytes && requestKind == other.requestKind && text == other.text && note == other.note && velocity == other.velocity && timeMs == other.timeMs;
         }
         bool operator!= (const DeviceEvent& other) const { return ! (*this == other); }
     };

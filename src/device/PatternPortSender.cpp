@@ -23,7 +23,8 @@ namespace qarn::device
         constexpr int logLines = 16;
     }
 
-    PatternPortSender::PatternPortSender() : juce::Thread ("Vantorel pattern port") {}
+    PatternPortSender::PatternPortSender()
+        : juce::Thread ("Vantorel pattern port") {}
 
     PatternPortSender::~PatternPortSender()
     {

@@ -21,8 +21,7 @@ namespace qarn::domain
 
         bool operator== (const ShiftedNotes& other) const noexcept
         {
-            return pattern == other.pattern && octaveBands == other.octaveBands && locks == other.locks
-                && movedNotes == other.movedNotes;
+            return pattern == other.pattern && octaveBands == other.octaveBands && locks == other.locks && movedNotes == other.movedNotes;
         }
         bool operator!= (const ShiftedNotes& other) const noexcept { return ! (*this == other); }
     };

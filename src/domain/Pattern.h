@@ -22,8 +22,7 @@ namespace qarn::domain
 
         bool operator== (const PatternEntry& other) const noexcept
         {
-            return note == other.note && accent == other.accent && slide == other.slide
-                && tie == other.tie && rest == other.rest;
+            return note == other.note && accent == other.accent && slide == other.slide && tie == other.tie && rest == other.rest;
         }
         bool operator!= (const PatternEntry& other) const noexcept { return ! (*this == other); }
     };
@@ -56,8 +55,7 @@ namespace qarn::domain
             triplet flag and the location. */
         bool operator== (const Pattern& other) const noexcept
         {
-            return entries == other.entries && stepCount == other.stepCount && triplet == other.triplet
-                && location == other.location;
+            return entries == other.entries && stepCount == other.stepCount && triplet == other.triplet && location == other.location;
         }
         bool operator!= (const Pattern& other) const noexcept { return ! (*this == other); }
     };
@@ -104,8 +102,7 @@ namespace qarn::domain
 
         bool operator== (const NoteSpan& other) const noexcept
         {
-            return first == other.first && last == other.last && pitch == other.pitch
-                && startsWithTie == other.startsWithTie;
+            return first == other.first && last == other.last && pitch == other.pitch && startsWithTie == other.startsWithTie;
         }
         bool operator!= (const NoteSpan& other) const noexcept { return ! (*this == other); }
     };

@@ -54,7 +54,8 @@ namespace qarn::domain
         class DumpReader
         {
         public:
-            explicit DumpReader (const std::uint8_t* dumpBytes) noexcept : bytes (dumpBytes) {}
+            explicit DumpReader (const std::uint8_t* dumpBytes) noexcept
+                : bytes (dumpBytes) {}
 
             bool ok() const noexcept { return error.empty(); }
             std::string takeError() { return std::move (error); }
@@ -68,8 +69,7 @@ namespace qarn::domain
                 {
                     if (bytes[offset] >= 0x10)
                     {
-                        error = "Pattern dump: byte " + std::to_string (offset) + " (" + label.toString() + ") is "
-                              + hexByte (bytes[offset]) + "; each byte of a nibble pair must be 00-0F.";
+                        error = "Pattern dump: byte " + std::to_string (offset) + " (" + label.toString() + ") is " + hexByte (bytes[offset]) + "; each byte of a nibble pair must be 00-0F.";
                         return 0;
                     }
                 }
@@ -84,9 +84,7 @@ namespace qarn::domain
 
                 if (bytes[at] != 0 || bytes[at + 1] > 1)
                 {
-                    error = "Pattern dump: bytes " + std::to_string (at) + "-" + std::to_string (at + 1) + " ("
-                          + label.toString() + ") are " + hexBytes (bytes + at, 2)
-                          + "; only 00 00 (off) and 00 01 (on) have been seen on the unit.";
+                    error = "Pattern dump: bytes " + std::to_string (at) + "-" + std::to_string (at + 1) + " (" + label.toString() + ") are " + hexBytes (bytes + at, 2) + "; only 00 00 (off) and 00 01 (on) have been seen on the unit.";
                     return 0;
                 }
 
@@ -188,8 +186,7 @@ namespace qarn::domain
 
         if (data == nullptr || length != patternDumpSize)
         {
-            result.error = "Pattern dump: expected " + std::to_string (patternDumpSize) + " bytes, got "
-                         + std::to_string (data == nullptr ? 0 : length) + ".";
+            result.error = "Pattern dump: expected " + std::to_string (patternDumpSize) + " bytes, got " + std::to_string (data == nullptr ? 0 : length) + ".";
             return result;
         }
 
@@ -209,8 +206,7 @@ namespace qarn::domain
         {
             if (data[offset] >= 0x80)
             {
-                result.error = "Pattern dump: byte " + std::to_string (offset) + " is " + hexByte (data[offset])
-                             + ", which is not a MIDI data byte.";
+                result.error = "Pattern dump: byte " + std::to_string (offset) + " is " + hexByte (data[offset]) + ", which is not a MIDI data byte.";
                 return result;
             }
         }

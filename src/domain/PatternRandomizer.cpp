@@ -211,7 +211,8 @@ namespace qarn::domain
         static constexpr std::array<std::int32_t, 16> favoured { 0, 2, 1, 0, 2, 1, 0, 2, 0, 2, 1, 0, 2, 1, 0, 2 };
 
         // Channel arithmetic wraps like randomUnit's, so any lane number is defined.
-        const auto channel = [lane] (std::uint32_t offset) { return asSigned32 (static_cast<std::uint32_t> (lane) + offset); };
+        const auto channel = [lane] (std::uint32_t offset)
+        { return asSigned32 (static_cast<std::uint32_t> (lane) + offset); };
 
         const auto rotation = std::min (static_cast<std::int64_t> (3.0 * randomUnit (seed, 64, channel (10))), std::int64_t { 2 });
         const auto position = ((std::int64_t { step } - rotation) % 16 + 16) % 16;
@@ -388,8 +389,8 @@ namespace qarn::domain
 
         const auto home = homeOctaveOf (reference, n, root);
 
-        bool sounding = false;       // a note sounds into this step
-        bool dropped = false;        // the last note or rest step was a note this walk removed
+        bool sounding = false;   // a note sounds into this step
+        bool dropped = false;    // the last note or rest step was a note this walk removed
         std::uint8_t lastPitch = 24;
 
         for (std::int32_t i = 0; i < n; ++i)
@@ -527,8 +528,7 @@ namespace qarn::domain
             for (std::int32_t i = 1; i < n; ++i)
             {
                 auto& step = steps[at (i)];
-                if (step.state == StepState::note && steps[at (i - 1)].state != StepState::rest
-                    && probability > laneThreshold (seed, i, tieLane))
+                if (step.state == StepState::note && steps[at (i - 1)].state != StepState::rest && probability > laneThreshold (seed, i, tieLane))
                     step.state = StepState::tie;
             }
 
@@ -603,7 +603,8 @@ namespace qarn::domain
         {
             const auto& ref = reference[at (i)];
             auto& step = work[at (i)];
-            const auto draw = [seed, i] (std::int32_t channel) { return randomUnit (seed, i, channel); };
+            const auto draw = [seed, i] (std::int32_t channel)
+            { return randomUnit (seed, i, channel); };
             const std::int32_t direction = draw (10) < 0.5 ? -1 : 1;
 
             if (ref.state == StepState::rest)

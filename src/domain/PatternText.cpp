@@ -17,7 +17,10 @@ namespace qarn::domain
             text += hexDigits[byte & 0x0f];
         }
 
-        const char* onOff (bool on) noexcept { return on ? "on" : "off"; }
+        const char* onOff (bool on) noexcept
+        {
+            return on ? "on" : "off";
+        }
     }
 
     std::string noteName (std::uint8_t pitch)

@@ -28,16 +28,14 @@ namespace qarn::domain
         double ties = 0.0;
         double slides = 0.25;
         double accents = 0.02;
-        double roots = 0.12;    // the chance that a drawn note is the root
+        double roots = 0.12;   // the chance that a drawn note is the root
         std::uint8_t randomOctaves = 28;
         OctaveChances octave = makeDefaultOctaveChances();
 
         /** Doubles compare as doubles, so a NaN dial is never equal, not even to itself. */
         bool operator== (const RandomizerSettings& other) const noexcept
         {
-            return density == other.density && ties == other.ties && slides == other.slides
-                && accents == other.accents && roots == other.roots && randomOctaves == other.randomOctaves
-                && octave == other.octave;
+            return density == other.density && ties == other.ties && slides == other.slides && accents == other.accents && roots == other.roots && randomOctaves == other.randomOctaves && octave == other.octave;
         }
         bool operator!= (const RandomizerSettings& other) const noexcept { return ! (*this == other); }
     };

@@ -10,7 +10,7 @@ namespace qarn::domain
 {
     namespace
     {
-        constexpr std::int64_t topPitch = 48;      // C4, the highest pitch a pattern holds
+        constexpr std::int64_t topPitch = 48;   // C4, the highest pitch a pattern holds
         constexpr std::uint16_t pitchClassBits = 0x0fff;
 
         // Pitches are widened so that no argument, however far out, can overflow on the way.
@@ -96,7 +96,8 @@ namespace qarn::domain
     std::int32_t findScaleByMask (std::uint16_t mask)
     {
         const auto& table = scaleTable();
-        const auto found = std::find_if (table.begin(), table.end(), [mask] (const ScaleInfo& row) { return row.mask == mask; });
+        const auto found = std::find_if (table.begin(), table.end(), [mask] (const ScaleInfo& row)
+                                         { return row.mask == mask; });
         return found == table.end() ? -1 : static_cast<std::int32_t> (found - table.begin());
     }
 
@@ -134,11 +135,11 @@ namespace qarn::domain
     {
         switch (degreeOf (scale.root, pitch))
         {
-            case 0: return 4;
-            case 7: return 3;
-            case 3:
-            case 4: return 2;
-            default: return 1;
+        case 0: return 4;
+        case 7: return 3;
+        case 3:
+        case 4: return 2;
+        default: return 1;
         }
     }
 
@@ -211,8 +212,10 @@ namespace qarn::domain
             return pitch - low < high - pitch ? low : high;
 
         const auto n = std::clamp (count, 1, 16);
-        const auto isNote = [&steps] (std::int32_t k) { return steps[static_cast<std::size_t> (k)].state == StepState::note; };
-        const auto pitchAt = [&steps] (std::int32_t k) { return pitchOf (steps[static_cast<std::size_t> (k)]); };
+        const auto isNote = [&steps] (std::int32_t k)
+        { return steps[static_cast<std::size_t> (k)].state == StepState::note; };
+        const auto pitchAt = [&steps] (std::int32_t k)
+        { return pitchOf (steps[static_cast<std::size_t> (k)]); };
 
         // Which of the two pitch classes the rest of the pattern already leans on.
         std::int32_t lowUses = 0;
@@ -231,7 +234,8 @@ namespace qarn::domain
 
         // The nearest note steps before and after, wrapping within the playing steps; index itself
         // is never probed when it lies among them.
-        const auto wrap = [n] (std::int64_t k) { return static_cast<std::int32_t> ((k % n + n) % n); };
+        const auto wrap = [n] (std::int64_t k)
+        { return static_cast<std::int32_t> ((k % n + n) % n); };
         std::int32_t previous = -1;
         std::int32_t next = -1;
         for (std::int32_t j = 1; j < n && previous < 0; ++j)

@@ -21,8 +21,7 @@ namespace qarn::domain
 
         bool operator== (const StepLocks& other) const noexcept
         {
-            return note == other.note && accent == other.accent && slide == other.slide
-                && tie == other.tie && octave == other.octave;
+            return note == other.note && accent == other.accent && slide == other.slide && tie == other.tie && octave == other.octave;
         }
         bool operator!= (const StepLocks& other) const noexcept { return ! (*this == other); }
 

@@ -18,25 +18,22 @@ namespace qarn::domain
         scales live in the session. A plain value: it allocates nothing and is copied whole. */
     struct ToolSettings
     {
-        std::int32_t scaleRoot = 0;         // pitch class 0-11, 0 = C
-        std::uint16_t scaleMask = 4095;     // bit k = the note k semitones above the root
-        bool scaleGlobal = false;           // one scale for every slot
-        bool fitNotes = true;               // snap to scale: a scale change folds the notes into it
-        bool rootTransposes = true;         // follow root: a root change transposes the pattern
+        std::int32_t scaleRoot = 0;       // pitch class 0-11, 0 = C
+        std::uint16_t scaleMask = 4095;   // bit k = the note k semitones above the root
+        bool scaleGlobal = false;         // one scale for every slot
+        bool fitNotes = true;             // snap to scale: a scale change folds the notes into it
+        bool rootTransposes = true;       // follow root: a root change transposes the pattern
         NoteWeights weight = makeDefaultNoteWeights();
         RandomizerSettings randomizer;
-        bool foldScale = false;             // the piano roll shows only the scale's rows
-        bool byDegree = false;              // up and down move to the next scale note
-        double evolve = 0.3;                // how much one evolve press changes, 0-1
+        bool foldScale = false;   // the piano roll shows only the scale's rows
+        bool byDegree = false;    // up and down move to the next scale note
+        double evolve = 0.3;      // how much one evolve press changes, 0-1
         bool evolveKeepRoots = true;
 
         /** Every field, doubles compared exactly. */
         bool operator== (const ToolSettings& other) const noexcept
         {
-            return scaleRoot == other.scaleRoot && scaleMask == other.scaleMask && scaleGlobal == other.scaleGlobal
-                && fitNotes == other.fitNotes && rootTransposes == other.rootTransposes && weight == other.weight
-                && randomizer == other.randomizer && foldScale == other.foldScale && byDegree == other.byDegree
-                && evolve == other.evolve && evolveKeepRoots == other.evolveKeepRoots;
+            return scaleRoot == other.scaleRoot && scaleMask == other.scaleMask && scaleGlobal == other.scaleGlobal && fitNotes == other.fitNotes && rootTransposes == other.rootTransposes && weight == other.weight && randomizer == other.randomizer && foldScale == other.foldScale && byDegree == other.byDegree && evolve == other.evolve && evolveKeepRoots == other.evolveKeepRoots;
         }
         bool operator!= (const ToolSettings& other) const noexcept { return ! (*this == other); }
     };

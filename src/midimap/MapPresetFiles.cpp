@@ -42,8 +42,7 @@ namespace qarn
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                    {
                        const auto byCase = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
-                       return byCase != 0 ? byCase < 0 : a.getFullPathName() < b.getFullPathName();
-                   });
+                       return byCase != 0 ? byCase < 0 : a.getFullPathName() < b.getFullPathName(); });
         return files;
     }
 
@@ -98,14 +97,14 @@ namespace qarn
 
         switch (screenXmlText (text))
         {
-            case XmlScreen::declaresDocumentType:
-                return fileName + " declares a document type, which a MIDI map never does.";
-            case XmlScreen::nestsTooDeeply:
-                return fileName + " nests its elements too deeply to be a MIDI map.";
-            case XmlScreen::readable:
-            case XmlScreen::notText:
-            case XmlScreen::notWellFormed:
-                break;
+        case XmlScreen::declaresDocumentType:
+            return fileName + " declares a document type, which a MIDI map never does.";
+        case XmlScreen::nestsTooDeeply:
+            return fileName + " nests its elements too deeply to be a MIDI map.";
+        case XmlScreen::readable:
+        case XmlScreen::notText:
+        case XmlScreen::notWellFormed:
+            break;
         }
 
         auto element = parseXmlText (text);

@@ -13,7 +13,8 @@ namespace qarn
     void addMapping (std::vector<MidiMapping>& list, const MidiMapping& mapping)
     {
         list.erase (std::remove_if (list.begin(), list.end(),
-                                    [&] (const MidiMapping& entry) { return mappingsConflict (entry, mapping); }),
+                                    [&] (const MidiMapping& entry)
+                                    { return mappingsConflict (entry, mapping); }),
                     list.end());
         list.push_back (mapping);
     }
@@ -45,7 +46,8 @@ namespace qarn
     bool removeMappingsForTarget (std::vector<MidiMapping>& list, const juce::String& target)
     {
         const auto firstGone = std::remove_if (list.begin(), list.end(),
-                                               [&] (const MidiMapping& entry) { return entry.target == target; });
+                                               [&] (const MidiMapping& entry)
+                                               { return entry.target == target; });
         const auto removed = firstGone != list.end();
         list.erase (firstGone, list.end());
         return removed;
@@ -54,7 +56,8 @@ namespace qarn
     const MidiMapping* findMappingForTarget (const std::vector<MidiMapping>& list, const juce::String& target)
     {
         const auto found = std::find_if (list.begin(), list.end(),
-                                         [&] (const MidiMapping& entry) { return entry.target == target; });
+                                         [&] (const MidiMapping& entry)
+                                         { return entry.target == target; });
         return found != list.end() ? &*found : nullptr;
     }
 

@@ -19,8 +19,7 @@ namespace qarn
 
         bool operator== (const MappingSetup& other) const
         {
-            return mappings == other.mappings && controllerPortName == other.controllerPortName
-                && controllerPortId == other.controllerPortId && controllerChannel == other.controllerChannel;
+            return mappings == other.mappings && controllerPortName == other.controllerPortName && controllerPortId == other.controllerPortId && controllerChannel == other.controllerChannel;
         }
         bool operator!= (const MappingSetup& other) const { return ! (*this == other); }
 

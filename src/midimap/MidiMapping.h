@@ -22,8 +22,7 @@ namespace qarn
         /** Texts compare exactly, case included. */
         bool operator== (const MidiMapping& other) const
         {
-            return channel == other.channel && cc == other.cc && target == other.target && name == other.name
-                && port == other.port && portName == other.portName;
+            return channel == other.channel && cc == other.cc && target == other.target && name == other.name && port == other.port && portName == other.portName;
         }
         bool operator!= (const MidiMapping& other) const { return ! (*this == other); }
     };

@@ -8,7 +8,8 @@ namespace qarn::platform
         class DeviceInput final : public MidiPorts::Input
         {
         public:
-            explicit DeviceInput (std::unique_ptr<juce::MidiInput> opened) : device (std::move (opened)) {}
+            explicit DeviceInput (std::unique_ptr<juce::MidiInput> opened)
+                : device (std::move (opened)) {}
             ~DeviceInput() override { device->stop(); }   // then the device closes with the pointer
 
             void start() override { device->start(); }
@@ -21,7 +22,8 @@ namespace qarn::platform
         class DeviceOutput final : public MidiPorts::Output
         {
         public:
-            explicit DeviceOutput (std::unique_ptr<juce::MidiOutput> opened) : device (std::move (opened)) {}
+            explicit DeviceOutput (std::unique_ptr<juce::MidiOutput> opened)
+                : device (std::move (opened)) {}
 
             void sendMessageNow (const juce::MidiMessage& message) override { device->sendMessageNow (message); }
 

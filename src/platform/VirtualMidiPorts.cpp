@@ -33,12 +33,14 @@ namespace qarn::platform
 
         bool listed (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& identifier)
         {
-            return std::any_of (list.begin(), list.end(), [&] (const auto& info) { return info.identifier == identifier; });
+            return std::any_of (list.begin(), list.end(), [&] (const auto& info)
+                                { return info.identifier == identifier; });
         }
 
         void removeListed (juce::Array<juce::MidiDeviceInfo>& list, const juce::String& identifier)
         {
-            list.removeIf ([&] (const auto& info) { return info.identifier == identifier; });
+            list.removeIf ([&] (const auto& info)
+                           { return info.identifier == identifier; });
         }
     }
 
@@ -59,7 +61,8 @@ namespace qarn::platform
         {
         public:
             VirtualInput (std::shared_ptr<VirtualMidiPorts::State> ports, std::shared_ptr<InputRecord> openRecord)
-                : state (std::move (ports)), record (std::move (openRecord))
+                : state (std::move (ports)),
+                  record (std::move (openRecord))
             {
             }
 
@@ -95,7 +98,8 @@ namespace qarn::platform
         {
         public:
             VirtualOutput (std::shared_ptr<VirtualMidiPorts::State> ports, std::shared_ptr<OutputRecord> openRecord)
-                : state (std::move (ports)), record (std::move (openRecord))
+                : state (std::move (ports)),
+                  record (std::move (openRecord))
             {
             }
 
@@ -124,7 +128,8 @@ namespace qarn::platform
         };
     }
 
-    VirtualMidiPorts::VirtualMidiPorts() : state (std::make_shared<State>()) {}
+    VirtualMidiPorts::VirtualMidiPorts()
+        : state (std::make_shared<State>()) {}
 
     VirtualMidiPorts::~VirtualMidiPorts() = default;
 
@@ -193,19 +198,21 @@ namespace qarn::platform
     bool VirtualMidiPorts::waitForSent (const juce::String& identifier, std::size_t count, int timeoutMs) const
     {
         std::unique_lock<std::mutex> hold (state->lock);
-        return state->sentChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs), [&] {
+        return state->sentChanged.wait_for (hold, std::chrono::milliseconds (timeoutMs), [&]
+                                            {
             const auto found = state->sent.find (identifier);
-            return found != state->sent.end() && found->second.size() >= count;
-        });
+            return found != state->sent.end() && found->second.size() >= count; });
     }
 
     int VirtualMidiPorts::openPorts (const juce::String& identifier) const
     {
         const std::lock_guard<std::mutex> hold (state->lock);
         const auto inputs = std::count_if (state->openInputs.begin(), state->openInputs.end(),
-                                           [&] (const auto& input) { return input->identifier == identifier; });
+                                           [&] (const auto& input)
+                                           { return input->identifier == identifier; });
         const auto outputs = std::count_if (state->openOutputs.begin(), state->openOutputs.end(),
-                                            [&] (const auto& output) { return output->identifier == identifier; });
+                                            [&] (const auto& output)
+                                            { return output->identifier == identifier; });
         return static_cast<int> (inputs + outputs);
     }
 

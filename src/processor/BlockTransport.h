@@ -20,9 +20,7 @@ namespace qarn
 
         bool operator== (const BlockTransport& other) const noexcept
         {
-            return playing == other.playing && ppqPosition == other.ppqPosition && bpm == other.bpm
-                && sampleRate == other.sampleRate && numSamples == other.numSamples && looping == other.looping
-                && loopStartPpq == other.loopStartPpq && loopEndPpq == other.loopEndPpq;
+            return playing == other.playing && ppqPosition == other.ppqPosition && bpm == other.bpm && sampleRate == other.sampleRate && numSamples == other.numSamples && looping == other.looping && loopStartPpq == other.loopStartPpq && loopEndPpq == other.loopEndPpq;
         }
         bool operator!= (const BlockTransport& other) const noexcept { return ! (*this == other); }
     };

@@ -18,8 +18,7 @@ namespace qarn
         const auto tickPosition = std::floor (ppqNow * 24.0 + 0.000001);
 
         // A position that is not a number (a host that sent garbage) counts as stopped as well.
-        if (! transport.playing || ! (transport.bpm > 0.0) || nowMs - transport.timeMs > staleAfterMs
-            || ! std::isfinite (tickPosition) || std::abs (tickPosition) > tickLimit)
+        if (! transport.playing || ! (transport.bpm > 0.0) || nowMs - transport.timeMs > staleAfterMs || ! std::isfinite (tickPosition) || std::abs (tickPosition) > tickLimit)
         {
             if (started)
                 out[static_cast<std::size_t> (n++)] = stopByte;

@@ -22,8 +22,7 @@ namespace qarn
 
         bool operator== (const ControllerEvent& other) const noexcept
         {
-            return source == other.source && channel == other.channel && controller == other.controller
-                && value == other.value;
+            return source == other.source && channel == other.channel && controller == other.controller && value == other.value;
         }
         bool operator!= (const ControllerEvent& other) const noexcept { return ! (*this == other); }
     };
@@ -39,8 +38,7 @@ namespace qarn
 
         bool operator== (const HostControllerEvent& other) const noexcept
         {
-            return channel == other.channel && controller == other.controller && value == other.value
-                && mapped == other.mapped;
+            return channel == other.channel && controller == other.controller && value == other.value && mapped == other.mapped;
         }
         bool operator!= (const HostControllerEvent& other) const noexcept { return ! (*this == other); }
     };

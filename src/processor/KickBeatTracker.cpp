@@ -62,8 +62,7 @@ namespace qarn
         {
             // Play runs on: lastBeat holds.
         }
-        else if (running && part.looping && wholeQuarters >= 1.0 && std::abs (loopLength - wholeQuarters) < 0.000001
-                 && std::abs (p - (expectedPpq - loopLength)) < continuityTolerance)
+        else if (running && part.looping && wholeQuarters >= 1.0 && std::abs (loopLength - wholeQuarters) < 0.000001 && std::abs (p - (expectedPpq - loopLength)) < continuityTolerance)
         {
             expectedPpq -= loopLength;
             lastBeat -= static_cast<std::int64_t> (wholeQuarters);

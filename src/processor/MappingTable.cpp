@@ -96,23 +96,23 @@ namespace qarn
         const auto x = static_cast<float> (juce::jlimit (0, 127, controllerValue)) / 127.0f;
         switch (kind)
         {
-            case MappingKind::tempo:
-            {
-                const auto& range = parameter.getNormalisableRange();
-                const auto plain = std::round (range.convertFrom0to1 (x));
-                return range.convertTo0to1 (range.snapToLegalValue (plain));
-            }
-            case MappingKind::toggle:
-                if (! press)
-                    return std::nullopt;
-                return parameter.getValue() >= 0.5f ? 0.0f : 1.0f;
-            case MappingKind::fixed:
-                if (! press)
-                    return std::nullopt;
-                return fixedValue;
-            case MappingKind::continuous:
-            default:
-                return x;
+        case MappingKind::tempo:
+        {
+            const auto& range = parameter.getNormalisableRange();
+            const auto plain = std::round (range.convertFrom0to1 (x));
+            return range.convertTo0to1 (range.snapToLegalValue (plain));
+        }
+        case MappingKind::toggle:
+            if (! press)
+                return std::nullopt;
+            return parameter.getValue() >= 0.5f ? 0.0f : 1.0f;
+        case MappingKind::fixed:
+            if (! press)
+                return std::nullopt;
+            return fixedValue;
+        case MappingKind::continuous:
+        default:
+            return x;
         }
     }
 }

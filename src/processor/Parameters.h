@@ -19,8 +19,16 @@ namespace qarn::params
     };
 
     inline constexpr std::array<DelayTime, 10> delayTimeTable { {
-        { "1/32", 0.125 }, { "1/16", 0.25 }, { "1/8T", 1.0 / 3.0 }, { "1/16D", 0.375 }, { "1/8", 0.5 },
-        { "1/4T", 2.0 / 3.0 }, { "1/8D", 0.75 }, { "1/4", 1.0 }, { "1/4D", 1.5 }, { "1/2", 2.0 },
+        { "1/32", 0.125 },
+        { "1/16", 0.25 },
+        { "1/8T", 1.0 / 3.0 },
+        { "1/16D", 0.375 },
+        { "1/8", 0.5 },
+        { "1/4T", 2.0 / 3.0 },
+        { "1/8D", 0.75 },
+        { "1/4", 1.0 },
+        { "1/4D", 1.5 },
+        { "1/2", 2.0 },
     } };
 
     /** The 45 parameters in the order the host sees them. The cutoff parameter's texts show the
@@ -28,7 +36,7 @@ namespace qarn::params
         shared ownership of both; either may be null (without a calibration the cutoff shows its
         plain knob value in Hz). Message thread, once, before the parameter tree exists. */
     [[nodiscard]] juce::AudioProcessorValueTreeState::ParameterLayout
-        createParameterLayout (std::shared_ptr<CalibrationLive> calibration, std::shared_ptr<SoundModelLive> soundModel);
+    createParameterLayout (std::shared_ptr<CalibrationLive> calibration, std::shared_ptr<SoundModelLive> soundModel);
 
     /** A parameter's current value in its own units: the normalised value limited to 0..1 (a
         value that is not a number counts as 0), converted through the range and snapped to its

@@ -22,16 +22,21 @@ namespace qarn
 
         constexpr int playableNoteLimit = 115;
 
-        double stepsPerBeat (bool triplet) noexcept { return triplet ? 3.0 : 4.0; }
+        double stepsPerBeat (bool triplet) noexcept
+        {
+            return triplet ? 3.0 : 4.0;
+        }
 
-        double quartersPerSample (const BlockTransport& t) noexcept { return t.bpm / 60.0 / t.sampleRate; }
+        double quartersPerSample (const BlockTransport& t) noexcept
+        {
+            return t.bpm / 60.0 / t.sampleRate;
+        }
 
         /** The loop end's sample counted from the part's start (may lie outside it), or -1 when
             the host does not loop ahead of the part. */
         double loopEndSample (const BlockTransport& t) noexcept
         {
-            if (! t.looping || t.numSamples < 1 || ! (t.bpm > 0.0) || ! (t.sampleRate > 0.0)
-                || ! (t.loopEndPpq - t.loopStartPpq >= 0.000001) || ! (t.ppqPosition < t.loopEndPpq))
+            if (! t.looping || t.numSamples < 1 || ! (t.bpm > 0.0) || ! (t.sampleRate > 0.0) || ! (t.loopEndPpq - t.loopStartPpq >= 0.000001) || ! (t.ppqPosition < t.loopEndPpq))
                 return -1.0;
             const auto sample = std::ceil ((t.loopEndPpq - t.ppqPosition) / quartersPerSample (t) - sampleTolerance);
             return std::isfinite (sample) ? sample : -1.0;
@@ -90,8 +95,7 @@ namespace qarn
             return false;
         const auto qps = quartersPerSample (t);
         const auto end = t.ppqPosition + static_cast<double> (t.numSamples) * qps;
-        return std::isfinite (qps) && qps > 0.0 && std::abs (t.ppqPosition) <= maxPositionPpq
-            && std::abs (end) <= maxPositionPpq;
+        return std::isfinite (qps) && qps > 0.0 && std::abs (t.ppqPosition) <= maxPositionPpq && std::abs (end) <= maxPositionPpq;
     }
 
     std::int32_t hostLoopSplit (const BlockTransport& part) noexcept
@@ -128,15 +132,21 @@ namespace qarn
     }
 
     PlayedSteps::PlayedSteps (const domain::Pattern& pattern) noexcept
-        : steps (domain::unpackSteps (pattern))
-        , stepCount (domain::playingLength (pattern))
-        , triplet (pattern.triplet)
+        : steps (domain::unpackSteps (pattern)),
+          stepCount (domain::playingLength (pattern)),
+          triplet (pattern.triplet)
     {
     }
 
-    std::int32_t PlayedSteps::nextStep (std::int32_t step) const noexcept { return wrapStep (std::int64_t { step } + 1, stepCount); }
+    std::int32_t PlayedSteps::nextStep (std::int32_t step) const noexcept
+    {
+        return wrapStep (std::int64_t { step } + 1, stepCount);
+    }
 
-    std::int32_t PlayedSteps::previousStep (std::int32_t step) const noexcept { return wrapStep (std::int64_t { step } - 1, stepCount); }
+    std::int32_t PlayedSteps::previousStep (std::int32_t step) const noexcept
+    {
+        return wrapStep (std::int64_t { step } - 1, stepCount);
+    }
 
     std::int32_t PlayedSteps::noteStepOf (std::int32_t step) const noexcept
     {
@@ -180,8 +190,7 @@ namespace qarn
     bool PlayedSteps::noteEndsInStep (std::int32_t step) const noexcept
     {
         if (stepSounds (step))
-            return steps[static_cast<std::size_t> (nextStep (step))].state != domain::StepState::tie
-                && ! stepNoteSlides (step);
+            return steps[static_cast<std::size_t> (nextStep (step))].state != domain::StepState::tie && ! stepNoteSlides (step);
         return previousNoteSlides (step);
     }
 
@@ -196,10 +205,10 @@ namespace qarn
     /** One stretch of the block being rendered: where it starts in steps and how fast it moves. */
     struct PatternPlayer::Stretch
     {
-        double start = 0.0;           // step position of the first sample
+        double start = 0.0;   // step position of the first sample
         double stepsPerSample = 0.0;
         double numSamples = 0.0;
-        std::int32_t offset = 0;      // the part's first sample in the block
+        std::int32_t offset = 0;   // the part's first sample in the block
         bool continuous = false;
         SequencerEvent* events = nullptr;
         std::int32_t capacity = 0;
@@ -351,8 +360,7 @@ namespace qarn
         if (! (sample < part.numSamples))
             return false;
 
-        const auto isNew = stepPosition > lastEventPosition + sameEventTolerance
-                        || (stepPosition >= lastEventPosition - sameEventTolerance && rank > lastEventRank);
+        const auto isNew = stepPosition > lastEventPosition + sameEventTolerance || (stepPosition >= lastEventPosition - sameEventTolerance && rank > lastEventRank);
         if (! isNew)
             return false;
 
@@ -426,7 +434,8 @@ namespace qarn
         const auto patternSteps = static_cast<double> (std::min (pattern.stepCount, 16));
         const auto patternQuarters = patternSteps / stepsPerBeat (pattern.triplet);
         const auto qps = quartersPerSample (part);
-        const auto sampleOf = [&] (double ppq) noexcept { return std::ceil ((ppq - part.ppqPosition) / qps - sampleTolerance); };
+        const auto sampleOf = [&] (double ppq) noexcept
+        { return std::ceil ((ppq - part.ppqPosition) / qps - sampleTolerance); };
 
         const auto passes = std::ceil ((part.ppqPosition - origin) / patternQuarters - sameEventTolerance);
         auto boundary = passes * patternQuarters + origin;

@@ -164,12 +164,12 @@ namespace qarn
         void chaseRunningNote (const PlayedSteps& played, Stretch& part) noexcept;
 
         bool running = false;
-        double origin = 0.0;                 // quarters
-        double expectedPosition = -1.0;      // steps: where the next part begins when play runs on
+        double origin = 0.0;              // quarters
+        double expectedPosition = -1.0;   // steps: where the next part begins when play runs on
         bool lastTriplet = false;
-        double position = -1.0;              // steps into the pattern
+        double position = -1.0;   // steps into the pattern
         bool gateOpen = false;
-        double lastEventPosition = -1.0e300; // steps
-        std::int32_t lastEventRank = 0;      // 0 note-off at a step's start, 1 note-on, 2 note-off at its middle
+        double lastEventPosition = -1.0e300;   // steps
+        std::int32_t lastEventRank = 0;        // 0 note-off at a step's start, 1 note-on, 2 note-off at its middle
     };
 }

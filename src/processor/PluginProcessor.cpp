@@ -38,7 +38,7 @@ VantorelAudioProcessor::VantorelAudioProcessor()
 
     // A plug-in waits for the host's transport; the standalone program starts stopped.
     playState = static_cast<std::int32_t> (wrapperType != wrapperType_Standalone ? qarn::PatternPlayState::armed
-                                                                                   : qarn::PatternPlayState::stopped);
+                                                                                 : qarn::PatternPlayState::stopped);
 
     // The settings file may be absent (no user folder): every option then reads as its default.
     qarn::moveLegacySettings();
@@ -205,7 +205,8 @@ void VantorelAudioProcessor::applySynthOrMidiExclusive (bool previewOnWasTurnedO
     if (shuttingDown.load() || ! isSynthOrMidiExclusive())
         return;
 
-    const auto isOn = [this] (const char* id) {
+    const auto isOn = [this] (const char* id)
+    {
         const auto* value = parameters.getRawParameterValue (id);
         return value != nullptr && value->load() >= 0.5f;
     };

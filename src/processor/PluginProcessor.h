@@ -44,7 +44,11 @@
 #include <utility>
 #include <vector>
 
-namespace stomp { class Host; class Rig; }
+namespace stomp
+{
+    class Host;
+    class Rig;
+}
 
 /** The hub every subsystem calls. It owns the session model and the 64-slot pattern memory with
     one undo history per slot, the parameter tree, and the hardware link with its sender threads,
@@ -602,7 +606,8 @@ private:
     class HostDirty final : public juce::AsyncUpdater
     {
     public:
-        explicit HostDirty (VantorelAudioProcessor& p) : owner (p) {}
+        explicit HostDirty (VantorelAudioProcessor& p)
+            : owner (p) {}
         void handleAsyncUpdate() override;
 
     private:
@@ -615,7 +620,8 @@ private:
                             public juce::AsyncUpdater
     {
     public:
-        explicit Exclusive (VantorelAudioProcessor& p) : owner (p) {}
+        explicit Exclusive (VantorelAudioProcessor& p)
+            : owner (p) {}
         /** Any thread that sets a parameter, the host's automation thread included: stores an
             atomic and triggers the update, nothing more. */
         void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -630,7 +636,8 @@ private:
     class CcPump final : public juce::Timer
     {
     public:
-        explicit CcPump (VantorelAudioProcessor& p) : owner (p) {}
+        explicit CcPump (VantorelAudioProcessor& p)
+            : owner (p) {}
         void timerCallback() override;
 
     private:
@@ -642,7 +649,8 @@ private:
     class PresetWatch final : public juce::AudioProcessorValueTreeState::Listener
     {
     public:
-        explicit PresetWatch (VantorelAudioProcessor& p) : owner (p) {}
+        explicit PresetWatch (VantorelAudioProcessor& p)
+            : owner (p) {}
         void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     private:
@@ -654,7 +662,8 @@ private:
     class PortReopen final : public juce::AsyncUpdater
     {
     public:
-        explicit PortReopen (VantorelAudioProcessor& p) : owner (p) {}
+        explicit PortReopen (VantorelAudioProcessor& p)
+            : owner (p) {}
         void handleAsyncUpdate() override;
 
     private:
@@ -668,7 +677,8 @@ private:
     class NotesCallback final : public juce::MidiInputCallback
     {
     public:
-        explicit NotesCallback (VantorelAudioProcessor& p) : owner (p) {}
+        explicit NotesCallback (VantorelAudioProcessor& p)
+            : owner (p) {}
         void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
 
     private:
@@ -679,7 +689,8 @@ private:
     class ControllerCallback final : public juce::MidiInputCallback
     {
     public:
-        explicit ControllerCallback (VantorelAudioProcessor& p) : owner (p) {}
+        explicit ControllerCallback (VantorelAudioProcessor& p)
+            : owner (p) {}
         void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
 
     private:
@@ -691,7 +702,9 @@ private:
     class ExtraCallback final : public juce::MidiInputCallback
     {
     public:
-        ExtraCallback (VantorelAudioProcessor& p, int sourceId) : owner (p), source (sourceId) {}
+        ExtraCallback (VantorelAudioProcessor& p, int sourceId)
+            : owner (p),
+              source (sourceId) {}
         void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
 
     private:
@@ -703,7 +716,8 @@ private:
     class Tb03Callback final : public juce::MidiInputCallback
     {
     public:
-        explicit Tb03Callback (VantorelAudioProcessor& p) : owner (p) {}
+        explicit Tb03Callback (VantorelAudioProcessor& p)
+            : owner (p) {}
         void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
 
     private:
@@ -724,7 +738,8 @@ private:
     class MappingNewsListener final : public juce::ChangeListener
     {
     public:
-        explicit MappingNewsListener (VantorelAudioProcessor& p) : owner (p) {}
+        explicit MappingNewsListener (VantorelAudioProcessor& p)
+            : owner (p) {}
         void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     private:
@@ -832,7 +847,7 @@ private:
         std::int64_t samplesSinceBase = 0;
         double bpm = 120.0;
         bool gridOffsetValid = false;
-        double gridOffset = 0.0;          // quarters added to the host's position
+        double gridOffset = 0.0;   // quarters added to the host's position
         double expectedHostPpq = 0.0;
         double ownEndPpq = 0.0;
         bool followedHostLastBlock = false;
@@ -898,14 +913,14 @@ private:
     /** The host-or-port output of pattern notes. */
     struct HostNoteOut
     {
-        int note = -1;              // sounding note, -1 none
-        int channel = 1;            // 0 = all 16
-        bool toPort = false;        // went to the standalone pattern port rather than the host
-        int pendingNote = -1;       // a note whose note-off waits (TB-03 slide overlap)
+        int note = -1;          // sounding note, -1 none
+        int channel = 1;        // 0 = all 16
+        bool toPort = false;    // went to the standalone pattern port rather than the host
+        int pendingNote = -1;   // a note whose note-off waits (TB-03 slide overlap)
         int pendingChannel = 1;
-        int pendingDelay = 0;       // samples from the current block's start until its note-off
+        int pendingDelay = 0;   // samples from the current block's start until its note-off
         bool pendingToPort = false;
-        int cc102 = 0;              // the last controller-102 value sent
+        int cc102 = 0;   // the last controller-102 value sent
     };
 
     /** One hardware output of pattern notes, fed through its pattern-port sender. */
@@ -913,7 +928,7 @@ private:
     {
         qarn::device::PatternPortSender* sender = nullptr;
         bool tb03Style = false;
-        bool enabled = false;       // the route is on for this block
+        bool enabled = false;   // the route is on for this block
         int note = -1;
         int channel = 1;
         int pendingNote = -1;
@@ -966,7 +981,7 @@ private:
     qarn::SoundSettingsSnapshot soundSettings { parameters, calibrationLive, soundModelLive };
     // Pedal board: made by the constructor body over the parameter tree, gone before the tree.
     std::unique_ptr<stomp::Rig> rig;
-    std::atomic<double> effectsTempoMirror { 120.0 };   // the effects chain's tempo, written by the audio thread
+    std::atomic<double> effectsTempoMirror { 120.0 };            // the effects chain's tempo, written by the audio thread
     std::vector<juce::RangedAudioParameter*> rangedParameters;   // at most 128, in parameter order
 
     std::shared_ptr<MappingNews> mappingNews;
@@ -977,19 +992,19 @@ private:
     // The hand-off of the edited pattern and of queued slot changes to the audio thread.
     qarn::realtime::TripleBuffer<qarn::domain::Pattern> editedPatternBuffer;
     qarn::realtime::TripleBuffer<qarn::QueuedSlotChange> queuedChangeBuffer;
-    int queueSerial = 0;                           // message thread
-    int queuedSlot = -1;                           // message thread
-    int pumpTakenSerial = 0;                       // message thread
-    std::int32_t audioSeenSerial = 0;              // audio thread
-    std::atomic<std::int32_t> takenSerial { 0 };   // written by the audio thread
-    std::atomic<std::int32_t> takenSlot { -1 };    // written by the audio thread
-    qarn::domain::Pattern adoptedPattern;          // audio thread
-    bool playingAdopted = false;                   // audio thread
-    std::uint32_t adoptedAtCount = 0;              // audio thread
+    int queueSerial = 0;                                    // message thread
+    int queuedSlot = -1;                                    // message thread
+    int pumpTakenSerial = 0;                                // message thread
+    std::int32_t audioSeenSerial = 0;                       // audio thread
+    std::atomic<std::int32_t> takenSerial { 0 };            // written by the audio thread
+    std::atomic<std::int32_t> takenSlot { -1 };             // written by the audio thread
+    qarn::domain::Pattern adoptedPattern;                   // audio thread
+    bool playingAdopted = false;                            // audio thread
+    std::uint32_t adoptedAtCount = 0;                       // audio thread
     const qarn::domain::Pattern* playedPattern = nullptr;   // audio thread: what the last block played
 
     std::atomic<std::int32_t> playState { static_cast<std::int32_t> (qarn::PatternPlayState::stopped) };
-    std::atomic<double> playPosition { -1.0 };    // written by the audio thread
+    std::atomic<double> playPosition { -1.0 };   // written by the audio thread
 
     // Per-slot data kept beside the model; message thread only, not saved.
     std::array<qarn::domain::PatternHistory, qarn::slotCount> histories;
@@ -1004,35 +1019,35 @@ private:
     //==============================================================================
     // Audio callback and transport. Audio thread unless noted.
     qarn::audio::PreviewVoice voice;
-    PlaybackParameters playbackParameters;          // set by the constructor
+    PlaybackParameters playbackParameters;   // set by the constructor
     qarn::PatternPlayer player;
     qarn::KickBeatTracker kickTracker;
     qarn::audio::KickVoice kick;
     qarn::audio::EffectsChain effects;
-    qarn::audio::EffectsChain driveEffects;         // lends its drive stage to the voice
-    std::vector<float> kickBuffer;                  // sized by prepareToPlay
-    float kickGain = 1.0f;                          // linear
-    double effectsTempo = 120.0;                    // beats per minute given to the effects
-    float previewGain = 1.0f;                       // the "previewOn" ramp
+    qarn::audio::EffectsChain driveEffects;   // lends its drive stage to the voice
+    std::vector<float> kickBuffer;            // sized by prepareToPlay
+    float kickGain = 1.0f;                    // linear
+    double effectsTempo = 120.0;              // beats per minute given to the effects
+    float previewGain = 1.0f;                 // the "previewOn" ramp
     std::array<qarn::SequencerEvent, qarn::PatternPlayer::maxEventsPerBlock> sequencerEvents {};
     int sequencerEventCount = 0;
     double sampleRate = 44100.0;
-    bool prepared = false;                          // prepareToPlay ran at least once
-    bool endNotesAtNextBlock = false;               // a prepare reset the player mid-note
+    bool prepared = false;              // prepareToPlay ran at least once
+    bool endNotesAtNextBlock = false;   // a prepare reset the player mid-note
 
     OwnClock ownClock;
     int lastSeenPlayState = 0;
     std::atomic<bool> hostPlaying { false };
     std::atomic<double> hostTempo { 0.0 };
     bool lastHostPlaying = false;
-    qarn::BlockTransport hostTransport;             // the host's own view of this block
-    double hostFallbackPpq = 0.0;                   // where a host that plays without a position stands
+    qarn::BlockTransport hostTransport;   // the host's own view of this block
+    double hostFallbackPpq = 0.0;         // where a host that plays without a position stands
     std::atomic<int> clockMode { 0 };
     std::atomic<double> clockTempo { 0.0 };
 
     bool standalonePortInUse = false;
     bool renderingNonRealtime = false;
-    juce::MidiBuffer outgoingMidi;                  // reserved by prepareToPlay, never handed away
+    juce::MidiBuffer outgoingMidi;   // reserved by prepareToPlay, never handed away
 
     double offlineWindowStartMs = -1.0;
     std::int64_t offlineWindowSamples = 0;
@@ -1041,7 +1056,7 @@ private:
     double blockTimeOffsetMs = 0.0;
     double lastAudioMs = 0.0;
     std::int64_t totalSamples = 0;
-    double blockStartMs = 0.0;                      // the time the block's first sample plays
+    double blockStartMs = 0.0;   // the time the block's first sample plays
 
     qarn::realtime::SpscQueue<qarn::UiEvent, 512> uiEvents;   // audio thread to the pump
 
@@ -1063,27 +1078,27 @@ private:
     NotesCallback notesCallback { *this };
     ControllerCallback controllerCallback { *this };
     Tb03Callback tb03Callback { *this };
-    qarn::realtime::SpscQueue<NoteBytes, 256> notesQueue;                          // notes input to the audio thread
-    qarn::realtime::SpscQueue<qarn::HostControllerEvent, 256> hostControllerQueue; // audio thread to the pump
-    qarn::realtime::SpscQueue<std::int32_t, 64> slotChoiceQueue;                   // audio thread to the pump
-    qarn::realtime::SpscQueue<qarn::ControllerEvent, 512> controllerEvents;        // MIDI inputs to the pump
-    juce::SpinLock controllerEventsLock;            // held by each MIDI input thread while it pushes
+    qarn::realtime::SpscQueue<NoteBytes, 256> notesQueue;                            // notes input to the audio thread
+    qarn::realtime::SpscQueue<qarn::HostControllerEvent, 256> hostControllerQueue;   // audio thread to the pump
+    qarn::realtime::SpscQueue<std::int32_t, 64> slotChoiceQueue;                     // audio thread to the pump
+    qarn::realtime::SpscQueue<qarn::ControllerEvent, 512> controllerEvents;          // MIDI inputs to the pump
+    juce::SpinLock controllerEventsLock;                                             // held by each MIDI input thread while it pushes
 
-    std::atomic<int> notesChannelFilter { 0 };      // 0 any, else 1-16; applied in the standalone program
-    std::atomic<int> controllerChannelMirror { 0 }; // the session's controller channel, for the controller input's thread
-    std::atomic<int> incomingScale { -1 };          // -1 none, else root x 4096 + mask; written by the pump
-    std::array<std::int8_t, 128> noteMap;           // the note each incoming note was snapped to, -1 none
+    std::atomic<int> notesChannelFilter { 0 };        // 0 any, else 1-16; applied in the standalone program
+    std::atomic<int> controllerChannelMirror { 0 };   // the session's controller channel, for the controller input's thread
+    std::atomic<int> incomingScale { -1 };            // -1 none, else root x 4096 + mask; written by the pump
+    std::array<std::int8_t, 128> noteMap;             // the note each incoming note was snapped to, -1 none
     std::array<int, 16> transposeNotes {};
     int transposeCount = 0;
-    int transposition = 0;                          // semitones added to the pattern's notes ("Transpose" mode)
+    int transposition = 0;   // semitones added to the pattern's notes ("Transpose" mode)
     std::atomic<double> lastHostNoteOnMs { -1.0e9 };
 
     qarn::MappingTable mappingTable;
-    std::vector<qarn::MidiMapping> mappingTableBuiltFrom;   // message thread
-    bool mappingTableBuilt = false;                         // message thread
+    std::vector<qarn::MidiMapping> mappingTableBuiltFrom;                                                           // message thread
+    bool mappingTableBuilt = false;                                                                                 // message thread
     std::array<std::uint8_t, qarn::MappingTable::channels * qarn::MappingTable::controllers> lastControllerValue;   // 255 none yet
     bool refreshVoiceSettings = false;
-    std::atomic<bool> learningActive { false };             // a learn waits: the table is left alone
+    std::atomic<bool> learningActive { false };   // a learn waits: the table is left alone
 
     //==============================================================================
     // MIDI out. The mirrors are written on the message thread by the port wiring and the pump.
@@ -1095,14 +1110,14 @@ private:
     std::array<int, 5> tb03KnobSent;
     std::array<std::atomic<int>, 5> tb03KnobReceived;   // the TB-03's own last knob values, -1 none
     int td3CutoffSent = -1;
-    std::atomic<bool> tb03KnobsOn { false };            // "tb03Controller"
-    std::atomic<bool> td3KnobOn { false };              // "td3Controller"
-    std::atomic<bool> td3TakesTb03Knobs { false };      // "td3ReceivesTb03"
-    std::atomic<bool> sendNotesToTd3 { false };         // "sendToTd3", standalone program only
-    std::atomic<bool> sendNotesToTb03 { false };        // "sendToTb03", standalone program only
+    std::atomic<bool> tb03KnobsOn { false };         // "tb03Controller"
+    std::atomic<bool> td3KnobOn { false };           // "td3Controller"
+    std::atomic<bool> td3TakesTb03Knobs { false };   // "td3ReceivesTb03"
+    std::atomic<bool> sendNotesToTd3 { false };      // "sendToTd3", standalone program only
+    std::atomic<bool> sendNotesToTb03 { false };     // "sendToTb03", standalone program only
     std::atomic<bool> resendTb03Knobs { false };
     std::atomic<bool> resendTd3Knob { false };
-    std::atomic<bool> td3OutputOpen { false };          // the link's output is open; refreshed by the pump
+    std::atomic<bool> td3OutputOpen { false };   // the link's output is open; refreshed by the pump
 
     //==============================================================================
     // Recording. recording, recordMode and recordSerial are read by the audio thread every
@@ -1135,15 +1150,15 @@ private:
     // so that the host's next save does not overwrite the project with defaults. Guarded by the
     // main lock.
     juce::MemoryBlock refusedState;
-    juce::MemoryBlock stateWhenRefused;      // what this processor would have saved right after the refusal
-    juce::MemoryBlock lastSavedState;        // handed back when a state cannot be made
-    juce::String stateProblem;               // shown once by the editor
+    juce::MemoryBlock stateWhenRefused;   // what this processor would have saved right after the refusal
+    juce::MemoryBlock lastSavedState;     // handed back when a state cannot be made
+    juce::String stateProblem;            // shown once by the editor
 
     // Hardware port wiring. It writes the routing flags of the MIDI-out block, which the audio
     // thread reads.
     PortReopen portReopen { *this };
-    juce::String clockTargetsSignature { "(none yet)" };  // message thread
-    std::array<juce::String, 7> portFailures;             // by PortRoute; message thread
+    juce::String clockTargetsSignature { "(none yet)" };   // message thread
+    std::array<juce::String, 7> portFailures;              // by PortRoute; message thread
 
     // The inputs the processor opens itself; message thread. Their callbacks, declared with the
     // incoming-MIDI state above, outlive them.
@@ -1151,7 +1166,7 @@ private:
     std::vector<std::unique_ptr<MappedInput>> mappedInputs;
     std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
     int nextSourceId = 2;
-    std::map<int, double> lastNoteOnMs;                // per source: the last note-on a controller input reported
+    std::map<int, double> lastNoteOnMs;   // per source: the last note-on a controller input reported
     MappingNewsListener mappingNewsListener { *this };
 
     // Parameters moved by MIDI without telling the host; the pump tells it, one gesture per run

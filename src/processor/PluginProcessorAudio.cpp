@@ -15,8 +15,8 @@
 
 namespace
 {
-    constexpr int kickBufferMinimum = 4096;      // samples; the kick renders in chunks of this
-    constexpr int outgoingMidiReserve = 4096;    // bytes
+    constexpr int kickBufferMinimum = 4096;     // samples; the kick renders in chunks of this
+    constexpr int outgoingMidiReserve = 4096;   // bytes
     constexpr double offlineWindowMinMs = 100.0;
     constexpr double offlineWindowMaxMs = 250.0;
     constexpr double fasterThanRealTime = 1.5;
@@ -46,7 +46,8 @@ namespace
 //==============================================================================
 void VantorelAudioProcessor::initialisePlayback()
 {
-    const auto find = [this] (const char* id) { return parameters.getParameter (id); };
+    const auto find = [this] (const char* id)
+    { return parameters.getParameter (id); };
     playbackParameters.tempo = find ("tempo");
     playbackParameters.previewOn = find ("previewOn");
     playbackParameters.kickOn = find ("kickOn");
@@ -352,8 +353,7 @@ qarn::BlockTransport VantorelAudioProcessor::readTransport (int numSamples, bool
 
                 if (position->getIsLooping())
                 {
-                    if (const auto loop = position->getLoopPoints(); loop.hasValue()
-                        && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
+                    if (const auto loop = position->getLoopPoints(); loop.hasValue() && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
                     {
                         host.looping = loop->ppqEnd > loop->ppqStart;
                         host.loopStartPpq = loop->ppqStart;
@@ -597,7 +597,8 @@ void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples
     constexpr auto never = std::numeric_limits<int>::max();
     const auto last = numSamples - 1;
     auto rendered = 0;
-    const auto renderTo = [&] (int sample) {
+    const auto renderTo = [&] (int sample)
+    {
         if (sample > rendered)
         {
             if (output != nullptr)

@@ -109,31 +109,31 @@ void VantorelAudioProcessor::recordIncomingNote (bool isNoteOn, int note, int ve
 
     switch (static_cast<qarn::RecordMode> (recordMode.load()))
     {
-        case qarn::RecordMode::step:
-            if (isNoteOn)
-                postUiEvent (event);
-            break;
-
-        case qarn::RecordMode::overdub:
-        {
-            if (! loopTrackingActive)
-                break;
-            auto position = static_cast<double> (sampleOffset) * stepsPerSample + loopPosition;
-            auto count = loopCount;
-            if (position >= static_cast<double> (trackedStepCount))
-            {
-                position -= static_cast<double> (trackedStepCount);
-                ++count;
-            }
-            event.stepPosition = position;
-            event.loopCount = count;
+    case qarn::RecordMode::step:
+        if (isNoteOn)
             postUiEvent (event);
-            break;
-        }
+        break;
 
-        case qarn::RecordMode::passes:
-        default:
+    case qarn::RecordMode::overdub:
+    {
+        if (! loopTrackingActive)
             break;
+        auto position = static_cast<double> (sampleOffset) * stepsPerSample + loopPosition;
+        auto count = loopCount;
+        if (position >= static_cast<double> (trackedStepCount))
+        {
+            position -= static_cast<double> (trackedStepCount);
+            ++count;
+        }
+        event.stepPosition = position;
+        event.loopCount = count;
+        postUiEvent (event);
+        break;
+    }
+
+    case qarn::RecordMode::passes:
+    default:
+        break;
     }
 }
 
@@ -236,16 +236,14 @@ namespace
 
 void VantorelAudioProcessor::ControllerCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    queueControllerMessage (message, owner.controllerChannelMirror.load(), [this] (int channel, int controller, int value) {
-        owner.pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value);
-    });
+    queueControllerMessage (message, owner.controllerChannelMirror.load(), [this] (int channel, int controller, int value)
+                            { owner.pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value); });
 }
 
 void VantorelAudioProcessor::ExtraCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    queueControllerMessage (message, 0, [this] (int channel, int controller, int value) {
-        owner.pushControllerEvent (source, channel, controller, value);
-    });
+    queueControllerMessage (message, 0, [this] (int channel, int controller, int value)
+                            { owner.pushControllerEvent (source, channel, controller, value); });
 }
 
 void VantorelAudioProcessor::Tb03Callback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)

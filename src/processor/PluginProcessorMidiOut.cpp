@@ -55,7 +55,8 @@ void VantorelAudioProcessor::sendHostMessage (std::uint8_t status, int channel, 
     if (toPort && renderingNonRealtime && status != noteOffStatus)
         return;
 
-    const auto send = [&] (int ch) {
+    const auto send = [&] (int ch)
+    {
         const std::uint8_t bytes[3] = { static_cast<std::uint8_t> (status | (ch - 1)), static_cast<std::uint8_t> (data1),
                                         static_cast<std::uint8_t> (data2) };
         if (toPort)

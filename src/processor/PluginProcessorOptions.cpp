@@ -167,7 +167,7 @@ bool VantorelAudioProcessor::isMidiOutOn() const
 juce::String VantorelAudioProcessor::logFilePath() const
 {
     return logSink != nullptr && logSink->fileLogger != nullptr ? logSink->fileLogger->getLogFile().getFullPathName()
-                                                                 : juce::String();
+                                                                : juce::String();
 }
 
 juce::String VantorelAudioProcessor::logThreadName()

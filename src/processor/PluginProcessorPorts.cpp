@@ -23,14 +23,12 @@ namespace
 {
     juce::String couldNotOpen (const char* what, const juce::MidiDeviceInfo& port)
     {
-        return juce::String ("Could not open ") + what + " \"" + port.name + "\" (id " + port.identifier
-             + "). It may have been unplugged; press rescan (midi panel).";
+        return juce::String ("Could not open ") + what + " \"" + port.name + "\" (id " + port.identifier + "). It may have been unplugged; press rescan (midi panel).";
     }
 
     juce::String notConnected (const char* direction, const juce::String& name)
     {
-        return juce::String ("Saved MIDI ") + direction + " \"" + name
-             + "\" is not connected. Plug the unit in and press rescan, or choose another port.";
+        return juce::String ("Saved MIDI ") + direction + " \"" + name + "\" is not connected. Plug the unit in and press rescan, or choose another port.";
     }
 
     /** The sender's own last log line says why it did not open. */
@@ -159,7 +157,8 @@ juce::String VantorelAudioProcessor::findUnitPorts()
 
     for (const auto input : { true, false })
     {
-        const auto isOpen = [this, input] { return input ? link.isInputOpen() : link.isOutputOpen(); };
+        const auto isOpen = [this, input]
+        { return input ? link.isInputOpen() : link.isOutputOpen(); };
         if (isOpen())
             continue;
 
@@ -341,16 +340,46 @@ bool VantorelAudioProcessor::routingSwitch (bool qarn::SessionState::*field) con
     return session.*field;
 }
 
-void VantorelAudioProcessor::setSendToTd3 (bool on) { setRoutingSwitch (&qarn::SessionState::sendToTd3, on); }
-bool VantorelAudioProcessor::getSendToTd3() const { return routingSwitch (&qarn::SessionState::sendToTd3); }
-void VantorelAudioProcessor::setSendToTb03 (bool on) { setRoutingSwitch (&qarn::SessionState::sendToTb03, on); }
-bool VantorelAudioProcessor::getSendToTb03() const { return routingSwitch (&qarn::SessionState::sendToTb03); }
-void VantorelAudioProcessor::setTb03Controller (bool on) { setRoutingSwitch (&qarn::SessionState::tb03Controller, on); }
-bool VantorelAudioProcessor::getTb03Controller() const { return routingSwitch (&qarn::SessionState::tb03Controller); }
-void VantorelAudioProcessor::setTd3Controller (bool on) { setRoutingSwitch (&qarn::SessionState::td3Controller, on); }
-bool VantorelAudioProcessor::getTd3Controller() const { return routingSwitch (&qarn::SessionState::td3Controller); }
-void VantorelAudioProcessor::setTd3ReceivesTb03 (bool on) { setRoutingSwitch (&qarn::SessionState::td3ReceivesTb03, on); }
-bool VantorelAudioProcessor::getTd3ReceivesTb03() const { return routingSwitch (&qarn::SessionState::td3ReceivesTb03); }
+void VantorelAudioProcessor::setSendToTd3 (bool on)
+{
+    setRoutingSwitch (&qarn::SessionState::sendToTd3, on);
+}
+bool VantorelAudioProcessor::getSendToTd3() const
+{
+    return routingSwitch (&qarn::SessionState::sendToTd3);
+}
+void VantorelAudioProcessor::setSendToTb03 (bool on)
+{
+    setRoutingSwitch (&qarn::SessionState::sendToTb03, on);
+}
+bool VantorelAudioProcessor::getSendToTb03() const
+{
+    return routingSwitch (&qarn::SessionState::sendToTb03);
+}
+void VantorelAudioProcessor::setTb03Controller (bool on)
+{
+    setRoutingSwitch (&qarn::SessionState::tb03Controller, on);
+}
+bool VantorelAudioProcessor::getTb03Controller() const
+{
+    return routingSwitch (&qarn::SessionState::tb03Controller);
+}
+void VantorelAudioProcessor::setTd3Controller (bool on)
+{
+    setRoutingSwitch (&qarn::SessionState::td3Controller, on);
+}
+bool VantorelAudioProcessor::getTd3Controller() const
+{
+    return routingSwitch (&qarn::SessionState::td3Controller);
+}
+void VantorelAudioProcessor::setTd3ReceivesTb03 (bool on)
+{
+    setRoutingSwitch (&qarn::SessionState::td3ReceivesTb03, on);
+}
+bool VantorelAudioProcessor::getTd3ReceivesTb03() const
+{
+    return routingSwitch (&qarn::SessionState::td3ReceivesTb03);
+}
 
 //==============================================================================
 // Clock
@@ -493,7 +522,8 @@ void VantorelAudioProcessor::openDeviceOutputs()
     if (! td3Sender.isConfigured())
     {
         td3Sender.delayMs = static_cast<double> (delay);
-        td3Sender.setSink ("TD-3-MO midi out", [this] (const juce::MidiMessage& message) { sendToUnitOutput (message); });
+        td3Sender.setSink ("TD-3-MO midi out", [this] (const juce::MidiMessage& message)
+                           { sendToUnitOutput (message); });
     }
 
     // The plug-in sends pattern notes into the host's MIDI output, never to the hardware senders.
@@ -511,9 +541,11 @@ void VantorelAudioProcessor::openDeviceOutputs()
 
     // No port gets the clock twice: "@td3" and "@tb03" already stand for the ports they name.
     const auto unitOut = link.isOutputOpen() ? link.outputDevice().identifier : juce::String();
-    const auto hasTd3 = std::any_of (targets.begin(), targets.end(), [] (const auto& t) { return t.identifier == "@td3"; });
-    const auto tb03Counts = std::any_of (targets.begin(), targets.end(), [] (const auto& t) { return t.identifier == "@tb03"; })
-                         && ! (hasTd3 && tb03OutputId.isNotEmpty() && tb03OutputId == unitOut);
+    const auto hasTd3 = std::any_of (targets.begin(), targets.end(), [] (const auto& t)
+                                     { return t.identifier == "@td3"; });
+    const auto tb03Counts = std::any_of (targets.begin(), targets.end(), [] (const auto& t)
+                                         { return t.identifier == "@tb03"; }) &&
+                            ! (hasTd3 && tb03OutputId.isNotEmpty() && tb03OutputId == unitOut);
 
     std::vector<qarn::SessionState::ClockTarget> kept;
     juce::String signature;
@@ -563,7 +595,8 @@ void VantorelAudioProcessor::applyParameterTarget (const juce::String& target, i
     if (! parsed)
         return;
     const auto found = std::find_if (rangedParameters.begin(), rangedParameters.end(),
-                                     [&parsed] (const auto* p) { return p->getParameterID() == parsed->parameterId; });
+                                     [&parsed] (const auto* p)
+                                     { return p->getParameterID() == parsed->parameterId; });
     if (found == rangedParameters.end())
         return;
 
@@ -723,18 +756,21 @@ void VantorelAudioProcessor::updateMappedInputs()
     {
         if (mapping.port.isEmpty() || mapping.port == controllerId)
             continue;
-        if (std::none_of (wanted.begin(), wanted.end(), [&] (const auto& w) { return w.identifier == mapping.port; }))
+        if (std::none_of (wanted.begin(), wanted.end(), [&] (const auto& w)
+                          { return w.identifier == mapping.port; }))
             wanted.push_back ({ mapping.portName, mapping.port });
     }
 
     const auto isOpenAs = [this] (const juce::String& identifier)
     {
         return std::any_of (mappedInputs.begin(), mappedInputs.end(),
-                            [&] (const auto& mapped) { return mapped->info.identifier == identifier && mapped->input != nullptr; });
+                            [&] (const auto& mapped)
+                            { return mapped->info.identifier == identifier && mapped->input != nullptr; });
     };
     const auto isWanted = [&wanted] (const juce::String& identifier)
     {
-        return std::any_of (wanted.begin(), wanted.end(), [&] (const auto& w) { return w.identifier == identifier; });
+        return std::any_of (wanted.begin(), wanted.end(), [&] (const auto& w)
+                            { return w.identifier == identifier; });
     };
 
     // While learning, every other listed input is opened as well; the learn side asks for that.
@@ -749,7 +785,8 @@ void VantorelAudioProcessor::updateMappedInputs()
         it = mappedInputs.erase (it);
     }
 
-    const auto missing = std::any_of (wanted.begin(), wanted.end(), [&] (const auto& w) { return ! isOpenAs (w.identifier); });
+    const auto missing = std::any_of (wanted.begin(), wanted.end(), [&] (const auto& w)
+                                      { return ! isOpenAs (w.identifier); });
     if (! missing)
         return;
 

@@ -62,23 +62,23 @@ std::vector<qarn::domain::Pattern> VantorelAudioProcessor::stopRecording()
 
     switch (getRecordMode())
     {
-        case qarn::RecordMode::passes:
-        {
-            std::vector<qarn::domain::Pattern> passes;
-            for (const auto& pass : recordedPasses)
-                if (passes.empty() || ! samePass (passes.back(), pass))
-                    passes.push_back (pass);
-            return passes;
-        }
+    case qarn::RecordMode::passes:
+    {
+        std::vector<qarn::domain::Pattern> passes;
+        for (const auto& pass : recordedPasses)
+            if (passes.empty() || ! samePass (passes.back(), pass))
+                passes.push_back (pass);
+        return passes;
+    }
 
-        case qarn::RecordMode::overdub:
-            // The whole take is one undo step back to the pattern from before it.
-            recordPatternChange (recordStartPattern, "Overdub");
-            return {};
+    case qarn::RecordMode::overdub:
+        // The whole take is one undo step back to the pattern from before it.
+        recordPatternChange (recordStartPattern, "Overdub");
+        return {};
 
-        case qarn::RecordMode::step:
-        default:
-            return {};
+    case qarn::RecordMode::step:
+    default:
+        return {};
     }
 }
 
@@ -117,27 +117,27 @@ bool VantorelAudioProcessor::applyRecordEvent (const qarn::UiEvent& event, qarn:
 {
     switch (mode)
     {
-        case qarn::RecordMode::passes:
-        {
-            if (event.type != qarn::UiEvent::loopPassed || event.wholeLoop == 0)
-                return false;
-            const auto pass = getEditedPattern();
-            if (recordedPasses.empty() || ! qarn::domain::describeChanges (recordedPasses.back(), pass).empty())
-                ++recordCount;
-            recordedPasses.push_back (pass);
-            return true;
-        }
+    case qarn::RecordMode::passes:
+    {
+        if (event.type != qarn::UiEvent::loopPassed || event.wholeLoop == 0)
+            return false;
+        const auto pass = getEditedPattern();
+        if (recordedPasses.empty() || ! qarn::domain::describeChanges (recordedPasses.back(), pass).empty())
+            ++recordCount;
+        recordedPasses.push_back (pass);
+        return true;
+    }
 
-        case qarn::RecordMode::overdub:
-            if (event.type != qarn::UiEvent::noteOn && event.type != qarn::UiEvent::noteOff)
-                return false;
-            return applyOverdubEvent (event);
+    case qarn::RecordMode::overdub:
+        if (event.type != qarn::UiEvent::noteOn && event.type != qarn::UiEvent::noteOff)
+            return false;
+        return applyOverdubEvent (event);
 
-        case qarn::RecordMode::step:
-            if (event.type != qarn::UiEvent::noteOn)
-                return false;
-            applyStepRecordEvent (event);
-            return true;
+    case qarn::RecordMode::step:
+        if (event.type != qarn::UiEvent::noteOn)
+            return false;
+        applyStepRecordEvent (event);
+        return true;
     }
     return false;
 }

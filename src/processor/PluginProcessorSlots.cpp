@@ -434,8 +434,7 @@ bool VantorelAudioProcessor::slotDiffersFromSource (int slot) const
         return false;
 
     const auto now = slotPatternWithMutesLocked (slot);
-    return now.entries != source->pattern.entries || now.stepCount != source->pattern.stepCount
-        || now.triplet != source->pattern.triplet;
+    return now.entries != source->pattern.entries || now.stepCount != source->pattern.stepCount || now.triplet != source->pattern.triplet;
 }
 
 void VantorelAudioProcessor::storeUnitDump (int slot, std::vector<std::uint8_t> bytes)

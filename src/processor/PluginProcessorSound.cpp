@@ -193,8 +193,7 @@ bool VantorelAudioProcessor::calibrationDiffersFromDefault() const
 {
     const auto standard = defaultCalibrationValues();
     const juce::ScopedLock hold (mainLock);
-    return ! session.calibration.matches (standard)
-        && ! (session.calibrationDecided && session.calibrationDecidedFor.matches (standard));
+    return ! session.calibration.matches (standard) && ! (session.calibrationDecided && session.calibrationDecidedFor.matches (standard));
 }
 
 //==============================================================================
@@ -202,7 +201,8 @@ Preset VantorelAudioProcessor::capturePresetWithModel (Kind kind, const juce::St
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto preset = qarn::presets::capturePreset (parameters, kind, name);
-    const auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
+    const auto flag = [] (bool on)
+    { return on ? 1.0f : 0.0f; };
     if (kind == Kind::synth || kind == Kind::everything)
     {
         preset.values.push_back ({ modelKey::filter303, flag (soundModelLive->filter303.load()) });
@@ -258,7 +258,8 @@ juce::String VantorelAudioProcessor::applyPreset (const Preset& preset)
     soundPresetTouched = false;
     boardPresetTouched = false;
     const auto holdsBoard = std::any_of (preset.values.begin(), preset.values.end(),
-                                         [] (const auto& value) { return value.id.startsWith ("stomp"); });
+                                         [] (const auto& value)
+                                         { return value.id.startsWith ("stomp"); });
     if (preset.kind == Kind::everything && holdsBoard)
     {
         const juce::ScopedLock hold (mainLock);
@@ -438,8 +439,7 @@ void VantorelAudioProcessor::PresetWatch::parameterChanged (const juce::String& 
         return;
 
     const auto kind = kindOf (owner.livePresetKind.load());
-    if (kind == Kind::everything || (kind == Kind::effects && owner.effectParameterIds.contains (parameterID))
-        || (kind == Kind::synth && owner.synthParameterIds.contains (parameterID)))
+    if (kind == Kind::everything || (kind == Kind::effects && owner.effectParameterIds.contains (parameterID)) || (kind == Kind::synth && owner.synthParameterIds.contains (parameterID)))
         owner.soundPresetTouched = true;
 
     if (parameterID.startsWith ("stomp"))

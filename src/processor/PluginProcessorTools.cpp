@@ -10,10 +10,10 @@
 #include "storage/GuardedXml.h"
 #include "storage/ToolSettingsState.h"
 
+using qarn::scaleOf;
 using qarn::domain::Pattern;
 using qarn::domain::ScaleSpec;
 using qarn::domain::ToolSettings;
-using qarn::scaleOf;
 
 namespace
 {
@@ -236,7 +236,8 @@ void VantorelAudioProcessor::resetSlotScale (int slot, const Pattern& pattern)
         return;
 
     const auto spans = qarn::domain::noteSpans (pattern);
-    const auto hasNotes = std::any_of (spans.begin(), spans.end(), [] (const auto& span) { return ! span.startsWithTie; });
+    const auto hasNotes = std::any_of (spans.begin(), spans.end(), [] (const auto& span)
+                                       { return ! span.startsWithTie; });
 
     ScaleSpec inForce;
     {

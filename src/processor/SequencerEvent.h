@@ -14,16 +14,15 @@ namespace qarn
 
         std::int32_t sampleOffset = 0;   // sample inside the block
         std::int32_t kind = noteOff;
-        std::int32_t note = 0;           // MIDI note (pattern pitch + 12); 0 in note-offs, which end whatever sounds
-        std::uint8_t accent = 0;         // the note step's accent byte (note-ons)
-        std::uint8_t slideIn = 0;        // 1: reached legato from a sliding note still sounding, so glide, don't retrigger
-        std::int32_t step = 0;           // the pattern step whose timing made the event; 0 for the note-off of a stop or jump
-        std::uint8_t slide = 0;          // the note-on's own step slides (controller 102 in the "TB-03 with CC 102" style)
+        std::int32_t note = 0;      // MIDI note (pattern pitch + 12); 0 in note-offs, which end whatever sounds
+        std::uint8_t accent = 0;    // the note step's accent byte (note-ons)
+        std::uint8_t slideIn = 0;   // 1: reached legato from a sliding note still sounding, so glide, don't retrigger
+        std::int32_t step = 0;      // the pattern step whose timing made the event; 0 for the note-off of a stop or jump
+        std::uint8_t slide = 0;     // the note-on's own step slides (controller 102 in the "TB-03 with CC 102" style)
 
         bool operator== (const SequencerEvent& other) const noexcept
         {
-            return sampleOffset == other.sampleOffset && kind == other.kind && note == other.note
-                && accent == other.accent && slideIn == other.slideIn && step == other.step && slide == other.slide;
+            return sampleOffset == other.sampleOffset && kind == other.kind && note == other.note && accent == other.accent && slideIn == other.slideIn && step == other.step && slide == other.slide;
         }
         bool operator!= (const SequencerEvent& other) const noexcept { return ! (*this == other); }
     };

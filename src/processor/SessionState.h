@@ -86,19 +86,19 @@ namespace qarn
         juce::String midiInputIdentifier, midiInputName;
         juce::String controllerInputIdentifier, controllerInputName;
         juce::String notesInputIdentifier, notesInputName;
-        std::int32_t notesInChannel = 0;       // 0 any, 1-16
-        std::int32_t controllerChannel = 0;    // 0 any, 1-16
+        std::int32_t notesInChannel = 0;      // 0 any, 1-16
+        std::int32_t controllerChannel = 0;   // 0 any, 1-16
         juce::String midiOutputIdentifier, midiOutputName;
         juce::String patternPortIdentifier, patternPortName;
         bool clockOut = false;
-        std::int32_t clockDelayMs = 0;         // -100 to 300
+        std::int32_t clockDelayMs = 0;   // -100 to 300
         std::vector<ClockTarget> clockTargets { { "@td3", "TD-3-MO midi out" } };
         juce::String tb03InputIdentifier, tb03InputName;
         juce::String tb03OutputIdentifier, tb03OutputName;
         bool sendToTd3 = false, sendToTb03 = false, tb03Controller = false, td3Controller = false, td3ReceivesTb03 = false;
 
         juce::String presetName { "Init" };
-        std::int32_t presetKind = 2;           // 0 synth, 1 effects, 2 everything
+        std::int32_t presetKind = 2;   // 0 synth, 1 effects, 2 everything
         bool presetModified = false;
         juce::String boardPreset;
         bool boardPresetModified = false;
@@ -108,23 +108,23 @@ namespace qarn
         bool calibrationDecided = false;
         bool filter303 = false;
         bool distortion303 = false;
-        std::int32_t filter303Version = 1;     // 1-4
-        std::int32_t distortionVoicing = 1;    // 1-2
+        std::int32_t filter303Version = 1;    // 1-4
+        std::int32_t distortionVoicing = 1;   // 1-2
         bool modelLocked = false;
 
         bool patternStopped = false;
         bool changeAtEnd = false;
-        std::uint32_t panelColour = 0;         // ARGB; 0 = none chosen
+        std::uint32_t panelColour = 0;   // ARGB; 0 = none chosen
 
-        domain::Pattern editedPattern;         // the current slot's live content
+        domain::Pattern editedPattern;   // the current slot's live content
         std::array<domain::Pattern, slotCount> slots;
         std::array<bool, slotCount> slotFilled {};
         std::int32_t currentSlot = 0;
         std::array<SlotScale, slotCount> slotScales {};
-        std::uint64_t scaleUnsetSlots = 0;     // bit s: slot s's scale is unset
+        std::uint64_t scaleUnsetSlots = 0;                                // bit s: slot s's scale is unset
         std::array<std::array<std::int8_t, 16>, slotCount> octaveBands;   // -1 to 4, 127 unset
         std::array<domain::StepLocks, slotCount> locks {};
-        std::array<std::uint32_t, slotCount> muteMasks {};               // bit k = step k
+        std::array<std::uint32_t, slotCount> muteMasks {};   // bit k = step k
         std::array<std::optional<SlotSource>, slotCount> slotSources {};
 
         domain::ToolSettings toolSettings;

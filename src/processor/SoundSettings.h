@@ -15,9 +15,9 @@ namespace qarn
         starts with. Plain value: copying it never allocates. */
     struct VoiceSettings
     {
-        std::uint32_t square = 0;          // 1 for the "Square" waveform
+        std::uint32_t square = 0;   // 1 for the "Square" waveform
         float glideMs = 60.0f;
-        float cutoffHz = 500.0f;           // the calibrated frequency the filter works from
+        float cutoffHz = 500.0f;   // the calibrated frequency the filter works from
         float resonance = 0.6f;
         float envAmount = 0.5f;
         float decayMs = 400.0f;
@@ -28,24 +28,17 @@ namespace qarn
         float accentLowOct = 0.0f;
         float accentHighOct = 2.0f;
         bool filter303 = false;
-        float cutoffLogNorm = 0.5f;        // knob on a logarithmic 30..12000 Hz travel
+        float cutoffLogNorm = 0.5f;   // knob on a logarithmic 30..12000 Hz travel
         CalibrationValues calibration { 250.0f, 2500.0f, 0.5f, 3.0f, 0.0f, 2.0f };
-        std::int32_t filter303Version = 1; // 1..4
-        float cutoffParamNorm = 0.5f;      // knob on the cutoff parameter's own skewed travel
-        float decayNorm = 0.5f;            // knob on the decay parameter's own skewed travel
+        std::int32_t filter303Version = 1;   // 1..4
+        float cutoffParamNorm = 0.5f;        // knob on the cutoff parameter's own skewed travel
+        float decayNorm = 0.5f;              // knob on the decay parameter's own skewed travel
         bool oscRetrigger = true;
         bool outInvert = false;
 
         bool operator== (const VoiceSettings& o) const noexcept
         {
-            return square == o.square && glideMs == o.glideMs && cutoffHz == o.cutoffHz
-                && resonance == o.resonance && envAmount == o.envAmount && decayMs == o.decayMs
-                && accent == o.accent && levelDb == o.levelDb && envLowOct == o.envLowOct
-                && envHighOct == o.envHighOct && accentLowOct == o.accentLowOct
-                && accentHighOct == o.accentHighOct && filter303 == o.filter303
-                && cutoffLogNorm == o.cutoffLogNorm && calibration == o.calibration
-                && filter303Version == o.filter303Version && cutoffParamNorm == o.cutoffParamNorm
-                && decayNorm == o.decayNorm && oscRetrigger == o.oscRetrigger && outInvert == o.outInvert;
+            return square == o.square && glideMs == o.glideMs && cutoffHz == o.cutoffHz && resonance == o.resonance && envAmount == o.envAmount && decayMs == o.decayMs && accent == o.accent && levelDb == o.levelDb && envLowOct == o.envLowOct && envHighOct == o.envHighOct && accentLowOct == o.accentLowOct && accentHighOct == o.accentHighOct && filter303 == o.filter303 && cutoffLogNorm == o.cutoffLogNorm && calibration == o.calibration && filter303Version == o.filter303Version && cutoffParamNorm == o.cutoffParamNorm && decayNorm == o.decayNorm && oscRetrigger == o.oscRetrigger && outInvert == o.outInvert;
         }
         bool operator!= (const VoiceSettings& o) const noexcept { return ! (*this == o); }
     };
@@ -56,8 +49,8 @@ namespace qarn
     struct EffectsSettings
     {
         bool distOn = false;
-        bool distPre = false;              // the drive runs inside the voice, before its filter
-        std::int32_t distType = 0;         // index into the distortion kinds, 0..17
+        bool distPre = false;        // the drive runs inside the voice, before its filter
+        std::int32_t distType = 0;   // index into the distortion kinds, 0..17
         float drive = 0.5f;
         float distTone = 0.6f;
         float distMix = 1.0f;
@@ -65,7 +58,7 @@ namespace qarn
         std::int32_t distortionVoicing = 1;
         bool delayOn = false;
         double delayBeats = 0.75;
-        float delayFeedback = 0.4f;        // 0..0.9
+        float delayFeedback = 0.4f;   // 0..0.9
         float delayMix = 0.3f;
         float delayHighPass = 0.2f;
         float delayTone = 0.6f;
@@ -83,17 +76,7 @@ namespace qarn
 
         bool operator== (const EffectsSettings& o) const noexcept
         {
-            return distOn == o.distOn && distPre == o.distPre && distType == o.distType
-                && drive == o.drive && distTone == o.distTone && distMix == o.distMix
-                && distortion303 == o.distortion303 && distortionVoicing == o.distortionVoicing
-                && delayOn == o.delayOn && delayBeats == o.delayBeats
-                && delayFeedback == o.delayFeedback && delayMix == o.delayMix
-                && delayHighPass == o.delayHighPass && delayTone == o.delayTone
-                && delayPingPong == o.delayPingPong && eqOn == o.eqOn && eqLowCutHz == o.eqLowCutHz
-                && eqHighCutHz == o.eqHighCutHz && eqLowShelfHz == o.eqLowShelfHz
-                && eqLowShelfDb == o.eqLowShelfDb && eqMidHz == o.eqMidHz && eqMidDb == o.eqMidDb
-                && eqMidQ == o.eqMidQ && eqHighShelfHz == o.eqHighShelfHz
-                && eqHighShelfDb == o.eqHighShelfDb;
+            return distOn == o.distOn && distPre == o.distPre && distType == o.distType && drive == o.drive && distTone == o.distTone && distMix == o.distMix && distortion303 == o.distortion303 && distortionVoicing == o.distortionVoicing && delayOn == o.delayOn && delayBeats == o.delayBeats && delayFeedback == o.delayFeedback && delayMix == o.delayMix && delayHighPass == o.delayHighPass && delayTone == o.delayTone && delayPingPong == o.delayPingPong && eqOn == o.eqOn && eqLowCutHz == o.eqLowCutHz && eqHighCutHz == o.eqHighCutHz && eqLowShelfHz == o.eqLowShelfHz && eqLowShelfDb == o.eqLowShelfDb && eqMidHz == o.eqMidHz && eqMidDb == o.eqMidDb && eqMidQ == o.eqMidQ && eqHighShelfHz == o.eqHighShelfHz && eqHighShelfDb == o.eqHighShelfDb;
         }
         bool operator!= (const EffectsSettings& o) const noexcept { return ! (*this == o); }
     };
@@ -108,8 +91,8 @@ namespace qarn::params
     {
         std::atomic<bool> filter303 { false };
         std::atomic<bool> distortion303 { false };
-        std::atomic<int> filter303Version { 1 };     // 1..4
-        std::atomic<int> distortionVoicing { 1 };    // 1..2
+        std::atomic<int> filter303Version { 1 };    // 1..4
+        std::atomic<int> distortionVoicing { 1 };   // 1..2
 
         static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
     };

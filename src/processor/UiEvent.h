@@ -26,15 +26,14 @@ namespace qarn
         /** For loopPassed: 1 when the pass that just ended was tracked from its start, 0 for a
             first pass that tracking joined more than half a step in. 1 for notes. */
         std::uint8_t wholeLoop = 1;
-        std::int32_t loopCount = 0;      // passes counted since tracking began, at the event
-        double stepPosition = 0.0;       // steps into the pattern (overdub notes), else 0
-        std::uint8_t note = 0;           // MIDI note, after snapping to the scale
+        std::int32_t loopCount = 0;   // passes counted since tracking began, at the event
+        double stepPosition = 0.0;    // steps into the pattern (overdub notes), else 0
+        std::uint8_t note = 0;        // MIDI note, after snapping to the scale
         std::uint8_t velocity = 0;
 
         bool operator== (const UiEvent& other) const noexcept
         {
-            return type == other.type && wholeLoop == other.wholeLoop && loopCount == other.loopCount
-                && stepPosition == other.stepPosition && note == other.note && velocity == other.velocity;
+            return type == other.type && wholeLoop == other.wholeLoop && loopCount == other.loopCount && stepPosition == other.stepPosition && note == other.note && velocity == other.velocity;
         }
         bool operator!= (const UiEvent& other) const noexcept { return ! (*this == other); }
     };

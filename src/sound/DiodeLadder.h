@@ -33,8 +33,7 @@ namespace qarn::audio
 
             bool operator== (const Constants& o) const noexcept
             {
-                return feedbackScale == o.feedbackScale && outputExponent == o.outputExponent
-                    && mixX2 == o.mixX2 && mixX1 == o.mixX1 && feedbackHighPassHz == o.feedbackHighPassHz;
+                return feedbackScale == o.feedbackScale && outputExponent == o.outputExponent && mixX2 == o.mixX2 && mixX1 == o.mixX1 && feedbackHighPassHz == o.feedbackHighPassHz;
             }
         };
 
@@ -48,8 +47,7 @@ namespace qarn::audio
 
             bool operator== (const CutoffTerms& o) const noexcept
             {
-                return c == o.c && i0 == o.i0 && i1 == o.i1 && i2 == o.i2 && i3 == o.i3
-                    && z0 == o.z0 && z1 == o.z1 && z2 == o.z2 && z3 == o.z3 && z4 == o.z4;
+                return c == o.c && i0 == o.i0 && i1 == o.i1 && i2 == o.i2 && i3 == o.i3 && z0 == o.z0 && z1 == o.z1 && z2 == o.z2 && z3 == o.z3 && z4 == o.z4;
             }
         };
 

@@ -9,104 +9,111 @@
 #include "sound/DspMath.h"
 #include "sound/VectorMath.h"
 
-namespace qarn::audio {
-
-namespace
+namespace qarn::audio
 {
-    constexpr float allPassCoef = 0.81818175f;
-    constexpr double delayMemorySeconds = 6.5;
-    const float tenToPoint6 = std::pow (10.0f, 0.6f);
 
-    // The shapers' fixed offsets, through the same tanh as the curves, so silence maps to 0.
-    const float tanhOf0p1 = tanhOf (0.1f);
-    const float tanhOf0p35 = tanhOf (0.35f);
-    const float tanhOf0p05 = tanhOf (0.05f);
-
-    // The waveshaper of kind K for input x at gain g (y = x g), on four inputs at once: the
-    // oversampler's four phases of one sample, the low bands of four samples (each lane with its
-    // own gain), or four points of a level table. Every lane gives what the curve gives for its
-    // own input alone.
-    template <int K, typename G>
-    [[gnu::always_inline]] inline Float4 curveOf (Float4 x, G g) noexcept
+    namespace
     {
-        const auto y = x * g;
-        if constexpr (K == 0)
-            return tanhOf (y + 0.1f) - tanhOf0p1;
-        else if constexpr (K == 1)
-            return tanhOf (y >= 0.0f ? y : y / 0.75f) * (y >= 0.0f ? 1.0f : 0.75f);
-        else if constexpr (K == 2)
-            return tanhOf (y + 0.35f) - tanhOf0p35 + 0.15f * y / (absOf (y) + 1.0f);
-        else if constexpr (K == 3)
-            return y > 1.0f ? 1.0f : (y >= -1.0f ? y : -1.0f);
-        else if constexpr (K == 4)
-        {
-            const auto q = tanhOf (y >= 0.0f ? y : 1.25f * y) * (y >= 0.0f ? 1.0f : 0.8f);
-            const auto ax = absOf (x);
-            return ax < 0.002f ? q * ax / 0.002f : q;
-        }
-        else if constexpr (K == 5)
-            return eachLane (y, [] (float v) { return std::sin (v); });
-        else if constexpr (K == 6)
-        {
-            const auto q = tanhOf (y);
-            return 0.5f * (absOf (q) - 0.5f) + 0.5f * q;
-        }
-        else if constexpr (K == 8)
-            return y / (absOf (y) + 1.0f);
-        else if constexpr (K == 9)
-            return eachLane (static_cast<float> (pi) * tanhOf (0.5f * y), [] (float v) { return std::sin (v); });
-        else if constexpr (K == 10)
-            return tanhOf (y);
-        else if constexpr (K == 11)
-        {
-            const auto y2 = y * y;
-            const auto y4 = y2 * y2;
-            return y / eachLane (1.0f + y4 * y4, [] (float v) { return std::pow (v, 0.125f); });
-        }
-        else if constexpr (K == 12)
-            return y / eachLane (y * y + 1.0f, [] (float v) { return std::sqrt (v); });
-        else if constexpr (K == 13)
-            return tanhOf (y + 0.05f) - tanhOf0p05 + 0.05f * y;
-        else if constexpr (K == 14)
-        {
-            // Lanes whose r is below 1e-4 skip the crossover notch (their other result is unused).
-            const auto r = 0.375f * (1.0f - 1.0f / g) * tenToPoint6 / (tenToPoint6 - 1.0f);
-            const Float4 rs = r + Float4 {};
-            const auto notched = y - rs * tanhOf (y / rs);
-            return tanhOf (rs >= 1.0e-4f ? notched : y);
-        }
-        else if constexpr (K == 16)
-        {
-            const auto q = tanhOf (y);
-            return 0.5f * (eachLane (q * q + 1.0e-4f, [] (float v) { return std::sqrt (v); }) + q) + 0.3f * q;
-        }
-        else if constexpr (K == 17)
-        {
-            const auto c = x / 0.35f;
-            const auto held = c > 1.0f ? 1.0f : (c >= -1.0f ? c : -1.0f);
-            return 0.35f * (held + (g - 1.0f) / (tenToPoint6 - 1.0f)
-                                       * (0.6f * (4.0f * held * held * held - 3.0f * held) + 0.8f * (2.0f * held * held - 1.0f)));
-        }
-        else
-            return y;   // crush (7) and slew (15): the stage itself quantises or slews
-    }
+        constexpr float allPassCoef = 0.81818175f;
+        constexpr double delayMemorySeconds = 6.5;
+        const float tenToPoint6 = std::pow (10.0f, 0.6f);
 
-    // Calls visit with std::integral_constant<int, k>, so a loop inside visit runs one curve.
-    template <typename Visit>
-    void withKind (int k, Visit&& visit) noexcept
-    {
-        switch (k)
+        // The shapers' fixed offsets, through the same tanh as the curves, so silence maps to 0.
+        const float tanhOf0p1 = tanhOf (0.1f);
+        const float tanhOf0p35 = tanhOf (0.35f);
+        const float tanhOf0p05 = tanhOf (0.05f);
+
+        // The waveshaper of kind K for input x at gain g (y = x g), on four inputs at once: the
+        // oversampler's four phases of one sample, the low bands of four samples (each lane with its
+        // own gain), or four points of a level table. Every lane gives what the curve gives for its
+        // own input alone.
+        template <int K, typename G>
+        [[gnu::always_inline]] inline Float4 curveOf (Float4 x, G g) noexcept
         {
-            case 0:  visit (std::integral_constant<int, 0> {}); break;
-            case 1:  visit (std::integral_constant<int, 1> {}); break;
-            case 2:  visit (std::integral_constant<int, 2> {}); break;
-            case 3:  visit (std::integral_constant<int, 3> {}); break;
-            case 4:  visit (std::integral_constant<int, 4> {}); break;
-            case 5:  visit (std::integral_constant<int, 5> {}); break;
-            case 6:  visit (std::integral_constant<int, 6> {}); break;
-            case 7:  visit (std::integral_constant<int, 7> {}); break;
-            case 8:  visit (std::integral_constant<int, 8> {}); break;
-            case 9:  visit (std::integral_constant<int, 9> {}); break;
+            const auto y = x * g;
+            if constexpr (K == 0)
+                return tanhOf (y + 0.1f) - tanhOf0p1;
+            else if constexpr (K == 1)
+                return tanhOf (y >= 0.0f ? y : y / 0.75f) * (y >= 0.0f ? 1.0f : 0.75f);
+            else if constexpr (K == 2)
+                return tanhOf (y + 0.35f) - tanhOf0p35 + 0.15f * y / (absOf (y) + 1.0f);
+            else if constexpr (K == 3)
+                return y > 1.0f ? 1.0f : (y >= -1.0f ? y : -1.0f);
+            else if constexpr (K == 4)
+            {
+                const auto q = tanhOf (y >= 0.0f ? y : 1.25f * y) * (y >= 0.0f ? 1.0f : 0.8f);
+                const auto ax = absOf (x);
+                return ax < 0.002f ? q * ax / 0.002f : q;
+            }
+            else if constexpr (K == 5)
+                return eachLane (y, [] (float v)
+                                 { return std::sin (v); });
+            else if constexpr (K == 6)
+            {
+                const auto q = tanhOf (y);
+                return 0.5f * (absOf (q) - 0.5f) + 0.5f * q;
+            }
+            else if constexpr (K == 8)
+                return y / (absOf (y) + 1.0f);
+            else if constexpr (K == 9)
+                return eachLane (static_cast<float> (pi) * tanhOf (0.5f * y), [] (float v)
+                                 { return std::sin (v); });
+            else if constexpr (K == 10)
+                return tanhOf (y);
+            else if constexpr (K == 11)
+            {
+                const auto y2 = y * y;
+                const auto y4 = y2 * y2;
+                return y / eachLane (1.0f + y4 * y4, [] (float v)
+                                     { return std::pow (v, 0.125f); });
+            }
+            else if constexpr (K == 12)
+                return y / eachLane (y * y + 1.0f, [] (float v)
+                                     { return std::sqrt (v); });
+            else if constexpr (K == 13)
+                return tanhOf (y + 0.05f) - tanhOf0p05 + 0.05f * y;
+            else if constexpr (K == 14)
+            {
+                // Lanes whose r is below 1e-4 skip the crossover notch (their other result is unused).
+                const auto r = 0.375f * (1.0f - 1.0f / g) * tenToPoint6 / (tenToPoint6 - 1.0f);
+                const Float4 rs = r + Float4 {};
+                const auto notched = y - rs * tanhOf (y / rs);
+                return tanhOf (rs >= 1.0e-4f ? notched : y);
+            }
+            else if constexpr (K == 16)
+            {
+                const auto q = tanhOf (y);
+                return 0.5f * (eachLane (q * q + 1.0e-4f, [] (float v)
+                                         { return std::sqrt (v); }) +
+                               q) +
+                       0.3f * q;
+            }
+            else if constexpr (K == 17)
+            {
+                const auto c = x / 0.35f;
+                const auto held = c > 1.0f ? 1.0f : (c >= -1.0f ? c : -1.0f);
+                return 0.35f * (held + (g - 1.0f) / (tenToPoint6 - 1.0f) * (0.6f * (4.0f * held * held * held - 3.0f * held) + 0.8f * (2.0f * held * held - 1.0f)));
+            }
+            else
+                return y;   // crush (7) and slew (15): the stage itself quantises or slews
+        }
+
+        // Calls visit with std::integral_constant<int, k>, so a loop inside visit runs one curve.
+        template <typename Visit>
+        void withKind (int k, Visit&& visit) noexcept
+        {
+            switch (k)
+            {
+            case 0: visit (std::integral_constant<int, 0> {}); break;
+            case 1: visit (std::integral_constant<int, 1> {}); break;
+            case 2: visit (std::integral_constant<int, 2> {}); break;
+            case 3: visit (std::integral_constant<int, 3> {}); break;
+            case 4: visit (std::integral_constant<int, 4> {}); break;
+            case 5: visit (std::integral_constant<int, 5> {}); break;
+            case 6: visit (std::integral_constant<int, 6> {}); break;
+            case 7: visit (std::integral_constant<int, 7> {}); break;
+            case 8: visit (std::integral_constant<int, 8> {}); break;
+            case 9: visit (std::integral_constant<int, 9> {}); break;
             case 10: visit (std::integral_constant<int, 10> {}); break;
             case 11: visit (std::integral_constant<int, 11> {}); break;
             case 12: visit (std::integral_constant<int, 12> {}); break;
@@ -115,395 +122,401 @@ namespace
             case 15: visit (std::integral_constant<int, 15> {}); break;
             case 16: visit (std::integral_constant<int, 16> {}); break;
             default: visit (std::integral_constant<int, 17> {}); break;
+            }
         }
-    }
 
-    struct SlewConstants { float d, e; };
-
-    SlewConstants slewConstants (float driveAmount, double fs) noexcept
-    {
-        const auto t = limit (driveAmount, 0.0f, 1.0f);
-        return { std::pow (10.0f, -1.1f * t),
-                 static_cast<float> (std::pow (10.0, -1.52 * t) * 20000.0 * twoPi * 0.3 / (4.0 * fs)) };
-    }
-
-    float slewStep (float state, float target, SlewConstants c) noexcept
-    {
-        const auto diff = target - state;
-        return state + c.d * diff / (std::abs (diff) * c.d / c.e + 1.0f);
-    }
-
-    float crushLevels (float driveAmount) noexcept
-    {
-        return std::exp2 (16.0f - 13.0f * driveAmount - 1.0f);
-    }
-}
-
-float delayFeedbackHighPassHz (float position) noexcept
-{
-    return 20.0f * std::pow (100.0f, limit (position, 0.0f, 1.0f));
-}
-
-float delayFeedbackLowPassHz (float position) noexcept
-{
-    return 500.0f * std::pow (40.0f, limit (position, 0.0f, 1.0f));
-}
-
-double delayTailSeconds (const EffectsSettings& s, double bpm) noexcept
-{
-    if (! s.delayOn)
-        return 0.0;
-    const auto delaySeconds = limit (s.delayBeats, 0.0, 1.0e6) * 60.0 / limit (bpm, 20.0, 400.0);
-    const auto lengthSeconds = std::min (delaySeconds, delayMemorySeconds);
-    // Every delay scales an echo by the feedback, so after the first echo it takes
-    // ln(1e-3) / ln(fb) delays to fall by 60 dB. Ping-pong repeats each left echo on the right
-    // one delay later, and the feedback filters ring on for up to about 0.1 s after the last.
-    const auto fb = (double) limit (s.delayFeedback, 0.0f, 0.9f);
-    const auto repeats = fb > 1.0e-3 ? std::ceil (std::log (1.0e-3) / std::log (fb)) : 0.0;
-    return lengthSeconds * (repeats + 1.0 + (s.delayPingPong ? 1.0 : 0.0)) + 0.1;
-}
-
-EffectsChain::EffectsChain()
-{
-    reset();
-}
-
-void EffectsChain::prepare (double rate, bool withDelay)
-{
-    sampleRate = usableSampleRate (rate);
-    if (withDelay)
-    {
-        const auto length = static_cast<size_t> (std::floor (sampleRate * delayMemorySeconds)) + 8;
-        delayLeft.assign (length, 0.0f);
-        delayRight.assign (length, 0.0f);
-    }
-    else
-    {
-        delayLeft = {};
-        delayRight = {};
-    }
-    designFir();
-    buildCurves();
-    eq.prepare (sampleRate);
-    eq.resetFilters();
-    prepareFilters();
-    c120 = static_cast<float> (onePoleFromHz (120.0, sampleRate));
-    c200ms = static_cast<float> (onePoleFromTime (0.2, sampleRate));
-    c1500 = static_cast<float> (onePoleFromHz (1500.0, sampleRate));
-    reset();
-}
-
-void EffectsChain::prepareFilters() noexcept
-{
-    c720 = static_cast<float> (onePoleFromHz (720.0, sampleRate));
-    c1200 = static_cast<float> (onePoleFromHz (1200.0, sampleRate));
-}
-
-void EffectsChain::clearDelay() noexcept
-{
-    std::fill (delayLeft.begin(), delayLeft.end(), 0.0f);
-    std::fill (delayRight.begin(), delayRight.end(), 0.0f);
-    feedbackHighPass = feedbackLowPass = 0.0f;
-}
-
-void EffectsChain::reset() noexcept
-{
-    clearDelay();
-    historyLine = {};
-    upsampledLine = {};
-    emphasisState = deemphasisState = 0.0f;
-    toneState = dcIn = dcOut = lowSplit1 = lowSplit2 = 0.0f;
-    inSquare = outSquare = 0.0f;
-    preState = postState = slewState = 0.0f;
-    crushHeld = 0.0f;
-    crushCounter = 0.0;
-    allPassIn = allPassOut = 0.0f;
-    dryRing = {};
-    dryIndex = 0;
-    writeIndex = 0;
-    levelGain = 1.0f;
-    kept = {};
-    emphasis = emphasisTarget;
-    mix = drive = 0.0f;
-    snapDrive = true;
-    delayOnGain = dryGain = wetGain = 0.0f;
-    currentDelay = -1.0;
-    delayHasContent = false;
-    snapDelay = true;
-    eq.resetFilters();
-}
-
-void EffectsChain::designFir() noexcept
-{
-    double sum = 0.0;
-    std::array<double, 64> h {};
-    for (size_t n = 0; n < h.size(); ++n)
-    {
-        const auto t = (double) n - 31.5;
-        const auto window = 0.42 - 0.5 * std::cos (twoPi * (double) n / 63.0) + 0.08 * std::cos (2.0 * twoPi * (double) n / 63.0);
-        h[n] = std::sin (0.2 * pi * t) / (pi * t) * window;
-        sum += h[n];
-    }
-    for (size_t n = 0; n < h.size(); ++n)
-        fir[n] = static_cast<float> (h[n] / sum);
-    for (size_t n = 0; n < h.size(); ++n)
-        firReversed[n] = fir[63 - n];
-}
-
-void EffectsChain::buildCurves() noexcept
-{
-    constexpr int points = 512;
-    std::array<float, points> ramp {};
-    double rampSquares = 0.0;
-    for (int i = 0; i < points; ++i)
-    {
-        ramp[(size_t) i] = 0.3f * (2.0f * (float) i / (float) points - 1.0f);
-        rampSquares += (double) ramp[(size_t) i] * ramp[(size_t) i];
-    }
-
-    std::array<float, points> shaped {};
-    for (int k = 0; k < 18; ++k)
-    {
-        for (int j = 0; j <= 32; ++j)
+        struct SlewConstants
         {
-            const auto a = (float) j / 32.0f;
-            if (k == crushKind)
-            {
-                const auto levels = crushLevels (a);
-                for (size_t i = 0; i < points; ++i)
-                    shaped[i] = std::round (ramp[i] * levels) / levels;
-            }
-            else if (k == slewKind)
-            {
-                // A 110 Hz ramp at four times the rate, once to settle, then once more to sample.
-                const auto c = slewConstants (a, sampleRate);
-                const auto count = std::max (8, (int) std::floor (4.0 * sampleRate / 110.0));
-                const auto target = [count] (int u) { return 0.3f * (2.0f * (float) u / (float) count - 1.0f); };
-                float state = 0.0f;
-                for (int u = 0; u < count; ++u)
-                    state = slewStep (state, target (u), c);
-                for (int i = 0; i < points; ++i)
-                {
-                    const auto from = (int) std::floor ((double) i * count / points);
-                    const auto to = (int) std::floor ((double) (i + 1) * count / points);
-                    for (int u = from; u < to; ++u)
-                        state = slewStep (state, target (u), c);
-                    shaped[(size_t) i] = state;
-                }
-            }
-            else
-            {
-                const auto g = gainFromDb (a * distortionKindTable[(size_t) k].maxDriveDb);
-                withKind (k, [&] (auto kindConstant)
-                {
-                    for (size_t i = 0; i < points; i += 4)
-                        storeFloat4 (shaped.data() + i, curveOf<decltype (kindConstant)::value> (loadFloat4 (ramp.data() + i), g));
-                });
-            }
+            float d, e;
+        };
 
-            double mean = 0.0;
-            for (auto o : shaped)
-                mean += o;
-            mean /= points;
-            double variance = 0.0;
-            for (auto o : shaped)
-                variance += (o - mean) * (o - mean);
-            makeup[(size_t) k][(size_t) j] = static_cast<float> (limit (std::sqrt (rampSquares / std::max (variance, 1.0e-12)), 0.05, 4.0));
+        SlewConstants slewConstants (float driveAmount, double fs) noexcept
+        {
+            const auto t = limit (driveAmount, 0.0f, 1.0f);
+            return { std::pow (10.0f, -1.1f * t),
+                     static_cast<float> (std::pow (10.0, -1.52 * t) * 20000.0 * twoPi * 0.3 / (4.0 * fs)) };
+        }
+
+        float slewStep (float state, float target, SlewConstants c) noexcept
+        {
+            const auto diff = target - state;
+            return state + c.d * diff / (std::abs (diff) * c.d / c.e + 1.0f);
+        }
+
+        float crushLevels (float driveAmount) noexcept
+        {
+            return std::exp2 (16.0f - 13.0f * driveAmount - 1.0f);
         }
     }
-}
 
-float EffectsChain::makeupGain (int k, float x) const noexcept
-{
-    const auto& row = makeup[(size_t) std::clamp (k, 0, 17)];
-    const auto p = 32.0f * limit (x, 0.0f, 1.0f);
-    const auto i = std::min ((int) p, 31);
-    return row[(size_t) i] + (p - (float) i) * (row[(size_t) i + 1] - row[(size_t) i]);
-}
-
-void EffectsChain::updateDrive (const EffectsSettings& s, bool enabled) noexcept
-{
-    const auto fs = static_cast<float> (sampleRate);
-    mixCoef = 1.0f - std::exp (-1.0f / (0.02f * fs));
-    driveCoef = 1.0f - std::exp (-1.0f / (0.03f * fs));
-
-    mixTarget = s.distOn && enabled ? 1.0f : 0.0f;
-    driveTarget = limit (s.drive, 0.0f, 1.0f);
-    kind = std::clamp ((int) s.distType, 0, 17);
-    distortion303 = s.distortion303;
-
-    toneCoef = static_cast<float> (onePoleFromHz (800.0 * std::pow (20.0, (double) limit (s.distTone, 0.0f, 1.0f)), sampleRate));
-    wetTarget = limit (s.distMix, 0.0f, 1.0f);
-    emphasisTarget = s.distortionVoicing >= 2 ? 7.0f : 0.0f;
-
-    preCoef = 0.0f;
-    postCoef = 1.0f;
-    switch (kind)
+    float delayFeedbackHighPassHz (float position) noexcept
     {
-        case 10: preCoef = c720;  postCoef = static_cast<float> (onePoleFromHz (6000.0, sampleRate)); break;
+        return 20.0f * std::pow (100.0f, limit (position, 0.0f, 1.0f));
+    }
+
+    float delayFeedbackLowPassHz (float position) noexcept
+    {
+        return 500.0f * std::pow (40.0f, limit (position, 0.0f, 1.0f));
+    }
+
+    double delayTailSeconds (const EffectsSettings& s, double bpm) noexcept
+    {
+        if (! s.delayOn)
+            return 0.0;
+        const auto delaySeconds = limit (s.delayBeats, 0.0, 1.0e6) * 60.0 / limit (bpm, 20.0, 400.0);
+        const auto lengthSeconds = std::min (delaySeconds, delayMemorySeconds);
+        // Every delay scales an echo by the feedback, so after the first echo it takes
+        // ln(1e-3) / ln(fb) delays to fall by 60 dB. Ping-pong repeats each left echo on the right
+        // one delay later, and the feedback filters ring on for up to about 0.1 s after the last.
+        const auto fb = (double) limit (s.delayFeedback, 0.0f, 0.9f);
+        const auto repeats = fb > 1.0e-3 ? std::ceil (std::log (1.0e-3) / std::log (fb)) : 0.0;
+        return lengthSeconds * (repeats + 1.0 + (s.delayPingPong ? 1.0 : 0.0)) + 0.1;
+    }
+
+    EffectsChain::EffectsChain()
+    {
+        reset();
+    }
+
+    void EffectsChain::prepare (double rate, bool withDelay)
+    {
+        sampleRate = usableSampleRate (rate);
+        if (withDelay)
+        {
+            const auto length = static_cast<size_t> (std::floor (sampleRate * delayMemorySeconds)) + 8;
+            delayLeft.assign (length, 0.0f);
+            delayRight.assign (length, 0.0f);
+        }
+        else
+        {
+            delayLeft = {};
+            delayRight = {};
+        }
+        designFir();
+        buildCurves();
+        eq.prepare (sampleRate);
+        eq.resetFilters();
+        prepareFilters();
+        c120 = static_cast<float> (onePoleFromHz (120.0, sampleRate));
+        c200ms = static_cast<float> (onePoleFromTime (0.2, sampleRate));
+        c1500 = static_cast<float> (onePoleFromHz (1500.0, sampleRate));
+        reset();
+    }
+
+    void EffectsChain::prepareFilters() noexcept
+    {
+        c720 = static_cast<float> (onePoleFromHz (720.0, sampleRate));
+        c1200 = static_cast<float> (onePoleFromHz (1200.0, sampleRate));
+    }
+
+    void EffectsChain::clearDelay() noexcept
+    {
+        std::fill (delayLeft.begin(), delayLeft.end(), 0.0f);
+        std::fill (delayRight.begin(), delayRight.end(), 0.0f);
+        feedbackHighPass = feedbackLowPass = 0.0f;
+    }
+
+    void EffectsChain::reset() noexcept
+    {
+        clearDelay();
+        historyLine = {};
+        upsampledLine = {};
+        emphasisState = deemphasisState = 0.0f;
+        toneState = dcIn = dcOut = lowSplit1 = lowSplit2 = 0.0f;
+        inSquare = outSquare = 0.0f;
+        preState = postState = slewState = 0.0f;
+        crushHeld = 0.0f;
+        crushCounter = 0.0;
+        allPassIn = allPassOut = 0.0f;
+        dryRing = {};
+        dryIndex = 0;
+        writeIndex = 0;
+        levelGain = 1.0f;
+        kept = {};
+        emphasis = emphasisTarget;
+        mix = drive = 0.0f;
+        snapDrive = true;
+        delayOnGain = dryGain = wetGain = 0.0f;
+        currentDelay = -1.0;
+        delayHasContent = false;
+        snapDelay = true;
+        eq.resetFilters();
+    }
+
+    void EffectsChain::designFir() noexcept
+    {
+        double sum = 0.0;
+        std::array<double, 64> h {};
+        for (size_t n = 0; n < h.size(); ++n)
+        {
+            const auto t = (double) n - 31.5;
+            const auto window = 0.42 - 0.5 * std::cos (twoPi * (double) n / 63.0) + 0.08 * std::cos (2.0 * twoPi * (double) n / 63.0);
+            h[n] = std::sin (0.2 * pi * t) / (pi * t) * window;
+            sum += h[n];
+        }
+        for (size_t n = 0; n < h.size(); ++n)
+            fir[n] = static_cast<float> (h[n] / sum);
+        for (size_t n = 0; n < h.size(); ++n)
+            firReversed[n] = fir[63 - n];
+    }
+
+    void EffectsChain::buildCurves() noexcept
+    {
+        constexpr int points = 512;
+        std::array<float, points> ramp {};
+        double rampSquares = 0.0;
+        for (int i = 0; i < points; ++i)
+        {
+            ramp[(size_t) i] = 0.3f * (2.0f * (float) i / (float) points - 1.0f);
+            rampSquares += (double) ramp[(size_t) i] * ramp[(size_t) i];
+        }
+
+        std::array<float, points> shaped {};
+        for (int k = 0; k < 18; ++k)
+        {
+            for (int j = 0; j <= 32; ++j)
+            {
+                const auto a = (float) j / 32.0f;
+                if (k == crushKind)
+                {
+                    const auto levels = crushLevels (a);
+                    for (size_t i = 0; i < points; ++i)
+                        shaped[i] = std::round (ramp[i] * levels) / levels;
+                }
+                else if (k == slewKind)
+                {
+                    // A 110 Hz ramp at four times the rate, once to settle, then once more to sample.
+                    const auto c = slewConstants (a, sampleRate);
+                    const auto count = std::max (8, (int) std::floor (4.0 * sampleRate / 110.0));
+                    const auto target = [count] (int u)
+                    { return 0.3f * (2.0f * (float) u / (float) count - 1.0f); };
+                    float state = 0.0f;
+                    for (int u = 0; u < count; ++u)
+                        state = slewStep (state, target (u), c);
+                    for (int i = 0; i < points; ++i)
+                    {
+                        const auto from = (int) std::floor ((double) i * count / points);
+                        const auto to = (int) std::floor ((double) (i + 1) * count / points);
+                        for (int u = from; u < to; ++u)
+                            state = slewStep (state, target (u), c);
+                        shaped[(size_t) i] = state;
+                    }
+                }
+                else
+                {
+                    const auto g = gainFromDb (a * distortionKindTable[(size_t) k].maxDriveDb);
+                    withKind (k, [&] (auto kindConstant)
+                              {
+                    for (size_t i = 0; i < points; i += 4)
+                        storeFloat4 (shaped.data() + i, curveOf<decltype (kindConstant)::value> (loadFloat4 (ramp.data() + i), g)); });
+                }
+
+                double mean = 0.0;
+                for (auto o : shaped)
+                    mean += o;
+                mean /= points;
+                double variance = 0.0;
+                for (auto o : shaped)
+                    variance += (o - mean) * (o - mean);
+                makeup[(size_t) k][(size_t) j] = static_cast<float> (limit (std::sqrt (rampSquares / std::max (variance, 1.0e-12)), 0.05, 4.0));
+            }
+        }
+    }
+
+    float EffectsChain::makeupGain (int k, float x) const noexcept
+    {
+        const auto& row = makeup[(size_t) std::clamp (k, 0, 17)];
+        const auto p = 32.0f * limit (x, 0.0f, 1.0f);
+        const auto i = std::min ((int) p, 31);
+        return row[(size_t) i] + (p - (float) i) * (row[(size_t) i + 1] - row[(size_t) i]);
+    }
+
+    void EffectsChain::updateDrive (const EffectsSettings& s, bool enabled) noexcept
+    {
+        const auto fs = static_cast<float> (sampleRate);
+        mixCoef = 1.0f - std::exp (-1.0f / (0.02f * fs));
+        driveCoef = 1.0f - std::exp (-1.0f / (0.03f * fs));
+
+        mixTarget = s.distOn && enabled ? 1.0f : 0.0f;
+        driveTarget = limit (s.drive, 0.0f, 1.0f);
+        kind = std::clamp ((int) s.distType, 0, 17);
+        distortion303 = s.distortion303;
+
+        toneCoef = static_cast<float> (onePoleFromHz (800.0 * std::pow (20.0, (double) limit (s.distTone, 0.0f, 1.0f)), sampleRate));
+        wetTarget = limit (s.distMix, 0.0f, 1.0f);
+        emphasisTarget = s.distortionVoicing >= 2 ? 7.0f : 0.0f;
+
+        preCoef = 0.0f;
+        postCoef = 1.0f;
+        switch (kind)
+        {
+        case 10:
+            preCoef = c720;
+            postCoef = static_cast<float> (onePoleFromHz (6000.0, sampleRate));
+            break;
         case 11: preCoef = c1200; break;
         case 12: postCoef = static_cast<float> (onePoleFromHz (7000.0 * std::pow (10.0, -0.6 * (double) driveTarget), sampleRate)); break;
         case 13: postCoef = static_cast<float> (onePoleFromHz (12000.0, sampleRate)); break;
         default: break;
-    }
+        }
 
-    if (snapDrive)
-    {
-        drive = driveTarget;
-        mix = mixTarget;
-        wet = wetTarget;
-        emphasis = emphasisTarget;
-        snapDrive = false;
-    }
-}
-
-float EffectsChain::shapeSample (float x, float inputScale) noexcept
-{
-    shapeBlock (&x, 1, inputScale);
-    return x;
-}
-
-void EffectsChain::shapeBlock (float* samples, int n, float inputScale) noexcept
-{
-    for (int start = 0; start < n; start += chunkSize)
-        shapeChunk (samples + start, std::min (chunkSize, n - start), inputScale);
-}
-
-void EffectsChain::keepGainsFor (float D) noexcept
-{
-    const auto& row = distortionKindTable[(size_t) kind];
-    const auto slew = slewConstants (kind == slewKind ? D : 0.0f, sampleRate);
-    kept.drive = D;
-    kept.kind = kind;
-    kept.gain = gainFromDb (D * row.maxDriveDb);
-    kept.lowGain = gainFromDb (D * row.lowBandShare * row.maxDriveDb);
-    kept.makeup = makeupGain (kind, D);
-    kept.lowMakeup = makeupGain (kind, D * row.lowBandShare);
-    kept.slewD = slew.d;
-    kept.slewE = slew.e;
-    kept.crushLevels = crushLevels (D);
-    kept.crushHold = 15.0 * D + 1.0;
-}
-
-// The samples of a chunk go through the stage in four passes, each in sample order: the
-// smoothing, the dry path and every filter in front of the oversampler; the upsampling; the
-// shaping, which keeps no state (except the slew limiter) and so runs on many values at once;
-// and the decimation with every filter behind it. Each filter sees the same samples in the same
-// order as when one sample at a time goes through the whole stage.
-void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noexcept
-{
-    struct Sample
-    {
-        float mix, wet, dryRef, v;      // the stage's mix and wet gains, the dry reference, the scaled input
-        float makeup, gain, lowGain, lowMakeup, slewD, slewE, emphasis, low;
-        float b;                        // crush: the held value with its makeup
-    };
-    std::array<Sample, chunkSize> at;
-    std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
-    std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
-    int drivenCount = 0, oversampledCount = 0;
-
-    // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
-    // (The states live in locals through the loop, so they stay in registers.)
-    auto smoothMix = mix, smoothDrive = drive, smoothWet = wet, smoothEmphasis = emphasis;
-    auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
-    auto pre = preState, emph = emphasisState, held = crushHeld;
-    auto counter = crushCounter;
-    auto ring = dryIndex;
-    for (int i = 0; i < m; ++i)
-    {
-        smoothMix += (mixTarget - smoothMix) * mixCoef;
-        smoothDrive += (driveTarget - smoothDrive) * driveCoef;
-        smoothWet += (wetTarget - smoothWet) * driveCoef;
-        smoothEmphasis += (emphasisTarget - smoothEmphasis) * driveCoef;
-        if (emphasisTarget == 0.0f && smoothEmphasis < 1.0e-4f)
-            smoothEmphasis = 0.0f;
-
-        const auto xi = x[i];
-        dryRing[(size_t) ring] = xi;
-        const auto r = dryRing[(size_t) ((ring - 15) & 31)];
-        ring = (ring + 1) & 31;
-        const auto dry = allPassCoef * r + apIn - allPassCoef * apOut;
-        apIn = r;
-        apOut = dry;
-
-        const auto v = xi * inputScale;
-        auto& historyIn = historyLine[(size_t) (historyKept + i)];
-        if (! (smoothMix > 1.0e-5f || mixTarget > 0.0f))
+        if (snapDrive)
         {
-            // Off: the band split and the oversampler's history keep running, so the drive
-            // comes on warm; the sample passes unchanged.
+            drive = driveTarget;
+            mix = mixTarget;
+            wet = wetTarget;
+            emphasis = emphasisTarget;
+            snapDrive = false;
+        }
+    }
+
+    float EffectsChain::shapeSample (float x, float inputScale) noexcept
+    {
+        shapeBlock (&x, 1, inputScale);
+        return x;
+    }
+
+    void EffectsChain::shapeBlock (float* samples, int n, float inputScale) noexcept
+    {
+        for (int start = 0; start < n; start += chunkSize)
+            shapeChunk (samples + start, std::min (chunkSize, n - start), inputScale);
+    }
+
+    void EffectsChain::keepGainsFor (float D) noexcept
+    {
+        const auto& row = distortionKindTable[(size_t) kind];
+        const auto slew = slewConstants (kind == slewKind ? D : 0.0f, sampleRate);
+        kept.drive = D;
+        kept.kind = kind;
+        kept.gain = gainFromDb (D * row.maxDriveDb);
+        kept.lowGain = gainFromDb (D * row.lowBandShare * row.maxDriveDb);
+        kept.makeup = makeupGain (kind, D);
+        kept.lowMakeup = makeupGain (kind, D * row.lowBandShare);
+        kept.slewD = slew.d;
+        kept.slewE = slew.e;
+        kept.crushLevels = crushLevels (D);
+        kept.crushHold = 15.0 * D + 1.0;
+    }
+
+    // The samples of a chunk go through the stage in four passes, each in sample order: the
+    // smoothing, the dry path and every filter in front of the oversampler; the upsampling; the
+    // shaping, which keeps no state (except the slew limiter) and so runs on many values at once;
+    // and the decimation with every filter behind it. Each filter sees the same samples in the same
+    // order as when one sample at a time goes through the whole stage.
+    void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noexcept
+    {
+        struct Sample
+        {
+            float mix, wet, dryRef, v;   // the stage's mix and wet gains, the dry reference, the scaled input
+            float makeup, gain, lowGain, lowMakeup, slewD, slewE, emphasis, low;
+            float b;   // crush: the held value with its makeup
+        };
+        std::array<Sample, chunkSize> at;
+        std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
+        std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
+        int drivenCount = 0, oversampledCount = 0;
+
+        // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
+        // (The states live in locals through the loop, so they stay in registers.)
+        auto smoothMix = mix, smoothDrive = drive, smoothWet = wet, smoothEmphasis = emphasis;
+        auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
+        auto pre = preState, emph = emphasisState, held = crushHeld;
+        auto counter = crushCounter;
+        auto ring = dryIndex;
+        for (int i = 0; i < m; ++i)
+        {
+            smoothMix += (mixTarget - smoothMix) * mixCoef;
+            smoothDrive += (driveTarget - smoothDrive) * driveCoef;
+            smoothWet += (wetTarget - smoothWet) * driveCoef;
+            smoothEmphasis += (emphasisTarget - smoothEmphasis) * driveCoef;
+            if (emphasisTarget == 0.0f && smoothEmphasis < 1.0e-4f)
+                smoothEmphasis = 0.0f;
+
+            const auto xi = x[i];
+            dryRing[(size_t) ring] = xi;
+            const auto r = dryRing[(size_t) ((ring - 15) & 31)];
+            ring = (ring + 1) & 31;
+            const auto dry = allPassCoef * r + apIn - allPassCoef * apOut;
+            apIn = r;
+            apOut = dry;
+
+            const auto v = xi * inputScale;
+            auto& historyIn = historyLine[(size_t) (historyKept + i)];
+            if (! (smoothMix > 1.0e-5f || mixTarget > 0.0f))
+            {
+                // Off: the band split and the oversampler's history keep running, so the drive
+                // comes on warm; the sample passes unchanged.
+                split1 += (v - split1) * c120;
+                split2 += (split1 - split2) * c120;
+                historyIn = v - split2;
+                continue;
+            }
+
+            if (smoothDrive != kept.drive || kind != kept.kind)
+                keepGainsFor (smoothDrive);
+            auto& a = at[(size_t) i];
+            a = { smoothMix, smoothWet, kind == crushKind ? xi : dry, v, kept.makeup, kept.gain, kept.lowGain, kept.lowMakeup,
+                  kept.slewD, kept.slewE, smoothEmphasis, 0.0f, 0.0f };
+            driven[(size_t) drivenCount++] = i;
+
+            if (kind == crushKind)
+            {
+                // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
+                historyIn = v;
+                counter += 1.0;
+                if (counter >= kept.crushHold)
+                {
+                    counter -= kept.crushHold;
+                    held = std::round (v * kept.crushLevels) / kept.crushLevels;
+                }
+                a.b = held * kept.makeup;
+                continue;
+            }
+
             split1 += (v - split1) * c120;
             split2 += (split1 - split2) * c120;
-            historyIn = v - split2;
-            continue;
-        }
-
-        if (smoothDrive != kept.drive || kind != kept.kind)
-            keepGainsFor (smoothDrive);
-        auto& a = at[(size_t) i];
-        a = { smoothMix, smoothWet, kind == crushKind ? xi : dry, v, kept.makeup, kept.gain, kept.lowGain, kept.lowMakeup,
-              kept.slewD, kept.slewE, smoothEmphasis, 0.0f, 0.0f };
-        driven[(size_t) drivenCount++] = i;
-
-        if (kind == crushKind)
-        {
-            // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
-            historyIn = v;
-            counter += 1.0;
-            if (counter >= kept.crushHold)
+            a.low = split2;
+            // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
+            // shaped apart, once and without oversampling.
+            auto w = distortion303 ? v : v - a.low;
+            if (kind == 10 || kind == 11)
             {
-                counter -= kept.crushHold;
-                held = std::round (v * kept.crushLevels) / kept.crushLevels;
+                pre += (w - pre) * preCoef;
+                w = (w - pre) + (kind == 10 ? 0.35f * w : w);
             }
-            a.b = held * kept.makeup;
-            continue;
+            emph += (w - emph) * c1500;
+            historyIn = a.emphasis > 0.0f ? (w - emph) * (a.emphasis + 1.0f) + emph : w;
+            oversampled[(size_t) oversampledCount++] = i;
         }
+        mix = smoothMix;
+        drive = smoothDrive;
+        wet = smoothWet;
+        emphasis = smoothEmphasis;
+        allPassIn = apIn;
+        allPassOut = apOut;
+        lowSplit1 = split1;
+        lowSplit2 = split2;
+        preState = pre;
+        emphasisState = emph;
+        crushHeld = held;
+        crushCounter = counter;
+        dryIndex = ring;
 
-        split1 += (v - split1) * c120;
-        split2 += (split1 - split2) * c120;
-        a.low = split2;
-        // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
-        // shaped apart, once and without oversampling.
-        auto w = distortion303 ? v : v - a.low;
-        if (kind == 10 || kind == 11)
+        // 2. Up by four (polyphase, 16 taps a phase): lane p of a sample's sum is phase p.
+        std::array<Float4, chunkSize> phases;
+        for (int j = 0; j < oversampledCount; ++j)
         {
-            pre += (w - pre) * preCoef;
-            w = (w - pre) + (kind == 10 ? 0.35f * w : w);
+            const auto* newest = historyLine.data() + historyKept + oversampled[(size_t) j];
+            Float4 sum {};
+            for (int t = 0; t < 16; ++t)
+                sum += loadFloat4 (fir.data() + 4 * t) * newest[-t];
+            phases[(size_t) j] = sum * 4.0f;
         }
-        emph += (w - emph) * c1500;
-        historyIn = a.emphasis > 0.0f ? (w - emph) * (a.emphasis + 1.0f) + emph : w;
-        oversampled[(size_t) oversampledCount++] = i;
-    }
-    mix = smoothMix;
-    drive = smoothDrive;
-    wet = smoothWet;
-    emphasis = smoothEmphasis;
-    allPassIn = apIn;
-    allPassOut = apOut;
-    lowSplit1 = split1;
-    lowSplit2 = split2;
-    preState = pre;
-    emphasisState = emph;
-    crushHeld = held;
-    crushCounter = counter;
-    dryIndex = ring;
 
-    // 2. Up by four (polyphase, 16 taps a phase): lane p of a sample's sum is phase p.
-    std::array<Float4, chunkSize> phases;
-    for (int j = 0; j < oversampledCount; ++j)
-    {
-        const auto* newest = historyLine.data() + historyKept + oversampled[(size_t) j];
-        Float4 sum {};
-        for (int t = 0; t < 16; ++t)
-            sum += loadFloat4 (fir.data() + 4 * t) * newest[-t];
-        phases[(size_t) j] = sum * 4.0f;
-    }
-
-    // 3. Shaping: the four phases of every sample, and the band below 120 Hz four samples at a time.
-    std::array<float, chunkSize + 3> lowParts;   // room for the last four lanes
-    withKind (kind, [&] (auto k)
-    {
+        // 3. Shaping: the four phases of every sample, and the band below 120 Hz four samples at a time.
+        std::array<float, chunkSize + 3> lowParts;   // room for the last four lanes
+        withKind (kind, [&] (auto k)
+                  {
         constexpr int K = decltype (k)::value;
         if constexpr (K == slewKind)
         {
@@ -537,202 +550,201 @@ void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noe
                 }
                 storeFloat4 (lowParts.data() + j, curveOf<K> (lows, gains));
             }
-        }
-    });
+        } });
 
-    // 4. Down through the same 64 taps, then every filter behind the shaper.
-    auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
-    auto squareIn = inSquare, squareOut = outSquare, gain = levelGain;
-    for (int j = 0, next = 0; j < drivenCount; ++j)
-    {
-        const auto i = driven[(size_t) j];
-        const auto& a = at[(size_t) i];
-        float b = a.b;
-        if (kind != crushKind)
+        // 4. Down through the same 64 taps, then every filter behind the shaper.
+        auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
+        auto squareIn = inSquare, squareOut = outSquare, gain = levelGain;
+        for (int j = 0, next = 0; j < drivenCount; ++j)
         {
-            auto* line = upsampledLine.data() + 4 * next;
-            storeFloat4 (line + 64, phases[(size_t) next]);
-            // The 64 newest outputs, oldest first, against the reversed taps, in eight running
-            // sums (two sets of four lanes).
-            Float4 sumsLow {}, sumsHigh {};
-            for (int t = 0; t < 64; t += 8)
+            const auto i = driven[(size_t) j];
+            const auto& a = at[(size_t) i];
+            float b = a.b;
+            if (kind != crushKind)
             {
-                sumsLow += loadFloat4 (firReversed.data() + t) * loadFloat4 (line + 4 + t);
-                sumsHigh += loadFloat4 (firReversed.data() + t + 4) * loadFloat4 (line + 8 + t);
+                auto* line = upsampledLine.data() + 4 * next;
+                storeFloat4 (line + 64, phases[(size_t) next]);
+                // The 64 newest outputs, oldest first, against the reversed taps, in eight running
+                // sums (two sets of four lanes).
+                Float4 sumsLow {}, sumsHigh {};
+                for (int t = 0; t < 64; t += 8)
+                {
+                    sumsLow += loadFloat4 (firReversed.data() + t) * loadFloat4 (line + 4 + t);
+                    sumsHigh += loadFloat4 (firReversed.data() + t + 4) * loadFloat4 (line + 8 + t);
+                }
+                auto sum = ((sumsLow[0] + sumsLow[1]) + (sumsLow[2] + sumsLow[3])) + ((sumsHigh[0] + sumsHigh[1]) + (sumsHigh[2] + sumsHigh[3]));
+
+                sum *= a.makeup;
+                deemph += (sum - deemph) * c1500;
+                const auto lowPart = distortion303 ? 0.0f : lowParts[(size_t) next] * a.lowMakeup;
+                b = (a.emphasis > 0.0f ? (sum - deemph) / (a.emphasis + 1.0f) + deemph : sum) + lowPart;
+                post += (b - post) * postCoef;
+                b = post;
+                ++next;
             }
-            auto sum = ((sumsLow[0] + sumsLow[1]) + (sumsLow[2] + sumsLow[3])) + ((sumsHigh[0] + sumsHigh[1]) + (sumsHigh[2] + sumsHigh[3]));
 
-            sum *= a.makeup;
-            deemph += (sum - deemph) * c1500;
-            const auto lowPart = distortion303 ? 0.0f : lowParts[(size_t) next] * a.lowMakeup;
-            b = (a.emphasis > 0.0f ? (sum - deemph) / (a.emphasis + 1.0f) + deemph : sum) + lowPart;
-            post += (b - post) * postCoef;
-            b = post;
-            ++next;
+            tone += (b - tone) * toneCoef;
+            auto out = tone - blockIn + 0.9995f * blockOut;
+            blockIn = tone;
+            blockOut = out;
+
+            if (! distortion303)
+            {
+                // Level compensation against the stage's input, frozen while either side is silent.
+                squareIn += (a.v * a.v - squareIn) * c200ms;
+                squareOut += (out * out - squareOut) * c200ms;
+                if (squareIn > 1.0e-8f && squareOut > 1.0e-8f)
+                    gain += (limit (std::sqrt (squareIn / squareOut), 0.25f, 4.0f) - gain) * c200ms;
+                out *= gain;
+            }
+            x[i] += ((a.dryRef + (out / inputScale - a.dryRef) * a.wet) - x[i]) * a.mix;
         }
+        deemphasisState = deemph;
+        postState = post;
+        toneState = tone;
+        dcIn = blockIn;
+        dcOut = blockOut;
+        inSquare = squareIn;
+        outSquare = squareOut;
+        levelGain = gain;
 
-        tone += (b - tone) * toneCoef;
-        auto out = tone - blockIn + 0.9995f * blockOut;
-        blockIn = tone;
-        blockOut = out;
-
-        if (! distortion303)
-        {
-            // Level compensation against the stage's input, frozen while either side is silent.
-            squareIn += (a.v * a.v - squareIn) * c200ms;
-            squareOut += (out * out - squareOut) * c200ms;
-            if (squareIn > 1.0e-8f && squareOut > 1.0e-8f)
-                gain += (limit (std::sqrt (squareIn / squareOut), 0.25f, 4.0f) - gain) * c200ms;
-            out *= gain;
-        }
-        x[i] += ((a.dryRef + (out / inputScale - a.dryRef) * a.wet) - x[i]) * a.mix;
-    }
-    deemphasisState = deemph;
-    postState = post;
-    toneState = tone;
-    dcIn = blockIn;
-    dcOut = blockOut;
-    inSquare = squareIn;
-    outSquare = squareOut;
-    levelGain = gain;
-
-    // The newest inputs and outputs stay at the front of the lines for the next chunk.
-    std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
-    std::copy (upsampledLine.begin() + 4 * oversampledCount, upsampledLine.begin() + 4 * oversampledCount + 64, upsampledLine.begin());
-}
-
-void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept
-{
-    if (delayLeft.empty() || n < 1 || left == nullptr)
-        return;
-
-    const auto fs = sampleRate;
-    const auto fade = 1.0f - std::exp (-1.0f / (0.02f * static_cast<float> (fs)));
-    updateDrive (s, ! s.distPre);
-
-    const auto fb = limit (s.delayFeedback, 0.0f, 0.9f);
-    const auto theta = limit (s.delayMix, 0.0f, 1.0f) * static_cast<float> (pi) / 2.0f;
-    const auto dryTarget = s.delayOn ? std::cos (theta) : 1.0f;
-    const auto wetGainTarget = s.delayOn ? std::sqrt (1.0f - 0.8f * fb * fb) * std::sin (theta) : 0.0f;
-    const auto onTarget = s.delayOn ? 1.0f : 0.0f;
-    if (snapDelay)
-    {
-        dryGain = dryTarget;
-        wetGain = wetGainTarget;
-        delayOnGain = onTarget;
+        // The newest inputs and outputs stay at the front of the lines for the next chunk.
+        std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+        std::copy (upsampledLine.begin() + 4 * oversampledCount, upsampledLine.begin() + 4 * oversampledCount + 64, upsampledLine.begin());
     }
 
-    const auto length = (int) delayLeft.size();
-    const auto targetDelay = limit (s.delayBeats * 60.0 / limit (bpm, 20.0, 400.0) * fs, 1.0, (double) length - 4.0);
-    if (currentDelay < 0.0 || snapDelay)
-        currentDelay = targetDelay;
-    snapDelay = false;
-
-    const auto hpCoef = static_cast<float> (onePoleFromHz (delayFeedbackHighPassHz (s.delayHighPass), fs));
-    const auto lpCoef = static_cast<float> (onePoleFromHz (delayFeedbackLowPassHz (s.delayTone), fs));
-    const auto timeCoef = onePoleFromTime (0.05, fs);
-
-    shapeBlock (left, n, 1.0f);
-
-    eq.process (left, n, s);
-
-    // A delay that is off, faded and emptied passes the block on unchanged: skip the lines and
-    // only move on their write position and the time glide as the loop below would.
-    if (! s.delayOn && ! delayHasContent && dryGain == 1.0f && wetGain == 0.0f && delayOnGain == 0.0f)
+    void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept
     {
-        if (right != nullptr)
-            std::copy (left, left + n, right);
-        writeIndex = (int) (((long long) writeIndex + n) % length);
-        currentDelay = targetDelay + (currentDelay - targetDelay) * std::pow (1.0 - timeCoef, (double) n);
-        return;
-    }
+        if (delayLeft.empty() || n < 1 || left == nullptr)
+            return;
 
-    const auto pingPong = s.delayPingPong;
-    const auto pingPongGain = std::sqrt (1.0f + fb * fb);
-    // The states live in locals through the loop, so they stay in registers; the lines are
-    // never the caller's buffers.
-    float* __restrict lineL = delayLeft.data();
-    float* __restrict lineR = delayRight.data();
-    auto onGain = delayOnGain, dry = dryGain, wetG = wetGain;
-    auto delay = currentDelay;
-    auto highPassed = feedbackHighPass, lowPassed = feedbackLowPass;
-    auto at = writeIndex;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto x = left[i];
-        onGain += (onTarget - onGain) * fade;
-        dry += (dryTarget - dry) * fade;
-        wetG += (wetGainTarget - wetG) * fade;
-        delay += (targetDelay - delay) * timeCoef;
+        const auto fs = sampleRate;
+        const auto fade = 1.0f - std::exp (-1.0f / (0.02f * static_cast<float> (fs)));
+        updateDrive (s, ! s.distPre);
 
-        auto pos = (double) at - delay;
-        while (pos < 0.0)
-            pos += length;
-        const auto a = std::min ((int) pos, length - 1);
-        const auto b = a + 1 < length ? a + 1 : 0;
-        const auto frac = static_cast<float> (pos - a);
-        const auto readL = lineL[a] + (lineL[b] - lineL[a]) * frac;
-        const auto readR = lineR[a] + (lineR[b] - lineR[a]) * frac;
-
-        const auto feed = pingPong ? fb * fb * readR : fb * readL;
-        auto w = x * onGain + feed;
-        highPassed += (w - highPassed) * hpCoef;
-        w -= highPassed;
-        lowPassed += (w - lowPassed) * lpCoef;
-        w = lowPassed;
-        if (! std::isfinite (w))
+        const auto fb = limit (s.delayFeedback, 0.0f, 0.9f);
+        const auto theta = limit (s.delayMix, 0.0f, 1.0f) * static_cast<float> (pi) / 2.0f;
+        const auto dryTarget = s.delayOn ? std::cos (theta) : 1.0f;
+        const auto wetGainTarget = s.delayOn ? std::sqrt (1.0f - 0.8f * fb * fb) * std::sin (theta) : 0.0f;
+        const auto onTarget = s.delayOn ? 1.0f : 0.0f;
+        if (snapDelay)
         {
-            w = 0.0f;
-            highPassed = lowPassed = 0.0f;
+            dryGain = dryTarget;
+            wetGain = wetGainTarget;
+            delayOnGain = onTarget;
         }
 
-        lineL[at] = w;
-        lineR[at] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
-        if (++at == length)
-            at = 0;
+        const auto length = (int) delayLeft.size();
+        const auto targetDelay = limit (s.delayBeats * 60.0 / limit (bpm, 20.0, 400.0) * fs, 1.0, (double) length - 4.0);
+        if (currentDelay < 0.0 || snapDelay)
+            currentDelay = targetDelay;
+        snapDelay = false;
 
-        float outL, outR;
-        if (pingPong)
+        const auto hpCoef = static_cast<float> (onePoleFromHz (delayFeedbackHighPassHz (s.delayHighPass), fs));
+        const auto lpCoef = static_cast<float> (onePoleFromHz (delayFeedbackLowPassHz (s.delayTone), fs));
+        const auto timeCoef = onePoleFromTime (0.05, fs);
+
+        shapeBlock (left, n, 1.0f);
+
+        eq.process (left, n, s);
+
+        // A delay that is off, faded and emptied passes the block on unchanged: skip the lines and
+        // only move on their write position and the time glide as the loop below would.
+        if (! s.delayOn && ! delayHasContent && dryGain == 1.0f && wetGain == 0.0f && delayOnGain == 0.0f)
         {
-            outL = dry * x + wetG * pingPongGain * readL;
-            outR = dry * x + wetG * pingPongGain * readR;
+            if (right != nullptr)
+                std::copy (left, left + n, right);
+            writeIndex = (int) (((long long) writeIndex + n) % length);
+            currentDelay = targetDelay + (currentDelay - targetDelay) * std::pow (1.0 - timeCoef, (double) n);
+            return;
+        }
+
+        const auto pingPong = s.delayPingPong;
+        const auto pingPongGain = std::sqrt (1.0f + fb * fb);
+        // The states live in locals through the loop, so they stay in registers; the lines are
+        // never the caller's buffers.
+        float* __restrict lineL = delayLeft.data();
+        float* __restrict lineR = delayRight.data();
+        auto onGain = delayOnGain, dry = dryGain, wetG = wetGain;
+        auto delay = currentDelay;
+        auto highPassed = feedbackHighPass, lowPassed = feedbackLowPass;
+        auto at = writeIndex;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = left[i];
+            onGain += (onTarget - onGain) * fade;
+            dry += (dryTarget - dry) * fade;
+            wetG += (wetGainTarget - wetG) * fade;
+            delay += (targetDelay - delay) * timeCoef;
+
+            auto pos = (double) at - delay;
+            while (pos < 0.0)
+                pos += length;
+            const auto a = std::min ((int) pos, length - 1);
+            const auto b = a + 1 < length ? a + 1 : 0;
+            const auto frac = static_cast<float> (pos - a);
+            const auto readL = lineL[a] + (lineL[b] - lineL[a]) * frac;
+            const auto readR = lineR[a] + (lineR[b] - lineR[a]) * frac;
+
+            const auto feed = pingPong ? fb * fb * readR : fb * readL;
+            auto w = x * onGain + feed;
+            highPassed += (w - highPassed) * hpCoef;
+            w -= highPassed;
+            lowPassed += (w - lowPassed) * lpCoef;
+            w = lowPassed;
+            if (! std::isfinite (w))
+            {
+                w = 0.0f;
+                highPassed = lowPassed = 0.0f;
+            }
+
+            lineL[at] = w;
+            lineR[at] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
+            if (++at == length)
+                at = 0;
+
+            float outL, outR;
+            if (pingPong)
+            {
+                outL = dry * x + wetG * pingPongGain * readL;
+                outR = dry * x + wetG * pingPongGain * readR;
+            }
+            else
+            {
+                outL = outR = dry * x + wetG * readL;
+            }
+            if (right != nullptr)
+            {
+                left[i] = outL;
+                right[i] = outR;
+            }
+            else
+            {
+                left[i] = 0.5f * (outL + outR);
+            }
+        }
+        delayOnGain = onGain;
+        dryGain = dry;
+        wetGain = wetG;
+        currentDelay = delay;
+        feedbackHighPass = highPassed;
+        feedbackLowPass = lowPassed;
+        writeIndex = at;
+
+        if (! s.delayOn && delayOnGain < 1.0e-4f && wetGain < 1.0e-4f)
+        {
+            if (delayHasContent)
+                clearDelay();
+            delayHasContent = false;
+            // The fades end here (a step of less than 1e-4 on the dry side, and none on the wet side
+            // now that the lines are empty), so later blocks can pass the signal on untouched.
+            dryGain = 1.0f;
+            wetGain = delayOnGain = 0.0f;
         }
         else
         {
-            outL = outR = dry * x + wetG * readL;
-        }
-        if (right != nullptr)
-        {
-            left[i] = outL;
-            right[i] = outR;
-        }
-        else
-        {
-            left[i] = 0.5f * (outL + outR);
+            delayHasContent = true;
         }
     }
-    delayOnGain = onGain;
-    dryGain = dry;
-    wetGain = wetG;
-    currentDelay = delay;
-    feedbackHighPass = highPassed;
-    feedbackLowPass = lowPassed;
-    writeIndex = at;
 
-    if (! s.delayOn && delayOnGain < 1.0e-4f && wetGain < 1.0e-4f)
-    {
-        if (delayHasContent)
-            clearDelay();
-        delayHasContent = false;
-        // The fades end here (a step of less than 1e-4 on the dry side, and none on the wet side
-        // now that the lines are empty), so later blocks can pass the signal on untouched.
-        dryGain = 1.0f;
-        wetGain = delayOnGain = 0.0f;
-    }
-    else
-    {
-        delayHasContent = true;
-    }
-}
-
-} // namespace qarn::audio
+}   // namespace qarn::audio

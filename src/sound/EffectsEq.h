@@ -37,7 +37,19 @@ namespace qarn::audio
             }
         };
 
-        enum Band { lowCutHz, highCutHz, lowShelfHz, lowShelfDb, midHz, midDb, midQ, highShelfHz, highShelfDb, bandCount };
+        enum Band
+        {
+            lowCutHz,
+            highCutHz,
+            lowShelfHz,
+            lowShelfDb,
+            midHz,
+            midDb,
+            midQ,
+            highShelfHz,
+            highShelfDb,
+            bandCount
+        };
         using Bands = std::array<float, bandCount>;   // frequencies and Q as natural logarithms
 
         [[nodiscard]] static Bands targetsOf (const EffectsSettings& s) noexcept;

@@ -52,10 +52,10 @@ namespace qarn::audio
         both maps above are built on it, so either way the result is the same. */
     struct CutoffCurve
     {
-        float base = 0.0f;          // ln Hz at rest
-        float envelopeSpan = 0.0f;  // ln Hz the filter envelope adds at full level
-        float accentOct = 0.0f;     // octaves the accent envelope adds at full level
-        float scale = 1.0f;         // resonance lowering (1 for version 1)
+        float base = 0.0f;           // ln Hz at rest
+        float envelopeSpan = 0.0f;   // ln Hz the filter envelope adds at full level
+        float accentOct = 0.0f;      // octaves the accent envelope adds at full level
+        float scale = 1.0f;          // resonance lowering (1 for version 1)
 
         [[nodiscard]] float hz (float envLevel, float accentLevel) const noexcept;
     };

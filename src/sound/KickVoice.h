@@ -36,9 +36,9 @@ namespace qarn::audio
         double sampleRate = 44100.0;
         int style = 1;
         bool active = false;
-        double time = 0.0;      // s since the trigger
-        double phase = 0.0;     // radians, 0..2 pi
-        double decayTau = 0.1;  // s
+        double time = 0.0;       // s since the trigger
+        double phase = 0.0;      // radians, 0..2 pi
+        double decayTau = 0.1;   // s
         std::uint32_t noise = 0x12345678u;
         // e^(-time / sweepTau) and e^(-time / decayTau), advanced by one factor per sample.
         double sweep = 1.0, decayLevel = 1.0;

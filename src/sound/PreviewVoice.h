@@ -17,13 +17,13 @@ namespace qarn::audio
     /** What one render call (or, with an insert, one accent change) fixes for its samples. */
     struct VoiceBlockControls
     {
-        bool model303 = false;            // the 303 filter in version 2 or higher
-        float targetGain = 0.5f;          // level with the accent boost, linear
-        float accentAttackCoef = 0.0f;    // 0 in the classic filter: it uses its own rates
+        bool model303 = false;           // the 303 filter in version 2 or higher
+        float targetGain = 0.5f;         // level with the accent boost, linear
+        float accentAttackCoef = 0.0f;   // 0 in the classic filter: it uses its own rates
         float accentReleaseCoef = 0.0f;
-        float envModOct = 0.0f;           // filter-envelope depth in octaves, accent included
-        float accentDepth = 0.0f;         // the accent knob as the accent envelope follows it
-        double glideCoef = 1.0;           // per sample, on log2 of the pitch
+        float envModOct = 0.0f;     // filter-envelope depth in octaves, accent included
+        float accentDepth = 0.0f;   // the accent knob as the accent envelope follows it
+        double glideCoef = 1.0;     // per sample, on log2 of the pitch
         float pulseWidth = 0.5f;
     };
 
@@ -84,14 +84,14 @@ namespace qarn::audio
         /** A look at the voice's state, for tests and meters. */
         struct Probe
         {
-            int envelopeStage;        // 0 idle, 1 attack, 2 decay, 3 release
+            int envelopeStage;   // 0 idle, 1 attack, 2 decay, 3 release
             float envelopeLevel;
             float filterEnvelopeLevel;
-            double pitch;             // log2 of the frequency in Hz
+            double pitch;   // log2 of the frequency in Hz
             double targetPitch;
             double phase;
             bool accent;
-            float modelMix;           // 0 classic ladder only .. 1 303 model only
+            float modelMix;   // 0 classic ladder only .. 1 303 model only
             int heldCount;
             int queuedEvents;
             std::uint64_t sampleCounter;
@@ -105,14 +105,20 @@ namespace qarn::audio
             std::int32_t kind;   // 0 note start, 1 slide, 2 release
             bool accent;
         };
-        enum Stage { idle = 0, attack = 1, decay = 2, releasing = 3 };
+        enum Stage
+        {
+            idle = 0,
+            attack = 1,
+            decay = 2,
+            releasing = 3
+        };
 
         /** What the filters need of one sounding sample, worked out before they run: a chunk's
             controls are made first, then the filters run over the chunk. */
         struct FilterSample
         {
-            int index;                           // position in the chunk
-            float envelope, gain, polarity;      // the output factors, applied after the filter
+            int index;                                     // position in the chunk
+            float envelope, gain, polarity;                // the output factors, applied after the filter
             bool clearFilters, clearDiode, clearClassic;   // state to clear before this sample
             float modelMix;
             float classicCutoff, classicResonance;
@@ -145,15 +151,15 @@ namespace qarn::audio
         VoiceSettings settings;
 
         double phase = 0.0;
-        double increment = 0.0;          // per sample, for incrementPitch
-        double incrementPitch = -1.0e9;  // the pitch the increment was made for
+        double increment = 0.0;           // per sample, for incrementPitch
+        double incrementPitch = -1.0e9;   // the pitch the increment was made for
 
         int envelopeStage = idle;
         float envelopeLevel = 0.0f;
         float attackStep = 0.0f;
         float decayCoef = 0.0f;
         float releaseCoef = 0.0f;
-        double decayTimeFor = 1.2;       // s; the amplitude decay time decayCoef was made for
+        double decayTimeFor = 1.2;   // s; the amplitude decay time decayCoef was made for
 
         struct FilterEnvelope
         {

@@ -47,16 +47,14 @@ namespace qarn::audio
     [[nodiscard]] inline Double2 expLanes (Double2 x) noexcept
     {
         constexpr double log2e = 1.4426950408889634;
-        constexpr double shifter = 6755399441055744.0;             // 1.5 x 2^52: adding it rounds to a whole number
-        constexpr double ln2High = 6.93147180369123816490e-01;     // ln 2 in two parts; n x ln2High is exact
+        constexpr double shifter = 6755399441055744.0;           // 1.5 x 2^52: adding it rounds to a whole number
+        constexpr double ln2High = 6.93147180369123816490e-01;   // ln 2 in two parts; n x ln2High is exact
         constexpr double ln2Low = 1.90821492927058770002e-10;
         const Double2 shifted = x * log2e + shifter;
         const Double2 n = shifted - shifter;
         const Double2 r = (x - n * ln2High) - n * ln2Low;
         const Double2 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-        const Double2 series = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0)))
-                             + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0)))
-                             + r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
+        const Double2 series = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0))) + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0))) + r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
         // n sits in the low bits of shifted; moved into the exponent field it makes 2^n.
         const Bits2 twoToN = ((Bits2) shifted << 52) + 0x3ff0000000000000ull;
         return series * (Double2) twoToN;
@@ -84,8 +82,7 @@ namespace qarn::audio
         const Float4 shifted = y * 1.44269504f + 12582912.0f;   // 1.5 x 2^23: adding it rounds to a whole number
         const Float4 n = shifted - 12582912.0f;
         const Float4 r = (y - n * 0.693359375f) - n * -2.12194440e-4f;   // ln 2 in two parts; n x 0.693359375 is exact
-        const Float4 series = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f
-                                                                  + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+        const Float4 series = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
         const Bits4 twoToN = ((Bits4) shifted << 23) + 0x3f800000u;   // n moved into the exponent field
         return series * (Float4) twoToN;
     }

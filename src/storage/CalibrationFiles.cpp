@@ -14,12 +14,19 @@ namespace qarn
         const char* const calibrationExtension = ".vntrcal";
 
         /** The six value attributes in stored order, with their fields. */
-        struct ValueAttribute { const char* name; float CalibrationValues::* field; };
+        struct ValueAttribute
+        {
+            const char* name;
+            float CalibrationValues::*field;
+        };
 
         constexpr ValueAttribute valueAttributes[] = {
-            { "cutoffLowHz", &CalibrationValues::cutoffLowHz },   { "cutoffHighHz", &CalibrationValues::cutoffHighHz },
-            { "envLowOct", &CalibrationValues::envLowOct },       { "envHighOct", &CalibrationValues::envHighOct },
-            { "accentLowOct", &CalibrationValues::accentLowOct }, { "accentHighOct", &CalibrationValues::accentHighOct },
+            { "cutoffLowHz", &CalibrationValues::cutoffLowHz },
+            { "cutoffHighHz", &CalibrationValues::cutoffHighHz },
+            { "envLowOct", &CalibrationValues::envLowOct },
+            { "envHighOct", &CalibrationValues::envHighOct },
+            { "accentLowOct", &CalibrationValues::accentLowOct },
+            { "accentHighOct", &CalibrationValues::accentHighOct },
         };
 
         std::optional<CalibrationPreset> readCalibrationText (const juce::String& text)

@@ -3,7 +3,10 @@
 
 // The header stays free of JUCE includes so that any layer can hold the record; the three text
 // members need juce::String only where they are called.
-namespace juce { class String; }
+namespace juce
+{
+    class String;
+}
 
 namespace qarn
 {
@@ -21,9 +24,7 @@ namespace qarn
 
         bool operator== (const CalibrationValues& other) const noexcept
         {
-            return cutoffLowHz == other.cutoffLowHz && cutoffHighHz == other.cutoffHighHz
-                && envLowOct == other.envLowOct && envHighOct == other.envHighOct
-                && accentLowOct == other.accentLowOct && accentHighOct == other.accentHighOct;
+            return cutoffLowHz == other.cutoffLowHz && cutoffHighHz == other.cutoffHighHz && envLowOct == other.envLowOct && envHighOct == other.envHighOct && accentLowOct == other.accentLowOct && accentHighOct == other.accentHighOct;
         }
         bool operator!= (const CalibrationValues& other) const noexcept { return ! (*this == other); }
 

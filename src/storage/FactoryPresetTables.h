@@ -16,7 +16,16 @@ namespace qarn::presets
         /** Positions of the 11 values. */
         enum Field
         {
-            waveform, glide, cutoff, resonance, envAmount, decay, accent, level, oscRetrigger, outInvert,
+            waveform,
+            glide,
+            cutoff,
+            resonance,
+            envAmount,
+            decay,
+            accent,
+            level,
+            oscRetrigger,
+            outInvert,
             filter303,
             fieldCount
         };
@@ -32,11 +41,30 @@ namespace qarn::presets
             effects id list. */
         enum Field
         {
-            fxDistOn, fxDistPre, fxDistType, fxDrive, fxDistTone,
-            eqOn, eqLowCut, eqHighCut, eqLowShelfFreq, eqLowShelfGain, eqMidFreq, eqMidGain, eqMidQ,
-            eqHighShelfFreq, eqHighShelfGain,
-            fxDelayOn, fxDelayTime, fxDelayFeedback, fxDelayMix, fxDelayTone, fxDelayHighPass, fxDelayPingPong,
-            fxDistMix, distortion303,
+            fxDistOn,
+            fxDistPre,
+            fxDistType,
+            fxDrive,
+            fxDistTone,
+            eqOn,
+            eqLowCut,
+            eqHighCut,
+            eqLowShelfFreq,
+            eqLowShelfGain,
+            eqMidFreq,
+            eqMidGain,
+            eqMidQ,
+            eqHighShelfFreq,
+            eqHighShelfGain,
+            fxDelayOn,
+            fxDelayTime,
+            fxDelayFeedback,
+            fxDelayMix,
+            fxDelayTone,
+            fxDelayHighPass,
+            fxDelayPingPong,
+            fxDistMix,
+            distortion303,
             fieldCount
         };
 
@@ -76,9 +104,7 @@ namespace qarn::presets
 
         bool operator== (const EqBlock& o) const noexcept
         {
-            return lowCut == o.lowCut && highCut == o.highCut && lowShelfFreq == o.lowShelfFreq
-                && lowShelfGain == o.lowShelfGain && midFreq == o.midFreq && midGain == o.midGain
-                && midQ == o.midQ && highShelfFreq == o.highShelfFreq && highShelfGain == o.highShelfGain;
+            return lowCut == o.lowCut && highCut == o.highCut && lowShelfFreq == o.lowShelfFreq && lowShelfGain == o.lowShelfGain && midFreq == o.midFreq && midGain == o.midGain && midQ == o.midQ && highShelfFreq == o.highShelfFreq && highShelfGain == o.highShelfGain;
         }
         bool operator!= (const EqBlock& o) const noexcept { return ! (*this == o); }
     };

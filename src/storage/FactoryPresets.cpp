@@ -93,11 +93,11 @@ namespace qarn::presets
     {
         switch (kind)
         {
-            case Kind::synth:   return presetsOf (synthFactoryTable(), kind, synthRowValues);
-            case Kind::effects: return presetsOf (effectsFactoryTable(), kind, effectsRowValues);
-            case Kind::board:   return presetsOf (boardFactoryTable(), kind, boardRowValues);
-            case Kind::everything:
-            default:            break;
+        case Kind::synth: return presetsOf (synthFactoryTable(), kind, synthRowValues);
+        case Kind::effects: return presetsOf (effectsFactoryTable(), kind, effectsRowValues);
+        case Kind::board: return presetsOf (boardFactoryTable(), kind, boardRowValues);
+        case Kind::everything:
+        default: break;
         }
 
         return presetsOf (everythingFactoryTable(), Kind::everything, everythingRowValues);

@@ -12,8 +12,8 @@ namespace qarn
     {
         struct Utf8Run
         {
-            size_t length = 0;   // bytes of whole sequences from the start
-            bool whole = false;  // false when a broken sequence ends the run
+            size_t length = 0;    // bytes of whole sequences from the start
+            bool whole = false;   // false when a broken sequence ends the run
         };
 
         /** The lead bytes of longer UTF-8 sequences: how many bytes follow, and the range of the
@@ -28,8 +28,12 @@ namespace qarn
         };
 
         constexpr LeadByte leadBytes[] = {
-            { 0xc2, 0xdf, 1, 0x80, 0xbf }, { 0xe0, 0xe0, 2, 0xa0, 0xbf }, { 0xe1, 0xef, 2, 0x80, 0xbf },
-            { 0xf0, 0xf0, 3, 0x90, 0xbf }, { 0xf1, 0xf3, 3, 0x80, 0xbf }, { 0xf4, 0xf4, 3, 0x80, 0x8f },
+            { 0xc2, 0xdf, 1, 0x80, 0xbf },
+            { 0xe0, 0xe0, 2, 0xa0, 0xbf },
+            { 0xe1, 0xef, 2, 0x80, 0xbf },
+            { 0xf0, 0xf0, 3, 0x90, 0xbf },
+            { 0xf1, 0xf3, 3, 0x80, 0xbf },
+            { 0xf4, 0xf4, 3, 0x80, 0x8f },
         };
 
         /** The whole UTF-8 sequences from the start, up to the first zero byte, the end or the
@@ -50,10 +54,10 @@ namespace qarn
                 }
 
                 const auto* lead = std::find_if (std::begin (leadBytes), std::end (leadBytes),
-                                                 [byte] (const LeadByte& l) { return byte >= l.first && byte <= l.last; });
+                                                 [byte] (const LeadByte& l)
+                                                 { return byte >= l.first && byte <= l.last; });
 
-                if (lead == std::end (leadBytes) || size - i <= lead->following
-                    || bytes[i + 1] < lead->low || bytes[i + 1] > lead->high)
+                if (lead == std::end (leadBytes) || size - i <= lead->following || bytes[i + 1] < lead->low || bytes[i + 1] > lead->high)
                     return { i, false };
 
                 for (size_t k = 2; k <= lead->following; ++k)
@@ -71,8 +75,7 @@ namespace qarn
             markup holds anything else is refused rather than guessed at. */
         bool isNameByte (char c) noexcept
         {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                || c == '_' || c == '-' || c == ':' || c == '.';
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
         }
 
         /** White space in every locale; the parser may skip more. */
@@ -112,7 +115,8 @@ namespace qarn
         class MarkupReader
         {
         public:
-            explicit MarkupReader (const char* text) noexcept : p (text) {}
+            explicit MarkupReader (const char* text) noexcept
+                : p (text) {}
 
             XmlScreen read() noexcept
             {
@@ -150,7 +154,12 @@ namespace qarn
             }
 
         private:
-            enum class Content { startTag, closeTag, failed };
+            enum class Content
+            {
+                startTag,
+                closeTag,
+                failed
+            };
 
             const char* p;
             XmlScreen failure = XmlScreen::notWellFormed;
@@ -434,8 +443,7 @@ namespace qarn
         const auto* bytes = static_cast<const char*> (block.getData());
         const auto size = block.getSize();
 
-        if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-                          || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
             return juce::String::createStringFromData (bytes, static_cast<int> (size));
 
         const size_t start = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;

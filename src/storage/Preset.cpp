@@ -7,11 +7,11 @@ namespace qarn::presets
     {
         switch (kind)
         {
-            case Kind::synth:   return "synth";
-            case Kind::effects: return "effects";
-            case Kind::board:   return "board";
-            case Kind::everything:
-            default:            return "all";
+        case Kind::synth: return "synth";
+        case Kind::effects: return "effects";
+        case Kind::board: return "board";
+        case Kind::everything:
+        default: return "all";
         }
     }
 
@@ -19,11 +19,11 @@ namespace qarn::presets
     {
         switch (kind)
         {
-            case Kind::synth:   return "Synth";
-            case Kind::effects: return "Effects";
-            case Kind::board:   return "Pedalboard";
-            case Kind::everything:
-            default:            return "Everything";
+        case Kind::synth: return "Synth";
+        case Kind::effects: return "Effects";
+        case Kind::board: return "Pedalboard";
+        case Kind::everything:
+        default: return "Everything";
         }
     }
 
@@ -31,11 +31,11 @@ namespace qarn::presets
     {
         switch (kind)
         {
-            case Kind::synth:   return "Synth";
-            case Kind::effects: return "Effects";
-            case Kind::board:   return "Pedalboard";
-            case Kind::everything:
-            default:            return "All";
+        case Kind::synth: return "Synth";
+        case Kind::effects: return "Effects";
+        case Kind::board: return "Pedalboard";
+        case Kind::everything:
+        default: return "All";
         }
     }
 }

@@ -45,13 +45,12 @@ namespace qarn::presets
         Kind kind = Kind::everything;
         std::vector<ParamValue> values;
         bool factory = false;
-        juce::String file;      // full path of a listed user preset; empty for built-in ones
-        juce::String category;  // menu group of a built-in preset; empty for user presets
+        juce::String file;       // full path of a listed user preset; empty for built-in ones
+        juce::String category;   // menu group of a built-in preset; empty for user presets
 
         bool operator== (const Preset& other) const
         {
-            return name == other.name && kind == other.kind && values == other.values
-                && factory == other.factory && file == other.file && category == other.category;
+            return name == other.name && kind == other.kind && values == other.values && factory == other.factory && file == other.file && category == other.category;
         }
         bool operator!= (const Preset& other) const { return ! (*this == other); }
     };

@@ -16,7 +16,8 @@ namespace qarn::presets
 
         bool hasValue (const std::vector<ParamValue>& values, const char* id)
         {
-            return std::any_of (values.begin(), values.end(), [id] (const ParamValue& v) { return v.id == id; });
+            return std::any_of (values.begin(), values.end(), [id] (const ParamValue& v)
+                                { return v.id == id; });
         }
 
         std::optional<Kind> kindFromFileWord (const juce::String& word)
@@ -69,8 +70,7 @@ namespace qarn::presets
                     // written so that an infinite value fails too.
                     if (! ((double) v >= (double) range.start - 0.0001 && (double) v <= (double) range.end + 0.0001))
                     {
-                        error = "parameter " + quoted (id) + " is " + text + ", outside " + juce::String (range.start)
-                              + " to " + juce::String (range.end);
+                        error = "parameter " + quoted (id) + " is " + text + ", outside " + juce::String (range.start) + " to " + juce::String (range.end);
                         return false;
                     }
                 }
@@ -194,8 +194,7 @@ namespace qarn::presets
         {
             const auto root = parseXmlText (loadXmlFileText (file));
 
-            if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag.toString())
-                || ! root->hasAttribute ("kind") || root->getStringAttribute ("kind") != word)
+            if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag.toString()) || ! root->hasAttribute ("kind") || root->getStringAttribute ("kind") != word)
                 continue;
 
             Preset preset;

@@ -7,8 +7,7 @@ namespace qarn::presets
     {
         bool isAlwaysSkipped (const juce::String& id)
         {
-            return id == "kickOn" || id == "fxBypass" || id == "previewOn" || id == modelKey::filter303
-                || id == modelKey::distortion303 || id == modelKey::filter303Version || id == modelKey::distortionVoicing;
+            return id == "kickOn" || id == "fxBypass" || id == "previewOn" || id == modelKey::filter303 || id == modelKey::distortion303 || id == modelKey::filter303Version || id == modelKey::distortionVoicing;
         }
     }
 
@@ -44,18 +43,18 @@ namespace qarn::presets
     {
         switch (kind)
         {
-            case Kind::synth:   return synthParameterIds();
-            case Kind::effects: return effectsParameterIds();
-            case Kind::board:   return boardParameterIds();
-            case Kind::everything:
-            default:
-            {
-                auto ids = synthParameterIds();
-                ids.addArray (effectsParameterIds());
-                ids.addArray ({ "kickStyle", "kickDecay", "kickLevel" });
-                ids.addArray (boardParameterIds());
-                return ids;
-            }
+        case Kind::synth: return synthParameterIds();
+        case Kind::effects: return effectsParameterIds();
+        case Kind::board: return boardParameterIds();
+        case Kind::everything:
+        default:
+        {
+            auto ids = synthParameterIds();
+            ids.addArray (effectsParameterIds());
+            ids.addArray ({ "kickStyle", "kickDecay", "kickLevel" });
+            ids.addArray (boardParameterIds());
+            return ids;
+        }
         }
     }
 

@@ -21,9 +21,15 @@ namespace qarn
 
         constexpr std::uint32_t storedStepBits = 0xffffu;
 
-        std::size_t at (int slot) noexcept { return static_cast<std::size_t> (slot); }
+        std::size_t at (int slot) noexcept
+        {
+            return static_cast<std::size_t> (slot);
+        }
 
-        juce::String containerTag (const juce::Identifier& container) { return "<" + container.toString() + ">"; }
+        juce::String containerTag (const juce::Identifier& container)
+        {
+            return "<" + container.toString() + ">";
+        }
 
         bool fail (juce::String& error, const juce::String& sentence)
         {
@@ -123,13 +129,14 @@ namespace qarn
             for (int slot = 0; slot < slotCount; ++slot)
             {
                 const auto& bands = session.octaveBands[at (slot)];
-                if (std::all_of (bands.begin(), bands.end(), [] (auto band) { return band == domain::unsetOctaveBand; }))
+                if (std::all_of (bands.begin(), bands.end(), [] (auto band)
+                                 { return band == domain::unsetOctaveBand; }))
                     continue;
 
                 juce::StringArray bandTexts;
                 for (const auto band : bands)
                     bandTexts.add (band == domain::unsetOctaveBand ? juce::String ("x")
-                                                                : juce::String (std::clamp<int> (band, -1, 4)));
+                                                                   : juce::String (std::clamp<int> (band, -1, 4)));
                 octaves.appendChild (juce::ValueTree (ids::Slot, { { ids::index, slot },
                                                                    { ids::bands, bandTexts.joinIntoString (",") } }),
                                      nullptr);
@@ -176,7 +183,8 @@ namespace qarn
             any other origin, whose source is then not stored. */
         juce::String originText (int origin)
         {
-            return origin == 1 ? "unit" : origin == 2 ? "file" : "";
+            return origin == 1 ? "unit" : origin == 2 ? "file"
+                                                      : "";
         }
 
         juce::ValueTree writeSources (const SessionState& session)
@@ -185,8 +193,7 @@ namespace qarn
 
             for (int slot = 0; slot < slotCount; ++slot)
                 if (const auto& source = session.slotSources[at (slot)]; source && originText (source->origin).isNotEmpty())
-                    sources.appendChild (juce::ValueTree (ids::Source, { { ids::index, slot },
-                                                                         { ids::origin, originText (source->origin) } },
+                    sources.appendChild (juce::ValueTree (ids::Source, { { ids::index, slot }, { ids::origin, originText (source->origin) } },
                                                           { writePatternElement (source->pattern) }),
                                          nullptr);
             return sources;
@@ -221,25 +228,25 @@ namespace qarn
 
             return readSlotChildren (memory, ids::Slot, "a <Slot> in <Memory> has no " + quoted ("index") + ".", error,
                                      [&] (const juce::ValueTree& child, int slot)
-            {
-                const auto element = child.getChildWithName (ids::Pattern);
-                if (! element.isValid())
-                    return fail (error, "<Slot index=" + quoted (juce::String (slot)) + "> holds no <Pattern>.");
+                                     {
+                                         const auto element = child.getChildWithName (ids::Pattern);
+                                         if (! element.isValid())
+                                             return fail (error, "<Slot index=" + quoted (juce::String (slot)) + "> holds no <Pattern>.");
 
-                auto pattern = domain::makeEmptyPattern();
-                if (! readPatternElement (element, pattern, error))
-                {
-                    error << " (memory slot " << slot << ")";
-                    return false;
-                }
+                                         auto pattern = domain::makeEmptyPattern();
+                                         if (! readPatternElement (element, pattern, error))
+                                         {
+                                             error << " (memory slot " << slot << ")";
+                                             return false;
+                                         }
 
-                if (const auto reason = domain::validatePattern (pattern); ! reason.empty())
-                    return fail (error, "memory slot " + juce::String (slot) + " is not valid: " + juce::String (reason));
+                                         if (const auto reason = domain::validatePattern (pattern); ! reason.empty())
+                                             return fail (error, "memory slot " + juce::String (slot) + " is not valid: " + juce::String (reason));
 
-                session.slots[at (slot)] = pattern;
-                session.slotFilled[at (slot)] = true;
-                return true;
-            });
+                                         session.slots[at (slot)] = pattern;
+                                         session.slotFilled[at (slot)] = true;
+                                         return true;
+                                     });
         }
 
         bool readUnsetScales (const juce::ValueTree& scales, SessionState& session, juce::String& error)
@@ -275,9 +282,7 @@ namespace qarn
                     return fail (error, "a <Scale> in <Scales> needs index, scaleRoot and scaleMask.");
 
                 int slot = 0, root = 0, mask = 0;
-                if (! readWholeNumber (child, ids::index, 0, slotCount - 1, slot, error)
-                    || ! readWholeNumber (child, ids::scaleRoot, 0, 11, root, error)
-                    || ! readWholeNumber (child, ids::scaleMask, 0, 4095, mask, error))
+                if (! readWholeNumber (child, ids::index, 0, slotCount - 1, slot, error) || ! readWholeNumber (child, ids::scaleRoot, 0, 11, root, error) || ! readWholeNumber (child, ids::scaleMask, 0, 4095, mask, error))
                     return false;
 
                 if (named[at (slot)])
@@ -293,106 +298,104 @@ namespace qarn
         {
             return readSlotChildren (octaves, ids::Slot, "a <Slot> in <Octaves> needs an index.", error,
                                      [&] (const juce::ValueTree& child, int slot)
-            {
-                const auto bandTexts = juce::StringArray::fromTokens (child.getProperty (ids::bands).toString(), ",", "");
-                if (bandTexts.size() != 16)
-                    return fail (error, "<Octaves> slot " + juce::String (slot) + " has " + juce::String (bandTexts.size())
-                                            + " bands; it must have 16 (" + quoted ("x") + " for none).");
+                                     {
+                                         const auto bandTexts = juce::StringArray::fromTokens (child.getProperty (ids::bands).toString(), ",", "");
+                                         if (bandTexts.size() != 16)
+                                             return fail (error, "<Octaves> slot " + juce::String (slot) + " has " + juce::String (bandTexts.size()) + " bands; it must have 16 (" + quoted ("x") + " for none).");
 
-                auto& bands = session.octaveBands[at (slot)];
-                for (int k = 0; k < 16; ++k)
-                {
-                    const auto item = bandTexts[k].trim();
-                    if (item == "x")
-                    {
-                        bands[at (k)] = domain::unsetOctaveBand;
-                        continue;
-                    }
+                                         auto& bands = session.octaveBands[at (slot)];
+                                         for (int k = 0; k < 16; ++k)
+                                         {
+                                             const auto item = bandTexts[k].trim();
+                                             if (item == "x")
+                                             {
+                                                 bands[at (k)] = domain::unsetOctaveBand;
+                                                 continue;
+                                             }
 
-                    // An optional minus sign, then the digits up to the first other character.
-                    auto p = item.getCharPointer();
-                    const bool negative = *p == '-';
-                    if (negative)
-                        ++p;
-                    const auto band = negative ? -leadingNumber (p) : leadingNumber (p);
+                                             // An optional minus sign, then the digits up to the first other character.
+                                             auto p = item.getCharPointer();
+                                             const bool negative = *p == '-';
+                                             if (negative)
+                                                 ++p;
+                                             const auto band = negative ? -leadingNumber (p) : leadingNumber (p);
 
-                    if (item.isEmpty() || ! item.containsOnly ("-0123456789") || band < -1 || band > 4)
-                        return fail (error, "<Octaves> slot " + juce::String (slot) + " step " + juce::String (k + 1) + " is "
-                                                + quoted (item) + "; it should be -1 to 4, or x.");
+                                             if (item.isEmpty() || ! item.containsOnly ("-0123456789") || band < -1 || band > 4)
+                                                 return fail (error, "<Octaves> slot " + juce::String (slot) + " step " + juce::String (k + 1) + " is " + quoted (item) + "; it should be -1 to 4, or x.");
 
-                    bands[at (k)] = static_cast<std::int8_t> (band);
-                }
-                return true;
-            });
+                                             bands[at (k)] = static_cast<std::int8_t> (band);
+                                         }
+                                         return true;
+                                     });
         }
 
         bool readLocks (const juce::ValueTree& locks, SessionState& session, juce::String& error)
         {
             return readSlotChildren (locks, ids::Slot, "a <Slot> in <Locks> needs an index.", error,
                                      [&] (const juce::ValueTree& child, int slot)
-            {
-                auto& planes = session.locks[at (slot)];
-                const std::pair<const juce::Identifier*, std::uint32_t*> stored[] = {
-                    { &ids::note, &planes.note }, { &ids::accent, &planes.accent }, { &ids::slide, &planes.slide },
-                    { &ids::tie, &planes.tie },   { &ids::octave, &planes.octave },
-                };
+                                     {
+                                         auto& planes = session.locks[at (slot)];
+                                         const std::pair<const juce::Identifier*, std::uint32_t*> stored[] = {
+                                             { &ids::note, &planes.note },
+                                             { &ids::accent, &planes.accent },
+                                             { &ids::slide, &planes.slide },
+                                             { &ids::tie, &planes.tie },
+                                             { &ids::octave, &planes.octave },
+                                         };
 
-                for (const auto& [name, plane] : stored)
-                {
-                    if (! child.hasProperty (*name))
-                        continue;
+                                         for (const auto& [name, plane] : stored)
+                                         {
+                                             if (! child.hasProperty (*name))
+                                                 continue;
 
-                    const auto text = child.getProperty (*name).toString();
-                    const auto mask = parseStepBitString (text);
-                    if (! mask)
-                        return fail (error, "<Locks> slot " + juce::String (slot) + " " + name->toString() + " is "
-                                                + quoted (text) + "; it should be 16 of 0 or 1.");
-                    *plane = *mask;
-                }
-                return true;
-            });
+                                             const auto text = child.getProperty (*name).toString();
+                                             const auto mask = parseStepBitString (text);
+                                             if (! mask)
+                                                 return fail (error, "<Locks> slot " + juce::String (slot) + " " + name->toString() + " is " + quoted (text) + "; it should be 16 of 0 or 1.");
+                                             *plane = *mask;
+                                         }
+                                         return true;
+                                     });
         }
 
         bool readMutes (const juce::ValueTree& mutes, SessionState& session, juce::String& error)
         {
             return readSlotChildren (mutes, ids::Slot, "a <Slot> in <Mutes> needs an index.", error,
                                      [&] (const juce::ValueTree& child, int slot)
-            {
-                const auto text = child.getProperty (ids::steps).toString();
-                const auto mask = parseStepBitString (text);
-                if (! mask)
-                    return fail (error, "<Mutes> slot " + juce::String (slot) + " steps is " + quoted (text)
-                                            + "; it should be 16 of 0 or 1.");
-                session.muteMasks[at (slot)] = *mask;
-                return true;
-            });
+                                     {
+                                         const auto text = child.getProperty (ids::steps).toString();
+                                         const auto mask = parseStepBitString (text);
+                                         if (! mask)
+                                             return fail (error, "<Mutes> slot " + juce::String (slot) + " steps is " + quoted (text) + "; it should be 16 of 0 or 1.");
+                                         session.muteMasks[at (slot)] = *mask;
+                                         return true;
+                                     });
         }
 
         bool readSources (const juce::ValueTree& sources, SessionState& session, juce::String& error)
         {
             return readSlotChildren (sources, ids::Source, "a <Source> in <Sources> needs an index.", error,
                                      [&] (const juce::ValueTree& child, int slot)
-            {
-                const auto source = "<Source index=" + quoted (juce::String (slot)) + ">";
-                const auto origin = child.getProperty (ids::origin).toString();
-                if (origin != "unit" && origin != "file")
-                    return fail (error, source + " origin is " + quoted (origin) + "; it should be " + quoted ("unit")
-                                            + " or " + quoted ("file") + ".");
+                                     {
+                                         const auto source = "<Source index=" + quoted (juce::String (slot)) + ">";
+                                         const auto origin = child.getProperty (ids::origin).toString();
+                                         if (origin != "unit" && origin != "file")
+                                             return fail (error, source + " origin is " + quoted (origin) + "; it should be " + quoted ("unit") + " or " + quoted ("file") + ".");
 
-                const auto element = child.getChildWithName (ids::Pattern);
-                if (! element.isValid())
-                    return fail (error, source + " holds no <Pattern>.");
+                                         const auto element = child.getChildWithName (ids::Pattern);
+                                         if (! element.isValid())
+                                             return fail (error, source + " holds no <Pattern>.");
 
-                auto pattern = domain::makeEmptyPattern();
-                if (! readPatternElement (element, pattern, error))
-                {
-                    error << " (source of slot " << slot << ")";
-                    return false;
-                }
+                                         auto pattern = domain::makeEmptyPattern();
+                                         if (! readPatternElement (element, pattern, error))
+                                         {
+                                             error << " (source of slot " << slot << ")";
+                                             return false;
+                                         }
 
-                session.slotSources[at (slot)] = SlotSource { origin == "unit" ? 1 : 2, pattern };
-                return true;
-            });
+                                         session.slotSources[at (slot)] = SlotSource { origin == "unit" ? 1 : 2, pattern };
+                                         return true;
+                                     });
         }
     }
 
@@ -424,8 +427,7 @@ namespace qarn
     {
         int stepCount = target.stepCount;
         bool triplet = target.triplet;
-        if (! readWholeNumber (element, ids::stepCount, 1, 16, stepCount, error)
-            || ! readBoolProperty (element, ids::triplet, triplet, error))
+        if (! readWholeNumber (element, ids::stepCount, 1, 16, stepCount, error) || ! readBoolProperty (element, ids::triplet, triplet, error))
             return false;
 
         const bool hasGroup = element.hasProperty (ids::locationGroup);
@@ -436,8 +438,7 @@ namespace qarn
         if (hasGroup)
         {
             int group = 0, number = 0;
-            if (! readWholeNumber (element, ids::locationGroup, 0, 3, group, error)
-                || ! readWholeNumber (element, ids::locationPattern, 0, 15, number, error))
+            if (! readWholeNumber (element, ids::locationGroup, 0, 3, group, error) || ! readWholeNumber (element, ids::locationPattern, 0, 15, number, error))
                 return false;
             location = domain::PatternLocation { group, number };
         }
@@ -462,7 +463,10 @@ namespace qarn
             entry.note = static_cast<std::uint8_t> (pitch);
 
             const std::pair<const juce::Identifier*, std::uint8_t*> flags[] = {
-                { &ids::accent, &entry.accent }, { &ids::slide, &entry.slide }, { &ids::tie, &entry.tie }, { &ids::rest, &entry.rest },
+                { &ids::accent, &entry.accent },
+                { &ids::slide, &entry.slide },
+                { &ids::tie, &entry.tie },
+                { &ids::rest, &entry.rest },
             };
             for (const auto& [name, byte] : flags)
             {
@@ -496,8 +500,7 @@ namespace qarn
             const auto id = child.getProperty (ids::id).toString();
             const auto& value = child.getProperty (ids::value);
             const auto text = value.toString().trim();
-            const bool number = value.isDouble() || value.isInt() || value.isInt64()
-                             || (value.isString() && isStoredNumberText (text));
+            const bool number = value.isDouble() || value.isInt() || value.isInt64() || (value.isString() && isStoredNumberText (text));
 
             if (id.isEmpty() || ! number)
                 return fail (error, "parameter " + quoted (id) + " has value " + quoted (value.toString()) + ", which is not a number.");
@@ -547,8 +550,7 @@ namespace qarn
         {
             session.slots[current] = session.editedPattern;
             if (! memory.isValid())
-                session.slotFilled[current] = session.editedPattern.location.has_value()
-                                           || session.editedPattern != domain::makeEmptyPattern();
+                session.slotFilled[current] = session.editedPattern.location.has_value() || session.editedPattern != domain::makeEmptyPattern();
         }
 
         for (int slot = 0; slot < slotCount; ++slot)
@@ -579,7 +581,10 @@ namespace qarn
     {
         using Reader = bool (*) (const juce::ValueTree&, SessionState&, juce::String&);
         const std::pair<const juce::Identifier*, Reader> containers[] = {
-            { &ids::Octaves, readOctaves }, { &ids::Locks, readLocks }, { &ids::Mutes, readMutes }, { &ids::Sources, readSources },
+            { &ids::Octaves, readOctaves },
+            { &ids::Locks, readLocks },
+            { &ids::Mutes, readMutes },
+            { &ids::Sources, readSources },
         };
 
         for (const auto& [name, reader] : containers)

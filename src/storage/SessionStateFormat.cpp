@@ -28,14 +28,25 @@ namespace qarn
         using Text = juce::String SessionState::*;
         using Switch = bool SessionState::*;
 
-        struct NamedText { const juce::Identifier* name; Text field; };
-        struct NamedSwitch { const juce::Identifier* name; Switch field; };
+        struct NamedText
+        {
+            const juce::Identifier* name;
+            Text field;
+        };
+        struct NamedSwitch
+        {
+            const juce::Identifier* name;
+            Switch field;
+        };
 
         /** The six calibration attributes in stored order. */
         const std::pair<const juce::Identifier*, float CalibrationValues::*> calibrationAttributes[] = {
-            { &ids::cutoffLowHz, &CalibrationValues::cutoffLowHz },   { &ids::cutoffHighHz, &CalibrationValues::cutoffHighHz },
-            { &ids::envLowOct, &CalibrationValues::envLowOct },       { &ids::envHighOct, &CalibrationValues::envHighOct },
-            { &ids::accentLowOct, &CalibrationValues::accentLowOct }, { &ids::accentHighOct, &CalibrationValues::accentHighOct },
+            { &ids::cutoffLowHz, &CalibrationValues::cutoffLowHz },
+            { &ids::cutoffHighHz, &CalibrationValues::cutoffHighHz },
+            { &ids::envLowOct, &CalibrationValues::envLowOct },
+            { &ids::envHighOct, &CalibrationValues::envHighOct },
+            { &ids::accentLowOct, &CalibrationValues::accentLowOct },
+            { &ids::accentHighOct, &CalibrationValues::accentHighOct },
         };
 
         // The Device attributes by kind, each list in stored order.
@@ -135,16 +146,7 @@ namespace qarn
                 session.panelColour = *colour;
             }
 
-            return readTextProperty (root, ids::presetName, session.presetName, error)
-                && readWholeNumber (root, ids::presetKind, 0, 2, session.presetKind, error)
-                && readBoolProperty (root, ids::presetModified, session.presetModified, error)
-                && readTextProperty (root, ids::boardPreset, session.boardPreset, error)
-                && readBoolProperty (root, ids::boardPresetModified, session.boardPresetModified, error)
-                && readBoolProperty (root, ids::filter303, session.filter303, error)
-                && readWholeNumber (root, ids::filter303Version, 1, 4, session.filter303Version, error)
-                && readBoolProperty (root, ids::distortion303, session.distortion303, error)
-                && readWholeNumber (root, ids::distortionVoicing, 1, 2, session.distortionVoicing, error)
-                && readBoolProperty (root, ids::modelLocked, session.modelLocked, error);
+            return readTextProperty (root, ids::presetName, session.presetName, error) && readWholeNumber (root, ids::presetKind, 0, 2, session.presetKind, error) && readBoolProperty (root, ids::presetModified, session.presetModified, error) && readTextProperty (root, ids::boardPreset, session.boardPreset, error) && readBoolProperty (root, ids::boardPresetModified, session.boardPresetModified, error) && readBoolProperty (root, ids::filter303, session.filter303, error) && readWholeNumber (root, ids::filter303Version, 1, 4, session.filter303Version, error) && readBoolProperty (root, ids::distortion303, session.distortion303, error) && readWholeNumber (root, ids::distortionVoicing, 1, 2, session.distortionVoicing, error) && readBoolProperty (root, ids::modelLocked, session.modelLocked, error);
         }
 
         bool readCalibrations (const juce::ValueTree& root, SessionState& session, juce::String& error)
@@ -173,8 +175,7 @@ namespace qarn
                     return fail (error, "<" + child.getType().toString() + "> in <ClockTargets> is not a clock output");
 
                 SessionState::ClockTarget target;
-                if (! readTextProperty (child, ids::identifier, target.identifier, error)
-                    || ! readTextProperty (child, ids::name, target.name, error))
+                if (! readTextProperty (child, ids::identifier, target.identifier, error) || ! readTextProperty (child, ids::name, target.name, error))
                     return false;
 
                 if (target.identifier.isEmpty())
@@ -206,9 +207,7 @@ namespace qarn
             }
 
             if (! delay || *delay < clockDelayMinMs || *delay > clockDelayMaxMs)
-                return fail (error, describeProperty (device, ids::clockDelayMs) + " should be a whole number of ms from "
-                                        + juce::String (clockDelayMinMs) + " to " + juce::String (clockDelayMaxMs)
-                                        + " but is " + quoted (text));
+                return fail (error, describeProperty (device, ids::clockDelayMs) + " should be a whole number of ms from " + juce::String (clockDelayMinMs) + " to " + juce::String (clockDelayMaxMs) + " but is " + quoted (text));
             session.clockDelayMs = *delay;
             return true;
         }
@@ -230,10 +229,7 @@ namespace qarn
                                     { return readBoolProperty (device, *on.name, session.*on.field, error); });
             };
 
-            if (! readTexts (portTexts) || ! readSwitches (clockSwitches)
-                || ! readWholeNumber (device, ids::notesInChannel, 0, 16, session.notesInChannel, error)
-                || ! readWholeNumber (device, ids::controllerChannel, 0, 16, session.controllerChannel, error)
-                || ! readTexts (inputTexts) || ! readSwitches (routingSwitches))
+            if (! readTexts (portTexts) || ! readSwitches (clockSwitches) || ! readWholeNumber (device, ids::notesInChannel, 0, 16, session.notesInChannel, error) || ! readWholeNumber (device, ids::controllerChannel, 0, 16, session.controllerChannel, error) || ! readTexts (inputTexts) || ! readSwitches (routingSwitches))
                 return false;
 
             if (const auto targets = device.getChildWithName (ids::ClockTargets);
@@ -322,8 +318,7 @@ namespace qarn
         const auto type = root.getType().toString();
 
         if (! root.hasType (ids::VantorelState) && ! root.hasType (ids::FerobindState))
-            return refused (sessionStateLead + juce::String ("expected <") + ids::VantorelState.toString() + "> but found <"
-                            + type + ">. This is not Vantorel data.");
+            return refused (sessionStateLead + juce::String ("expected <") + ids::VantorelState.toString() + "> but found <" + type + ">. This is not Vantorel data.");
 
         if (! root.hasProperty (ids::version))
             return refused (sessionStateLead + juce::String ("<") + type + "> has no " + quoted ("version") + " property");
@@ -331,20 +326,14 @@ namespace qarn
         const auto& versionValue = root.getProperty (ids::version);
         const auto version = parseWholeNumber (versionValue);
         if (! version || *version < 1)
-            return refused (sessionStateLead + quoted ("version") + " should be a whole number from 1 upwards but is "
-                            + quoted (versionValue.toString()));
+            return refused (sessionStateLead + quoted ("version") + " should be a whole number from 1 upwards but is " + quoted (versionValue.toString()));
 
         if (*version > sessionStateVersion)
-            return refused (sessionStateLead + juce::String ("saved by a newer Vantorel (state version ") + juce::String (*version)
-                            + "; this build reads up to " + juce::String (sessionStateVersion)
-                            + "). Update the plugin to open this session's settings.");
+            return refused (sessionStateLead + juce::String ("saved by a newer Vantorel (state version ") + juce::String (*version) + "; this build reads up to " + juce::String (sessionStateVersion) + "). Update the plugin to open this session's settings.");
 
         SessionState session;
         juce::String error;
-        if (! readRootAttributes (root, session, error) || ! readCalibrations (root, session, error)
-            || ! readDevice (root, session, error) || ! readSessionPatterns (root, session, error)
-            || ! readEditor (root, session, error) || ! readSessionScales (root, session, error)
-            || ! readSlotElements (root, session, error))
+        if (! readRootAttributes (root, session, error) || ! readCalibrations (root, session, error) || ! readDevice (root, session, error) || ! readSessionPatterns (root, session, error) || ! readEditor (root, session, error) || ! readSessionScales (root, session, error) || ! readSlotElements (root, session, error))
             return refused (error);
 
         SessionStateReadResult result;
@@ -358,8 +347,7 @@ namespace qarn
         if (data == nullptr || size <= 0)
             return refused (sessionStateLead + juce::String ("the host passed no data (") + juce::String (size) + " bytes)");
 
-        const auto notXml = sessionStateLead + juce::String (size)
-                          + " bytes from the host are not Vantorel XML (bad magic number or unparseable)";
+        const auto notXml = sessionStateLead + juce::String (size) + " bytes from the host are not Vantorel XML (bad magic number or unparseable)";
 
         if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
             return refused (notXml);

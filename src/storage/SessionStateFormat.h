@@ -18,7 +18,7 @@ namespace qarn
     {
         std::optional<SessionState> state;   // present exactly when ok
         bool ok = false;
-        juce::String error;                  // empty when ok
+        juce::String error;   // empty when ok
     };
 
     /** The format version this build writes and the newest it reads. */

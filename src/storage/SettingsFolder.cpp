@@ -30,7 +30,7 @@ namespace qarn
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         options.processLock = nullptr;
 
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         // JUCE puts folderName directly under the home folder on Linux; an absolute folder name
         // is taken as it stands, which places the file in the XDG configuration folder.
         const auto folder = settingsFolderPath();
@@ -39,18 +39,18 @@ namespace qarn
             options.doNotSave = true;
         else
             options.folderName = folder.getFullPathName();
-       #endif
+#endif
 
         return options;
     }
 
     juce::File settingsFolder()
     {
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         const auto folder = settingsFolderPath();
-       #else
+#else
         const auto folder = settingsOptions ("Vantorel").getDefaultFile().getParentDirectory();
-       #endif
+#endif
 
         if (folder != juce::File())
             (void) folder.createDirectory();

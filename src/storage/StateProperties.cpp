@@ -55,8 +55,7 @@ namespace qarn
             return true;
         }
 
-        error = sessionStateLead + describeProperty (element, name) + " should be a whole number from "
-              + juce::String (min) + " to " + juce::String (max) + " but is " + quoted (value.toString());
+        error = sessionStateLead + describeProperty (element, name) + " should be a whole number from " + juce::String (min) + " to " + juce::String (max) + " but is " + quoted (value.toString());
         return false;
     }
 

@@ -87,21 +87,23 @@ namespace qarn
     {
         int root = target.scaleRoot;
         int mask = target.scaleMask;
-        if (! readWholeNumber (element, ids::scaleRoot, 0, 11, root, error)
-            || ! readWholeNumber (element, ids::scaleMask, 0, 4095, mask, error))
+        if (! readWholeNumber (element, ids::scaleRoot, 0, 11, root, error) || ! readWholeNumber (element, ids::scaleMask, 0, 4095, mask, error))
             return false;
         target.scaleRoot = root;
         target.scaleMask = static_cast<std::uint16_t> (mask);
 
         auto& dials = target.randomizer;
         for (size_t i = 0; i < ids::weights.size(); ++i)
-            if (! readPercentProperty (element, ids::weights[i], target.weight[i], error)
-                || ! readPercentProperty (element, ids::octaveShares[i], dials.octave[i], error))
+            if (! readPercentProperty (element, ids::weights[i], target.weight[i], error) || ! readPercentProperty (element, ids::octaveShares[i], dials.octave[i], error))
                 return false;
 
         const std::pair<const juce::Identifier*, double*> percents[] = {
-            { &ids::density, &dials.density }, { &ids::ties, &dials.ties },   { &ids::slides, &dials.slides },
-            { &ids::accents, &dials.accents }, { &ids::roots, &dials.roots }, { &ids::evolve, &target.evolve },
+            { &ids::density, &dials.density },
+            { &ids::ties, &dials.ties },
+            { &ids::slides, &dials.slides },
+            { &ids::accents, &dials.accents },
+            { &ids::roots, &dials.roots },
+            { &ids::evolve, &target.evolve },
         };
         for (const auto& [name, field] : percents)
             if (! readPercentProperty (element, *name, *field, error))
@@ -110,10 +112,7 @@ namespace qarn
         double octDown = 0.0, octUp = 0.0;
         int rows = dials.randomOctaves;
         bool foldNotes = false;
-        if (! readPercentProperty (element, ids::octDown, octDown, error)
-            || ! readPercentProperty (element, ids::octUp, octUp, error)
-            || ! readWholeNumber (element, ids::randomOctaves, 1, 63, rows, error)
-            || ! readBoolProperty (element, ids::foldNotes, foldNotes, error))
+        if (! readPercentProperty (element, ids::octDown, octDown, error) || ! readPercentProperty (element, ids::octUp, octUp, error) || ! readWholeNumber (element, ids::randomOctaves, 1, 63, rows, error) || ! readBoolProperty (element, ids::foldNotes, foldNotes, error))
             return false;
 
         // Older sessions kept two chances instead of the row mask: home is always allowed, one
@@ -124,9 +123,12 @@ namespace qarn
             dials.randomOctaves = static_cast<std::uint8_t> (8 + (octDown > 0.0 ? 4 : 0) + (octUp > 0.0 ? 16 : 0));
 
         const std::pair<const juce::Identifier*, bool*> switches[] = {
-            { &ids::foldScale, &target.foldScale },   { &ids::byDegree, &target.byDegree },
-            { &ids::scaleGlobal, &target.scaleGlobal }, { &ids::fitNotes, &target.fitNotes },
-            { &ids::rootTransposes, &target.rootTransposes }, { &ids::evolveKeepRoots, &target.evolveKeepRoots },
+            { &ids::foldScale, &target.foldScale },
+            { &ids::byDegree, &target.byDegree },
+            { &ids::scaleGlobal, &target.scaleGlobal },
+            { &ids::fitNotes, &target.fitNotes },
+            { &ids::rootTransposes, &target.rootTransposes },
+            { &ids::evolveKeepRoots, &target.evolveKeepRoots },
         };
         for (const auto& [name, field] : switches)
             if (! readBoolProperty (element, *name, *field, error))

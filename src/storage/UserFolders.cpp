@@ -27,7 +27,7 @@ namespace qarn
             return text.getNumBytesAsUTF8() == length ? text : juce::String();
         }
 
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         /** JUCE expands "~" from HOME, or from the password database when HOME is unset; an empty
             or relative HOME would turn every "~/..." path into one below the root or the working
             folder, so such a home counts as not found. */
@@ -42,15 +42,15 @@ namespace qarn
             const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
             return isUsablePath (home) ? home : juce::File();
         }
-       #endif
+#endif
     }
 
     juce::File userDocumentsFolder()
     {
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         if (userHomeFolder() == juce::File())
             return {};
-       #endif
+#endif
 
         const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
         return isUsablePath (documents) ? documents : juce::File();
@@ -64,7 +64,7 @@ namespace qarn
 
     juce::File userApplicationDataFolder()
     {
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         // JUCE looks XDG_CONFIG_HOME up in user-dirs.dirs rather than in the environment, so the
         // XDG rule is applied here: the variable when it is absolute, else ~/.config.
         const auto configured = environmentText ("XDG_CONFIG_HOME");
@@ -74,9 +74,9 @@ namespace qarn
 
         const auto home = userHomeFolder();
         return home == juce::File() ? juce::File() : home.getChildFile (".config");
-       #else
+#else
         const auto data = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
         return isUsablePath (data) ? data : juce::File();
-       #endif
+#endif
     }
 }

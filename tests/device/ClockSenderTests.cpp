@@ -33,14 +33,14 @@ namespace
         void startPlaying()
         {
             const auto startMs = qarn::platform::millisecondsNow();
-            audio = std::thread ([this, startMs] {
+            audio = std::thread ([this, startMs]
+                                 {
                 while (! stopAudio)
                 {
                     const auto now = qarn::platform::millisecondsNow();
                     qarn::writeClockSnapshot (snapshot, { true, (now - startMs) / 500.0, 120.0, now });
                     std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                }
-            });
+                } });
         }
 
         void stopPlaying()

@@ -19,7 +19,8 @@ namespace
             ports.plugInput ("TD-3-MO", "td3-in");
             ports.plugOutput ("TD-3-MO", "td3-out");
             ports.plugInput ("Other", "other-in");
-            link.listener = [this] (const DeviceEvent& event) { events.push_back (event); };
+            link.listener = [this] (const DeviceEvent& event)
+            { events.push_back (event); };
         }
 
         VirtualMidiPorts ports;
@@ -47,7 +48,12 @@ TEST_F (LinkFixture, AnEmptyIdentifierChoosesNoPortAndSucceedsQuietly)
 
 TEST_F (LinkFixture, AFailedOpenGivesOneSentenceAndLeavesThatSideClosed)
 {
-    const struct { const char* name; bool output; const char* sentenceStart; } cases[] = {
+    const struct
+    {
+        const char* name;
+        bool output;
+        const char* sentenceStart;
+    } cases[] = {
         { "input", false, "Could not open MIDI input \"Gone\" (id gone-1). It may have been unplugged; press rescan (midi panel)." },
         { "output", true, "Could not open MIDI output \"Gone\" (id gone-1). It may have been unplugged; press rescan (midi panel)." },
     };

@@ -11,8 +11,8 @@
 
 using qarn::device::PatternPortSender;
 using qarn::platform::MidiPorts;
-using qarn::platform::VirtualMidiPorts;
 using qarn::platform::millisecondsNow;
+using qarn::platform::VirtualMidiPorts;
 
 namespace
 {
@@ -81,8 +81,8 @@ TEST_F (SenderFixture, ALateNoteOnIsDroppedButALateNoteOffStillGoesOut)
 {
     ASSERT_TRUE (sender.setPort (patternOut));
     const auto now = millisecondsNow();
-    pushBytes (sender, { 0x90, 60, 100 }, now - 400.0);     // far past the 150 ms allowance
-    pushBytes (sender, { 0x90, 61, 100 }, now - 50.0);      // late, but within it
+    pushBytes (sender, { 0x90, 60, 100 }, now - 400.0);   // far past the 150 ms allowance
+    pushBytes (sender, { 0x90, 61, 100 }, now - 50.0);    // late, but within it
     pushBytes (sender, { 0x80, 60, 0 }, now - 10000.0);
 
     ASSERT_TRUE (ports.waitForSent (patternOut.identifier, 2, 2000));
@@ -97,7 +97,7 @@ TEST_F (SenderFixture, StopSwitchesOffEveryHeldNoteOnceChannelOneFirst)
     pushBytes (sender, { 0x99, 36, 100 }, now);   // channel 10
     pushBytes (sender, { 0x90, 60, 100 }, now);   // channel 1
     pushBytes (sender, { 0x90, 62, 100 }, now);
-    pushBytes (sender, { 0x90, 62, 0 }, now);     // a note-on of velocity 0 ends the note
+    pushBytes (sender, { 0x90, 62, 0 }, now);   // a note-on of velocity 0 ends the note
     ASSERT_TRUE (ports.waitForSent (patternOut.identifier, 4, 2000));
 
     sender.stop();
@@ -159,10 +159,10 @@ TEST_F (SenderFixture, ASinkTakesEveryMessageUntilAPortReplacesIt)
 {
     std::mutex lock;
     std::vector<std::vector<std::uint8_t>> sunk;
-    sender.setSink ("TD-3-MO midi out", [&] (const juce::MidiMessage& message) {
+    sender.setSink ("TD-3-MO midi out", [&] (const juce::MidiMessage& message)
+                    {
         const std::lock_guard<std::mutex> hold (lock);
-        sunk.push_back (bytesOf (message));
-    });
+        sunk.push_back (bytesOf (message)); });
     EXPECT_EQ (sender.getPort().name, "TD-3-MO midi out");
     EXPECT_EQ (sender.getPort().identifier, "@sink");
     EXPECT_TRUE (sender.isConfigured());

@@ -18,7 +18,7 @@ namespace qarn::test
         const char* name;
         const char* before;   // sketch notation
         PatternEdit edit;
-        const char* after;    // the steps of the result, trailing rests left out
+        const char* after;   // the steps of the result, trailing rests left out
         std::int32_t stepCount = 16;
     };
 

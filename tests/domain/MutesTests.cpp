@@ -11,7 +11,13 @@ using qarn::test::sketchOf;
 
 TEST (AudibleMutedSteps, CountsMutedNotesAndTiesThatPlay)
 {
-    const struct { const char* name; const char* pattern; std::int32_t stepCount; std::uint32_t mask, expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const char* pattern;
+        std::int32_t stepCount;
+        std::uint32_t mask, expected;
+    } cases[] = {
         { "empty mask", "30 - 31", 16, 0, 0 },
         { "notes and ties", "30 - 31 .", 16, 0b1111, 0b0111 },
         { "muted rests are silent anyway", ". . 31", 16, 0b011, 0 },
@@ -27,7 +33,13 @@ TEST (AudibleMutedSteps, CountsMutedNotesAndTiesThatPlay)
 
 TEST (RestMutedSteps, SilencesMutedStepsAndTheTiesThatHoldThem)
 {
-    const struct { const char* name; const char* pattern; std::uint32_t mask; const char* expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const char* pattern;
+        std::uint32_t mask;
+        const char* expected;
+    } cases[] = {
         { "a muted note in the middle", "30 31 32 - - 33", 0b000100, "30 31 . . . 33" },
         { "muting the first step silences the held note", "30a - - 31", 0b0001, ". . . 31" },
         { "a muted tie silences the rest of the note", "30 - - 31", 0b0010, "30 . . 31" },

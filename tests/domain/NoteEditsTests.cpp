@@ -22,21 +22,39 @@ namespace
 TEST (NoteEdits, PlaceNote)
 {
     checkEdits ({
-        { "inside a longer note splits it", "36 - - - - - -", [] (auto p) { return placeNote (p, 3, 40); }, "36 - - 40" },
-        { "on a rest takes no accent or slide", "36as .", [] (auto p) { return placeNote (p, 1, 40); }, "36as 40" },
-        { "on a note keeps the step's accent and slide", "36as", [] (auto p) { return placeNote (p, 0, 40); }, "40as" },
-        { "on a tie gives a plain note", "36as - -", [] (auto p) { return placeNote (p, 1, 40); }, "36as 40" },
-        { "ties after the step stop at the next note", "36 - 38 - -", [] (auto p) { return placeNote (p, 0, 30); }, "30 . 38 - -" },
-        { "on step 15", "", [] (auto p) { return placeNote (p, 15, 0); }, ". . . . . . . . . . . . . . . 0" },
+        { "inside a longer note splits it", "36 - - - - - -", [] (auto p)
+          { return placeNote (p, 3, 40); },
+          "36 - - 40" },
+        { "on a rest takes no accent or slide", "36as .", [] (auto p)
+          { return placeNote (p, 1, 40); },
+          "36as 40" },
+        { "on a note keeps the step's accent and slide", "36as", [] (auto p)
+          { return placeNote (p, 0, 40); },
+          "40as" },
+        { "on a tie gives a plain note", "36as - -", [] (auto p)
+          { return placeNote (p, 1, 40); },
+          "36as 40" },
+        { "ties after the step stop at the next note", "36 - 38 - -", [] (auto p)
+          { return placeNote (p, 0, 30); },
+          "30 . 38 - -" },
+        { "on step 15", "", [] (auto p)
+          { return placeNote (p, 15, 0); },
+          ". . . . . . . . . . . . . . . 0" },
     });
 }
 
 TEST (NoteEdits, SetNoteAt)
 {
     checkEdits ({
-        { "re-pitches the whole tied note in place", "30 36as - - . 40", [] (auto p) { return setNoteAt (p, 2, 38); }, "30 38as - - . 40" },
-        { "on a rest places a one-step note", "36 . .", [] (auto p) { return setNoteAt (p, 2, 40); }, "36 . 40" },
-        { "in a span that starts with a tie places a note", ". - - 40", [] (auto p) { return setNoteAt (p, 1, 38); }, ". 38 . 40" },
+        { "re-pitches the whole tied note in place", "30 36as - - . 40", [] (auto p)
+          { return setNoteAt (p, 2, 38); },
+          "30 38as - - . 40" },
+        { "on a rest places a one-step note", "36 . .", [] (auto p)
+          { return setNoteAt (p, 2, 40); },
+          "36 . 40" },
+        { "in a span that starts with a tie places a note", ". - - 40", [] (auto p)
+          { return setNoteAt (p, 1, 38); },
+          ". 38 . 40" },
     });
 
     const auto p = sketch ("36as - - 40");
@@ -51,16 +69,26 @@ TEST (NoteEdits, SetNoteAt)
 TEST (NoteEdits, MoveNote)
 {
     checkEdits ({
-        { "three steps to the last step", ". . . . . . . . . . . . . 36 - -", [] (auto p) { return moveNote (p, 13, 15, 36); },
+        { "three steps to the last step", ". . . . . . . . . . . . . 36 - -", [] (auto p)
+          { return moveNote (p, 13, 15, 36); },
           ". . . . . . . . . . . . . . . 36" },
-        { "two steps to the last step", ". . . . . . . . . . . . . . 36 -", [] (auto p) { return moveNote (p, 14, 15, 38); },
+        { "two steps to the last step", ". . . . . . . . . . . . . . 36 -", [] (auto p)
+          { return moveNote (p, 14, 15, 38); },
           ". . . . . . . . . . . . . . . 38" },
         // Step 4 keeps its own accent and slide; the tie at 6 becomes a rest, so step 7's tie
         // starts a span of its own.
-        { "over another note", "36 - . . 40as - - -", [] (auto p) { return moveNote (p, 0, 4, 38); }, ". . . . 38as - . -" },
-        { "left over its own steps", ". . 36 - - 40", [] (auto p) { return moveNote (p, 2, 0, 30); }, "30 - - . . 40" },
-        { "re-pitch in place keeps accent and slide", "36as - 40", [] (auto p) { return moveNote (p, 0, 0, 31); }, "31as - 40" },
-        { "a moved note leaves its accent and slide behind", "36as - . .", [] (auto p) { return moveNote (p, 0, 2, 36); }, ". . 36 -" },
+        { "over another note", "36 - . . 40as - - -", [] (auto p)
+          { return moveNote (p, 0, 4, 38); },
+          ". . . . 38as - . -" },
+        { "left over its own steps", ". . 36 - - 40", [] (auto p)
+          { return moveNote (p, 2, 0, 30); },
+          "30 - - . . 40" },
+        { "re-pitch in place keeps accent and slide", "36as - 40", [] (auto p)
+          { return moveNote (p, 0, 0, 31); },
+          "31as - 40" },
+        { "a moved note leaves its accent and slide behind", "36as - . .", [] (auto p)
+          { return moveNote (p, 0, 2, 36); },
+          ". . 36 -" },
     });
 
     const auto spans = noteSpans (moveNote (sketch ("36 - . . 40as - - -"), 0, 4, 38));
@@ -68,65 +96,108 @@ TEST (NoteEdits, MoveNote)
     EXPECT_EQ (spans[1], (NoteSpan { 7, 7, 24, true }));
 
     checkRefusals (sketch ("36 - . 40"), {
-        { "from a rest", [] (auto p) { return moveNote (p, 2, 5, 30); } },
-        { "from inside a note", [] (auto p) { return moveNote (p, 1, 5, 30); } },
-        { "to a negative step", [] (auto p) { return moveNote (p, 0, -1, 30); } },
-        { "to step 16", [] (auto p) { return moveNote (p, 0, 16, 30); } },
-        { "with a pitch above 48", [] (auto p) { return moveNote (p, 0, 5, 49); } },
-    });
+                                             { "from a rest", [] (auto p)
+                                               { return moveNote (p, 2, 5, 30); } },
+                                             { "from inside a note", [] (auto p)
+                                               { return moveNote (p, 1, 5, 30); } },
+                                             { "to a negative step", [] (auto p)
+                                               { return moveNote (p, 0, -1, 30); } },
+                                             { "to step 16", [] (auto p)
+                                               { return moveNote (p, 0, 16, 30); } },
+                                             { "with a pitch above 48", [] (auto p)
+                                               { return moveNote (p, 0, 5, 49); } },
+                                         });
 }
 
 TEST (NoteEdits, SetNoteLengthAndDelete)
 {
     checkEdits ({
-        { "end before the start gives one step", ". . 36 - - .", [] (auto p) { return setNoteLength (p, 2, 0); }, ". . 36" },
-        { "end past 15 runs to step 15", ". . 36", [] (auto p) { return setNoteLength (p, 2, 40); },
+        { "end before the start gives one step", ". . 36 - - .", [] (auto p)
+          { return setNoteLength (p, 2, 0); },
+          ". . 36" },
+        { "end past 15 runs to step 15", ". . 36", [] (auto p)
+          { return setNoteLength (p, 2, 40); },
           ". . 36 - - - - - - - - - - - - -" },
-        { "lengthened over a later note", "36 . 40 . 41", [] (auto p) { return setNoteLength (p, 0, 2); }, "36 - - . 41" },
-        { "joins a following tied run", "36 . 40 - -", [] (auto p) { return setNoteLength (p, 0, 2); }, "36 - - - -" },
-        { "shortened leaves rests", "36as - - - 40", [] (auto p) { return setNoteLength (p, 0, 1); }, "36as - . . 40" },
-        { "delete at the start", "36 - - 40", [] (auto p) { return deleteNoteAt (p, 0); }, ". . . 40" },
+        { "lengthened over a later note", "36 . 40 . 41", [] (auto p)
+          { return setNoteLength (p, 0, 2); },
+          "36 - - . 41" },
+        { "joins a following tied run", "36 . 40 - -", [] (auto p)
+          { return setNoteLength (p, 0, 2); },
+          "36 - - - -" },
+        { "shortened leaves rests", "36as - - - 40", [] (auto p)
+          { return setNoteLength (p, 0, 1); },
+          "36as - . . 40" },
+        { "delete at the start", "36 - - 40", [] (auto p)
+          { return deleteNoteAt (p, 0); },
+          ". . . 40" },
     });
 
     checkRefusals (sketch ("36 - - 40"), {
-        { "length from inside a note", [] (auto p) { return setNoteLength (p, 1, 5); } },
-        { "length from a negative step", [] (auto p) { return setNoteLength (p, -1, 5); } },
-        { "delete on the second step of a tied note", [] (auto p) { return deleteNoteAt (p, 1); } },
-        { "delete past the steps", [] (auto p) { return deleteNoteAt (p, 16); } },
-    });
+                                             { "length from inside a note", [] (auto p)
+                                               { return setNoteLength (p, 1, 5); } },
+                                             { "length from a negative step", [] (auto p)
+                                               { return setNoteLength (p, -1, 5); } },
+                                             { "delete on the second step of a tied note", [] (auto p)
+                                               { return deleteNoteAt (p, 1); } },
+                                             { "delete past the steps", [] (auto p)
+                                               { return deleteNoteAt (p, 16); } },
+                                         });
 }
 
 TEST (NoteEdits, AccentAndSlide)
 {
     checkEdits ({
-        { "accent on", "36 -", [] (auto p) { return setAccent (p, 0, true); }, "36a -" },
-        { "slide off clears it", "36as", [] (auto p) { return setSlide (p, 0, false); }, "36a" },
+        { "accent on", "36 -", [] (auto p)
+          { return setAccent (p, 0, true); },
+          "36a -" },
+        { "slide off clears it", "36as", [] (auto p)
+          { return setSlide (p, 0, false); },
+          "36a" },
     });
     checkRefusals (sketch ("36 - ."), {
-        { "accent on a tie", [] (auto p) { return setAccent (p, 1, true); } },
-        { "slide on a rest", [] (auto p) { return setSlide (p, 2, true); } },
-        { "accent on step -1", [] (auto p) { return setAccent (p, -1, true); } },
-        { "slide on step 16", [] (auto p) { return setSlide (p, 16, true); } },
-    });
+                                          { "accent on a tie", [] (auto p)
+                                            { return setAccent (p, 1, true); } },
+                                          { "slide on a rest", [] (auto p)
+                                            { return setSlide (p, 2, true); } },
+                                          { "accent on step -1", [] (auto p)
+                                            { return setAccent (p, -1, true); } },
+                                          { "slide on step 16", [] (auto p)
+                                            { return setSlide (p, 16, true); } },
+                                      });
 }
 
 TEST (NoteEdits, SetTie)
 {
     checkEdits ({
-        { "a rest after a note extends it", "36 .", [] (auto p) { return setTie (p, 1, true); }, "36 -" },
-        { "a note after a note joins it", "36 40as", [] (auto p) { return setTie (p, 1, true); }, "36 -" },
-        { "off gives the tied pitch without accent or slide", "36as - -", [] (auto p) { return setTie (p, 2, false); }, "36as - 36" },
+        { "a rest after a note extends it", "36 .", [] (auto p)
+          { return setTie (p, 1, true); },
+          "36 -" },
+        { "a note after a note joins it", "36 40as", [] (auto p)
+          { return setTie (p, 1, true); },
+          "36 -" },
+        { "off gives the tied pitch without accent or slide", "36as - -", [] (auto p)
+          { return setTie (p, 2, false); },
+          "36as - 36" },
         // The tie continues a plain rest, which sounds C2.
-        { "off after a plain rest gives 24", ". - 40", [] (auto p) { return setTie (p, 1, false); }, ". 24 40" },
-        { "off on ties running back past step 0", "- - 40", [] (auto p) { return setTie (p, 1, false); }, "- 24 40" },
+        { "off after a plain rest gives 24", ". - 40", [] (auto p)
+          { return setTie (p, 1, false); },
+          ". 24 40" },
+        { "off on ties running back past step 0", "- - 40", [] (auto p)
+          { return setTie (p, 1, false); },
+          "- 24 40" },
     });
     checkRefusals (sketch ("36 - . 40"), {
-        { "on at step 0", [] (auto p) { return setTie (p, 0, true); } },
-        { "on after a rest", [] (auto p) { return setTie (p, 3, true); } },
-        { "on an existing tie", [] (auto p) { return setTie (p, 1, true); } },
-        { "off on a note", [] (auto p) { return setTie (p, 0, false); } },
-        { "on a negative step", [] (auto p) { return setTie (p, INT_MIN, true); } },
-    });
+                                             { "on at step 0", [] (auto p)
+                                               { return setTie (p, 0, true); } },
+                                             { "on after a rest", [] (auto p)
+                                               { return setTie (p, 3, true); } },
+                                             { "on an existing tie", [] (auto p)
+                                               { return setTie (p, 1, true); } },
+                                             { "off on a note", [] (auto p)
+                                               { return setTie (p, 0, false); } },
+                                             { "on a negative step", [] (auto p)
+                                               { return setTie (p, INT_MIN, true); } },
+                                         });
 }
 
 TEST (NoteEdits, TieOffAfterARestHoldingAnEntryTakesItsPitchPlain)
@@ -145,29 +216,47 @@ TEST (NoteEdits, TieOffAfterARestHoldingAnEntryTakesItsPitchPlain)
 TEST (NoteEdits, BreakTieAt)
 {
     checkEdits ({
-        { "splits and re-pitches the step", ". . . . 36a - - -", [] (auto p) { return breakTieAt (p, 6, 40); }, ". . . . 36a 36 40 36" },
-        { "re-pitches the first step keeping its accent", "36a - -", [] (auto p) { return breakTieAt (p, 0, 30); }, "30a 36 36" },
+        { "splits and re-pitches the step", ". . . . 36a - - -", [] (auto p)
+          { return breakTieAt (p, 6, 40); },
+          ". . . . 36a 36 40 36" },
+        { "re-pitches the first step keeping its accent", "36a - -", [] (auto p)
+          { return breakTieAt (p, 0, 30); },
+          "30a 36 36" },
     });
     checkRefusals (sketch (". - - 36"), {
-        { "a span that starts with a tie", [] (auto p) { return breakTieAt (p, 2, 30); } },
-        { "a rest", [] (auto p) { return breakTieAt (p, 0, 30); } },
-        { "past the steps", [] (auto p) { return breakTieAt (p, 16, 30); } },
-        { "a pitch below 0", [] (auto p) { return breakTieAt (p, 3, -1); } },
-    });
+                                            { "a span that starts with a tie", [] (auto p)
+                                              { return breakTieAt (p, 2, 30); } },
+                                            { "a rest", [] (auto p)
+                                              { return breakTieAt (p, 0, 30); } },
+                                            { "past the steps", [] (auto p)
+                                              { return breakTieAt (p, 16, 30); } },
+                                            { "a pitch below 0", [] (auto p)
+                                              { return breakTieAt (p, 3, -1); } },
+                                        });
 }
 
 TEST (NoteEdits, RotateSteps)
 {
     checkEdits ({
-        { "left within the step count", "36 38 40 41 43 45 47 48 30 31", [] (auto p) { return rotateSteps (p, -1); },
+        { "left within the step count", "36 38 40 41 43 45 47 48 30 31", [] (auto p)
+          { return rotateSteps (p, -1); },
           "38 40 41 43 45 47 48 36 30 31", 8 },
-        { "right carries ties along", "36 - . 40", [] (auto p) { return rotateSteps (p, 1); }, "40 36 - .", 4 },
-        { "more than the step count wraps", "36 - . 40", [] (auto p) { return rotateSteps (p, 9); }, "40 36 - .", 4 },
-        { "a step count above 16 plays sixteen", "36", [] (auto p) { return rotateSteps (p, 1); }, ". 36", 40 },
+        { "right carries ties along", "36 - . 40", [] (auto p)
+          { return rotateSteps (p, 1); },
+          "40 36 - .", 4 },
+        { "more than the step count wraps", "36 - . 40", [] (auto p)
+          { return rotateSteps (p, 9); },
+          "40 36 - .", 4 },
+        { "a step count above 16 plays sixteen", "36", [] (auto p)
+          { return rotateSteps (p, 1); },
+          ". 36", 40 },
     });
-    checkRefusals (sketch ("36 - 40"), { { "amount 0", [] (auto p) { return rotateSteps (p, 0); } } });
-    checkRefusals (sketch ("36 - 40", 1), { { "step count 1", [] (auto p) { return rotateSteps (p, 3); } } });
-    checkRefusals (sketch ("36 - 40", 0), { { "step count 0", [] (auto p) { return rotateSteps (p, 3); } } });
+    checkRefusals (sketch ("36 - 40"), { { "amount 0", [] (auto p)
+                                           { return rotateSteps (p, 0); } } });
+    checkRefusals (sketch ("36 - 40", 1), { { "step count 1", [] (auto p)
+                                              { return rotateSteps (p, 3); } } });
+    checkRefusals (sketch ("36 - 40", 0), { { "step count 0", [] (auto p)
+                                              { return rotateSteps (p, 3); } } });
 
     // Extreme amounts wrap without overflow: INT_MIN is a multiple of 8, INT_MAX is -1 modulo 8.
     const auto p = sketch ("36 38 40 41 43 45 47 48", 8);
@@ -178,32 +267,60 @@ TEST (NoteEdits, RotateSteps)
 TEST (NoteEdits, TransposeAllFoldsBackAnOctaveAtTheEnds)
 {
     checkEdits ({
-        { "up past 48", "46", [] (auto p) { return transposeAll (p, 5); }, "39" },
-        { "down past 0", "1", [] (auto p) { return transposeAll (p, -3); }, "10" },
-        { "more than an octave out stays", "40", [] (auto p) { return transposeAll (p, 30); }, "40" },
-        { "far down stays", "10", [] (auto p) { return transposeAll (p, -30); }, "10" },
-        { "every note, past the step count too", "30as - . 31", [] (auto p) { return transposeAll (p, 2); }, "32as - . 33", 2 },
-        { "extreme amounts change nothing", "30", [] (auto p) { return transposeAll (p, INT_MIN); }, "30" },
+        { "up past 48", "46", [] (auto p)
+          { return transposeAll (p, 5); },
+          "39" },
+        { "down past 0", "1", [] (auto p)
+          { return transposeAll (p, -3); },
+          "10" },
+        { "more than an octave out stays", "40", [] (auto p)
+          { return transposeAll (p, 30); },
+          "40" },
+        { "far down stays", "10", [] (auto p)
+          { return transposeAll (p, -30); },
+          "10" },
+        { "every note, past the step count too", "30as - . 31", [] (auto p)
+          { return transposeAll (p, 2); },
+          "32as - . 33", 2 },
+        { "extreme amounts change nothing", "30", [] (auto p)
+          { return transposeAll (p, INT_MIN); },
+          "30" },
     });
 }
 
 TEST (NoteEdits, TransposeClampsTheAmountToKeepTheShape)
 {
     checkEdits ({
-        { "selected 30 and 44 up 12 move 4", "30 44 20", [] (auto p) { return transposeSelected (p, 0b011, 12); }, "34 48 20" },
-        { "selected down clamps at the lowest", "30 5 2", [] (auto p) { return transposeSelected (p, 0b011, -12); }, "25 0 2" },
-        { "bits past 15 select nothing more", "30", [] (auto p) { return transposeSelected (p, 0xFFFF0001u, 1); }, "31" },
-        { "in range ignores notes past the step count", "30 44 . 47", [] (auto p) { return transposeInRange (p, 12); }, "34 48 . 47", 2 },
-        { "in range down", "5 20 - .", [] (auto p) { return transposeInRange (p, -12); }, "0 15 - ." },
-        { "in range with the lowest amount", "5 20", [] (auto p) { return transposeInRange (p, INT_MIN); }, "0 15" },
+        { "selected 30 and 44 up 12 move 4", "30 44 20", [] (auto p)
+          { return transposeSelected (p, 0b011, 12); },
+          "34 48 20" },
+        { "selected down clamps at the lowest", "30 5 2", [] (auto p)
+          { return transposeSelected (p, 0b011, -12); },
+          "25 0 2" },
+        { "bits past 15 select nothing more", "30", [] (auto p)
+          { return transposeSelected (p, 0xFFFF0001u, 1); },
+          "31" },
+        { "in range ignores notes past the step count", "30 44 . 47", [] (auto p)
+          { return transposeInRange (p, 12); },
+          "34 48 . 47", 2 },
+        { "in range down", "5 20 - .", [] (auto p)
+          { return transposeInRange (p, -12); },
+          "0 15 - ." },
+        { "in range with the lowest amount", "5 20", [] (auto p)
+          { return transposeInRange (p, INT_MIN); },
+          "0 15" },
     });
 
     checkRefusals (sketch ("30 - . 48"), {
-        { "selection of a tie and a rest", [] (auto p) { return transposeSelected (p, 0b0110, 5); } },
-        { "empty selection", [] (auto p) { return transposeSelected (p, 0, 5); } },
-        { "already at the top", [] (auto p) { return transposeInRange (p, 1); } },
-        { "amount 0", [] (auto p) { return transposeInRange (p, 0); } },
-    });
+                                             { "selection of a tie and a rest", [] (auto p)
+                                               { return transposeSelected (p, 0b0110, 5); } },
+                                             { "empty selection", [] (auto p)
+                                               { return transposeSelected (p, 0, 5); } },
+                                             { "already at the top", [] (auto p)
+                                               { return transposeInRange (p, 1); } },
+                                             { "amount 0", [] (auto p)
+                                               { return transposeInRange (p, 0); } },
+                                         });
 
     auto unit = sketch ("21 30");
     unit.entries[0].note = 0x95;
@@ -228,35 +345,57 @@ TEST (NoteEdits, UpwardTransposeWithANoteAboveTheRangeNeverMovesDown)
 TEST (NoteEdits, TransposeByDegrees)
 {
     checkEdits ({
-        { "E to F and F# to G", "4 6 - .", [] (auto p) { return transposeByDegrees (p, cMajor, 1); }, "5 7 - ." },
-        { "down to the scale note below", "5 6", [] (auto p) { return transposeByDegrees (p, cMajor, -1); }, "4 5" },
-        { "only the playing steps", "4 6", [] (auto p) { return transposeByDegrees (p, cMajor, 1); }, "5 6", 1 },
-        { "selected steps of all sixteen", "4 6 9", [] (auto p) { return transposeSelectedByDegrees (p, 0b101, cMajor, 1); }, "5 6 11", 1 },
+        { "E to F and F# to G", "4 6 - .", [] (auto p)
+          { return transposeByDegrees (p, cMajor, 1); },
+          "5 7 - ." },
+        { "down to the scale note below", "5 6", [] (auto p)
+          { return transposeByDegrees (p, cMajor, -1); },
+          "4 5" },
+        { "only the playing steps", "4 6", [] (auto p)
+          { return transposeByDegrees (p, cMajor, 1); },
+          "5 6", 1 },
+        { "selected steps of all sixteen", "4 6 9", [] (auto p)
+          { return transposeSelectedByDegrees (p, 0b101, cMajor, 1); },
+          "5 6 11", 1 },
     });
 
     checkRefusals (sketch ("30 48 40"), {
-        { "a note at 48 going up holds back all", [] (auto p) { return transposeByDegrees (p, cMajor, 1); } },
-        { "a selected note at 48 going up", [] (auto p) { return transposeSelectedByDegrees (p, 0b010, cMajor, 1); } },
-        { "empty scale", [] (auto p) { return transposeByDegrees (p, ScaleSpec { 0, 0 }, -1); } },
-        { "direction 0", [] (auto p) { return transposeByDegrees (p, cMajor, 0); } },
-        { "selection of rests only", [] (auto p) { return transposeSelectedByDegrees (p, 0xFF00, cMajor, -1); } },
-    });
+                                            { "a note at 48 going up holds back all", [] (auto p)
+                                              { return transposeByDegrees (p, cMajor, 1); } },
+                                            { "a selected note at 48 going up", [] (auto p)
+                                              { return transposeSelectedByDegrees (p, 0b010, cMajor, 1); } },
+                                            { "empty scale", [] (auto p)
+                                              { return transposeByDegrees (p, ScaleSpec { 0, 0 }, -1); } },
+                                            { "direction 0", [] (auto p)
+                                              { return transposeByDegrees (p, cMajor, 0); } },
+                                            { "selection of rests only", [] (auto p)
+                                              { return transposeSelectedByDegrees (p, 0xFF00, cMajor, -1); } },
+                                        });
 }
 
 TEST (NoteEdits, OutOfRangeStepsAndPitchesAreRefused)
 {
     const auto p = sketch ("36as - . 40 - 41s");
     checkRefusals (p, {
-        { "place at -1", [] (auto x) { return placeNote (x, -1, 30); } },
-        { "place at 16", [] (auto x) { return placeNote (x, 16, 30); } },
-        { "place at INT_MAX", [] (auto x) { return placeNote (x, INT_MAX, 30); } },
-        { "place pitch -1", [] (auto x) { return placeNote (x, 2, -1); } },
-        { "place pitch 49", [] (auto x) { return placeNote (x, 2, 49); } },
-        { "place pitch 0x95", [] (auto x) { return placeNote (x, 2, 0x95); } },
-        { "set note at -3", [] (auto x) { return setNoteAt (x, -3, 30); } },
-        { "set note pitch 300", [] (auto x) { return setNoteAt (x, 0, 300); } },
-        { "tie off at 99", [] (auto x) { return setTie (x, 99, false); } },
-    });
+                          { "place at -1", [] (auto x)
+                            { return placeNote (x, -1, 30); } },
+                          { "place at 16", [] (auto x)
+                            { return placeNote (x, 16, 30); } },
+                          { "place at INT_MAX", [] (auto x)
+                            { return placeNote (x, INT_MAX, 30); } },
+                          { "place pitch -1", [] (auto x)
+                            { return placeNote (x, 2, -1); } },
+                          { "place pitch 49", [] (auto x)
+                            { return placeNote (x, 2, 49); } },
+                          { "place pitch 0x95", [] (auto x)
+                            { return placeNote (x, 2, 0x95); } },
+                          { "set note at -3", [] (auto x)
+                            { return setNoteAt (x, -3, 30); } },
+                          { "set note pitch 300", [] (auto x)
+                            { return setNoteAt (x, 0, 300); } },
+                          { "tie off at 99", [] (auto x)
+                            { return setTie (x, 99, false); } },
+                      });
 }
 
 TEST (NoteEditHelpers, SpansAndTiedPitch)
@@ -287,12 +426,18 @@ namespace
     // Every edit with arguments drawn from a range a little wider than the valid one on each side.
     Pattern randomEdit (const Pattern& p, TestRandom& random, std::string& name)
     {
-        const auto step = [&random] { return random.between (-3, 19); };
-        const auto pitch = [&random] { return random.between (-2, 50); };
-        const auto on = [&random] { return random.chance (50); };
-        const auto selection = [&random] { return static_cast<std::uint32_t> (random.next()); };
-        const auto direction = [&random] { return random.between (-2, 2); };
-        const auto scale = [&random] {
+        const auto step = [&random]
+        { return random.between (-3, 19); };
+        const auto pitch = [&random]
+        { return random.between (-2, 50); };
+        const auto on = [&random]
+        { return random.chance (50); };
+        const auto selection = [&random]
+        { return static_cast<std::uint32_t> (random.next()); };
+        const auto direction = [&random]
+        { return random.between (-2, 2); };
+        const auto scale = [&random]
+        {
             const auto& table = scaleTable();
             const auto row = random.between (-1, static_cast<std::int32_t> (table.size()) - 1);
             return ScaleSpec { random.between (0, 11), row < 0 ? std::uint16_t { 0 } : table[static_cast<std::size_t> (row)].mask };
@@ -300,22 +445,67 @@ namespace
 
         switch (random.between (0, 14))
         {
-            case 0: name = "placeNote"; return placeNote (p, step(), pitch());
-            case 1: name = "setNoteAt"; return setNoteAt (p, step(), pitch());
-            case 2: { name = "moveNote"; const auto from = step(); return moveNote (p, from, step(), pitch()); }
-            case 3: { name = "setNoteLength"; const auto start = step(); return setNoteLength (p, start, step()); }
-            case 4: name = "deleteNoteAt"; return deleteNoteAt (p, step());
-            case 5: { name = "setAccent"; const auto s = step(); return setAccent (p, s, on()); }
-            case 6: { name = "setSlide"; const auto s = step(); return setSlide (p, s, on()); }
-            case 7: { name = "setTie"; const auto s = step(); return setTie (p, s, on()); }
-            case 8: { name = "breakTieAt"; const auto s = step(); return breakTieAt (p, s, pitch()); }
-            case 9: name = "rotateSteps"; return rotateSteps (p, random.between (-20, 20));
-            case 10: name = "transposeAll"; return transposeAll (p, random.between (-60, 60));
-            case 11: name = "transposeInRange"; return transposeInRange (p, random.between (-60, 60));
-            case 12: { name = "transposeSelected"; const auto s = selection(); return transposeSelected (p, s, random.between (-60, 60)); }
-            case 13: { name = "transposeByDegrees"; const auto sc = scale(); return transposeByDegrees (p, sc, direction()); }
-            default: { name = "transposeSelectedByDegrees"; const auto s = selection(); const auto sc = scale();
-                       return transposeSelectedByDegrees (p, s, sc, direction()); }
+        case 0: name = "placeNote"; return placeNote (p, step(), pitch());
+        case 1: name = "setNoteAt"; return setNoteAt (p, step(), pitch());
+        case 2:
+        {
+            name = "moveNote";
+            const auto from = step();
+            return moveNote (p, from, step(), pitch());
+        }
+        case 3:
+        {
+            name = "setNoteLength";
+            const auto start = step();
+            return setNoteLength (p, start, step());
+        }
+        case 4: name = "deleteNoteAt"; return deleteNoteAt (p, step());
+        case 5:
+        {
+            name = "setAccent";
+            const auto s = step();
+            return setAccent (p, s, on());
+        }
+        case 6:
+        {
+            name = "setSlide";
+            const auto s = step();
+            return setSlide (p, s, on());
+        }
+        case 7:
+        {
+            name = "setTie";
+            const auto s = step();
+            return setTie (p, s, on());
+        }
+        case 8:
+        {
+            name = "breakTieAt";
+            const auto s = step();
+            return breakTieAt (p, s, pitch());
+        }
+        case 9: name = "rotateSteps"; return rotateSteps (p, random.between (-20, 20));
+        case 10: name = "transposeAll"; return transposeAll (p, random.between (-60, 60));
+        case 11: name = "transposeInRange"; return transposeInRange (p, random.between (-60, 60));
+        case 12:
+        {
+            name = "transposeSelected";
+            const auto s = selection();
+            return transposeSelected (p, s, random.between (-60, 60));
+        }
+        case 13:
+        {
+            name = "transposeByDegrees";
+            const auto sc = scale();
+            return transposeByDegrees (p, sc, direction());
+        }
+        default:
+        {
+            name = "transposeSelectedByDegrees";
+            const auto s = selection();
+            const auto sc = scale();
+            return transposeSelectedByDegrees (p, s, sc, direction());
+        }
         }
     }
 }

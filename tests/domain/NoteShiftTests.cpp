@@ -140,7 +140,8 @@ TEST (ShiftSelectedNotes, EveryShiftGivesAPlayablePattern)
     const char* patterns[] = { "30as - . 40 - - 12 . 48a - . 0s", "- 30 31 32 . - 33s 34 - - - - 35 . 36 37",
                                "30 . . . 31 - . . 32 . . . 33 - - -" };
     std::uint32_t state = 12345;
-    const auto next = [&state] { state = state * 1103515245u + 12345u; return state >> 8; };
+    const auto next = [&state]
+    { state = state * 1103515245u + 12345u; return state >> 8; };
 
     for (const auto* text : patterns)
         for (const auto stepCount : { 16, 11, 5, 1 })
@@ -177,7 +178,13 @@ TEST (ShiftSelectedNotes, EveryShiftGivesAPlayablePattern)
 
 TEST (ShiftWrapLength, PlayingLengthUnlessASelectedNoteReachesPast)
 {
-    const struct { const char* pattern; std::int32_t stepCount; std::uint32_t selection; std::int32_t expected; } cases[] = {
+    const struct
+    {
+        const char* pattern;
+        std::int32_t stepCount;
+        std::uint32_t selection;
+        std::int32_t expected;
+    } cases[] = {
         { "30 . 31 -", 4, bit (0) | bit (2), 4 },
         { "30 . 31 - -", 4, bit (2), 16 },
         { "30 . 31 - -", 4, bit (0), 4 },   // the span reaching past is not selected

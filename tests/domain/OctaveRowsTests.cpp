@@ -87,10 +87,19 @@ TEST (FixNoteRows, WritesRowsOfNoteSpansOnly)
 
 TEST (OctaveRowOf, RoundsTowardsTheLowerRowBelowTheRoot)
 {
-    const struct { std::int32_t pitch, root, expected; } cases[] = {
-        { 24, 0, 2 },  { 23, 0, 1 },  { 48, 0, 4 },
-        { 5, 5, 0 },   { 4, 5, -1 },  { 0, 11, -1 },  { 48, 11, 3 },
-        { 0, INT_MAX, -178956971 },   { 48, INT_MIN, 178956974 },
+    const struct
+    {
+        std::int32_t pitch, root, expected;
+    } cases[] = {
+        { 24, 0, 2 },
+        { 23, 0, 1 },
+        { 48, 0, 4 },
+        { 5, 5, 0 },
+        { 4, 5, -1 },
+        { 0, 11, -1 },
+        { 48, 11, 3 },
+        { 0, INT_MAX, -178956971 },
+        { 48, INT_MIN, 178956974 },
     };
     for (const auto& c : cases)
     {
@@ -101,12 +110,15 @@ TEST (OctaveRowOf, RoundsTowardsTheLowerRowBelowTheRoot)
 
 TEST (FoldPitch, KeepsThePitchClassInsideC0ToC4)
 {
-    const struct { std::int32_t pitchClass, row, root, expected; } cases[] = {
+    const struct
+    {
+        std::int32_t pitchClass, row, root, expected;
+    } cases[] = {
         { 0, 2, 0, 24 },
-        { 1, 4, 0, 37 },    // 49 folds down
+        { 1, 4, 0, 37 },   // 49 folds down
         { 0, 4, 0, 48 },
-        { 11, -1, 0, 11 },  // -1 folds up
-        { 9, 3, 5, 38 },    // 50 folds down to D3
+        { 11, -1, 0, 11 },   // -1 folds up
+        { 9, 3, 5, 38 },     // 50 folds down to D3
         { 0, -1, 1, 1 },
         { 11, 4, 11, 46 },
         { 5, INT_MAX, 0, 41 },
@@ -121,8 +133,17 @@ TEST (FoldPitch, KeepsThePitchClassInsideC0ToC4)
 
 TEST (ClampPitch, ClearsBitSevenAndStopsAtC4)
 {
-    const struct { std::uint8_t note; std::int32_t expected; } cases[] = {
-        { 0x95, 21 }, { 60, 48 }, { 48, 48 }, { 0, 0 }, { 0xff, 48 }, { 0x80, 0 },
+    const struct
+    {
+        std::uint8_t note;
+        std::int32_t expected;
+    } cases[] = {
+        { 0x95, 21 },
+        { 60, 48 },
+        { 48, 48 },
+        { 0, 0 },
+        { 0xff, 48 },
+        { 0x80, 0 },
     };
     for (const auto& c : cases)
     {

@@ -22,7 +22,10 @@ namespace
         return encoded.bytes.value_or (Bytes {});
     }
 
-    Bytes emptyDump() { return encodeOrFail (makeEmptyPattern()); }
+    Bytes emptyDump()
+    {
+        return encodeOrFail (makeEmptyPattern());
+    }
 
     Bytes with (Bytes bytes, std::initializer_list<std::pair<std::size_t, std::uint8_t>> changes)
     {
@@ -37,7 +40,10 @@ namespace
         return bytes;
     }
 
-    DecodedPatternDump decode (const Bytes& bytes) { return decodePatternDump (bytes.data(), bytes.size()); }
+    DecodedPatternDump decode (const Bytes& bytes)
+    {
+        return decodePatternDump (bytes.data(), bytes.size());
+    }
 
     // A dump that uses every field: notes with bit 7, accents, slides, ties, a rest that holds
     // an entry, triplet timing, a short step count and carried bytes that are all different.
@@ -92,14 +98,25 @@ TEST (PatternDump, EncodesEveryField)
         std::uint8_t first;
         std::uint8_t second;
     } pairs[] = {
-        { 8, 0x01, 0x02 },    { 10, 0x03, 0x04 },  { 12, 0x09, 0x05 },  { 14, 0x02, 0x04 },
-        { 42, 0x03, 0x00 },   { 44, 0x00, 0x01 },  { 46, 0x00, 0x00 },  { 74, 0x00, 0x01 },
-        { 76, 0x00, 0x00 },   { 106, 0x00, 0x01 }, { 108, 0x00, 0x01 }, { 110, 0x00, 0x0b },
+        { 8, 0x01, 0x02 },
+        { 10, 0x03, 0x04 },
+        { 12, 0x09, 0x05 },
+        { 14, 0x02, 0x04 },
+        { 42, 0x03, 0x00 },
+        { 44, 0x00, 0x01 },
+        { 46, 0x00, 0x00 },
+        { 74, 0x00, 0x01 },
+        { 76, 0x00, 0x00 },
+        { 106, 0x00, 0x01 },
+        { 108, 0x00, 0x01 },
+        { 110, 0x00, 0x0b },
         { 112, 0x05, 0x06 },
         // Tie bits are set for steps that are not tied: steps 2 and 16 are.
-        { 114, 0x0f, 0x0d },  { 116, 0x07, 0x0f },
+        { 114, 0x0f, 0x0d },
+        { 116, 0x07, 0x0f },
         // Rest bits: steps 3-15 of the empty pattern rest, and step 16 does.
-        { 118, 0x0f, 0x0c },  { 120, 0x0f, 0x0f },
+        { 118, 0x0f, 0x0c },
+        { 120, 0x0f, 0x0f },
     };
 
     for (const auto& pair : pairs)
@@ -118,9 +135,14 @@ struct DumpRefusal
     bool nullData = false;
 };
 
-void PrintTo (const DumpRefusal& refusal, std::ostream* out) { *out << refusal.name; }
+void PrintTo (const DumpRefusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
 
-class DecodeRefusals : public testing::TestWithParam<DumpRefusal> {};
+class DecodeRefusals : public testing::TestWithParam<DumpRefusal>
+{
+};
 
 TEST_P (DecodeRefusals, GiveTheSentenceAndNoValue)
 {
@@ -131,61 +153,45 @@ TEST_P (DecodeRefusals, GiveTheSentenceAndNoValue)
 }
 
 INSTANTIATE_TEST_SUITE_P (PatternDump, DecodeRefusals, testing::ValuesIn (std::vector<DumpRefusal> {
-    // Length, with a missing buffer counted as no bytes whatever length comes with it.
-    { "NoData", {}, "Pattern dump: expected 123 bytes, got 0." },
-    { "NullBuffer", emptyDump(), "Pattern dump: expected 123 bytes, got 0.", true },
-    { "OneShort", truncated (emptyDump(), 122), "Pattern dump: expected 123 bytes, got 122." },
-    { "OneLong", with (truncated (emptyDump(), 124), { { 123, 0xf7 } }), "Pattern dump: expected 123 bytes, got 124." },
+                                                           // Length, with a missing buffer counted as no bytes whatever length comes with it.
+                                                           { "NoData", {}, "Pattern dump: expected 123 bytes, got 0." },
+                                                           { "NullBuffer", emptyDump(), "Pattern dump: expected 123 bytes, got 0.", true },
+                                                           { "OneShort", truncated (emptyDump(), 122), "Pattern dump: expected 123 bytes, got 122." },
+                                                           { "OneLong", with (truncated (emptyDump(), 124), { { 123, 0xf7 } }), "Pattern dump: expected 123 bytes, got 124." },
 
-    // Header, then the end byte, then the data bytes, whatever else is wrong.
-    { "RequestCommand", with (emptyDump(), { { 7, 0x77 } }),
-      "Pattern dump: does not start F0 00 20 32 00 01 0A 78 (starts F0 00 20 32 00 01 0A 77)." },
-    { "NoSysExStart", with (emptyDump(), { { 0, 0x00 }, { 122, 0x00 } }),
-      "Pattern dump: does not start F0 00 20 32 00 01 0A 78 (starts 00 00 20 32 00 01 0A 78)." },
-    { "OtherMaker", with (emptyDump(), { { 2, 0x21 } }),
-      "Pattern dump: does not start F0 00 20 32 00 01 0A 78 (starts F0 00 21 32 00 01 0A 78)." },
-    { "EndsF0BeforeDataBytes", with (emptyDump(), { { 122, 0xf0 }, { 50, 0x80 } }), "Pattern dump: last byte is F0, expected F7." },
-    { "HighByteAt50", with (emptyDump(), { { 50, 0x80 } }), "Pattern dump: byte 50 is 80, which is not a MIDI data byte." },
-    { "FirstHighByteNamed", with (emptyDump(), { { 30, 0xff }, { 20, 0x90 } }), "Pattern dump: byte 20 is 90, which is not a MIDI data byte." },
-    { "HighCarriedByte", with (emptyDump(), { { 9, 0x80 } }), "Pattern dump: byte 9 is 80, which is not a MIDI data byte." },
-    { "HighByteAt121", with (emptyDump(), { { 121, 0xf7 } }), "Pattern dump: byte 121 is F7, which is not a MIDI data byte." },
-    { "HighDataBeforeBadNibble", with (emptyDump(), { { 12, 0x10 }, { 100, 0x80 } }), "Pattern dump: byte 100 is 80, which is not a MIDI data byte." },
+                                                           // Header, then the end byte, then the data bytes, whatever else is wrong.
+                                                           { "RequestCommand", with (emptyDump(), { { 7, 0x77 } }), "Pattern dump: does not start F0 00 20 32 00 01 0A 78 (starts F0 00 20 32 00 01 0A 77)." },
+                                                           { "NoSysExStart", with (emptyDump(), { { 0, 0x00 }, { 122, 0x00 } }), "Pattern dump: does not start F0 00 20 32 00 01 0A 78 (starts 00 00 20 32 00 01 0A 78)." },
+                                                           { "OtherMaker", with (emptyDump(), { { 2, 0x21 } }), "Pattern dump: does not start F0 00 20 32 00 01 0A 78 (starts F0 00 21 32 00 01 0A 78)." },
+                                                           { "EndsF0BeforeDataBytes", with (emptyDump(), { { 122, 0xf0 }, { 50, 0x80 } }), "Pattern dump: last byte is F0, expected F7." },
+                                                           { "HighByteAt50", with (emptyDump(), { { 50, 0x80 } }), "Pattern dump: byte 50 is 80, which is not a MIDI data byte." },
+                                                           { "FirstHighByteNamed", with (emptyDump(), { { 30, 0xff }, { 20, 0x90 } }), "Pattern dump: byte 20 is 90, which is not a MIDI data byte." },
+                                                           { "HighCarriedByte", with (emptyDump(), { { 9, 0x80 } }), "Pattern dump: byte 9 is 80, which is not a MIDI data byte." },
+                                                           { "HighByteAt121", with (emptyDump(), { { 121, 0xf7 } }), "Pattern dump: byte 121 is F7, which is not a MIDI data byte." },
+                                                           { "HighDataBeforeBadNibble", with (emptyDump(), { { 12, 0x10 }, { 100, 0x80 } }), "Pattern dump: byte 100 is 80, which is not a MIDI data byte." },
 
-    // Fields, step by step: pitch, accent and slide of step 1, then of step 2, and so on.
-    { "PitchLowNibble", with (emptyDump(), { { 13, 0x10 } }),
-      "Pattern dump: byte 13 (pitch, step 1) is 10; each byte of a nibble pair must be 00-0F." },
-    { "PitchHighNibbleFirst", with (emptyDump(), { { 12, 0x7f }, { 13, 0x10 } }),
-      "Pattern dump: byte 12 (pitch, step 1) is 7F; each byte of a nibble pair must be 00-0F." },
-    { "PitchStep16", with (emptyDump(), { { 43, 0x20 } }),
-      "Pattern dump: byte 43 (pitch, step 16) is 20; each byte of a nibble pair must be 00-0F." },
-    { "AccentOneZero", with (emptyDump(), { { 44, 0x01 } }),
-      "Pattern dump: bytes 44-45 (accent, step 1) are 01 00; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
-    { "AccentTwo", with (emptyDump(), { { 47, 0x02 } }),
-      "Pattern dump: bytes 46-47 (accent, step 2) are 00 02; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
-    { "SlideStep16", with (emptyDump(), { { 106, 0x7f }, { 107, 0x7f } }),
-      "Pattern dump: bytes 106-107 (slide, step 16) are 7F 7F; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
-    { "AccentOfStep1BeforePitchOfStep2", with (emptyDump(), { { 14, 0x10 }, { 45, 0x03 } }),
-      "Pattern dump: bytes 44-45 (accent, step 1) are 00 03; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
-    { "SlideOfStep1BeforePitchOfStep2", with (emptyDump(), { { 14, 0x10 }, { 77, 0x03 } }),
-      "Pattern dump: bytes 76-77 (slide, step 1) are 00 03; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
-    { "Triplet", with (emptyDump(), { { 108, 0x01 }, { 109, 0x01 } }),
-      "Pattern dump: bytes 108-109 (triplet) are 01 01; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
-    { "StepCountNibble", with (emptyDump(), { { 110, 0x10 } }),
-      "Pattern dump: byte 110 (step count) is 10; each byte of a nibble pair must be 00-0F." },
-    { "StepCountZero", with (emptyDump(), { { 110, 0x00 }, { 111, 0x00 } }), "Pattern dump: step count (bytes 110-111) is 0; expected 1 to 16." },
-    { "StepCount17", with (emptyDump(), { { 110, 0x01 }, { 111, 0x01 } }), "Pattern dump: step count (bytes 110-111) is 17; expected 1 to 16." },
-    { "StepCount255", with (emptyDump(), { { 110, 0x0f }, { 111, 0x0f } }), "Pattern dump: step count (bytes 110-111) is 255; expected 1 to 16." },
-    { "StepCountBeforeTieBits", with (emptyDump(), { { 110, 0x00 }, { 111, 0x00 }, { 114, 0x10 } }),
-      "Pattern dump: step count (bytes 110-111) is 0; expected 1 to 16." },
-    { "TieLow", with (emptyDump(), { { 114, 0x10 } }),
-      "Pattern dump: byte 114 (tie, steps 1-8) is 10; each byte of a nibble pair must be 00-0F." },
-    { "TieHigh", with (emptyDump(), { { 117, 0x7f } }),
-      "Pattern dump: byte 117 (tie, steps 9-16) is 7F; each byte of a nibble pair must be 00-0F." },
-    { "RestLow", with (emptyDump(), { { 118, 0x11 } }),
-      "Pattern dump: byte 118 (rest, steps 1-8) is 11; each byte of a nibble pair must be 00-0F." },
-    { "RestHigh", with (emptyDump(), { { 121, 0x40 } }),
-      "Pattern dump: byte 121 (rest, steps 9-16) is 40; each byte of a nibble pair must be 00-0F." },
-}), [] (const auto& info) { return std::string (info.param.name); });
+                                                           // Fields, step by step: pitch, accent and slide of step 1, then of step 2, and so on.
+                                                           { "PitchLowNibble", with (emptyDump(), { { 13, 0x10 } }), "Pattern dump: byte 13 (pitch, step 1) is 10; each byte of a nibble pair must be 00-0F." },
+                                                           { "PitchHighNibbleFirst", with (emptyDump(), { { 12, 0x7f }, { 13, 0x10 } }), "Pattern dump: byte 12 (pitch, step 1) is 7F; each byte of a nibble pair must be 00-0F." },
+                                                           { "PitchStep16", with (emptyDump(), { { 43, 0x20 } }), "Pattern dump: byte 43 (pitch, step 16) is 20; each byte of a nibble pair must be 00-0F." },
+                                                           { "AccentOneZero", with (emptyDump(), { { 44, 0x01 } }), "Pattern dump: bytes 44-45 (accent, step 1) are 01 00; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
+                                                           { "AccentTwo", with (emptyDump(), { { 47, 0x02 } }), "Pattern dump: bytes 46-47 (accent, step 2) are 00 02; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
+                                                           { "SlideStep16", with (emptyDump(), { { 106, 0x7f }, { 107, 0x7f } }), "Pattern dump: bytes 106-107 (slide, step 16) are 7F 7F; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
+                                                           { "AccentOfStep1BeforePitchOfStep2", with (emptyDump(), { { 14, 0x10 }, { 45, 0x03 } }), "Pattern dump: bytes 44-45 (accent, step 1) are 00 03; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
+                                                           { "SlideOfStep1BeforePitchOfStep2", with (emptyDump(), { { 14, 0x10 }, { 77, 0x03 } }), "Pattern dump: bytes 76-77 (slide, step 1) are 00 03; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
+                                                           { "Triplet", with (emptyDump(), { { 108, 0x01 }, { 109, 0x01 } }), "Pattern dump: bytes 108-109 (triplet) are 01 01; only 00 00 (off) and 00 01 (on) have been seen on the unit." },
+                                                           { "StepCountNibble", with (emptyDump(), { { 110, 0x10 } }), "Pattern dump: byte 110 (step count) is 10; each byte of a nibble pair must be 00-0F." },
+                                                           { "StepCountZero", with (emptyDump(), { { 110, 0x00 }, { 111, 0x00 } }), "Pattern dump: step count (bytes 110-111) is 0; expected 1 to 16." },
+                                                           { "StepCount17", with (emptyDump(), { { 110, 0x01 }, { 111, 0x01 } }), "Pattern dump: step count (bytes 110-111) is 17; expected 1 to 16." },
+                                                           { "StepCount255", with (emptyDump(), { { 110, 0x0f }, { 111, 0x0f } }), "Pattern dump: step count (bytes 110-111) is 255; expected 1 to 16." },
+                                                           { "StepCountBeforeTieBits", with (emptyDump(), { { 110, 0x00 }, { 111, 0x00 }, { 114, 0x10 } }), "Pattern dump: step count (bytes 110-111) is 0; expected 1 to 16." },
+                                                           { "TieLow", with (emptyDump(), { { 114, 0x10 } }), "Pattern dump: byte 114 (tie, steps 1-8) is 10; each byte of a nibble pair must be 00-0F." },
+                                                           { "TieHigh", with (emptyDump(), { { 117, 0x7f } }), "Pattern dump: byte 117 (tie, steps 9-16) is 7F; each byte of a nibble pair must be 00-0F." },
+                                                           { "RestLow", with (emptyDump(), { { 118, 0x11 } }), "Pattern dump: byte 118 (rest, steps 1-8) is 11; each byte of a nibble pair must be 00-0F." },
+                                                           { "RestHigh", with (emptyDump(), { { 121, 0x40 } }), "Pattern dump: byte 121 (rest, steps 9-16) is 40; each byte of a nibble pair must be 00-0F." },
+                                                       }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 TEST (PatternDump, DecodesFieldsAndRoundTripsExactly)
 {
@@ -197,9 +203,12 @@ TEST (PatternDump, DecodesFieldsAndRoundTripsExactly)
         std::function<void (const Pattern&)> check;
     } cases[] = {
         { "bit 7 in a note", with (empty, { { 12, 0x09 }, { 13, 0x05 } }),
-          [] (const Pattern& p) { EXPECT_EQ (p.entries[0].note, 0x95); } },
-        { "16 steps", empty, [] (const Pattern& p) { EXPECT_EQ (p.stepCount, 16); } },
-        { "1 step", with (empty, { { 110, 0x00 }, { 111, 0x01 } }), [] (const Pattern& p) { EXPECT_EQ (p.stepCount, 1); } },
+          [] (const Pattern& p)
+          { EXPECT_EQ (p.entries[0].note, 0x95); } },
+        { "16 steps", empty, [] (const Pattern& p)
+          { EXPECT_EQ (p.stepCount, 16); } },
+        { "1 step", with (empty, { { 110, 0x00 }, { 111, 0x01 } }), [] (const Pattern& p)
+          { EXPECT_EQ (p.stepCount, 1); } },
         { "flags on", with (empty, { { 45, 1 }, { 107, 1 }, { 109, 1 } }),
           [] (const Pattern& p)
           {
@@ -229,8 +238,10 @@ TEST (PatternDump, DecodesFieldsAndRoundTripsExactly)
               EXPECT_EQ (step.noteIndex, 0);
               EXPECT_EQ (step.note, 36);
           } },
-        { "no location", with (empty, { { 8, 0x03 }, { 9, 0x0f } }), [] (const Pattern& p) { EXPECT_FALSE (p.location.has_value()); } },
-        { "busy", busyDump(), [] (const Pattern& p) { EXPECT_EQ (p.stepCount, 7); } },
+        { "no location", with (empty, { { 8, 0x03 }, { 9, 0x0f } }), [] (const Pattern& p)
+          { EXPECT_FALSE (p.location.has_value()); } },
+        { "busy", busyDump(), [] (const Pattern& p)
+          { EXPECT_EQ (p.stepCount, 7); } },
     };
 
     for (const auto& c : cases)
@@ -287,9 +298,9 @@ TEST (PatternDump, EveryByteValueAtEveryOffset)
     auto acceptedValues = [&] (std::size_t offset)
     {
         if (offset <= 7 || offset == 122)
-            return 1;    // fixed header and end byte
+            return 1;   // fixed header and end byte
         if ((offset >= 8 && offset <= 11) || offset == 112 || offset == 113)
-            return 128;  // carried: any data byte
+            return 128;   // carried: any data byte
         if ((offset >= 12 && offset <= 43) || offset >= 114)
             return 16;   // nibbles
         if (offset >= 44 && offset <= 109)
@@ -455,8 +466,14 @@ TEST (PatternDump, Requests)
         std::int32_t pattern;
         std::optional<Bytes> request;
     } cases[] = {
-        { 0, 0, first },          { 3, 15, last },          { 4, 0, std::nullopt },     { 0, 16, std::nullopt },
-        { -1, 0, std::nullopt },  { 0, -1, std::nullopt },  { maxInt, 0, std::nullopt }, { 0, minInt, std::nullopt },
+        { 0, 0, first },
+        { 3, 15, last },
+        { 4, 0, std::nullopt },
+        { 0, 16, std::nullopt },
+        { -1, 0, std::nullopt },
+        { 0, -1, std::nullopt },
+        { maxInt, 0, std::nullopt },
+        { 0, minInt, std::nullopt },
     };
 
     for (const auto& c : cases)

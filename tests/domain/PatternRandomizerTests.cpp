@@ -63,13 +63,18 @@ TEST (RandomNumbers, SplitMix64GivesThePublishedOutputs)
 
 TEST (RandomNumbers, RandomUnitIsPinnedAndBelowOne)
 {
-    const struct { std::uint64_t seed; std::int32_t index, channel; double expected; } pinned[] = {
+    const struct
+    {
+        std::uint64_t seed;
+        std::int32_t index, channel;
+        double expected;
+    } pinned[] = {
         { 0, 0, 0, 0.6524484863740322 },
         { 42, 3, 2, 0.8673547048781959 },
         { 0xDEADBEEFCAFEBABEull, 15, 9, 0.9079419481509754 },
         { 7, 64, 10, 0.9749432403060265 },
-        { 9, -3, 15, 0.961277936620801 },               // a negative key, widened with its sign
-        { 0x1234, INT_MAX, 0, 0.46699554385887987 },    // wraps to key -16
+        { 9, -3, 15, 0.961277936620801 },              // a negative key, widened with its sign
+        { 0x1234, INT_MAX, 0, 0.46699554385887987 },   // wraps to key -16
     };
     for (const auto& p : pinned)
     {
@@ -94,11 +99,11 @@ TEST (RandomNumbers, IndexTimesSixteenWrapsAsThirtyTwoBits)
     // to the value a defined computation gives, and nothing overflows (the sanitizer build
     // checks that).
     const std::uint64_t seed = 0x1234;
-    EXPECT_EQ (R::randomUnit (seed, INT_MAX, 0), R::randomUnit (seed, -1, 0));                  // key -16
-    EXPECT_EQ (R::randomUnit (seed, 0x08000000, 5), R::randomUnit (seed, -0x08000000, 5));      // key INT_MIN + 5
-    EXPECT_EQ (R::randomUnit (seed, 0x10000000, 3), R::randomUnit (seed, 0, 3));                // key 3
-    EXPECT_EQ (R::randomUnit (seed, 0, INT_MAX), R::randomUnit (seed, -0x08000000, -1));       // key INT_MAX
-    EXPECT_EQ (R::randomUnit (seed, INT_MIN, INT_MIN), R::randomUnit (seed, 0, INT_MIN));      // key INT_MIN
+    EXPECT_EQ (R::randomUnit (seed, INT_MAX, 0), R::randomUnit (seed, -1, 0));               // key -16
+    EXPECT_EQ (R::randomUnit (seed, 0x08000000, 5), R::randomUnit (seed, -0x08000000, 5));   // key INT_MIN + 5
+    EXPECT_EQ (R::randomUnit (seed, 0x10000000, 3), R::randomUnit (seed, 0, 3));             // key 3
+    EXPECT_EQ (R::randomUnit (seed, 0, INT_MAX), R::randomUnit (seed, -0x08000000, -1));     // key INT_MAX
+    EXPECT_EQ (R::randomUnit (seed, INT_MIN, INT_MIN), R::randomUnit (seed, 0, INT_MIN));    // key INT_MIN
     EXPECT_NE (R::randomUnit (seed, INT_MAX, 0), R::randomUnit (seed, INT_MAX, 1));
 }
 
@@ -137,7 +142,14 @@ TEST (DegreePickers, WalkTheEnabledWeights)
 {
     const auto pentatonic = ScaleSpec { 0, 0x295 };   // degrees 0, 2, 4, 7, 9
     const auto nan = std::numeric_limits<double>::quiet_NaN();
-    const struct { const char* name; double x; ScaleSpec scale; NoteWeights weights; std::int32_t expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        double x;
+        ScaleSpec scale;
+        NoteWeights weights;
+        std::int32_t expected;
+    } cases[] = {
         { "first slot", 0.0, pentatonic, even, 0 },
         { "just below the second slot", 0.19999, pentatonic, even, 0 },
         { "the second slot", 0.2, pentatonic, even, 2 },
@@ -157,9 +169,9 @@ TEST (DegreePickers, WalkTheEnabledWeights)
 
     EXPECT_EQ (R::pickNonRootDegree (0.0, noScale, even), -1);
     EXPECT_EQ (R::pickNonRootDegree (0.0, ScaleSpec { 0, 0xf000 }, even), -1);
-    EXPECT_EQ (R::pickNonRootDegree (0.9, ScaleSpec { 3, 0x001 }, even), 0);          // the root alone
+    EXPECT_EQ (R::pickNonRootDegree (0.9, ScaleSpec { 3, 0x001 }, even), 0);   // the root alone
     EXPECT_EQ (R::pickNonRootDegree (0.0, pentatonic, even), 2);
-    EXPECT_EQ (R::pickNonRootDegree (0.0, pentatonic, weightsOf ({ 5 }, 0)), 2);      // others weighted 1
+    EXPECT_EQ (R::pickNonRootDegree (0.0, pentatonic, weightsOf ({ 5 }, 0)), 2);   // others weighted 1
     EXPECT_EQ (R::pickNonRootDegree (0.99, pentatonic, weightsOf ({ 5 }, 0)), 9);
 }
 
@@ -178,13 +190,26 @@ TEST (DegreePickers, RootsDialAndStepZero)
 TEST (ChooseOctavePitch, HomeRowOtherRowsAndWhatFits)
 {
     RandomizerSettings s;
-    const auto nothingAllowed = [] { RandomizerSettings r; r.randomOctaves = 0; return r; }();
-    const auto rows13 = [] { RandomizerSettings r; r.randomOctaves = 0b10100; return r; }();     // rows 1 and 3
-    const auto home13 = [] { RandomizerSettings r; r.randomOctaves = 0b11100; r.octave.fill (1.0); return r; }();
-    const auto noShare = [] { RandomizerSettings r; r.randomOctaves = 0b111111; r.octave.fill (0.0); return r; }();
-    const auto belowAndUnused = [] { RandomizerSettings r; r.randomOctaves = 0b11000001; return r; }();  // row -1, bits 6-7
+    const auto nothingAllowed = []
+    { RandomizerSettings r; r.randomOctaves = 0; return r; }();
+    const auto rows13 = []
+    { RandomizerSettings r; r.randomOctaves = 0b10100; return r; }();   // rows 1 and 3
+    const auto home13 = []
+    { RandomizerSettings r; r.randomOctaves = 0b11100; r.octave.fill (1.0); return r; }();
+    const auto noShare = []
+    { RandomizerSettings r; r.randomOctaves = 0b111111; r.octave.fill (0.0); return r; }();
+    const auto belowAndUnused = []
+    { RandomizerSettings r; r.randomOctaves = 0b11000001; return r; }();   // row -1, bits 6-7
 
-    const struct { const char* name; std::int32_t degree; double x; ScaleSpec scale; RandomizerSettings settings; std::int32_t expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::int32_t degree;
+        double x;
+        ScaleSpec scale;
+        RandomizerSettings settings;
+        std::int32_t expected;
+    } cases[] = {
         { "no octave allowed gives row 2", 4, 0.3, cMajor, nothingAllowed, 28 },
         { "default share: x past it stays home", 7, 0.5, cMajor, s, 31 },
         { "default share: x within it leaves home", 7, 0.0, cMajor, s, 19 },
@@ -207,7 +232,14 @@ TEST (ChooseOctavePitch, HomeRowOtherRowsAndWhatFits)
 TEST (MoveByDegrees, StepsThroughWeightedScaleNotes)
 {
     const auto noD = weightsOf ({ 1, 1, 0 }, 1);
-    const struct { const char* name; std::int32_t pitch, direction, count; ScaleSpec scale; NoteWeights weights; std::optional<std::int32_t> expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::int32_t pitch, direction, count;
+        ScaleSpec scale;
+        NoteWeights weights;
+        std::optional<std::int32_t> expected;
+    } cases[] = {
         { "E up to F", 4, 1, 1, cMajor, even, 5 },
         { "F down to E", 5, -1, 1, cMajor, even, 4 },
         { "two degrees", 0, 1, 2, cMajor, even, 4 },
@@ -232,9 +264,18 @@ TEST (MoveByDegrees, StepsThroughWeightedScaleNotes)
 
 TEST (DialChange, ShareOfTheStepsAMovementReaches)
 {
-    const struct { double old, now, decrease, increase; } cases[] = {
-        { 1.0, 0.5, 0.5, 0.0 }, { 0.5, 0.5, 0.0, 0.0 }, { 0.0, 0.0, 0.0, 0.0 }, { 0.4, 0.1, 0.75, 0.0 },
-        { 0.0, -0.5, 1.0, 0.0 }, { 0.5, 0.75, 0.0, 0.5 }, { 1.0, 1.5, 0.0, 1.0 }, { 0.0, 1.0, 0.0, 1.0 },
+    const struct
+    {
+        double old, now, decrease, increase;
+    } cases[] = {
+        { 1.0, 0.5, 0.5, 0.0 },
+        { 0.5, 0.5, 0.0, 0.0 },
+        { 0.0, 0.0, 0.0, 0.0 },
+        { 0.4, 0.1, 0.75, 0.0 },
+        { 0.0, -0.5, 1.0, 0.0 },
+        { 0.5, 0.75, 0.0, 0.5 },
+        { 1.0, 1.5, 0.0, 1.0 },
+        { 0.0, 1.0, 0.0, 1.0 },
     };
     for (const auto& c : cases)
     {

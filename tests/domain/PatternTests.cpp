@@ -162,8 +162,7 @@ TEST (Pattern, NoteSpans)
         std::vector<NoteSpan> spans;
     } cases[] = {
         { "tie at step 0", fromStates ({ S::tie }), { { 0, 0, 24, true } } },
-        { "note tie tie rest tie", fromStates ({ S::note, S::tie, S::tie, S::rest, S::tie }, 33),
-          { { 0, 2, 33, false }, { 4, 4, 24, true } } },
+        { "note tie tie rest tie", fromStates ({ S::note, S::tie, S::tie, S::rest, S::tie }, 33), { { 0, 2, 33, false }, { 4, 4, 24, true } } },
         { "example", examplePattern(), { { 0, 1, 36, false }, { 3, 3, 40, false } } },
     };
 
@@ -202,11 +201,11 @@ TEST (Pattern, StepCountClampsAndCountBelowC1)
     EXPECT_EQ (withStepCount (p, 9).stepCount, 9);
     EXPECT_TRUE (withTriplet (p, true).triplet);
 
-    Pattern low;   // sixteen C0 notes
+    Pattern low;                       // sixteen C0 notes
     low.entries[1].note = 0x80 | 11;   // bit 7 is ignored for the pitch
     low.entries[2].note = 12;
     EXPECT_EQ (countNotesBelowC1 (low), 15);
-    low.stepCount = 0;                  // looks at step 0 only
+    low.stepCount = 0;   // looks at step 0 only
     EXPECT_EQ (countNotesBelowC1 (low), 1);
     low.stepCount = 3;
     EXPECT_EQ (countNotesBelowC1 (low), 2);

@@ -39,8 +39,18 @@ TEST (PatternText, NoteNames)
         std::uint8_t pitch;
         const char* name;
     } cases[] = {
-        { 0, "C0" }, { 11, "B0" }, { 12, "C1" }, { 15, "D#1" }, { 24, "C2" }, { 34, "A#2" },
-        { 48, "C4" }, { 119, "B9" }, { 120, "?78" }, { 127, "?7F" }, { 0x95, "?95" }, { 255, "?FF" },
+        { 0, "C0" },
+        { 11, "B0" },
+        { 12, "C1" },
+        { 15, "D#1" },
+        { 24, "C2" },
+        { 34, "A#2" },
+        { 48, "C4" },
+        { 119, "B9" },
+        { 120, "?78" },
+        { 127, "?7F" },
+        { 0x95, "?95" },
+        { 255, "?FF" },
     };
 
     for (const auto& c : cases)
@@ -157,7 +167,8 @@ TEST (PatternText, Validation)
     auto oddBytes = c2Notes();
     oddBytes.entries[0] = { 0xff, 9, 9, 9, 9 };
 
-    auto count = [] (std::int32_t n) { auto p = makeEmptyPattern(); p.stepCount = n; return p; };
+    auto count = [] (std::int32_t n)
+    { auto p = makeEmptyPattern(); p.stepCount = n; return p; };
 
     const struct
     {

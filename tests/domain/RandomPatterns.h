@@ -12,7 +12,8 @@ namespace qarn::test
     class TestRandom
     {
     public:
-        explicit TestRandom (std::uint64_t seed) : state (seed) {}
+        explicit TestRandom (std::uint64_t seed)
+            : state (seed) {}
 
         std::uint64_t next() noexcept
         {

@@ -20,7 +20,12 @@ namespace
 
 TEST (Scales, TableHoldsTheThirtySevenScalesInMenuOrder)
 {
-    const struct { const char* name; const char* category; std::uint16_t mask; } rows[] = {
+    const struct
+    {
+        const char* name;
+        const char* category;
+        std::uint16_t mask;
+    } rows[] = {
         { "Chromatic", "Basic", 0xFFF },
         { "Major", "Basic", 0xAB5 },
         { "Minor", "Basic", 0x5AD },
@@ -76,8 +81,17 @@ TEST (Scales, TableHoldsTheThirtySevenScalesInMenuOrder)
 
 TEST (Scales, FindByMaskComparesAllSixteenBits)
 {
-    const struct { std::uint16_t mask; std::int32_t index; } cases[] = {
-        { 0xAB5, 1 }, { 0xFFF, 0 }, { 0x1AB5, -1 }, { 0xFFFF, -1 }, { 0x001, -1 }, { 0x000, -1 },
+    const struct
+    {
+        std::uint16_t mask;
+        std::int32_t index;
+    } cases[] = {
+        { 0xAB5, 1 },
+        { 0xFFF, 0 },
+        { 0x1AB5, -1 },
+        { 0xFFFF, -1 },
+        { 0x001, -1 },
+        { 0x000, -1 },
     };
     for (const auto& c : cases)
     {
@@ -96,9 +110,21 @@ TEST (Scales, MaskFromDegreesLeavesOutDegreesThatNameNoPitchClass)
 
 TEST (Scales, PitchClassNamesWrapBothWays)
 {
-    const struct { std::int32_t index; const char* name; } cases[] = {
-        { 0, "C" }, { 1, "C#" }, { 11, "B" }, { 12, "C" }, { 13, "C#" }, { -1, "B" }, { -12, "C" }, { -13, "B" },
-        { INT_MAX, "G" }, { INT_MIN, "E" },
+    const struct
+    {
+        std::int32_t index;
+        const char* name;
+    } cases[] = {
+        { 0, "C" },
+        { 1, "C#" },
+        { 11, "B" },
+        { 12, "C" },
+        { 13, "C#" },
+        { -1, "B" },
+        { -12, "C" },
+        { -13, "B" },
+        { INT_MAX, "G" },
+        { INT_MIN, "E" },
     };
     for (const auto& c : cases)
     {
@@ -111,10 +137,10 @@ TEST (Scales, MembershipCountsFromTheRootAndIgnoresBitsPastEleven)
 {
     const ScaleSpec dMajor { 2, 0xAB5 };
     EXPECT_TRUE (isInScale (dMajor, 2));
-    EXPECT_TRUE (isInScale (dMajor, 1));     // C#, the seventh
+    EXPECT_TRUE (isInScale (dMajor, 1));   // C#, the seventh
     EXPECT_FALSE (isInScale (dMajor, 0));
-    EXPECT_TRUE (isInScale (dMajor, -11));   // C#, below the range
-    EXPECT_TRUE (isInScale ({ 14, 0xAB5 }, 1)); // a root past 11 is taken modulo 12
+    EXPECT_TRUE (isInScale (dMajor, -11));        // C#, below the range
+    EXPECT_TRUE (isInScale ({ 14, 0xAB5 }, 1));   // a root past 11 is taken modulo 12
 
     const ScaleSpec highBitsOnly { 0, 0xF000 };
     EXPECT_FALSE (isScaleSet (highBitsOnly));
@@ -124,7 +150,12 @@ TEST (Scales, MembershipCountsFromTheRootAndIgnoresBitsPastEleven)
 
 TEST (Scales, StepInScaleFindsTheNextScaleNoteWithinTheRange)
 {
-    const struct { const char* name; ScaleSpec scale; std::int32_t pitch, direction, result; } cases[] = {
+    const struct
+    {
+        const char* name;
+        ScaleSpec scale;
+        std::int32_t pitch, direction, result;
+    } cases[] = {
         { "E up to F", cMajor, 4, 1, 5 },
         { "F down to E", cMajor, 5, -1, 4 },
         { "F# up to G", cMajor, 6, 1, 7 },
@@ -153,7 +184,12 @@ TEST (Scales, StepInScaleFindsTheNextScaleNoteWithinTheRange)
 TEST (Scales, SnapToScaleTakesTheNearestWithTheUpperWinningTies)
 {
     const ScaleSpec rootOnly { 0, 0x001 };
-    const struct { const char* name; ScaleSpec scale; std::int32_t pitch, highest, result; } cases[] = {
+    const struct
+    {
+        const char* name;
+        ScaleSpec scale;
+        std::int32_t pitch, highest, result;
+    } cases[] = {
         { "F# to G", cMajor, 6, 48, 7 },
         { "in the scale stays", cMajor, 4, 48, 4 },
         { "C4 stays", cMajor, 48, 48, 48 },
@@ -177,8 +213,18 @@ TEST (Scales, SnapToScaleTakesTheNearestWithTheUpperWinningTies)
 TEST (Scales, DegreeWeightFavoursRootFifthAndThirds)
 {
     const ScaleSpec aMinor { 9, 0x5AD };
-    const struct { std::int32_t pitch, weight; } cases[] = {
-        { 9, 4 }, { 21, 4 }, { 16, 3 }, { 12, 2 }, { 13, 2 }, { 11, 1 }, { 14, 1 }, { -3, 4 },
+    const struct
+    {
+        std::int32_t pitch, weight;
+    } cases[] = {
+        { 9, 4 },
+        { 21, 4 },
+        { 16, 3 },
+        { 12, 2 },
+        { 13, 2 },
+        { 11, 1 },
+        { 14, 1 },
+        { -3, 4 },
     };
     for (const auto& c : cases)
     {
@@ -190,7 +236,13 @@ TEST (Scales, DegreeWeightFavoursRootFifthAndThirds)
 TEST (FoldIntoScale, BreaksTiesByUseThenNeighboursThenDegree)
 {
     // F# (6) at step 0 lies halfway between F and G of C major.
-    const struct { const char* name; const char* steps; std::int32_t count; std::int32_t result; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const char* steps;
+        std::int32_t count;
+        std::int32_t result;
+    } cases[] = {
         { "G used twice, F once", "6 7 . 19 5", 16, 7 },
         { "equal use, neighbours E pull down", "6 4 4 4", 16, 5 },
         { "only note: G outweighs F", "6", 16, 7 },

@@ -67,9 +67,9 @@ TEST (StepLocks, StepsOutsideThePatternAreRefused)
 TEST (ApplyLocks, WithoutLocksTheCandidateComesBackByteForByte)
 {
     auto candidate = sketch ("36a - . 40s 12 - -", 11);
-    candidate.entries[2].note = 0x95;        // bit 7 from the unit
-    candidate.entries[9].accent = 7;         // a spare entry
-    candidate.entries[12] = { 3, 1, 1, 1, 1 }; // a rest that holds an entry
+    candidate.entries[2].note = 0x95;            // bit 7 from the unit
+    candidate.entries[9].accent = 7;             // a spare entry
+    candidate.entries[12] = { 3, 1, 1, 1, 1 };   // a rest that holds an entry
     candidate.location = PatternLocation { 2, 5 };
 
     const auto result = applyLocks (sketch ("24 24 24 24"), candidate, StepLocks {}, rowsOf (99), 40);
@@ -78,7 +78,8 @@ TEST (ApplyLocks, WithoutLocksTheCandidateComesBackByteForByte)
 
 TEST (ApplyLocks, CarriesEachLockedAspect)
 {
-    const auto bit = [] (int s) { return 1u << s; };
+    const auto bit = [] (int s)
+    { return 1u << s; };
     const struct
     {
         const char* name;

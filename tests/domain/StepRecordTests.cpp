@@ -15,9 +15,23 @@ using qarn::test::sketchOf;
 
 TEST (StepRecord, WrapToPatternRangeFoldsIntoTheEndOctaves)
 {
-    const struct { std::int32_t midi, pitch; } cases[] = {
-        { 12, 0 }, { 36, 24 }, { 60, 48 }, { 61, 37 }, { 72, 48 }, { 73, 37 }, { 84, 48 }, { 127, 43 },
-        { 11, 11 }, { 0, 0 }, { -1, 11 }, { INT_MAX, 43 }, { INT_MIN, 4 },
+    const struct
+    {
+        std::int32_t midi, pitch;
+    } cases[] = {
+        { 12, 0 },
+        { 36, 24 },
+        { 60, 48 },
+        { 61, 37 },
+        { 72, 48 },
+        { 73, 37 },
+        { 84, 48 },
+        { 127, 43 },
+        { 11, 11 },
+        { 0, 0 },
+        { -1, 11 },
+        { INT_MAX, 43 },
+        { INT_MIN, 4 },
     };
     for (const auto& c : cases)
     {
@@ -43,18 +57,41 @@ TEST (StepRecord, RecordStepNote)
 {
     // MIDI 52 is pitch 40, MIDI 48 pitch 36.
     checkEdits ({
-        { "velocity 99 gives no accent", "", [] (auto p) { return recordStepNote (p, 0, 48, 99); }, "36" },
-        { "velocity 100 gives an accent", "", [] (auto p) { return recordStepNote (p, 0, 48, 100); }, "36a" },
-        { "over an accented note a soft one clears it", "36a", [] (auto p) { return recordStepNote (p, 0, 52, 40); }, "40" },
-        { "step 20 writes step 15", "", [] (auto p) { return recordStepNote (p, 20, 48, 80); }, ". . . . . . . . . . . . . . . 36" },
-        { "step -3 writes step 0", ". 30", [] (auto p) { return recordStepNote (p, -3, 48, 80); }, "36 30" },
-        { "over the second step of a long note", "36 - - -", [] (auto p) { return recordStepNote (p, 1, 52, 80); }, "36 40 . ." },
-        { "over a sliding note keeps the slide", "36s 30", [] (auto p) { return recordStepNote (p, 0, 52, 80); }, "40s 30" },
-        { "over a tie has no slide", "36s -", [] (auto p) { return recordStepNote (p, 1, 52, 80); }, "36s 40" },
-        { "over a rest has no slide", "36s .", [] (auto p) { return recordStepNote (p, 1, 52, 80); }, "36s 40" },
-        { "a key above the range", "", [] (auto p) { return recordStepNote (p, 0, 127, 127); }, "43a" },
-        { "no slide form clears the slide", "36s 30", [] (auto p) { return recordStepNoSlide (p, 0, 52, 80); }, "40 30" },
-        { "no slide form on a clamped step", ". . . . . . . . . . . . . . . 36s", [] (auto p) { return recordStepNoSlide (p, 99, 52, 80); },
+        { "velocity 99 gives no accent", "", [] (auto p)
+          { return recordStepNote (p, 0, 48, 99); },
+          "36" },
+        { "velocity 100 gives an accent", "", [] (auto p)
+          { return recordStepNote (p, 0, 48, 100); },
+          "36a" },
+        { "over an accented note a soft one clears it", "36a", [] (auto p)
+          { return recordStepNote (p, 0, 52, 40); },
+          "40" },
+        { "step 20 writes step 15", "", [] (auto p)
+          { return recordStepNote (p, 20, 48, 80); },
+          ". . . . . . . . . . . . . . . 36" },
+        { "step -3 writes step 0", ". 30", [] (auto p)
+          { return recordStepNote (p, -3, 48, 80); },
+          "36 30" },
+        { "over the second step of a long note", "36 - - -", [] (auto p)
+          { return recordStepNote (p, 1, 52, 80); },
+          "36 40 . ." },
+        { "over a sliding note keeps the slide", "36s 30", [] (auto p)
+          { return recordStepNote (p, 0, 52, 80); },
+          "40s 30" },
+        { "over a tie has no slide", "36s -", [] (auto p)
+          { return recordStepNote (p, 1, 52, 80); },
+          "36s 40" },
+        { "over a rest has no slide", "36s .", [] (auto p)
+          { return recordStepNote (p, 1, 52, 80); },
+          "36s 40" },
+        { "a key above the range", "", [] (auto p)
+          { return recordStepNote (p, 0, 127, 127); },
+          "43a" },
+        { "no slide form clears the slide", "36s 30", [] (auto p)
+          { return recordStepNoSlide (p, 0, 52, 80); },
+          "40 30" },
+        { "no slide form on a clamped step", ". . . . . . . . . . . . . . . 36s", [] (auto p)
+          { return recordStepNoSlide (p, 99, 52, 80); },
           ". . . . . . . . . . . . . . . 40" },
     });
 }
@@ -62,16 +99,29 @@ TEST (StepRecord, RecordStepNote)
 TEST (StepRecord, ExtendRecordedNoteStaysWithinThePlayingSteps)
 {
     checkEdits ({
-        { "held past the step count stops at the last step", ". . 36", [] (auto p) { return extendRecordedNote (p, 2, 9, false); },
+        { "held past the step count stops at the last step", ". . 36", [] (auto p)
+          { return extendRecordedNote (p, 2, 9, false); },
           ". . 36 - - - - -", 8 },
-        { "an end before the start keeps the length", ". . 36 - .", [] (auto p) { return extendRecordedNote (p, 2, 1, false); }, ". . 36 -" },
-        { "slide is set when the note does not grow", ". . 36 - .", [] (auto p) { return extendRecordedNote (p, 2, 1, true); }, ". . 36s -" },
-        { "slide is set when it grows", "36", [] (auto p) { return extendRecordedNote (p, 0, 2, true); }, "36s - -" },
-        { "grows over a later note", "36 . 40", [] (auto p) { return extendRecordedNote (p, 0, 2, false); }, "36 - -" },
-        { "a negative start is step 0", "36", [] (auto p) { return extendRecordedNote (p, -5, 3, false); }, "36 - - -" },
-        { "a start past the step count does not grow", ". . . . . . . . . . 36", [] (auto p) { return extendRecordedNote (p, 10, 14, false); },
+        { "an end before the start keeps the length", ". . 36 - .", [] (auto p)
+          { return extendRecordedNote (p, 2, 1, false); },
+          ". . 36 -" },
+        { "slide is set when the note does not grow", ". . 36 - .", [] (auto p)
+          { return extendRecordedNote (p, 2, 1, true); },
+          ". . 36s -" },
+        { "slide is set when it grows", "36", [] (auto p)
+          { return extendRecordedNote (p, 0, 2, true); },
+          "36s - -" },
+        { "grows over a later note", "36 . 40", [] (auto p)
+          { return extendRecordedNote (p, 0, 2, false); },
+          "36 - -" },
+        { "a negative start is step 0", "36", [] (auto p)
+          { return extendRecordedNote (p, -5, 3, false); },
+          "36 - - -" },
+        { "a start past the step count does not grow", ". . . . . . . . . . 36", [] (auto p)
+          { return extendRecordedNote (p, 10, 14, false); },
           ". . . . . . . . . . 36", 8 },
-        { "a start past 15 is step 15", ". . . . . . . . . . . . . . . 36", [] (auto p) { return extendRecordedNote (p, 99, 99, true); },
+        { "a start past 15 is step 15", ". . . . . . . . . . . . . . . 36", [] (auto p)
+          { return extendRecordedNote (p, 99, 99, true); },
           ". . . . . . . . . . . . . . . 36s" },
     });
 

@@ -55,7 +55,12 @@ TEST_F (HostFixture, OffersAMonoOrStereoOutputNamedOutputAndNothingElse)
     ASSERT_EQ (plugin->getBusCount (false), 1);
     EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
 
-    const struct { const char* name; juce::AudioChannelSet out; bool accepted; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::AudioChannelSet out;
+        bool accepted;
+    } cases[] = {
         { "mono", juce::AudioChannelSet::mono(), true },
         { "stereo", juce::AudioChannelSet::stereo(), true },
         { "5.1", juce::AudioChannelSet::create5point1(), false },
@@ -86,22 +91,92 @@ namespace
     }
 
     const char* const ownParameterIds[] = {
-        "waveform", "glide", "cutoff", "resonance", "envAmount", "decay", "accent", "level", "tempo",
-        "previewOn", "kickOn", "kickStyle", "kickLevel", "oscRetrigger", "outInvert", "playPattern",
-        "midiOut", "midiOutChannel", "incomingMidi", "kickDecay", "midiOutStyle", "fxDistOn", "fxDrive",
-        "fxDistTone", "fxDistMix", "fxDelayOn", "fxDelayTime", "fxDelayFeedback", "fxDelayMix",
-        "fxDelayTone", "fxDelayHighPass", "fxDelayPingPong", "fxDistType", "fxDistPre", "fxBypass", "eqOn",
-        "eqLowCut", "eqHighCut", "eqLowShelfFreq", "eqLowShelfGain", "eqMidFreq", "eqMidGain", "eqMidQ",
-        "eqHighShelfFreq", "eqHighShelfGain",
+        "waveform",
+        "glide",
+        "cutoff",
+        "resonance",
+        "envAmount",
+        "decay",
+        "accent",
+        "level",
+        "tempo",
+        "previewOn",
+        "kickOn",
+        "kickStyle",
+        "kickLevel",
+        "oscRetrigger",
+        "outInvert",
+        "playPattern",
+        "midiOut",
+        "midiOutChannel",
+        "incomingMidi",
+        "kickDecay",
+        "midiOutStyle",
+        "fxDistOn",
+        "fxDrive",
+        "fxDistTone",
+        "fxDistMix",
+        "fxDelayOn",
+        "fxDelayTime",
+        "fxDelayFeedback",
+        "fxDelayMix",
+        "fxDelayTone",
+        "fxDelayHighPass",
+        "fxDelayPingPong",
+        "fxDistType",
+        "fxDistPre",
+        "fxBypass",
+        "eqOn",
+        "eqLowCut",
+        "eqHighCut",
+        "eqLowShelfFreq",
+        "eqLowShelfGain",
+        "eqMidFreq",
+        "eqMidGain",
+        "eqMidQ",
+        "eqHighShelfFreq",
+        "eqHighShelfGain",
         // The pedal board's, after the processor's own.
-        "stompSlot1Type", "stompSlot1On", "stompSlot1Drive", "stompSlot1Char", "stompSlot1Level",
-        "stompSlot2Type", "stompSlot2On", "stompSlot2Drive", "stompSlot2Char", "stompSlot2Level",
-        "stompSlot3Type", "stompSlot3On", "stompSlot3Drive", "stompSlot3Char", "stompSlot3Level",
-        "stompSlot4Type", "stompSlot4On", "stompSlot4Drive", "stompSlot4Char", "stompSlot4Level",
-        "stompSlot5Type", "stompSlot5On", "stompSlot5Drive", "stompSlot5Char", "stompSlot5Level",
-        "stompSlot6Type", "stompSlot6On", "stompSlot6Drive", "stompSlot6Char", "stompSlot6Level",
-        "stompInput", "stompOutput", "stompMix", "stompLowKeep", "stompGate", "stompLimiter", "stompDcBlock",
-        "stompOversampling", "stompOn", "stompSplit",
+        "stompSlot1Type",
+        "stompSlot1On",
+        "stompSlot1Drive",
+        "stompSlot1Char",
+        "stompSlot1Level",
+        "stompSlot2Type",
+        "stompSlot2On",
+        "stompSlot2Drive",
+        "stompSlot2Char",
+        "stompSlot2Level",
+        "stompSlot3Type",
+        "stompSlot3On",
+        "stompSlot3Drive",
+        "stompSlot3Char",
+        "stompSlot3Level",
+        "stompSlot4Type",
+        "stompSlot4On",
+        "stompSlot4Drive",
+        "stompSlot4Char",
+        "stompSlot4Level",
+        "stompSlot5Type",
+        "stompSlot5On",
+        "stompSlot5Drive",
+        "stompSlot5Char",
+        "stompSlot5Level",
+        "stompSlot6Type",
+        "stompSlot6On",
+        "stompSlot6Drive",
+        "stompSlot6Char",
+        "stompSlot6Level",
+        "stompInput",
+        "stompOutput",
+        "stompMix",
+        "stompLowKeep",
+        "stompGate",
+        "stompLimiter",
+        "stompDcBlock",
+        "stompOversampling",
+        "stompOn",
+        "stompSplit",
     };
 }
 
@@ -135,12 +210,26 @@ TEST_F (HostFixture, ListsItsOwnParametersInOrderAtTheirDefaults)
     for (auto& [hostId, parameter] : byHostId)
         EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
 
-    const struct { const char* id; const char* text; } defaults[] = {
-        { "waveform", "Saw" }, { "glide", "60 ms" }, { "tempo", "120 BPM" }, { "level", "-6 dB" },
-        { "kickStyle", "909" }, { "fxDelayTime", "1/8D" }, { "fxDistType", "soft clip" },
-        { "fxDelayHighPass", "50 Hz" }, { "fxDelayTone", "4.6 kHz" },
-        { "stompSlot1Type", "Empty" }, { "stompSlot6Level", "0.0 dB" }, { "stompLowKeep", "Off" },
-        { "stompOversampling", "4x" }, { "stompOn", "Off" }, { "stompSplit", "none" },
+    const struct
+    {
+        const char* id;
+        const char* text;
+    } defaults[] = {
+        { "waveform", "Saw" },
+        { "glide", "60 ms" },
+        { "tempo", "120 BPM" },
+        { "level", "-6 dB" },
+        { "kickStyle", "909" },
+        { "fxDelayTime", "1/8D" },
+        { "fxDistType", "soft clip" },
+        { "fxDelayHighPass", "50 Hz" },
+        { "fxDelayTone", "4.6 kHz" },
+        { "stompSlot1Type", "Empty" },
+        { "stompSlot6Level", "0.0 dB" },
+        { "stompLowKeep", "Off" },
+        { "stompOversampling", "4x" },
+        { "stompOn", "Off" },
+        { "stompSplit", "none" },
     };
     for (const auto& d : defaults)
     {
@@ -247,7 +336,10 @@ namespace
         bool operator== (const HostHeard& o) const { return sample == o.sample && status == o.status && data1 == o.data1 && data2 == o.data2; }
     };
 
-    void PrintTo (const HostHeard& h, std::ostream* os) { *os << "@" << h.sample << " " << std::hex << h.status << std::dec << " " << h.data1 << " " << h.data2; }
+    void PrintTo (const HostHeard& h, std::ostream* os)
+    {
+        *os << "@" << h.sample << " " << std::hex << h.status << std::dec << " " << h.data1 << " " << h.data2;
+    }
 
     /** Hears whether the plug-in told the host that its project needs saving. */
     using DirtyWatch = qarn::test::HostChangeCounter<&juce::AudioProcessorListener::ChangeDetails::nonParameterStateChanged>;
@@ -386,8 +478,16 @@ TEST_F (HostFixture, ASavedProjectOpensInAFreshInstanceWithEverythingEqualAndUnm
     ASSERT_NE (first, nullptr);
 
     // What a host changes itself: parameters, never touched before.
-    const struct { const char* id; float normalised; } moves[] = {
-        { "cutoff", 0.8125f }, { "tempo", 0.25f }, { "waveform", 1.0f }, { "eqMidGain", 0.1f }, { "kickOn", 1.0f },
+    const struct
+    {
+        const char* id;
+        float normalised;
+    } moves[] = {
+        { "cutoff", 0.8125f },
+        { "tempo", 0.25f },
+        { "waveform", 1.0f },
+        { "eqMidGain", 0.1f },
+        { "kickOn", 1.0f },
     };
     for (const auto& m : moves)
     {
@@ -416,8 +516,10 @@ TEST_F (HostFixture, ASavedProjectOpensInAFreshInstanceWithEverythingEqualAndUnm
 
     const auto reread = sessionXml (stateOf (*second));
     ASSERT_NE (reread, nullptr);
-    EXPECT_TRUE (reread->isEquivalentTo (xml.get(), true)) << "saved:\n" << xml->toString().toStdString()
-                                                           << "\nrestored and saved again:\n" << reread->toString().toStdString();
+    EXPECT_TRUE (reread->isEquivalentTo (xml.get(), true)) << "saved:\n"
+                                                           << xml->toString().toStdString()
+                                                           << "\nrestored and saved again:\n"
+                                                           << reread->toString().toStdString();
 
     for (const auto& m : moves)
         EXPECT_FLOAT_EQ (hostParameter (*second, m.id)->getValue(), hostParameter (*first, m.id)->getValue()) << m.id;
@@ -528,9 +630,14 @@ TEST_F (HostFixture, APatternInAProjectPlaysItsNotesIntoTheHostsMidiOutput)
     for (const std::int64_t turn : { 0, 24000 })
     {
         const std::vector<HostHeard> one {
-            { turn + 0, 0x90, 36, 112 },     { turn + 3000, 0x80, 36, 0 },  { turn + 6000, 0x90, 38, 80 },
-            { turn + 9000, 0x80, 38, 0 },    { turn + 12000, 0x90, 40, 80 }, { turn + 18000, 0x90, 43, 80 },
-            { turn + 18000, 0x80, 40, 0 },   { turn + 21000, 0x80, 43, 0 },
+            { turn + 0, 0x90, 36, 112 },
+            { turn + 3000, 0x80, 36, 0 },
+            { turn + 6000, 0x90, 38, 80 },
+            { turn + 9000, 0x80, 38, 0 },
+            { turn + 12000, 0x90, 40, 80 },
+            { turn + 18000, 0x90, 43, 80 },
+            { turn + 18000, 0x80, 40, 0 },
+            { turn + 21000, 0x80, 43, 0 },
         };
         expected.insert (expected.end(), one.begin(), one.end());
     }
@@ -549,7 +656,8 @@ TEST_F (HostFixture, ReportsTheBoardsLatencySoThatTheHostCanCompensateIt)
 
     // The plug-in looks at its board every 20 ms and tells the host; the host hears of it on
     // its message thread.
-    const auto latencyAfter = [&] (const char* id, float normalised, int expected) {
+    const auto latencyAfter = [&] (const char* id, float normalised, int expected)
+    {
         setOwnParameter (*plugin, id, normalised);
         for (int wait = 0; wait < 200 && plugin->getLatencySamples() != expected; ++wait)
         {

@@ -41,11 +41,11 @@ TEST (MappingsConflict, SameTargetOrOneControllerChangeReachingBoth)
 TEST (AddMapping, RemovesOnlyWhatClashesKeepsOrderAndAppends)
 {
     std::vector<MidiMapping> list {
-        mapping (3, 74, "param:cutoff"),      // same cc, no port, channel 3 against any: goes
-        mapping (5, 10, "param:decay"),       // unrelated: stays
+        mapping (3, 74, "param:cutoff"),           // same cc, no port, channel 3 against any: goes
+        mapping (5, 10, "param:decay"),            // unrelated: stays
         mapping (3, 74, "param:resonance", "X"),   // same cc on port X: stays
-        mapping (1, 20, "param:envMod"),      // the new entry's target on another cc: goes
-        mapping (2, 30, "param:accent"),      // unrelated: stays
+        mapping (1, 20, "param:envMod"),           // the new entry's target on another cc: goes
+        mapping (2, 30, "param:accent"),           // unrelated: stays
     };
 
     addMapping (list, mapping (0, 74, "param:envMod"));
@@ -59,9 +59,9 @@ TEST (WithoutConflicts, ALaterEntryReplacesEveryEarlierOneItClashesWith)
     const std::vector<MidiMapping> list {
         mapping (0, 74, "param:cutoff"),
         mapping (0, 71, "param:resonance"),
-        mapping (2, 74, "ui:pattern.undo"),    // clashes with the first
-        mapping (0, 12, "param:cutoff"),       // clashes with nothing left: the first is gone already
-        mapping (0, 71, "param:resonance"),    // its own duplicate
+        mapping (2, 74, "ui:pattern.undo"),   // clashes with the first
+        mapping (0, 12, "param:cutoff"),      // clashes with nothing left: the first is gone already
+        mapping (0, 71, "param:resonance"),   // its own duplicate
     };
 
     EXPECT_EQ (targetsOf (withoutConflicts (list)), (Targets { "ui:pattern.undo", "param:cutoff", "param:resonance" }));
@@ -114,12 +114,12 @@ TEST (FindMapping, FirstEntryInListOrderWithCcPortAndChannel)
         const char* found;   // nullptr: none
     } cases[] = {
         { "", 5, 74, "on 5" },
-        { "", 6, 74, "any channel" },     // the channel-5 entry does not listen there
+        { "", 6, 74, "any channel" },   // the channel-5 entry does not listen there
         { "", 16, 10, "other cc" },
-        { "X", 3, 74, "on port X" },      // first in list order, although channel 3 matches exactly further on
-        { "X", 1, 10, nullptr },          // port-less entries do not answer a port
+        { "X", 3, 74, "on port X" },   // first in list order, although channel 3 matches exactly further on
+        { "X", 1, 10, nullptr },       // port-less entries do not answer a port
         { "Y", 3, 74, nullptr },
-        { "x", 3, 74, nullptr },          // port texts compare exactly
+        { "x", 3, 74, nullptr },   // port texts compare exactly
         { "", 1, 75, nullptr },
     };
 

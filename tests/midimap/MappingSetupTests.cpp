@@ -75,8 +75,15 @@ TEST (MappingSetup, ChannelIsReadAsJuceReadsAnIntegerAndHeldTo0To16)
         const char* attribute;
         int channel;
     } cases[] = {
-        { "", 0 }, { "channel='7'", 7 }, { "channel='16'", 16 }, { "channel='17'", 16 }, { "channel='99999999999'", 16 },
-        { "channel='-3'", 0 }, { "channel='abc'", 0 }, { "channel=' 5 '", 5 }, { "channel='5x'", 5 },
+        { "", 0 },
+        { "channel='7'", 7 },
+        { "channel='16'", 16 },
+        { "channel='17'", 16 },
+        { "channel='99999999999'", 16 },
+        { "channel='-3'", 0 },
+        { "channel='abc'", 0 },
+        { "channel=' 5 '", 5 },
+        { "channel='5x'", 5 },
     };
 
     for (const auto& c : cases)

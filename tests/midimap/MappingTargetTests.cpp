@@ -14,10 +14,18 @@ TEST (MappingTarget, KnownFormsNeedTheirPrefixInLowerCaseAndMoreThanThreeCharact
         const char* target;
         bool known;
     } cases[] = {
-        { "param:cutoff", true }, { "param:", true }, { "param:waveform=1", true },
-        { "ui:", false }, { "ui:x", true }, { "ui:pattern.undo", true },
-        { "Param:cutoff", false }, { "UI:pattern.undo", false }, { " param:cutoff", false },
-        { "cutoff", false }, { "", false }, { "par", false },
+        { "param:cutoff", true },
+        { "param:", true },
+        { "param:waveform=1", true },
+        { "ui:", false },
+        { "ui:x", true },
+        { "ui:pattern.undo", true },
+        { "Param:cutoff", false },
+        { "UI:pattern.undo", false },
+        { " param:cutoff", false },
+        { "cutoff", false },
+        { "", false },
+        { "par", false },
     };
 
     for (const auto& c : cases)
@@ -51,9 +59,9 @@ TEST (MappingTarget, ParameterIdAndFixedValue)
         { "param:tempo=4.9", "tempo", true, 4 },
         { "param:tempo=x5", "tempo", true, 0 },
         { "param:tempo=- 5", "tempo", true, 0 },
-        { "param:a=b=3", "a", true, 0 },          // the first "=" ends the id
+        { "param:a=b=3", "a", true, 0 },   // the first "=" ends the id
         { "param:a==3", "a", true, 0 },
-        { "param:param:x", "param:x", false, 0 },  // only the first "param:" is the prefix
+        { "param:param:x", "param:x", false, 0 },   // only the first "param:" is the prefix
         { "param:big=99999999999999999999999", "big", true, LONG_MAX },
         { "param:small=-99999999999999999999999", "small", true, LONG_MIN },
     };

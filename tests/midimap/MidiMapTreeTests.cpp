@@ -131,7 +131,8 @@ namespace
 }
 
 INSTANTIATE_TEST_SUITE_P (MidiMapTree, ReadMidiMapRefusals, testing::ValuesIn (mapRefusals),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 TEST (MidiMapTree, NumbersOfOtherTypesAreJudgedByTheirText)
 {
@@ -239,12 +240,24 @@ TEST (ParseMapNumber, DigitsOnlyUpToMaxAndOutUntouchedOnRefusal)
         bool ok;
         int number;
     } cases[] = {
-        { " 7 ", 16, true, 7 }, { "16", 16, true, 16 }, { "0", 16, true, 0 }, { "00000000000000000000016", 16, true, 16 },
-        { 127, 127, true, 127 }, { "128", 127, false, 0 }, { "17", 16, false, 0 },
-        { "+7", 16, false, 0 }, { "-0", 16, false, 0 }, { "7a", 16, false, 0 }, { "", 16, false, 0 },
-        { juce::var(), 16, false, 0 }, { -1, 16, false, 0 }, { 7.0, 16, false, 0 },
-        { "2147483647", 2147483647, true, 2147483647 }, { "2147483648", 2147483647, false, 0 },
-        { "99999999999999999999999999", 2147483647, false, 0 }, { "0", -1, false, 0 },
+        { " 7 ", 16, true, 7 },
+        { "16", 16, true, 16 },
+        { "0", 16, true, 0 },
+        { "00000000000000000000016", 16, true, 16 },
+        { 127, 127, true, 127 },
+        { "128", 127, false, 0 },
+        { "17", 16, false, 0 },
+        { "+7", 16, false, 0 },
+        { "-0", 16, false, 0 },
+        { "7a", 16, false, 0 },
+        { "", 16, false, 0 },
+        { juce::var(), 16, false, 0 },
+        { -1, 16, false, 0 },
+        { 7.0, 16, false, 0 },
+        { "2147483647", 2147483647, true, 2147483647 },
+        { "2147483648", 2147483647, false, 0 },
+        { "99999999999999999999999999", 2147483647, false, 0 },
+        { "0", -1, false, 0 },
     };
 
     for (const auto& c : cases)

@@ -33,9 +33,19 @@ namespace
 TEST (AudioCallback, PatternNotesLandOnTheirSamplesForSixteenthsAndTripletsInAnyBlockSize)
 {
     // 36 on step 0, 38 on step 2, 40 on step 3 tied over step 4; six steps a pass.
-    struct Expected { double step; int status; int note; };
+    struct Expected
+    {
+        double step;
+        int status;
+        int note;
+    };
     const Expected pass[] = {
-        { 0.0, 0x90, 36 }, { 0.5, 0x80, 36 }, { 2.0, 0x90, 38 }, { 2.5, 0x80, 38 }, { 3.0, 0x90, 40 }, { 4.5, 0x80, 40 },
+        { 0.0, 0x90, 36 },
+        { 0.5, 0x80, 36 },
+        { 2.0, 0x90, 38 },
+        { 2.5, 0x80, 38 },
+        { 3.0, 0x90, 40 },
+        { 4.5, 0x80, 40 },
     };
 
     for (const auto rate : { 44100.0, 48000.0 })
@@ -48,7 +58,7 @@ TEST (AudioCallback, PatternNotesLandOnTheirSamplesForSixteenthsAndTripletsInAny
                 rig.p().setPatternPlayState (PatternPlayState::playing);
 
                 const auto samplesPerStep = rate * 60.0 / 120.0 / (triplet ? 3.0 : 4.0);   // 5512.5 .. 8000
-                const auto length = sampleOfStep (12.0, samplesPerStep) - 1;                // two passes
+                const auto length = sampleOfStep (12.0, samplesPerStep) - 1;               // two passes
                 const auto out = rig.run (length, blockSize);
 
                 std::vector<HeardMidi> expected;
@@ -65,7 +75,7 @@ TEST (AudioCallback, AHostEventComesBeforeASequencerEventAtTheSameSample)
 {
     Playback rig (Wrapper::wrapperType_VST3);
     rig.pattern ("24");
-    rig.set ("incomingMidi", 2.0f);   // pass through
+    rig.set ("incomingMidi", 2.0f);           // pass through
     rig.head.play (-10.0 / 24000.0, 120.0);   // step 0 falls on sample 10
 
     const auto out = rig.block (512, { { 10, juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) } });
@@ -86,12 +96,9 @@ TEST (AudioCallback, AQueuedSlotStartsExactlyWhereThePlayingPatternEnds)
         double loopStart, loopEnd;   // 0, 0: no loop
         std::vector<HeardMidi> expected;
     } cases[] = {
-        { "the boundary at sample 100 of a 512-sample block", 512, 4.0 - 100 * qps, 0, 0,
-          { heard (100, { 0x90, 40, 80 }) } },
-        { "the old pattern's last step before it", 8192, 3.7, 0, 0,
-          { heard (1200, { 0x90, 42, 80 }), heard (4200, { 0x80, 42, 0 }), heard (7200, { 0x90, 40, 80 }) } },
-        { "a host loop that wraps at sample 200, the boundary after the wrap", 512, 5.5 - 200 * qps, 3.99, 5.5,
-          { heard (440, { 0x90, 40, 80 }) } },
+        { "the boundary at sample 100 of a 512-sample block", 512, 4.0 - 100 * qps, 0, 0, { heard (100, { 0x90, 40, 80 }) } },
+        { "the old pattern's last step before it", 8192, 3.7, 0, 0, { heard (1200, { 0x90, 42, 80 }), heard (4200, { 0x80, 42, 0 }), heard (7200, { 0x90, 40, 80 }) } },
+        { "a host loop that wraps at sample 200, the boundary after the wrap", 512, 5.5 - 200 * qps, 3.99, 5.5, { heard (440, { 0x90, 40, 80 }) } },
     };
 
     for (const auto& c : cases)
@@ -124,7 +131,12 @@ TEST (AudioCallback, AQueuedSlotStartsExactlyWhereThePlayingPatternEnds)
 
 TEST (AudioCallback, RecordingCountsOnePassPerLoopAndMarksALateStart)
 {
-    const struct { const char* name; double startSteps; std::uint8_t firstWhole; } cases[] = {
+    const struct
+    {
+        const char* name;
+        double startSteps;
+        std::uint8_t firstWhole;
+    } cases[] = {
         { "from the pattern's start", 0.0, 1 },
         { "0.4 steps in", 0.4, 1 },
         { "0.6 steps in", 0.6, 0 },
@@ -133,7 +145,7 @@ TEST (AudioCallback, RecordingCountsOnePassPerLoopAndMarksALateStart)
     {
         SCOPED_TRACE (c.name);
         Playback rig (Wrapper::wrapperType_VST3);
-        rig.pattern ("24 . 26 .", 4);                     // one quarter a pass: 24000 samples
+        rig.pattern ("24 . 26 .", 4);   // one quarter a pass: 24000 samples
         rig.head.play (c.startSteps / 4.0, 120.0);
         rig.p().startRecording();
 

@@ -23,13 +23,19 @@ namespace
         return { bytes.begin(), bytes.begin() + n };
     }
 
-    std::vector<std::uint8_t> clocks (std::size_t count) { return std::vector<std::uint8_t> (count, F8); }
+    std::vector<std::uint8_t> clocks (std::size_t count)
+    {
+        return std::vector<std::uint8_t> (count, F8);
+    }
 
     // At 120 quarters a minute a quarter lasts 500 ms and a tick 500 / 24 ms.
     constexpr double quarterMs = 500.0;
     constexpr double tickMs = quarterMs / 24.0;
 
-    ClockTransport playingFrom (double ppq, double timeMs = 10000.0) { return { true, ppq, 120.0, timeMs }; }
+    ClockTransport playingFrom (double ppq, double timeMs = 10000.0)
+    {
+        return { true, ppq, 120.0, timeMs };
+    }
 
     /** What the audio thread of a transport that started at start has published by nowMs: the
         snapshot of a block that began 5 ms earlier. */
@@ -42,7 +48,11 @@ namespace
 
 TEST (ClockSchedule, StartsAtOnceWhenLessThanATickPastABarLine)
 {
-    const struct { const char* name; double ppq; } cases[] = { { "bar line 0", 0.0 }, { "0.48 ticks past bar 4", 4.02 } };
+    const struct
+    {
+        const char* name;
+        double ppq;
+    } cases[] = { { "bar line 0", 0.0 }, { "0.48 ticks past bar 4", 4.02 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -98,7 +108,12 @@ TEST (ClockSchedule, ADelayMakesEveryByteThatMuchLater)
 
 TEST (ClockSchedule, JumpsWithinTheWindowCatchUpAndLargerOnesRestart)
 {
-    const struct { const char* name; double ticks; std::vector<std::uint8_t> bytes; } cases[] = {
+    const struct
+    {
+        const char* name;
+        double ticks;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
         { "forward 24 ticks: a burst", 24.0, clocks (24) },
         { "back 2 ticks: holds", -2.0, {} },
         { "forward 25 ticks: stop, then wait for bar 8", 25.0, { FC } },
@@ -179,7 +194,11 @@ TEST (ClockSchedule, StopsOnceWhenPlayEndsOrTheSnapshotGoesStale)
 
 TEST (ClockSchedule, AGarbledTransportCountsAsStopped)
 {
-    const struct { const char* name; ClockTransport transport; } cases[] = {
+    const struct
+    {
+        const char* name;
+        ClockTransport transport;
+    } cases[] = {
         { "tempo 0", { true, 0.0, 0.0, 10000.0 } },
         { "tempo not a number", { true, 0.0, std::nan (""), 10000.0 } },
         { "position infinite", { true, std::numeric_limits<double>::infinity(), 120.0, 10000.0 } },

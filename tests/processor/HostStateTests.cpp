@@ -134,7 +134,12 @@ TEST (HostState, ARestoreDoesNotMarkTheProjectModifiedNorTheRestoredPresetModifi
 
 TEST (HostState, InThePlugInARunningSessionComesBackArmedAndAStoppedOneStopped)
 {
-    const struct { const char* name; bool stopped; qarn::PatternPlayState state; } cases[] = {
+    const struct
+    {
+        const char* name;
+        bool stopped;
+        qarn::PatternPlayState state;
+    } cases[] = {
         { "saved while playing", false, qarn::PatternPlayState::armed },
         { "saved while stopped", true, qarn::PatternPlayState::stopped },
     };
@@ -182,9 +187,14 @@ TEST (HostState, AStateTheReaderRefusesChangesNothingAndIsHandedBackUntilTheUser
     newer.setProperty ("version", 99, nullptr);
     const auto other = qarn::test::wrappedText ("<OtherSynthState preset=\"Lead\"/>");
 
-    const struct { const char* name; juce::MemoryBlock block; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    } cases[] = {
         { "truncated", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
-        { "random bytes", [] {
+        { "random bytes", []
+          {
               juce::MemoryBlock random (777);
               juce::Random generator (1234);
               generator.fillBitsRandomly (random.getData(), random.getSize());

@@ -52,7 +52,11 @@ namespace
 
 TEST (KickBeatTracker, HitsEveryQuarterOnItsSampleInAnyBlockSize)
 {
-    const struct { const char* name; double startPpq, bpm, sampleRate; } cases[] = {
+    const struct
+    {
+        const char* name;
+        double startPpq, bpm, sampleRate;
+    } cases[] = {
         { "120 BPM at 48 kHz from 0", 0.0, 120.0, 48000.0 },
         { "133 BPM at 44.1 kHz from mid-beat", 2.37, 133.0, 44100.0 },
         { "a count-in from quarter -2", -2.0, 120.0, 44100.0 },
@@ -129,7 +133,11 @@ TEST (KickBeatTracker, FollowsHostLoopsAndJumps)
 TEST (KickBeatTracker, GivesNothingForTransportsThatMakeNoSense)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct { const char* name; BlockTransport t; } cases[] = {
+    const struct
+    {
+        const char* name;
+        BlockTransport t;
+    } cases[] = {
         { "stopped", BlockTransport {} },
         { "no samples", blockAt (1.0, 0) },
         { "tempo 0", blockAt (1.0, 512, 0.0) },

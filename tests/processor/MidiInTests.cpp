@@ -11,11 +11,23 @@ using Messages = std::vector<std::pair<int, juce::MidiMessage>>;
 
 namespace
 {
-    double pitchOf (int note) { return std::log2 (440.0) + (note - 69) / 12.0; }
+    double pitchOf (int note)
+    {
+        return std::log2 (440.0) + (note - 69) / 12.0;
+    }
 
-    Message on (int channel, int note, int velocity = 100) { return Message::noteOn (channel, note, (juce::uint8) velocity); }
-    Message off (int channel, int note) { return Message::noteOff (channel, note); }
-    Message cc (int channel, int controller, int value) { return Message::controllerEvent (channel, controller, value); }
+    Message on (int channel, int note, int velocity = 100)
+    {
+        return Message::noteOn (channel, note, (juce::uint8) velocity);
+    }
+    Message off (int channel, int note)
+    {
+        return Message::noteOff (channel, note);
+    }
+    Message cc (int channel, int controller, int value)
+    {
+        return Message::controllerEvent (channel, controller, value);
+    }
 
     void useMappings (VantorelAudioProcessor& p, std::vector<qarn::MidiMapping> mappings)
     {
@@ -35,7 +47,12 @@ namespace
 
 TEST (MidiIn, NotesChooseTheSlotsOfTheirNumberInTheChoosePatternMode)
 {
-    const struct { const char* name; std::vector<Message> notes; int slot; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::vector<Message> notes;
+        int slot;
+    } cases[] = {
         { "36: the first slot", { on (1, 36) }, 0 },
         { "99: the last slot", { on (3, 99) }, 63 },
         { "35: below the range", { on (1, 35) }, 10 },
@@ -68,7 +85,7 @@ TEST (MidiIn, PlayedNotesSnapToTheScaleAndTheirNoteOffReleasesTheSnappedNote)
     tools.scaleRoot = 0;
     tools.scaleMask = 0xab5;   // C major
     tools.fitNotes = true;
-    rig.p().pumpTick();        // hands the scale to the audio thread
+    rig.p().pumpTick();   // hands the scale to the audio thread
 
     rig.block (64, { { 0, on (1, 61) } });
     auto voice = ProcessorTestAccess::voice (rig.p());
@@ -101,7 +118,12 @@ TEST (MidiIn, HeldKeysSetTheTranspositionFromMiddleC)
 {
     Playback rig (Wrapper::wrapperType_VST3);
     rig.set ("incomingMidi", 1.0f);
-    const struct { const char* name; Message message; int transposition; } steps[] = {
+    const struct
+    {
+        const char* name;
+        Message message;
+        int transposition;
+    } steps[] = {
         { "60 held", on (1, 60), 0 },
         { "65 added", on (1, 65), 5 },
         { "65 released: 60 is the last held", off (1, 65), 0 },
@@ -138,12 +160,12 @@ TEST (MidiIn, PassThroughCopiesEveryMessageWithAStatusByte)
     rig.set ("incomingMidi", 2.0f);
     const std::uint8_t runningStatus[] = { 0x40, 0x7f };
     const std::uint8_t sysex[] = { 0xf0, 0x00, 0x20, 0x32, 0x00, 0xf7 };
-    const auto out = rig.run (256, 256, [&] (std::int64_t, int, juce::MidiBuffer& m) {
+    const auto out = rig.run (256, 256, [&] (std::int64_t, int, juce::MidiBuffer& m)
+                              {
         m.addEvent (Message::programChange (1, 5), 3);
         m.addEvent (runningStatus, 2, 4);
         m.addEvent (sysex, 6, 5);
-        m.addEvent (on (16, 70), 6);
-    });
+        m.addEvent (on (16, 70), 6); });
     EXPECT_EQ (out, (std::vector<HeardMidi> { heard (3, { 0xc0, 5 }), heard (6, { 0x9f, 70, 100 }) }))
         << "a program change and the note; running status and SysEx stay behind";
     EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 0);
@@ -246,7 +268,14 @@ TEST (MidiIn, AMappedHostControllerMovesItsParameterAtOnceUnlessALearnWaits)
 
 TEST (MidiIn, SwitchesTogglePerPressAndFixedValuesSetOncePerPress)
 {
-    const struct { const char* name; const char* target; const char* id; std::vector<int> values; std::vector<float> after; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const char* target;
+        const char* id;
+        std::vector<int> values;
+        std::vector<float> after;
+    } cases[] = {
         { "a toggle moved from 60 to 70 is one press, on to 80 none", "param:kickOn", "kickOn", { 60, 70, 80 }, { 0, 1, 1 } },
         { "0, 100, 100, 0, 127 toggle twice", "param:kickOn", "kickOn", { 0, 100, 100, 0, 127 }, { 0, 1, 1, 1, 0 } },
         { "a first value of 64 is a press", "param:kickOn", "kickOn", { 64 }, { 1 } },
@@ -292,10 +321,15 @@ TEST (MidiIn, TheControllerInputQueuesWhatPassesItsChannelAndEveryNoteOn)
 
     using E = qarn::ControllerEvent;
     const std::vector<E> expected {
-        { 1, 5, 74, 10 }, { 1, 6, 255, 90 },
-        { 7, 9, 1, 64 }, { 7, 2, 255, 33 },
-        { E::sourceTb03Knobs, 1, 74, 1 }, { E::sourceTb03Knobs, 2, 71, 2 }, { E::sourceTb03Knobs, 3, 12, 3 },
-        { E::sourceTb03Knobs, 4, 75, 4 }, { E::sourceTb03Knobs, 5, 16, 5 },
+        { 1, 5, 74, 10 },
+        { 1, 6, 255, 90 },
+        { 7, 9, 1, 64 },
+        { 7, 2, 255, 33 },
+        { E::sourceTb03Knobs, 1, 74, 1 },
+        { E::sourceTb03Knobs, 2, 71, 2 },
+        { E::sourceTb03Knobs, 3, 12, 3 },
+        { E::sourceTb03Knobs, 4, 75, 4 },
+        { E::sourceTb03Knobs, 5, 16, 5 },
     };
     EXPECT_EQ (ProcessorTestAccess::takeControllerEvents (rig.p()), expected);
 
@@ -310,14 +344,14 @@ TEST (MidiIn, AllSixteenChannelsOfNotesAndGarbageLeaveNothingHanging)
     juce::Random random (7);
     for (int block = 0; block < 200; ++block)
     {
-        rig.run (128, 128, [&] (std::int64_t, int n, juce::MidiBuffer& m) {
+        rig.run (128, 128, [&] (std::int64_t, int n, juce::MidiBuffer& m)
+                 {
             for (int e = 0; e < 40; ++e)
             {
                 std::uint8_t bytes[3] = { static_cast<std::uint8_t> (random.nextInt (256)), static_cast<std::uint8_t> (random.nextInt (256)),
                                           static_cast<std::uint8_t> (random.nextInt (256)) };
                 m.addEvent (bytes, 1 + random.nextInt (3), random.nextInt (n + 20) - 10);
-            }
-        });
+            } });
     }
     rig.block (128, { { 0, cc (1, 123, 0) } });
     EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 0);

@@ -38,14 +38,15 @@ namespace
 TEST (MidiOut, TheStylesSlideWithOrWithoutOverlapAcrossBlockEnds)
 {
     // 44.1 kHz: a step is 5512.5 samples, the TB-03 overlap round (0.02 x 44100) = 882.
-    const struct { const char* name; int style; std::vector<HeardMidi> expected; } cases[] = {
-        { "TD-3: the new note, then at once the old one's end", 0,
-          { heard (0, { 0x90, 36, 80 }), heard (5513, { 0x90, 38, 80 }), heard (5513, { 0x80, 36, 0 }), heard (8269, { 0x80, 38, 0 }) } },
-        { "TB-03: the old note ends 20 ms later", 1,
-          { heard (0, { 0x90, 36, 64 }), heard (5513, { 0x90, 38, 64 }), heard (6395, { 0x80, 36, 0 }), heard (8269, { 0x80, 38, 0 }) } },
-        { "TB-03 with CC 102", 2,
-          { heard (0, { 0x90, 36, 64 }), heard (0, { 0xb0, 102, 127 }), heard (5513, { 0x90, 38, 64 }), heard (5513, { 0xb0, 102, 0 }),
-            heard (6395, { 0x80, 36, 0 }), heard (8269, { 0x80, 38, 0 }) } },
+    const struct
+    {
+        const char* name;
+        int style;
+        std::vector<HeardMidi> expected;
+    } cases[] = {
+        { "TD-3: the new note, then at once the old one's end", 0, { heard (0, { 0x90, 36, 80 }), heard (5513, { 0x90, 38, 80 }), heard (5513, { 0x80, 36, 0 }), heard (8269, { 0x80, 38, 0 }) } },
+        { "TB-03: the old note ends 20 ms later", 1, { heard (0, { 0x90, 36, 64 }), heard (5513, { 0x90, 38, 64 }), heard (6395, { 0x80, 36, 0 }), heard (8269, { 0x80, 38, 0 }) } },
+        { "TB-03 with CC 102", 2, { heard (0, { 0x90, 36, 64 }), heard (0, { 0xb0, 102, 127 }), heard (5513, { 0x90, 38, 64 }), heard (5513, { 0xb0, 102, 0 }), heard (6395, { 0x80, 36, 0 }), heard (8269, { 0x80, 38, 0 }) } },
     };
     for (const auto& c : cases)
         for (const auto blockSize : { 64, 512, 6000 })
@@ -102,11 +103,9 @@ TEST (MidiOut, TheHardwareOutputsKeepTheirOwnStyles)
     ProcessorTestAccess::routeNotesToTb03 (rig->p(), true);
 
     rig->run (3 * 6000 + 100, 512);
-    EXPECT_EQ (td3.waitFor (6), (std::vector<Bytes> { { 0x90, 36, 112 }, { 0x80, 36, 0 }, { 0x90, 38, 80 }, { 0x90, 40, 80 }, { 0x80, 38, 0 },
-                                                      { 0x80, 40, 0 } }))
+    EXPECT_EQ (td3.waitFor (6), (std::vector<Bytes> { { 0x90, 36, 112 }, { 0x80, 36, 0 }, { 0x90, 38, 80 }, { 0x90, 40, 80 }, { 0x80, 38, 0 }, { 0x80, 40, 0 } }))
         << "TD-3: accent 112, the slide's note-off right after the new note";
-    EXPECT_EQ (tb03.waitFor (8), (std::vector<Bytes> { { 0x90, 36, 127 }, { 0x80, 36, 0 }, { 0x90, 38, 64 }, { 0xb0, 102, 127 }, { 0x90, 40, 64 },
-                                                       { 0xb0, 102, 0 }, { 0x80, 38, 0 }, { 0x80, 40, 0 } }))
+    EXPECT_EQ (tb03.waitFor (8), (std::vector<Bytes> { { 0x90, 36, 127 }, { 0x80, 36, 0 }, { 0x90, 38, 64 }, { 0xb0, 102, 127 }, { 0x90, 40, 64 }, { 0xb0, 102, 0 }, { 0x80, 38, 0 }, { 0x80, 40, 0 } }))
         << "TB-03: accent 127, controller 102, the old note ends 20 ms after the new one";
 }
 
@@ -147,7 +146,7 @@ TEST (MidiOut, TheKnobsGoToTheUnitsWithoutEchoingTheTb03sOwnMoves)
     routeToSink (ProcessorTestAccess::td3Sender (p), td3);
     ProcessorTestAccess::setKnobOutputs (p, true, true, false);
 
-    rig->set ("cutoff", 30.0f);    // the knob's lowest value: controller value 0
+    rig->set ("cutoff", 30.0f);   // the knob's lowest value: controller value 0
     rig->run (512, 512);
     const auto first = tb03.waitFor (5);
     ASSERT_EQ (first.size(), 5u);

@@ -43,7 +43,12 @@ TEST_F (Options, OptionsReadTheirDefaultsWithoutAFileAndKeepWhatIsStored)
 
 TEST_F (Options, AStoredPanelColourCountsOnlyAsEightHexadecimalDigits)
 {
-    const struct { const char* name; const char* text; std::uint32_t colour; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const char* text;
+        std::uint32_t colour;
+    } cases[] = {
         { "eight digits", "ff102030", 0xff102030u },
         { "capitals", "FFABCDEF", 0xffabcdefu },
         { "six digits", "102030", VantorelAudioProcessor::defaultPanelColour },
@@ -136,7 +141,8 @@ TEST (SharedInstances, LiveWhileAnyoneHoldsThemAndComeBackNewAfterTheLast)
 
 TEST_F (Options, SynthAndMidiOutStayApartOnlyWhileTheOptionIsOn)
 {
-    const auto turnOn = [this] (const char* id) {
+    const auto turnOn = [this] (const char* id)
+    {
         p().setParameterPlainValue (id, 1.0f);
         ProcessorTestAccess::runExclusive (p());
     };
@@ -161,8 +167,18 @@ TEST_F (Options, SynthAndMidiOutStayApartOnlyWhileTheOptionIsOn)
 
 TEST_F (Options, TheMidiShortcutsHoldTheirValuesToTheChoices)
 {
-    const struct { int channel; float index; int readBack; } channels[] = {
-        { 0, 16.0f, 0 }, { 1, 0.0f, 1 }, { 5, 4.0f, 5 }, { 16, 15.0f, 16 }, { 20, 15.0f, 16 }, { -3, 0.0f, 1 },
+    const struct
+    {
+        int channel;
+        float index;
+        int readBack;
+    } channels[] = {
+        { 0, 16.0f, 0 },
+        { 1, 0.0f, 1 },
+        { 5, 4.0f, 5 },
+        { 16, 15.0f, 16 },
+        { 20, 15.0f, 16 },
+        { -3, 0.0f, 1 },
     };
     for (const auto& c : channels)
     {
@@ -172,7 +188,11 @@ TEST_F (Options, TheMidiShortcutsHoldTheirValuesToTheChoices)
         EXPECT_EQ (p().getMidiOutChannel(), c.readBack);
     }
 
-    const struct { int mode; int stored; } modes[] = { { 2, 2 }, { 7, 3 }, { -1, 0 } };
+    const struct
+    {
+        int mode;
+        int stored;
+    } modes[] = { { 2, 2 }, { 7, 3 }, { -1, 0 } };
     for (const auto& m : modes)
     {
         SCOPED_TRACE (m.mode);
@@ -191,7 +211,8 @@ TEST (LogThreadName, NamesTheMessageThreadAJuceThreadOrTheSystemsId)
 
     struct Named : juce::Thread
     {
-        Named() : juce::Thread ("Vantorel test thread") {}
+        Named()
+            : juce::Thread ("Vantorel test thread") {}
         void run() override { name = VantorelAudioProcessor::logThreadName(); }
         juce::String name;
     };
@@ -201,7 +222,8 @@ TEST (LogThreadName, NamesTheMessageThreadAJuceThreadOrTheSystemsId)
     EXPECT_EQ (named.name, "Vantorel test thread");
 
     juce::String plain;
-    std::thread other ([&plain] { plain = VantorelAudioProcessor::logThreadName(); });
+    std::thread other ([&plain]
+                       { plain = VantorelAudioProcessor::logThreadName(); });
     other.join();
     EXPECT_TRUE (plain.startsWith ("thread 0x")) << plain;
     EXPECT_TRUE (plain.substring (9).containsOnly ("0123456789abcdef")) << plain;

@@ -11,22 +11,56 @@ using qarn::test::ParameterTree;
 
 TEST (Parameters, AreListedInHostOrderWithTheirNames)
 {
-    const struct { const char* id; const char* name; } expected[] = {
-        { "waveform", "Waveform" }, { "glide", "Glide" }, { "cutoff", "Cutoff" }, { "resonance", "Resonance" },
-        { "envAmount", "Env Mod" }, { "decay", "Decay" }, { "accent", "Accent" }, { "level", "Level" },
-        { "tempo", "Tempo" }, { "previewOn", "Preview Synth" }, { "kickOn", "Kick" }, { "kickStyle", "Kick Style" },
-        { "kickLevel", "Kick Level" }, { "oscRetrigger", "Osc Retrigger" }, { "outInvert", "Invert" },
-        { "playPattern", "Play Pattern" }, { "midiOut", "MIDI Out" }, { "midiOutChannel", "MIDI Out Channel" },
-        { "incomingMidi", "Incoming MIDI" }, { "kickDecay", "Kick Decay" }, { "midiOutStyle", "MIDI Out Style" },
-        { "fxDistOn", "Distortion" }, { "fxDrive", "Drive" }, { "fxDistTone", "Distortion Tone" },
-        { "fxDistMix", "Distortion Mix" }, { "fxDelayOn", "Delay" }, { "fxDelayTime", "Delay Time" },
-        { "fxDelayFeedback", "Delay Feedback" }, { "fxDelayMix", "Delay Mix" }, { "fxDelayTone", "Delay Low-pass" },
-        { "fxDelayHighPass", "Delay High-pass" }, { "fxDelayPingPong", "Delay Ping-pong" },
-        { "fxDistType", "Distortion Type" }, { "fxDistPre", "Distortion Pre Filter" }, { "fxBypass", "FX Bypass" },
-        { "eqOn", "EQ" }, { "eqLowCut", "EQ Low Cut" }, { "eqHighCut", "EQ High Cut" },
-        { "eqLowShelfFreq", "EQ Low Shelf Freq" }, { "eqLowShelfGain", "EQ Low Shelf Gain" },
-        { "eqMidFreq", "EQ Mid Freq" }, { "eqMidGain", "EQ Mid Gain" }, { "eqMidQ", "EQ Mid Q" },
-        { "eqHighShelfFreq", "EQ High Shelf Freq" }, { "eqHighShelfGain", "EQ High Shelf Gain" },
+    const struct
+    {
+        const char* id;
+        const char* name;
+    } expected[] = {
+        { "waveform", "Waveform" },
+        { "glide", "Glide" },
+        { "cutoff", "Cutoff" },
+        { "resonance", "Resonance" },
+        { "envAmount", "Env Mod" },
+        { "decay", "Decay" },
+        { "accent", "Accent" },
+        { "level", "Level" },
+        { "tempo", "Tempo" },
+        { "previewOn", "Preview Synth" },
+        { "kickOn", "Kick" },
+        { "kickStyle", "Kick Style" },
+        { "kickLevel", "Kick Level" },
+        { "oscRetrigger", "Osc Retrigger" },
+        { "outInvert", "Invert" },
+        { "playPattern", "Play Pattern" },
+        { "midiOut", "MIDI Out" },
+        { "midiOutChannel", "MIDI Out Channel" },
+        { "incomingMidi", "Incoming MIDI" },
+        { "kickDecay", "Kick Decay" },
+        { "midiOutStyle", "MIDI Out Style" },
+        { "fxDistOn", "Distortion" },
+        { "fxDrive", "Drive" },
+        { "fxDistTone", "Distortion Tone" },
+        { "fxDistMix", "Distortion Mix" },
+        { "fxDelayOn", "Delay" },
+        { "fxDelayTime", "Delay Time" },
+        { "fxDelayFeedback", "Delay Feedback" },
+        { "fxDelayMix", "Delay Mix" },
+        { "fxDelayTone", "Delay Low-pass" },
+        { "fxDelayHighPass", "Delay High-pass" },
+        { "fxDelayPingPong", "Delay Ping-pong" },
+        { "fxDistType", "Distortion Type" },
+        { "fxDistPre", "Distortion Pre Filter" },
+        { "fxBypass", "FX Bypass" },
+        { "eqOn", "EQ" },
+        { "eqLowCut", "EQ Low Cut" },
+        { "eqHighCut", "EQ High Cut" },
+        { "eqLowShelfFreq", "EQ Low Shelf Freq" },
+        { "eqLowShelfGain", "EQ Low Shelf Gain" },
+        { "eqMidFreq", "EQ Mid Freq" },
+        { "eqMidGain", "EQ Mid Gain" },
+        { "eqMidQ", "EQ Mid Q" },
+        { "eqHighShelfFreq", "EQ High Shelf Freq" },
+        { "eqHighShelfGain", "EQ High Shelf Gain" },
     };
 
     ParameterTree t;
@@ -47,19 +81,55 @@ TEST (Parameters, AreListedInHostOrderWithTheirNames)
 TEST (Parameters, StartAtTheirDefaults)
 {
     ParameterTree t;
-    const struct { const char* id; const char* text; } defaults[] = {
-        { "waveform", "Saw" }, { "glide", "60 ms" }, { "resonance", "60 %" }, { "envAmount", "50 %" },
-        { "decay", "400 ms" }, { "accent", "50 %" }, { "level", "-6 dB" }, { "tempo", "120 BPM" },
-        { "previewOn", "On" }, { "kickOn", "Off" }, { "kickStyle", "909" }, { "kickLevel", "-9 dB" },
-        { "oscRetrigger", "On" }, { "outInvert", "Off" }, { "playPattern", "On" }, { "midiOut", "On" },
-        { "midiOutChannel", "1" }, { "incomingMidi", "Play synth" }, { "kickDecay", "500 ms" },
-        { "midiOutStyle", "TD-3" }, { "fxDistOn", "Off" }, { "fxDrive", "50 %" }, { "fxDistTone", "60 %" },
-        { "fxDistMix", "100 %" }, { "fxDelayOn", "Off" }, { "fxDelayTime", "1/8D" }, { "fxDelayFeedback", "40 %" },
-        { "fxDelayMix", "30 %" }, { "fxDelayTone", "4.6 kHz" }, { "fxDelayHighPass", "50 Hz" },
-        { "fxDelayPingPong", "Off" }, { "fxDistType", "soft clip" }, { "fxDistPre", "On" }, { "fxBypass", "Off" },
-        { "eqOn", "Off" }, { "eqLowCut", "20 Hz" }, { "eqHighCut", "20.0 kHz" }, { "eqLowShelfFreq", "120 Hz" },
-        { "eqLowShelfGain", "0.0 dB" }, { "eqMidFreq", "1.0 kHz" }, { "eqMidGain", "0.0 dB" }, { "eqMidQ", "1.00" },
-        { "eqHighShelfFreq", "5.0 kHz" }, { "eqHighShelfGain", "0.0 dB" },
+    const struct
+    {
+        const char* id;
+        const char* text;
+    } defaults[] = {
+        { "waveform", "Saw" },
+        { "glide", "60 ms" },
+        { "resonance", "60 %" },
+        { "envAmount", "50 %" },
+        { "decay", "400 ms" },
+        { "accent", "50 %" },
+        { "level", "-6 dB" },
+        { "tempo", "120 BPM" },
+        { "previewOn", "On" },
+        { "kickOn", "Off" },
+        { "kickStyle", "909" },
+        { "kickLevel", "-9 dB" },
+        { "oscRetrigger", "On" },
+        { "outInvert", "Off" },
+        { "playPattern", "On" },
+        { "midiOut", "On" },
+        { "midiOutChannel", "1" },
+        { "incomingMidi", "Play synth" },
+        { "kickDecay", "500 ms" },
+        { "midiOutStyle", "TD-3" },
+        { "fxDistOn", "Off" },
+        { "fxDrive", "50 %" },
+        { "fxDistTone", "60 %" },
+        { "fxDistMix", "100 %" },
+        { "fxDelayOn", "Off" },
+        { "fxDelayTime", "1/8D" },
+        { "fxDelayFeedback", "40 %" },
+        { "fxDelayMix", "30 %" },
+        { "fxDelayTone", "4.6 kHz" },
+        { "fxDelayHighPass", "50 Hz" },
+        { "fxDelayPingPong", "Off" },
+        { "fxDistType", "soft clip" },
+        { "fxDistPre", "On" },
+        { "fxBypass", "Off" },
+        { "eqOn", "Off" },
+        { "eqLowCut", "20 Hz" },
+        { "eqHighCut", "20.0 kHz" },
+        { "eqLowShelfFreq", "120 Hz" },
+        { "eqLowShelfGain", "0.0 dB" },
+        { "eqMidFreq", "1.0 kHz" },
+        { "eqMidGain", "0.0 dB" },
+        { "eqMidQ", "1.00" },
+        { "eqHighShelfFreq", "5.0 kHz" },
+        { "eqHighShelfGain", "0.0 dB" },
     };
     for (const auto& d : defaults)
     {
@@ -78,10 +148,21 @@ TEST (Parameters, StartAtTheirDefaults)
 TEST (Parameters, SkewedRangesHaveTheirCentreAtMidTravel)
 {
     ParameterTree t;
-    const struct { const char* id; float centre; } centres[] = {
-        { "cutoff", 600.0f }, { "glide", 80.0f }, { "decay", 500.0f }, { "kickDecay", 500.0f },
-        { "eqLowCut", 120.0f }, { "eqHighCut", 5000.0f }, { "eqLowShelfFreq", 150.0f },
-        { "eqMidFreq", 1000.0f }, { "eqMidQ", 1.0f }, { "eqHighShelfFreq", 4000.0f },
+    const struct
+    {
+        const char* id;
+        float centre;
+    } centres[] = {
+        { "cutoff", 600.0f },
+        { "glide", 80.0f },
+        { "decay", 500.0f },
+        { "kickDecay", 500.0f },
+        { "eqLowCut", 120.0f },
+        { "eqHighCut", 5000.0f },
+        { "eqLowShelfFreq", 150.0f },
+        { "eqMidFreq", 1000.0f },
+        { "eqMidQ", 1.0f },
+        { "eqHighShelfFreq", 4000.0f },
     };
     for (const auto& c : centres)
     {
@@ -95,7 +176,12 @@ TEST (Parameters, SkewedRangesHaveTheirCentreAtMidTravel)
 TEST (Parameters, ShowValuesInTheirFormat)
 {
     ParameterTree t;
-    const struct { const char* id; float value; const char* text; } cases[] = {
+    const struct
+    {
+        const char* id;
+        float value;
+        const char* text;
+    } cases[] = {
         // unit: at most two decimals, no trailing zeros, never "-0"
         { "glide", 60.0f, "60 ms" },
         { "glide", 80.25f, "80.25 ms" },
@@ -140,13 +226,19 @@ TEST (Parameters, ShowValuesInTheirFormat)
 
 TEST (Parameters, ReadTypedTextInTheirFormat)
 {
-    const struct { const char* id; const char* text; float stored; float tolerance; } cases[] = {
-        { "tempo", "121.26", 121.3f, 1.0e-4f },       // snaps to steps of 0.1
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float stored;
+        float tolerance;
+    } cases[] = {
+        { "tempo", "121.26", 121.3f, 1.0e-4f },   // snaps to steps of 0.1
         { "glide", "250 ms", 250.0f, 1.0e-3f },
-        { "glide", "fast", 10.0f, 0.0f },              // no number reads as 0, held to the range
+        { "glide", "fast", 10.0f, 0.0f },   // no number reads as 0, held to the range
         { "level", "-12", -12.0f, 1.0e-4f },
         { "fxDelayMix", "45", 0.45f, 1.0e-6f },
-        { "fxDelayFeedback", "95", 0.9f, 1.0e-6f },    // above the range: its maximum
+        { "fxDelayFeedback", "95", 0.9f, 1.0e-6f },   // above the range: its maximum
         { "eqMidFreq", "2k", 2000.0f, 1.0e-2f },
         { "eqMidFreq", "2K", 2000.0f, 1.0e-2f },
         { "eqMidFreq", "1.5 kHz", 1500.0f, 1.0e-2f },
@@ -239,8 +331,15 @@ TEST (Parameters, DenormalisedValueSurvivesValuesOutsideTheRange)
 {
     ParameterTree t;
     auto& level = t.parameter ("level");
-    const struct { float normalised; float plain; } cases[] = {
-        { 5.0f, 6.0f }, { -3.0f, -48.0f }, { std::nanf (""), -48.0f }, { 0.5f, -21.0f },
+    const struct
+    {
+        float normalised;
+        float plain;
+    } cases[] = {
+        { 5.0f, 6.0f },
+        { -3.0f, -48.0f },
+        { std::nanf (""), -48.0f },
+        { 0.5f, -21.0f },
     };
     for (const auto& c : cases)
     {

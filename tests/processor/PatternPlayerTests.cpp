@@ -176,8 +176,14 @@ TEST (PatternPlayer, MatchesTheWorkedExampleAt120Bpm48kHz)
 {
     // 6000 samples a straight step, 8000 a triplet step; a lone note lasts half a step.
     const Clock clock;
-    const struct { const char* name; bool triplet; std::int32_t stepSamples; } cases[] = {
-        { "straight", false, 6000 }, { "triplet", true, 8000 } };
+    const struct
+    {
+        const char* name;
+        bool triplet;
+        std::int32_t stepSamples;
+    } cases[] = {
+        { "straight", false, 6000 }, { "triplet", true, 8000 }
+    };
     for (const auto& c : cases)
         for (const auto block : blockSizes)
         {
@@ -204,38 +210,22 @@ TEST (PatternPlayer, PlacesEveryEventOnItsSampleWhateverTheBlockSize)
         double untilStep;   // the run ends at this step position
         std::vector<Expected> events;
     } cases[] = {
-        { "lone note, 48 kHz", "36 - - - - - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 32.0,
-          { { on, 0.0, 48 }, { off, 0.5 }, { on, 16.0, 48 }, { off, 16.5 } } },
-        { "lone note, 44.1 kHz: steps of 5512.5 samples", "- 36 - - - - - - - - - - - - - -", false, { 44100.0, 120.0, 0.0 }, 32.0,
-          { { on, 1.0, 48 }, { off, 1.5 }, { on, 17.0, 48 }, { off, 17.5 } } },
-        { "triplet at 44.1 kHz", "- 36 - - - - - - - - - - - - - -", true, { 44100.0, 120.0, 0.0 }, 18.0,
-          { { on, 1.0, 48 }, { off, 1.5 }, { on, 17.0, 48 }, { off, 17.5 } } },
-        { "a tie holds to the middle of the tied step", "- - - 36 ~ - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 16.0,
-          { { on, 3.0, 48 }, { off, 4.5 } } },
-        { "a slide reaches the next note legato", "- - - 36s 38 - - - - - - - - - - -", false, { 44100.0, 120.0, 0.0 }, 16.0,
-          { { on, 3.0, 48, 0, 0, 1 }, { on, 4.0, 50, 1 }, { off, 4.5 } } },
-        { "a slide into a rest ends in its middle", "- - - 36s - - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 16.0,
-          { { on, 3.0, 48, 0, 0, 1 }, { off, 4.5 } } },
-        { "a note of 116 or more is a rest", "116 36 200 - - - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 16.0,
-          { { on, 1.0, 48 }, { off, 1.5 } } },
-        { "accent and slide travel with the note-on", "36a 38as - - - - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 16.0,
-          { { on, 0.0, 48, 0, 1 }, { off, 0.5 }, { on, 1.0, 50, 0, 1, 1 }, { off, 2.5 } } },
-        { "a tie on step 0 continues the last step's note into the next pass", "~ - - 36", false, { 48000.0, 120.0, 0.0 }, 12.0,
-          { { on, 3.0, 48 }, { off, 4.5 }, { on, 7.0, 48 }, { off, 8.5 }, { on, 11.0, 48 } } },
-        { "a sliding last step glides into step 0, the first time too (nothing sounds then, so receivers start it afresh)", "36 - - 38s", false, { 44100.0, 120.0, 0.0 }, 10.0,
-          { { on, 0.0, 48, 1 }, { off, 0.5 }, { on, 3.0, 50, 0, 0, 1 }, { on, 4.0, 48, 1 }, { off, 4.5 }, { on, 7.0, 50, 0, 0, 1 }, { on, 8.0, 48, 1 }, { off, 8.5 } } },
-        { "five steps repeat every five steps at 133 BPM", "36 - - - -", false, { 44100.0, 133.0, 0.0 }, 12.0,
-          { { on, 0.0, 48 }, { off, 0.5 }, { on, 5.0, 48 }, { off, 5.5 }, { on, 10.0, 48 }, { off, 10.5 } } },
-        { "a host that starts mid-step: the note under way is not chased", "36 38 40 41", false, { 48000.0, 120.0, 0.3 }, 4.0,
-          { { on, 2.0, 52 }, { off, 2.5 }, { on, 3.0, 53 }, { off, 3.5 } } },
-        { "a step that began half a sample before the start plays at sample 0", "36 38 40 41", false, { 48000.0, 120.0, (2.0 + 0.5 * sps48) / 4.0 }, 4.0,
-          { { on, 2.0, 52 }, { off, 2.5 }, { on, 3.0, 53 }, { off, 3.5 } } },
-        { "one that began a sample and a half before does not", "36 38 40 41", false, { 48000.0, 120.0, (2.0 + 1.5 * sps48) / 4.0 }, 4.0,
-          { { on, 3.0, 53 }, { off, 3.5 } } },
-        { "a count-in from quarter -2 plays the pattern's second half", "36 - - - - - - - 38 ~ - - - - - -", false, { 44100.0, 120.0, -2.0 }, 12.0,
-          { { on, -8.0, 50 }, { off, -6.5 }, { on, 0.0, 48 }, { off, 0.5 }, { on, 8.0, 50 }, { off, 9.5 } } },
-        { "999 BPM", "36 38s 40 -", false, { 48000.0, 999.0, 0.0 }, 10.0,
-          { { on, 0.0, 48 }, { off, 0.5 }, { on, 1.0, 50, 0, 0, 1 }, { on, 2.0, 52, 1 }, { off, 2.5 }, { on, 4.0, 48 }, { off, 4.5 }, { on, 5.0, 50, 0, 0, 1 }, { on, 6.0, 52, 1 }, { off, 6.5 }, { on, 8.0, 48 }, { off, 8.5 }, { on, 9.0, 50, 0, 0, 1 } } },
+        { "lone note, 48 kHz", "36 - - - - - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 32.0, { { on, 0.0, 48 }, { off, 0.5 }, { on, 16.0, 48 }, { off, 16.5 } } },
+        { "lone note, 44.1 kHz: steps of 5512.5 samples", "- 36 - - - - - - - - - - - - - -", false, { 44100.0, 120.0, 0.0 }, 32.0, { { on, 1.0, 48 }, { off, 1.5 }, { on, 17.0, 48 }, { off, 17.5 } } },
+        { "triplet at 44.1 kHz", "- 36 - - - - - - - - - - - - - -", true, { 44100.0, 120.0, 0.0 }, 18.0, { { on, 1.0, 48 }, { off, 1.5 }, { on, 17.0, 48 }, { off, 17.5 } } },
+        { "a tie holds to the middle of the tied step", "- - - 36 ~ - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 16.0, { { on, 3.0, 48 }, { off, 4.5 } } },
+        { "a slide reaches the next note legato", "- - - 36s 38 - - - - - - - - - - -", false, { 44100.0, 120.0, 0.0 }, 16.0, { { on, 3.0, 48, 0, 0, 1 }, { on, 4.0, 50, 1 }, { off, 4.5 } } },
+        { "a slide into a rest ends in its middle", "- - - 36s - - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 16.0, { { on, 3.0, 48, 0, 0, 1 }, { off, 4.5 } } },
+        { "a note of 116 or more is a rest", "116 36 200 - - - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 16.0, { { on, 1.0, 48 }, { off, 1.5 } } },
+        { "accent and slide travel with the note-on", "36a 38as - - - - - - - - - - - - - -", false, { 48000.0, 120.0, 0.0 }, 16.0, { { on, 0.0, 48, 0, 1 }, { off, 0.5 }, { on, 1.0, 50, 0, 1, 1 }, { off, 2.5 } } },
+        { "a tie on step 0 continues the last step's note into the next pass", "~ - - 36", false, { 48000.0, 120.0, 0.0 }, 12.0, { { on, 3.0, 48 }, { off, 4.5 }, { on, 7.0, 48 }, { off, 8.5 }, { on, 11.0, 48 } } },
+        { "a sliding last step glides into step 0, the first time too (nothing sounds then, so receivers start it afresh)", "36 - - 38s", false, { 44100.0, 120.0, 0.0 }, 10.0, { { on, 0.0, 48, 1 }, { off, 0.5 }, { on, 3.0, 50, 0, 0, 1 }, { on, 4.0, 48, 1 }, { off, 4.5 }, { on, 7.0, 50, 0, 0, 1 }, { on, 8.0, 48, 1 }, { off, 8.5 } } },
+        { "five steps repeat every five steps at 133 BPM", "36 - - - -", false, { 44100.0, 133.0, 0.0 }, 12.0, { { on, 0.0, 48 }, { off, 0.5 }, { on, 5.0, 48 }, { off, 5.5 }, { on, 10.0, 48 }, { off, 10.5 } } },
+        { "a host that starts mid-step: the note under way is not chased", "36 38 40 41", false, { 48000.0, 120.0, 0.3 }, 4.0, { { on, 2.0, 52 }, { off, 2.5 }, { on, 3.0, 53 }, { off, 3.5 } } },
+        { "a step that began half a sample before the start plays at sample 0", "36 38 40 41", false, { 48000.0, 120.0, (2.0 + 0.5 * sps48) / 4.0 }, 4.0, { { on, 2.0, 52 }, { off, 2.5 }, { on, 3.0, 53 }, { off, 3.5 } } },
+        { "one that began a sample and a half before does not", "36 38 40 41", false, { 48000.0, 120.0, (2.0 + 1.5 * sps48) / 4.0 }, 4.0, { { on, 3.0, 53 }, { off, 3.5 } } },
+        { "a count-in from quarter -2 plays the pattern's second half", "36 - - - - - - - 38 ~ - - - - - -", false, { 44100.0, 120.0, -2.0 }, 12.0, { { on, -8.0, 50 }, { off, -6.5 }, { on, 0.0, 48 }, { off, 0.5 }, { on, 8.0, 50 }, { off, 9.5 } } },
+        { "999 BPM", "36 38s 40 -", false, { 48000.0, 999.0, 0.0 }, 10.0, { { on, 0.0, 48 }, { off, 0.5 }, { on, 1.0, 50, 0, 0, 1 }, { on, 2.0, 52, 1 }, { off, 2.5 }, { on, 4.0, 48 }, { off, 4.5 }, { on, 5.0, 50, 0, 0, 1 }, { on, 6.0, 52, 1 }, { off, 6.5 }, { on, 8.0, 48 }, { off, 8.5 }, { on, 9.0, 50, 0, 0, 1 } } },
     };
 
     for (const auto& c : cases)
@@ -256,7 +246,8 @@ TEST (PatternPlayer, GivesTheSameEventsInAnyBlockSizeForManyPatterns)
     // Patterns drawn from a fixed sequence: every state, pitches past 115, slides, odd lengths,
     // triplets, odd tempos and positions that start anywhere, negative ones included.
     std::uint32_t seed = 12345;
-    const auto next = [&seed] (std::uint32_t range) { seed = seed * 1664525u + 1013904223u; return (seed >> 8) % range; };
+    const auto next = [&seed] (std::uint32_t range)
+    { seed = seed * 1664525u + 1013904223u; return (seed >> 8) % range; };
 
     for (int round = 0; round < 24; ++round)
     {
@@ -331,7 +322,12 @@ TEST (PatternPlayer, AJumpEndsTheNoteAndPicksUpTheOneUnderTheNewPosition)
     const Clock clock;
     const auto jumpAt = std::int64_t { 1536 };   // 0.256 steps into the first note
 
-    const struct { const char* name; double toStep; std::vector<Expected> events; } cases[] = {
+    const struct
+    {
+        const char* name;
+        double toStep;
+        std::vector<Expected> events;
+    } cases[] = {
         { "into the first half of a note", 3.25, { { off, 3.25 }, { on, 3.25, 52 }, { off, 3.5 }, { on, 4.0, 55, 0, 0, 1 } } },
         { "exactly onto a note's start", 3.0, { { off, 3.0 }, { on, 3.0, 52 }, { off, 3.5 }, { on, 4.0, 55, 0, 0, 1 } } },
         { "into the second half of a note that ends there", 3.75, { { off, 3.75 }, { on, 4.0, 55, 0, 0, 1 }, { on, 5.0, 57, 1 } } },
@@ -416,7 +412,12 @@ TEST (PatternPlayer, AHostLoopOfWholePatternsPlaysOnSeamlessly)
 {
     // A note held over the loop point (steps 15 and 0 with slide) shows any break at once.
     const auto pattern = patternOf ("~ 36 - - 38 ~ - - 40 - - - 41 - - 43s");
-    const struct { const char* name; Clock clock; double loopStart, loopEnd; } cases[] = {
+    const struct
+    {
+        const char* name;
+        Clock clock;
+        double loopStart, loopEnd;
+    } cases[] = {
         { "two pattern lengths from 0, 48 kHz", { 48000.0, 120.0, 0.0 }, 0.0, 8.0 },
         { "one pattern length from quarter 3, 44.1 kHz", { 44100.0, 133.0, 3.0 }, 3.0, 7.0 },
     };
@@ -469,14 +470,20 @@ TEST (PatternPlayer, AHostLoopOfOneAndAHalfPatternsChasesAtTheLoopPoint)
 TEST (PatternPlayer, LoopEndsAndSplits)
 {
     // 120 BPM at 48 kHz: 24000 samples a quarter.
-    const auto block = [] (double ppq, std::int32_t n, double loopStart, double loopEnd, bool looping = true) {
+    const auto block = [] (double ppq, std::int32_t n, double loopStart, double loopEnd, bool looping = true)
+    {
         auto t = blockAt (ppq, n);
         t.looping = looping;
         t.loopStartPpq = loopStart;
         t.loopEndPpq = loopEnd;
         return t;
     };
-    const struct { const char* name; BlockTransport part; std::int32_t split; } cases[] = {
+    const struct
+    {
+        const char* name;
+        BlockTransport part;
+        std::int32_t split;
+    } cases[] = {
         { "no loop", block (3.99, 512, 0.0, 4.0, false), -1 },
         { "loop end 240 samples in", block (3.99, 512, 0.0, 4.0), 240 },
         { "loop end on the last sample", block (4.0 - 511.0 / 24000.0, 512, 0.0, 4.0), 511 },
@@ -488,7 +495,9 @@ TEST (PatternPlayer, LoopEndsAndSplits)
         { "loop ending before it starts", block (3.99, 512, 5.0, 4.0), -1 },
         { "loop shorter than a millionth of a quarter", block (3.99, 512, 4.0 - 0.0000005, 4.0), -1 },
         { "loop end not a number", block (3.99, 512, 0.0, notANumber), -1 },
-        { "no tempo", [&] { auto t = block (3.99, 512, 0.0, 4.0); t.bpm = 0.0; return t; }(), -1 },
+        { "no tempo", [&]
+          { auto t = block (3.99, 512, 0.0, 4.0); t.bpm = 0.0; return t; }(),
+          -1 },
     };
     for (const auto& c : cases)
     {
@@ -511,25 +520,36 @@ TEST (PatternPlayer, LoopEndsAndSplits)
 //==============================================================================
 TEST (PatternPlayer, StepTestsFollowTiesSlidesAndTheWrap)
 {
-    struct Row { std::int32_t step; std::int32_t noteStep; bool sounds; bool endsInStep; bool previousSlides; };
-    const struct { const char* pattern; std::vector<Row> rows; } cases[] = {
+    struct Row
+    {
+        std::int32_t step;
+        std::int32_t noteStep;
+        bool sounds;
+        bool endsInStep;
+        bool previousSlides;
+    };
+    const struct
+    {
+        const char* pattern;
+        std::vector<Row> rows;
+    } cases[] = {
         { "36 ~ 38s - 40s 41 117s -",
-          { { 0, 0, true, false, false },     // the next step ties
-            { 1, 0, true, true, false },      // the tie's end
-            { 2, 2, true, false, false },     // held by its slide
-            { 3, -1, false, true, true },     // a slide into a rest ends in its middle
+          { { 0, 0, true, false, false },   // the next step ties
+            { 1, 0, true, true, false },    // the tie's end
+            { 2, 2, true, false, false },   // held by its slide
+            { 3, -1, false, true, true },   // a slide into a rest ends in its middle
             { 4, 4, true, false, false },
-            { 5, 5, true, true, true },       // reached by a slide
-            { 6, 6, false, false, false },    // 117 is not played
-            { 7, -1, false, false, false } } }, // nor does its slide carry into the rest
+            { 5, 5, true, true, true },           // reached by a slide
+            { 6, 6, false, false, false },        // 117 is not played
+            { 7, -1, false, false, false } } },   // nor does its slide carry into the rest
         { "~ 36s ~ ~",
-          { { 0, 1, true, false, true },      // the walk back wraps through steps 3 and 2
+          { { 0, 1, true, false, true },   // the walk back wraps through steps 3 and 2
             { 1, 1, true, false, true },
             { 3, 1, true, false, true } } },
-        { "~ ~ ~", { { 0, -1, false, false, false } } },   // ties all round hold no note
-        { "- ~ 36", { { 1, -1, false, false, false } } },  // a tie after a rest continues nothing
-        { "36", { { 0, 0, true, true, false } } },         // one step: its own next step is no tie
-        { "36s", { { 0, 0, true, false, true } } },        // one sliding step glides into itself
+        { "~ ~ ~", { { 0, -1, false, false, false } } },    // ties all round hold no note
+        { "- ~ 36", { { 1, -1, false, false, false } } },   // a tie after a rest continues nothing
+        { "36", { { 0, 0, true, true, false } } },          // one step: its own next step is no tie
+        { "36s", { { 0, 0, true, false, true } } },         // one sliding step glides into itself
     };
     for (const auto& c : cases)
     {
@@ -544,8 +564,14 @@ TEST (PatternPlayer, StepTestsFollowTiesSlidesAndTheWrap)
         }
     }
 
-    const struct { std::int64_t position; std::int32_t count; std::int32_t step; } wraps[] = {
-        { 0, 16, 0 }, { 17, 16, 1 }, { -1, 16, 15 }, { -16, 16, 0 }, { -17, 5, 3 }, { 4000000000LL, 7, static_cast<std::int32_t> (4000000000LL % 7) } };
+    const struct
+    {
+        std::int64_t position;
+        std::int32_t count;
+        std::int32_t step;
+    } wraps[] = {
+        { 0, 16, 0 }, { 17, 16, 1 }, { -1, 16, 15 }, { -16, 16, 0 }, { -17, 5, 3 }, { 4000000000LL, 7, static_cast<std::int32_t> (4000000000LL % 7) }
+    };
     for (const auto& w : wraps)
     {
         SCOPED_TRACE (w.position);
@@ -585,9 +611,19 @@ TEST (PatternPlayer, FindsTheNextPatternStartInsideAPart)
     const auto straight = patternOf (sixteenRests);
     const auto triplet = patternOf (sixteenRests, true);
     const auto five = patternOf ("- - - - -");
-    const auto partAt = [&] (double ppq, std::int32_t n) { auto t = clock.at (0, n); t.ppqPosition = ppq; return t; };
+    const auto partAt = [&] (double ppq, std::int32_t n)
+    { auto t = clock.at (0, n); t.ppqPosition = ppq; return t; };
 
-    const struct { const char* name; const Pattern& pattern; double origin; BlockTransport part; std::int32_t offset; std::int32_t sample; double ppq; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const Pattern& pattern;
+        double origin;
+        BlockTransport part;
+        std::int32_t offset;
+        std::int32_t sample;
+        double ppq;
+    } cases[] = {
         { "240 samples before bar 2", straight, 0.0, partAt (3.99, 512), 0, 240, 4.0 },
         { "with the part's offset", straight, 0.0, partAt (3.99, 512), 100, 340, 4.0 },
         { "on the part's first sample", straight, 0.0, partAt (4.0, 512), 0, 0, 4.0 },
@@ -619,7 +655,12 @@ TEST (PatternPlayer, AQueuedPatternStartsWhereThePlayingOneEnds)
     // starts after the switch (every 1.25 quarters from the switch) differ from the old grid.
     const auto playing = patternOf ("36 - - - - - - - - - - - - - 38 -");
     const auto queued = patternOf ("48a - 50 ~ -");
-    const struct { const char* name; Clock clock; std::int64_t ask; } cases[] = {
+    const struct
+    {
+        const char* name;
+        Clock clock;
+        std::int64_t ask;
+    } cases[] = {
         { "48 kHz", { 48000.0, 120.0, 0.0 }, 30000 },
         { "44.1 kHz at 133 BPM", { 44100.0, 133.0, 0.0 }, 30000 },
         { "asked for in the last step", { 48000.0, 120.0, 0.0 }, 95000 },
@@ -653,7 +694,8 @@ TEST (PatternPlayer, AQueuedPatternStartsWhereThePlayingOneEnds)
                 e.sampleOffset += boundarySample;
                 expected.push_back (e);
             }
-            ASSERT_EQ (heard.size(), expected.size()) << testing::PrintToString (heard) << "\n" << testing::PrintToString (expected);
+            ASSERT_EQ (heard.size(), expected.size()) << testing::PrintToString (heard) << "\n"
+                                                      << testing::PrintToString (expected);
             for (std::size_t i = 0; i < heard.size(); ++i)
             {
                 SCOPED_TRACE (i);
@@ -728,34 +770,63 @@ TEST (PatternPlayer, ASwitchAfterAHostLoopWrapLandsInTheWrappedPart)
 TEST (PatternPlayer, SurvivesTransportsThatMakeNoSense)
 {
     const auto pattern = patternOf ("36 38s 40 ~ - 41a - 116");
-    const auto good = [] (double ppq, double rate = 48000.0) { return blockAt (ppq, 512, 120.0, rate); };
-    const auto with = [&] (auto change) { auto t = good (0.01); change (t); return t; };
+    const auto good = [] (double ppq, double rate = 48000.0)
+    { return blockAt (ppq, 512, 120.0, rate); };
+    const auto with = [&] (auto change)
+    { auto t = good (0.01); change (t); return t; };
 
-    const struct { const char* name; BlockTransport t; } cases[] = {
+    const struct
+    {
+        const char* name;
+        BlockTransport t;
+    } cases[] = {
         { "no position (stopped)", BlockTransport {} },
-        { "no samples", with ([] (BlockTransport& t) { t.numSamples = 0; }) },
-        { "negative samples", with ([] (BlockTransport& t) { t.numSamples = -5; }) },
-        { "tempo 0", with ([] (BlockTransport& t) { t.bpm = 0.0; }) },
-        { "negative tempo", with ([] (BlockTransport& t) { t.bpm = -120.0; }) },
-        { "tempo not a number", with ([] (BlockTransport& t) { t.bpm = notANumber; }) },
-        { "infinite tempo", with ([] (BlockTransport& t) { t.bpm = infinite; }) },
-        { "tempo 999", with ([] (BlockTransport& t) { t.bpm = 999.0; }) },
-        { "tempo 1e300", with ([] (BlockTransport& t) { t.bpm = 1e300; }) },
-        { "tempo 1e-300", with ([] (BlockTransport& t) { t.bpm = 1e-300; }) },
-        { "sample rate 0", with ([] (BlockTransport& t) { t.sampleRate = 0.0; }) },
-        { "sample rate not a number", with ([] (BlockTransport& t) { t.sampleRate = notANumber; }) },
-        { "sample rate 1 Hz", with ([] (BlockTransport& t) { t.sampleRate = 1.0; }) },
-        { "position not a number", with ([] (BlockTransport& t) { t.ppqPosition = notANumber; }) },
-        { "infinite position", with ([] (BlockTransport& t) { t.ppqPosition = -infinite; }) },
-        { "position 1e12", with ([] (BlockTransport& t) { t.ppqPosition = 1e12; }) },
-        { "position -1e12", with ([] (BlockTransport& t) { t.ppqPosition = -1e12; }) },
-        { "position just inside the limit", with ([] (BlockTransport& t) { t.ppqPosition = 0.99e9; }) },
-        { "negative position", with ([] (BlockTransport& t) { t.ppqPosition = -3.7; }) },
-        { "a block of 2^31 - 1 samples at 999 BPM", with ([] (BlockTransport& t) { t.numSamples = std::numeric_limits<std::int32_t>::max(); t.bpm = 999.0; }) },
-        { "loop of zero length", with ([] (BlockTransport& t) { t.looping = true; t.loopStartPpq = t.loopEndPpq = 0.02; }) },
-        { "loop ending before it starts", with ([] (BlockTransport& t) { t.looping = true; t.loopStartPpq = 0.05; t.loopEndPpq = 0.011; }) },
-        { "loop ends not a number", with ([] (BlockTransport& t) { t.looping = true; t.loopStartPpq = notANumber; t.loopEndPpq = notANumber; }) },
-        { "huge loop", with ([] (BlockTransport& t) { t.looping = true; t.loopStartPpq = -1e300; t.loopEndPpq = 0.011; }) },
+        { "no samples", with ([] (BlockTransport& t)
+                              { t.numSamples = 0; }) },
+        { "negative samples", with ([] (BlockTransport& t)
+                                    { t.numSamples = -5; }) },
+        { "tempo 0", with ([] (BlockTransport& t)
+                           { t.bpm = 0.0; }) },
+        { "negative tempo", with ([] (BlockTransport& t)
+                                  { t.bpm = -120.0; }) },
+        { "tempo not a number", with ([] (BlockTransport& t)
+                                      { t.bpm = notANumber; }) },
+        { "infinite tempo", with ([] (BlockTransport& t)
+                                  { t.bpm = infinite; }) },
+        { "tempo 999", with ([] (BlockTransport& t)
+                             { t.bpm = 999.0; }) },
+        { "tempo 1e300", with ([] (BlockTransport& t)
+                               { t.bpm = 1e300; }) },
+        { "tempo 1e-300", with ([] (BlockTransport& t)
+                                { t.bpm = 1e-300; }) },
+        { "sample rate 0", with ([] (BlockTransport& t)
+                                 { t.sampleRate = 0.0; }) },
+        { "sample rate not a number", with ([] (BlockTransport& t)
+                                            { t.sampleRate = notANumber; }) },
+        { "sample rate 1 Hz", with ([] (BlockTransport& t)
+                                    { t.sampleRate = 1.0; }) },
+        { "position not a number", with ([] (BlockTransport& t)
+                                         { t.ppqPosition = notANumber; }) },
+        { "infinite position", with ([] (BlockTransport& t)
+                                     { t.ppqPosition = -infinite; }) },
+        { "position 1e12", with ([] (BlockTransport& t)
+                                 { t.ppqPosition = 1e12; }) },
+        { "position -1e12", with ([] (BlockTransport& t)
+                                  { t.ppqPosition = -1e12; }) },
+        { "position just inside the limit", with ([] (BlockTransport& t)
+                                                  { t.ppqPosition = 0.99e9; }) },
+        { "negative position", with ([] (BlockTransport& t)
+                                     { t.ppqPosition = -3.7; }) },
+        { "a block of 2^31 - 1 samples at 999 BPM", with ([] (BlockTransport& t)
+                                                          { t.numSamples = std::numeric_limits<std::int32_t>::max(); t.bpm = 999.0; }) },
+        { "loop of zero length", with ([] (BlockTransport& t)
+                                       { t.looping = true; t.loopStartPpq = t.loopEndPpq = 0.02; }) },
+        { "loop ending before it starts", with ([] (BlockTransport& t)
+                                                { t.looping = true; t.loopStartPpq = 0.05; t.loopEndPpq = 0.011; }) },
+        { "loop ends not a number", with ([] (BlockTransport& t)
+                                          { t.looping = true; t.loopStartPpq = notANumber; t.loopEndPpq = notANumber; }) },
+        { "huge loop", with ([] (BlockTransport& t)
+                             { t.looping = true; t.loopStartPpq = -1e300; t.loopEndPpq = 0.011; }) },
         { "sample rate changed to 44.1 kHz", good (0.02, 44100.0) },
         { "sample rate changed to 96 kHz", good (0.03, 96000.0) },
     };
@@ -773,7 +844,6 @@ TEST (PatternPlayer, SurvivesTransportsThatMakeNoSense)
             renderInto (player, pattern, good (0.5 + i * 512.0 / 24000.0), 1024 + i * 512, heard);
         renderInto (player, pattern, BlockTransport {}, 30000, heard);
         EXPECT_FALSE (stillSounding (heard)) << "a note hangs after the stop";
-
     }
 
     // A pattern with no steps stops the player like a stopped transport; one with more than 16

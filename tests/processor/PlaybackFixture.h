@@ -37,7 +37,10 @@ inline void PrintTo (const HeardMidi& m, std::ostream* os)
     *os << "]";
 }
 
-inline HeardMidi heard (std::int64_t sample, std::vector<std::uint8_t> bytes) { return { sample, std::move (bytes) }; }
+inline HeardMidi heard (std::int64_t sample, std::vector<std::uint8_t> bytes)
+{
+    return { sample, std::move (bytes) };
+}
 
 inline std::vector<HeardMidi> notesOnly (const std::vector<HeardMidi>& all)
 {
@@ -110,7 +113,8 @@ class SinkRecorder
 public:
     qarn::device::PatternPortSender::Sink sink()
     {
-        return [state = state] (const juce::MidiMessage& m) {
+        return [state = state] (const juce::MidiMessage& m)
+        {
             const std::lock_guard<std::mutex> hold (state->lock);
             const auto* raw = m.getRawData();
             state->messages.emplace_back (raw, raw + m.getRawDataSize());
@@ -157,7 +161,9 @@ public:
     using Feed = std::function<void (std::int64_t blockStart, int numSamples, juce::MidiBuffer& midi)>;
 
     explicit Playback (Wrapper wrapper, double rate = 48000.0, int preparedBlock = 512, int channels = 2)
-        : processor (makeProcessor (wrapper)), sampleRate (rate), buffer (channels, preparedBlock)
+        : processor (makeProcessor (wrapper)),
+          sampleRate (rate),
+          buffer (channels, preparedBlock)
     {
         processor->setPlayHead (&head);
         processor->prepareToPlay (rate, preparedBlock);
@@ -219,10 +225,10 @@ public:
     /** One block of n samples with the given host MIDI. */
     std::vector<HeardMidi> block (int n, const std::vector<std::pair<int, juce::MidiMessage>>& hostMidi = {})
     {
-        return run (n, n, [&] (std::int64_t, int, juce::MidiBuffer& m) {
+        return run (n, n, [&] (std::int64_t, int, juce::MidiBuffer& m)
+                    {
             for (const auto& [offset, message] : hostMidi)
-                m.addEvent (message, offset);
-        });
+                m.addEvent (message, offset); });
     }
 
     void checkFinite()

@@ -22,9 +22,20 @@ namespace
 
 TEST (UnitPortNames, TheTd3moIsKnownByItsNameWhateverTheSpacingOrCase)
 {
-    const struct { const char* name; bool td3mo; } cases[] = {
-        { "TD-3-MO", true }, { "td3 mo", true }, { "TD_3_MO 2", true }, { "MIDIIN2 (TD-3-MO)", true },
-        { "TD-3", false }, { "TB-03", false }, { "", false }, { "t d 3 m o", true }, { "TD-3-MO\xc3\xbc", true },
+    const struct
+    {
+        const char* name;
+        bool td3mo;
+    } cases[] = {
+        { "TD-3-MO", true },
+        { "td3 mo", true },
+        { "TD_3_MO 2", true },
+        { "MIDIIN2 (TD-3-MO)", true },
+        { "TD-3", false },
+        { "TB-03", false },
+        { "", false },
+        { "t d 3 m o", true },
+        { "TD-3-MO\xc3\xbc", true },
     };
     for (const auto& c : cases)
     {
@@ -112,7 +123,13 @@ TEST_F (PortWiring, ClockTargetsNeverReachOnePortTwice)
     ports.plugOutput ("TD-3-MO", "unit-out");
     ASSERT_TRUE (p().chooseUnitOutput ({ "TD-3-MO", "unit-out" }));
 
-    const struct { const char* name; std::vector<qarn::SessionState::ClockTarget> targets; const char* tb03Out; const char* handed; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::vector<qarn::SessionState::ClockTarget> targets;
+        const char* tb03Out;
+        const char* handed;
+    } cases[] = {
         { "the unit's own port beside @td3", { { "@td3", "TD-3-MO midi out" }, { "unit-out", "TD-3-MO" } }, "", "@td3\n" },
         { "@tb03 when the TB-03 output is the unit's port", { { "@td3", "TD-3-MO midi out" }, { "@tb03", "TB-03" } }, "unit-out", "@td3\n" },
         { "the TB-03's port beside @tb03", { { "@tb03", "TB-03" }, { "tb-out", "TB-03" }, { "drums", "Drums" } }, "tb-out", "@tb03\ndrums\n" },
@@ -134,7 +151,10 @@ TEST_F (PortWiring, ClockTargetsNeverReachOnePortTwice)
 
 TEST_F (PortWiring, TheClockDelayIsHeldToItsRangeAndReachesEverySender)
 {
-    const struct { int asked, stored; } cases[] = { { 500, 300 }, { -250, -100 }, { 42, 42 } };
+    const struct
+    {
+        int asked, stored;
+    } cases[] = { { 500, 300 }, { -250, -100 }, { 42, 42 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.asked);
@@ -225,8 +245,15 @@ TEST_F (PortWiring, TheTb03KnobsMoveTheirParametersAndTheHostHearsOfItFromThePum
     EXPECT_FLOAT_EQ (plainValueOf (p(), "decay"), decay->convertFrom0to1 (100.0f / 127.0f)) << "the tree and its readers follow";
 
     const auto before = stateOf (p());
-    const struct { const char* name; int channel, cc; } ignored[] = {
-        { "controller 73 is no knob", 1, 73 }, { "channel 0", 0, 75 }, { "channel 17", 17, 75 }, { "cc 128", 1, 128 },
+    const struct
+    {
+        const char* name;
+        int channel, cc;
+    } ignored[] = {
+        { "controller 73 is no knob", 1, 73 },
+        { "channel 0", 0, 75 },
+        { "channel 17", 17, 75 },
+        { "cc 128", 1, 128 },
     };
     for (const auto& c : ignored)
     {
@@ -408,7 +435,15 @@ TEST_F (PortWiring, SharedMappingsReachOtherInstancesAndNewOnes)
 
 TEST_F (PortWiring, AParameterTargetMovesOnlyIndexedParametersAsItsKindSays)
 {
-    const struct { const char* name; const char* target; int value; bool press; const char* id; float expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const char* target;
+        int value;
+        bool press;
+        const char* id;
+        float expected;
+    } cases[] = {
         { "continuous", "param:resonance", 127, false, "resonance", 1.0f },
         { "tempo in whole steps", "param:tempo", 64, false, "tempo", 141.0f },
         { "toggle on a press", "param:kickOn", 100, true, "kickOn", 1.0f },

@@ -142,12 +142,16 @@ TEST (PortsToPlayback, EveryInputTheProcessorOpensFeedsItsOwnQueue)
     p.setTb03Input ({ "tb03-in", "tb03-in" });
     ASSERT_TRUE (p.openNotesInput ({ "keys-in", "keys-in" }));
 
-    const struct { const char* input; Message message; } fed[] = {
+    const struct
+    {
+        const char* input;
+        Message message;
+    } fed[] = {
         { "ctl-in", Message::controllerEvent (2, 21, 5) },
         { "ctl-in", Message::noteOn (2, 64, (juce::uint8) 90) },
         { "pads-in", Message::controllerEvent (3, 20, 6) },
         { "tb03-in", Message::controllerEvent (4, 71, 7) },
-        { "tb03-in", Message::controllerEvent (4, 1, 8) },     // no TB-03 knob
+        { "tb03-in", Message::controllerEvent (4, 1, 8) },   // no TB-03 knob
         { "tb03-in", Message::noteOn (4, 60, (juce::uint8) 90) },
         { "keys-in", Message::noteOn (1, 60, (juce::uint8) 90) },
         { "keys-in", Message::controllerEvent (1, 22, 9) },   // the notes input takes notes only
@@ -203,7 +207,8 @@ TEST (PortsToPlayback, TheChannelsFollowASharedSetupAndEveryRestore)
     auto rig = standalone();
     auto& p = rig->p();
     rig->ports.plugInput ("Knobs", "ctl-in");
-    const auto feedEveryChannel = [&rig] {
+    const auto feedEveryChannel = [&rig]
+    {
         for (const auto channel : { 1, 3, 5 })
             rig->ports.feed ("ctl-in", Message::controllerEvent (channel, 21, 64));
     };
@@ -254,9 +259,15 @@ TEST (PortsToPlayback, AMappingMovesTheHostsControllersAsSoonAsItIsSetUpAndARest
 
 TEST (PortsToPlayback, MovesMadeWhileTheHostRendersOfflineReachItFromThePumpAsOneGesture)
 {
-    const struct { const char* name; std::function<void (VantorelAudioProcessor&)> move; } cases[] = {
-        { "a user move", [] (VantorelAudioProcessor& p) { p.setParameterValue (parameterById (p, "cutoff"), 0.25f); } },
-        { "a parameter target", [] (VantorelAudioProcessor& p) { p.applyParameterTarget ("param:cutoff", 32, false); } },
+    const struct
+    {
+        const char* name;
+        std::function<void (VantorelAudioProcessor&)> move;
+    } cases[] = {
+        { "a user move", [] (VantorelAudioProcessor& p)
+          { p.setParameterValue (parameterById (p, "cutoff"), 0.25f); } },
+        { "a parameter target", [] (VantorelAudioProcessor& p)
+          { p.applyParameterTarget ("param:cutoff", 32, false); } },
     };
     for (const auto& c : cases)
     {

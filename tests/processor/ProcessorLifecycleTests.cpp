@@ -16,7 +16,13 @@ using Wrapper = juce::AudioProcessor::WrapperType;
 TEST (ProcessorLifecycle, APlugInStartsArmedAndTheStandaloneProgramStopped)
 {
     qarn::test::TempHome home;
-    const struct { const char* name; Wrapper wrapper; qarn::PatternPlayState state; bool plugin; } cases[] = {
+    const struct
+    {
+        const char* name;
+        Wrapper wrapper;
+        qarn::PatternPlayState state;
+        bool plugin;
+    } cases[] = {
         { "VST3", Wrapper::wrapperType_VST3, qarn::PatternPlayState::armed, true },
         { "standalone", Wrapper::wrapperType_Standalone, qarn::PatternPlayState::stopped, false },
         { "undefined", Wrapper::wrapperType_Undefined, qarn::PatternPlayState::armed, false },
@@ -64,7 +70,12 @@ TEST (ProcessorLifecycle, SupportsOnlyAMonoOrStereoOutputWithNoInput)
     qarn::test::TempHome home;
     const auto processor = makeProcessor (Wrapper::wrapperType_VST3);
 
-    const struct { const char* name; juce::AudioChannelSet in, out; bool supported; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::AudioChannelSet in, out;
+        bool supported;
+    } cases[] = {
         { "mono out, no in", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::mono(), true },
         { "stereo out, no in", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), true },
         { "5.1 out", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::create5point1(), false },
@@ -141,19 +152,20 @@ TEST (ProcessorLifecycle, DestructionWaitsForARunningAudioCallbackHoweverLongItT
     ProcessorTestAccess::setAudioCallbackProbe (*raw, &CallbackGate::hold, &gate);
 
     std::atomic<bool> callbackDone { false };
-    std::thread audio ([&] {
+    std::thread audio ([&]
+                       {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         raw->processBlock (buffer, midi);   // continues reading the processor after the gate opens
-        callbackDone = true;
-    });
+        callbackDone = true; });
     while (! gate.entered)
         std::this_thread::yield();
 
     std::atomic<bool> destroyed { false };
     std::atomic<bool> destroyedBeforeRelease { false };
     std::atomic<bool> dirtyWhileGoing { true };
-    std::thread releaser ([&] {
+    std::thread releaser ([&]
+                          {
         while (! ProcessorTestAccess::isShuttingDown (*raw))
             std::this_thread::yield();
 
@@ -163,8 +175,7 @@ TEST (ProcessorLifecycle, DestructionWaitsForARunningAudioCallbackHoweverLongItT
 
         std::this_thread::sleep_for (std::chrono::milliseconds (700));
         destroyedBeforeRelease = destroyed.load();
-        gate.released = true;
-    });
+        gate.released = true; });
 
     processor.reset();   // on the message thread, as the wrappers do
     destroyed = true;
@@ -184,16 +195,17 @@ TEST (ProcessorLifecycle, ACallbackThatStartsDuringDestructionOnlyClearsItsBuffe
 
     CallbackGate gate;
     ProcessorTestAccess::setAudioCallbackProbe (*raw, &CallbackGate::hold, &gate);
-    std::thread audio ([&] {
+    std::thread audio ([&]
+                       {
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
-        raw->processBlock (buffer, midi);
-    });
+        raw->processBlock (buffer, midi); });
     while (! gate.entered)
         std::this_thread::yield();
 
     std::atomic<bool> laterCallbackTouchedOnlyItsBuffers { false };
-    std::thread late ([&] {
+    std::thread late ([&]
+                      {
         while (! ProcessorTestAccess::isShuttingDown (*raw))
             std::this_thread::yield();
         juce::AudioBuffer<float> buffer (2, 64);
@@ -202,8 +214,7 @@ TEST (ProcessorLifecycle, ACallbackThatStartsDuringDestructionOnlyClearsItsBuffe
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
         raw->processBlock (buffer, midi);   // the gate would hold it: it must return before that
         laterCallbackTouchedOnlyItsBuffers = buffer.getMagnitude (0, 64) == 0.0f && midi.isEmpty();
-        gate.released = true;
-    });
+        gate.released = true; });
 
     processor.reset();
     late.join();

@@ -27,7 +27,8 @@ namespace
         const auto until = static_cast<std::int64_t> (untilStep * samplesPerStep);
         while (rig.elapsed < until)
         {
-            rig.run (std::min<std::int64_t> (512, until - rig.elapsed), 512, [&] (std::int64_t start, int n, juce::MidiBuffer& m) {
+            rig.run (std::min<std::int64_t> (512, until - rig.elapsed), 512, [&] (std::int64_t start, int n, juce::MidiBuffer& m)
+                     {
                 for (const auto& note : notes)
                 {
                     const auto on = static_cast<std::int64_t> (note.at * samplesPerStep);
@@ -36,8 +37,7 @@ namespace
                         m.addEvent (juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity), (int) (on - start));
                     if (note.heldFor > 0 && off >= start && off < start + n)
                         m.addEvent (juce::MidiMessage::noteOff (1, note.note), (int) (off - start));
-                }
-            });
+                } });
             rig.p().pumpTick();
         }
     }
@@ -74,7 +74,12 @@ TEST (Recording, PassesKeepOneCopyPerDistinctPass)
 
 TEST (Recording, ATakeStartedPastHalfAStepLeavesItsFirstPassOut)
 {
-    const struct { const char* name; double startStep; std::size_t passes; } cases[] = {
+    const struct
+    {
+        const char* name;
+        double startStep;
+        std::size_t passes;
+    } cases[] = {
         { "0.4 steps in", 0.4, 2 },
         { "0.6 steps in", 0.6, 1 },
     };
@@ -95,7 +100,12 @@ TEST (Recording, ATakeStartedPastHalfAStepLeavesItsFirstPassOut)
 
 TEST (Recording, OverdubPutsEachNoteOnTheNearestStep)
 {
-    const struct { const char* name; PlayedNote note; const char* steps; } cases[] = {
+    const struct
+    {
+        const char* name;
+        PlayedNote note;
+        const char* steps;
+    } cases[] = {
         { "0.4 steps after step 5: step 5", { 5.4, 0.2 }, ". . . . . 36" },
         { "0.6 steps after step 5: step 6", { 5.6, 0.2 }, ". . . . . . 36" },
         { "0.6 steps after the last step: step 0", { 15.6, 0.2 }, "36" },
@@ -185,7 +195,8 @@ TEST (Recording, AStopAppliesWhatWaitsAndAStartThrowsAwayWhatIsLeft)
 {
     auto rig = recordingRig (RecordMode::step, "");
     rig->p().startRecording();
-    rig->run (512, 512, [] (std::int64_t, int, juce::MidiBuffer& m) { m.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 7); });
+    rig->run (512, 512, [] (std::int64_t, int, juce::MidiBuffer& m)
+              { m.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 7); });
     rig->p().stopRecording();   // not yet drained by the pump
     EXPECT_EQ (sketchOf (rig->p().getEditedPattern()), padded ("28"));
 

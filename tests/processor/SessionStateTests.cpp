@@ -52,12 +52,8 @@ TEST (SessionState, EditsSlotZeroAndHoldsTheInitialSettings)
     EXPECT_EQ (session.clockDelayMs, 0);
     EXPECT_EQ (session.notesInChannel, 0);
     EXPECT_EQ (session.controllerChannel, 0);
-    EXPECT_TRUE (session.midiInputIdentifier.isEmpty() && session.midiOutputIdentifier.isEmpty()
-                 && session.controllerInputIdentifier.isEmpty() && session.notesInputIdentifier.isEmpty()
-                 && session.patternPortIdentifier.isEmpty() && session.tb03InputIdentifier.isEmpty()
-                 && session.tb03OutputIdentifier.isEmpty());
-    EXPECT_FALSE (session.sendToTd3 || session.sendToTb03 || session.tb03Controller || session.td3Controller
-                  || session.td3ReceivesTb03);
+    EXPECT_TRUE (session.midiInputIdentifier.isEmpty() && session.midiOutputIdentifier.isEmpty() && session.controllerInputIdentifier.isEmpty() && session.notesInputIdentifier.isEmpty() && session.patternPortIdentifier.isEmpty() && session.tb03InputIdentifier.isEmpty() && session.tb03OutputIdentifier.isEmpty());
+    EXPECT_FALSE (session.sendToTd3 || session.sendToTb03 || session.tb03Controller || session.td3Controller || session.td3ReceivesTb03);
 
     EXPECT_EQ (session.presetName, "Init");
     EXPECT_EQ (session.presetKind, 2);

@@ -377,7 +377,7 @@ TEST_F (SlotMemory, ASlotSelectedUnderAGlobalScaleIsBroughtToIt)
 {
     auto& tools = ProcessorTestAccess::session (p()).toolSettings;
     tools.scaleGlobal = true;
-    tools.scaleRoot = 7;            // G major
+    tools.scaleRoot = 7;   // G major
     tools.scaleMask = 0x0ab5;
     tools.rootTransposes = true;
     tools.fitNotes = false;
@@ -396,7 +396,13 @@ TEST_F (SlotMemory, ASlotSelectedUnderAGlobalScaleIsBroughtToIt)
 
 TEST (ScaleChange, ReBasesOctaveBandsByTheRootChangeWithHalvesToEven)
 {
-    const struct { const char* name; int fromRoot, toRoot; bool transpose; std::int8_t band, expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        int fromRoot, toRoot;
+        bool transpose;
+        std::int8_t band, expected;
+    } cases[] = {
         { "C to G, transposed down 5", 0, 7, true, 2, 1 },
         { "C to G, not transposed", 0, 7, false, 2, 1 },
         { "C to F#, transposed down 6", 0, 6, true, 3, 2 },

@@ -53,7 +53,12 @@ namespace
 
 TEST_F (SoundPresets, PresetModelKeysSetTheModelAndMissingOrOutOfRangeNumbersAreHeld)
 {
-    const struct { const char* name; std::vector<qarn::presets::ParamValue> values; Model model; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::vector<qarn::presets::ParamValue> values;
+        Model model;
+    } cases[] = {
         { "filter on, no version: version 1", { { "model:filter303", 1.0f } }, { true, 1, false, 2 } },
         { "filter off keeps the version", { { "model:filter303", 0.0f }, { "model:filter303Version", 2.0f } }, { false, 4, false, 2 } },
         { "version above 4", { { "model:filter303", 1.0f }, { "model:filter303Version", 9.0f } }, { true, 4, false, 2 } },
@@ -91,7 +96,13 @@ TEST_F (SoundPresets, ALockedModelIgnoresPresetsAndInit)
 
 TEST_F (SoundPresets, OnlyParametersTheCurrentPresetCoversMarkItModifiedOnce)
 {
-    const struct { const char* name; Kind kind; const char* moved; bool modified; } cases[] = {
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        const char* moved;
+        bool modified;
+    } cases[] = {
         { "synth preset, cutoff", Kind::synth, "cutoff", true },
         { "synth preset, drive", Kind::synth, "fxDrive", false },
         { "effects preset, drive", Kind::effects, "fxDrive", true },
@@ -117,7 +128,13 @@ TEST_F (SoundPresets, OnlyParametersTheCurrentPresetCoversMarkItModifiedOnce)
 
 TEST_F (SoundPresets, ModelChangesMarkOnlyPresetsTheFieldBelongsTo)
 {
-    const struct { const char* name; Kind kind; bool filterField; bool modified; } cases[] = {
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        bool filterField;
+        bool modified;
+    } cases[] = {
         { "filter under a synth preset", Kind::synth, true, true },
         { "filter under an effects preset", Kind::effects, true, false },
         { "distortion under a synth preset", Kind::synth, false, false },
@@ -174,7 +191,13 @@ TEST_F (SoundPresets, SteppingWrapsAtBothEndsAndAnUnknownNameStartsAtTheEnds)
     const auto& first = list.front();
     const auto& last = list.back();
 
-    const struct { const char* name; juce::String current; int direction; juce::String expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::String current;
+        int direction;
+        juce::String expected;
+    } cases[] = {
         { "next after the last is the first", last.name, 1, first.name },
         { "before the first is the last", first.name, -1, last.name },
         { "unknown name, next", "No such preset", 1, first.name },
@@ -237,7 +260,11 @@ TEST_F (SoundPresets, InitResetsTheChosenGroupsAndAllThreeMakeInitCurrent)
 TEST_F (SoundPresets, ACapturedPresetEndsWithTheModelKeysOfItsKind)
 {
     p().setDistortion303 (true);
-    const struct { Kind kind; std::vector<juce::String> keys; } cases[] = {
+    const struct
+    {
+        Kind kind;
+        std::vector<juce::String> keys;
+    } cases[] = {
         { Kind::synth, { "model:filter303", "model:filter303Version" } },
         { Kind::effects, { "model:distortion303", "model:distortionVoicing" } },
         { Kind::everything, { "model:filter303", "model:filter303Version", "model:distortion303", "model:distortionVoicing" } },

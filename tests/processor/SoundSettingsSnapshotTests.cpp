@@ -26,13 +26,23 @@ TEST (SoundSettingsSnapshot, DefaultTreeGivesTheDefaultRecordsWithTheLiveObjects
     EXPECT_EQ (e.distType, 0);
     EXPECT_DOUBLE_EQ (e.delayBeats, 0.75);
     // Skewed ranges give their defaults back within float rounding.
-    const struct { const char* name; float got, want; } fields[] = {
-        { "drive", e.drive, initial.drive }, { "distTone", e.distTone, initial.distTone },
-        { "distMix", e.distMix, initial.distMix }, { "delayFeedback", e.delayFeedback, initial.delayFeedback },
-        { "delayMix", e.delayMix, initial.delayMix }, { "delayHighPass", e.delayHighPass, initial.delayHighPass },
-        { "delayTone", e.delayTone, initial.delayTone }, { "eqLowCutHz", e.eqLowCutHz, initial.eqLowCutHz },
-        { "eqHighCutHz", e.eqHighCutHz, initial.eqHighCutHz }, { "eqLowShelfHz", e.eqLowShelfHz, initial.eqLowShelfHz },
-        { "eqMidHz", e.eqMidHz, initial.eqMidHz }, { "eqMidQ", e.eqMidQ, initial.eqMidQ },
+    const struct
+    {
+        const char* name;
+        float got, want;
+    } fields[] = {
+        { "drive", e.drive, initial.drive },
+        { "distTone", e.distTone, initial.distTone },
+        { "distMix", e.distMix, initial.distMix },
+        { "delayFeedback", e.delayFeedback, initial.delayFeedback },
+        { "delayMix", e.delayMix, initial.delayMix },
+        { "delayHighPass", e.delayHighPass, initial.delayHighPass },
+        { "delayTone", e.delayTone, initial.delayTone },
+        { "eqLowCutHz", e.eqLowCutHz, initial.eqLowCutHz },
+        { "eqHighCutHz", e.eqHighCutHz, initial.eqHighCutHz },
+        { "eqLowShelfHz", e.eqLowShelfHz, initial.eqLowShelfHz },
+        { "eqMidHz", e.eqMidHz, initial.eqMidHz },
+        { "eqMidQ", e.eqMidQ, initial.eqMidQ },
         { "eqHighShelfHz", e.eqHighShelfHz, initial.eqHighShelfHz },
     };
     for (const auto& field : fields)
@@ -53,7 +63,12 @@ TEST (SoundSettingsSnapshot, DefaultTreeGivesTheDefaultRecordsWithTheLiveObjects
 
 TEST (SoundSettingsSnapshot, LaysTheCutoffKnobOntoTheCalibration)
 {
-    const struct { float knob; float cutoffHz; float logNorm; } cases[] = {
+    const struct
+    {
+        float knob;
+        float cutoffHz;
+        float logNorm;
+    } cases[] = {
         { 30.0f, 250.0f, 0.0f },
         { 600.0f, 250.0f * std::sqrt (10.0f), 0.5f },
         { 12000.0f, 2500.0f, 1.0f },
@@ -122,7 +137,11 @@ TEST (SoundSettingsSnapshot, BypassSwitchesOffDriveEqAndDelayOnly)
 
 TEST (SoundSettingsSnapshot, ReadsChoicesAsTheirRows)
 {
-    const struct { int delayIndex; double beats; } delays[] = { { 0, 0.125 }, { 2, 1.0 / 3.0 }, { 6, 0.75 }, { 9, 2.0 } };
+    const struct
+    {
+        int delayIndex;
+        double beats;
+    } delays[] = { { 0, 0.125 }, { 2, 1.0 / 3.0 }, { 6, 0.75 }, { 9, 2.0 } };
     for (const auto& d : delays)
     {
         SCOPED_TRACE (d.delayIndex);
@@ -131,7 +150,11 @@ TEST (SoundSettingsSnapshot, ReadsChoicesAsTheirRows)
         EXPECT_DOUBLE_EQ (f.snapshot.effectsSettings().delayBeats, d.beats);
     }
 
-    const struct { int index; int channel; } channels[] = { { 0, 1 }, { 7, 8 }, { 15, 16 }, { 16, 0 } };
+    const struct
+    {
+        int index;
+        int channel;
+    } channels[] = { { 0, 1 }, { 7, 8 }, { 15, 16 }, { 16, 0 } };
     for (const auto& c : channels)
     {
         SCOPED_TRACE (c.index);
@@ -151,7 +174,17 @@ TEST (SoundSettingsSnapshot, ReadsChoicesAsTheirRows)
 
 TEST (SoundSettingsSnapshot, TailCoversTheDelayEchoesWhileTheDelayIsOn)
 {
-    const struct { const char* name; bool delayOn; bool bypass; float feedback; int timeIndex; double bpm; double tail; bool pingPong = false; } cases[] = {
+    const struct
+    {
+        const char* name;
+        bool delayOn;
+        bool bypass;
+        float feedback;
+        int timeIndex;
+        double bpm;
+        double tail;
+        bool pingPong = false;
+    } cases[] = {
         { "delay off", false, false, 0.4f, 6, 120.0, 0.05 },
         { "bypassed", true, true, 0.4f, 6, 120.0, 0.05 },
         // the voice's 0.05 s, the echoes to -60 dB, and 0.1 s for the feedback filters to ring out
@@ -173,4 +206,3 @@ TEST (SoundSettingsSnapshot, TailCoversTheDelayEchoesWhileTheDelayIsOn)
         EXPECT_NEAR (f.snapshot.tailLengthSeconds (c.bpm), c.tail, 1.0e-6);
     }
 }
-

@@ -63,7 +63,13 @@ namespace
 
 TEST_F (ToolScales, ARootChangeWithFollowRootMovesTheNotesTheShortestWay)
 {
-    const struct { const char* name; int root; int shift; std::int8_t band; } cases[] = {
+    const struct
+    {
+        const char* name;
+        int root;
+        int shift;
+        std::int8_t band;
+    } cases[] = {
         { "C to G goes down 5", 7, -5, 1 },
         { "C to F# goes down 6", 6, -6, 1 },
         { "C to D goes up 2", 2, 2, 2 },
@@ -248,7 +254,12 @@ TEST_F (ToolScales, UserScalesKeepOnlyRowsWithANameAndAMaskOf1To4095)
 
     auto* file = ProcessorTestAccess::settingsFile (p());
     ASSERT_NE (file, nullptr);
-    const struct { const char* name; const char* text; std::vector<qarn::UserScale> read; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const char* text;
+        std::vector<qarn::UserScale> read;
+    } cases[] = {
         { "bad rows skipped",
           "<Scales><Scale name=\"\" mask=\"5\"/><Scale name=\"Zero\" mask=\"0\"/><Scale name=\"Big\" mask=\"4096\"/>"
           "<Scale name=\"NoMask\"/><Anything name=\"Kept\" mask=\"7\"/></Scales>",
@@ -289,7 +300,12 @@ TEST_F (ToolScales, SavedDefaultsGiveNewInstancesTheCurrentSlotsScale)
 
 TEST_F (ToolScales, DefaultsWithAllNotesOrAGlobalScaleLeaveTheSlotScalesAlone)
 {
-    const struct { const char* name; bool global; std::uint16_t mask; } cases[] = {
+    const struct
+    {
+        const char* name;
+        bool global;
+        std::uint16_t mask;
+    } cases[] = {
         { "all notes", false, allNotes },
         { "global", true, major },
     };

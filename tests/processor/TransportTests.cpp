@@ -119,7 +119,12 @@ TEST (Transport, APlugInThatIgnoresTheHostLocksItsOwnClockToTheHostsStepGrid)
 
 TEST (Transport, APlugInStartedWhileTheHostStandsStillRunsFromTheHostsPosition)
 {
-    const struct { const char* name; bool hostGivesTempo; double expectedBpm; } cases[] = {
+    const struct
+    {
+        const char* name;
+        bool hostGivesTempo;
+        double expectedBpm;
+    } cases[] = {
         { "at the host's tempo", true, 100.0 },
         { "at the own tempo when the host gives none", false, 120.0 },
     };
@@ -143,7 +148,12 @@ TEST (Transport, APlugInStartedWhileTheHostStandsStillRunsFromTheHostsPosition)
 
 TEST (Transport, TheHostsLoopCountsOnlyWithAnEndAfterItsStart)
 {
-    const struct { const char* name; double start, end; bool looping; } cases[] = {
+    const struct
+    {
+        const char* name;
+        double start, end;
+        bool looping;
+    } cases[] = {
         { "a loop", 4.0, 8.0, true },
         { "zero length", 4.0, 4.0, false },
         { "end before start", 8.0, 4.0, false },
@@ -183,7 +193,15 @@ TEST (Transport, PlayHeadsThatMakeNoSenseNeverStallOrLeaveANoteHanging)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
-    const struct { const char* name; bool position; double ppq; double bpm; bool loop; double loopStart, loopEnd; } cases[] = {
+    const struct
+    {
+        const char* name;
+        bool position;
+        double ppq;
+        double bpm;
+        bool loop;
+        double loopStart, loopEnd;
+    } cases[] = {
         { "no position at all", false, 0.0, 120.0, false, 0, 0 },
         { "negative position", true, -7.3, 120.0, false, 0, 0 },
         { "huge position", true, 1.0e15, 120.0, false, 0, 0 },

@@ -10,7 +10,8 @@
 class DelayInsert : public qarn::audio::PreFilterInsert
 {
 public:
-    explicit DelayInsert (int samples) : latency (samples) {}
+    explicit DelayInsert (int samples)
+        : latency (samples) {}
     int latencySamples() const noexcept override { return latency; }
     void process (float* buffer, int n) noexcept override
     {

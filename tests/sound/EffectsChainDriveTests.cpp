@@ -16,7 +16,10 @@ using qarn::audio::EffectsChain;
 
 namespace
 {
-    float onePole (double hz, double fs) { return (float) (1.0 - std::exp (-2.0 * M_PI * std::min (0.45 * fs, hz) / fs)); }
+    float onePole (double hz, double fs)
+    {
+        return (float) (1.0 - std::exp (-2.0 * M_PI * std::min (0.45 * fs, hz) / fs));
+    }
 
     // The curve of kind k as the table of curves reads, with the library's tanh.
     float curve (int k, float x, float g)
@@ -25,50 +28,59 @@ namespace
         const float p6 = std::pow (10.0f, 0.6f);
         switch (k)
         {
-            case 0:  return std::tanh (y + 0.1f) - std::tanh (0.1f);
-            case 1:  return y >= 0.0f ? std::tanh (y) : 0.75f * std::tanh (y / 0.75f);
-            case 2:  return std::tanh (y + 0.35f) - std::tanh (0.35f) + 0.15f * y / (std::abs (y) + 1.0f);
-            case 3:  return std::clamp (y, -1.0f, 1.0f);
-            case 4:
-            {
-                const float q = y >= 0.0f ? std::tanh (y) : 0.8f * std::tanh (1.25f * y);
-                return std::abs (x) < 0.002f ? q * std::abs (x) / 0.002f : q;
-            }
-            case 5:  return std::sin (y);
-            case 6:  return 0.5f * (std::abs (std::tanh (y)) - 0.5f) + 0.5f * std::tanh (y);
-            case 8:  return y / (std::abs (y) + 1.0f);
-            case 9:  return std::sin ((float) M_PI * std::tanh (0.5f * y));
-            case 10: return std::tanh (y);
-            case 11: return y / std::pow (1.0f + std::pow (y, 8.0f), 0.125f);
-            case 12: return y / std::sqrt (y * y + 1.0f);
-            case 13: return std::tanh (y + 0.05f) - std::tanh (0.05f) + 0.05f * y;
-            case 14:
-            {
-                const float r = 0.375f * (1.0f - 1.0f / g) * p6 / (p6 - 1.0f);
-                return std::tanh (r >= 1.0e-4f ? y - r * std::tanh (y / r) : y);
-            }
-            case 16:
-            {
-                const float q = std::tanh (y);
-                return 0.5f * (std::sqrt (q * q + 1.0e-4f) + q) + 0.3f * q;
-            }
-            case 17:
-            {
-                const float c = std::clamp (x / 0.35f, -1.0f, 1.0f);
-                return 0.35f * (c + (g - 1.0f) / (p6 - 1.0f) * (0.6f * (4.0f * c * c * c - 3.0f * c) + 0.8f * (2.0f * c * c - 1.0f)));
-            }
-            default: return y;
+        case 0: return std::tanh (y + 0.1f) - std::tanh (0.1f);
+        case 1: return y >= 0.0f ? std::tanh (y) : 0.75f * std::tanh (y / 0.75f);
+        case 2: return std::tanh (y + 0.35f) - std::tanh (0.35f) + 0.15f * y / (std::abs (y) + 1.0f);
+        case 3: return std::clamp (y, -1.0f, 1.0f);
+        case 4:
+        {
+            const float q = y >= 0.0f ? std::tanh (y) : 0.8f * std::tanh (1.25f * y);
+            return std::abs (x) < 0.002f ? q * std::abs (x) / 0.002f : q;
+        }
+        case 5: return std::sin (y);
+        case 6: return 0.5f * (std::abs (std::tanh (y)) - 0.5f) + 0.5f * std::tanh (y);
+        case 8: return y / (std::abs (y) + 1.0f);
+        case 9: return std::sin ((float) M_PI * std::tanh (0.5f * y));
+        case 10: return std::tanh (y);
+        case 11: return y / std::pow (1.0f + std::pow (y, 8.0f), 0.125f);
+        case 12: return y / std::sqrt (y * y + 1.0f);
+        case 13: return std::tanh (y + 0.05f) - std::tanh (0.05f) + 0.05f * y;
+        case 14:
+        {
+            const float r = 0.375f * (1.0f - 1.0f / g) * p6 / (p6 - 1.0f);
+            return std::tanh (r >= 1.0e-4f ? y - r * std::tanh (y / r) : y);
+        }
+        case 16:
+        {
+            const float q = std::tanh (y);
+            return 0.5f * (std::sqrt (q * q + 1.0e-4f) + q) + 0.3f * q;
+        }
+        case 17:
+        {
+            const float c = std::clamp (x / 0.35f, -1.0f, 1.0f);
+            return 0.35f * (c + (g - 1.0f) / (p6 - 1.0f) * (0.6f * (4.0f * c * c * c - 3.0f * c) + 0.8f * (2.0f * c * c - 1.0f)));
+        }
+        default: return y;
         }
     }
 
-    struct Slew { float d, e; };
+    struct Slew
+    {
+        float d, e;
+    };
     Slew slewFor (float drive, double fs)
     {
         const float t = std::clamp (drive, 0.0f, 1.0f);
         return { std::pow (10.0f, -1.1f * t), (float) (std::pow (10.0, -1.52 * t) * 20000.0 * 2.0 * M_PI * 0.3 / (4.0 * fs)) };
     }
-    float slewStep (float state, float target, Slew s) { return state + s.d * (target - state) / (std::abs (target - state) * s.d / s.e + 1.0f); }
-    float crushLevels (float drive) { return std::exp2 (16.0f - 13.0f * drive - 1.0f); }
+    float slewStep (float state, float target, Slew s)
+    {
+        return state + s.d * (target - state) / (std::abs (target - state) * s.d / s.e + 1.0f);
+    }
+    float crushLevels (float drive)
+    {
+        return std::exp2 (16.0f - 13.0f * drive - 1.0f);
+    }
 
     // The drive stage written out as its definition reads: one sample at a time, the 64-tap
     // filter summed tap by tap and the level tables made from the test ramp.
@@ -83,14 +95,15 @@ namespace
         float mixCoef = 0, driveCoef = 0, toneCoef = 1, preCoef = 0, postCoef = 1;
         int kind = 0;
         bool distortion303 = false, hasPost = false, snap = true;
-        std::array<float, 16> history {};   // newest first
-        std::array<float, 64> upsampled {}; // newest first
-        std::array<float, 16> dryLine {};   // newest first
+        std::array<float, 16> history {};     // newest first
+        std::array<float, 64> upsampled {};   // newest first
+        std::array<float, 16> dryLine {};     // newest first
         float apIn = 0, apOut = 0, lp1 = 0, lp2 = 0, pe = 0, em = 0, dm = 0, pl = 0, tone = 0, dcIn = 0, dcOut = 0;
         float inSq = 0, outSq = 0, gain = 1, slew = 0, held = 0;
         double counter = 0;
 
-        explicit ReferenceDrive (double rate) : fs (rate)
+        explicit ReferenceDrive (double rate)
+            : fs (rate)
         {
             double sum = 0;
             std::array<double, 64> h {};
@@ -167,10 +180,12 @@ namespace
             toneCoef = onePole (800.0 * std::pow (20.0, std::clamp (s.distTone, 0.0f, 1.0f)), fs);
             wetTarget = std::clamp (s.distMix, 0.0f, 1.0f);
             emphasisTarget = s.distortionVoicing >= 2 ? 7.0f : 0.0f;
-            preCoef = kind == 10 ? c720 : kind == 11 ? c1200 : 0.0f;
+            preCoef = kind == 10 ? c720 : kind == 11 ? c1200
+                                                     : 0.0f;
             hasPost = kind == 10 || kind == 12 || kind == 13;
             postCoef = kind == 10 ? onePole (6000, fs) : kind == 12 ? onePole (7000 * std::pow (10.0, -0.6 * driveTarget), fs)
-                                                        : kind == 13 ? onePole (12000, fs) : 1.0f;
+                                                     : kind == 13   ? onePole (12000, fs)
+                                                                    : 1.0f;
             if (snap)
             {
                 drive = driveTarget, mix = mixTarget, wet = wetTarget, emphasis = emphasisTarget;
@@ -178,7 +193,11 @@ namespace
             }
         }
 
-        void push (std::array<float, 16>& line, float v) { std::rotate (line.rbegin(), line.rbegin() + 1, line.rend()); line[0] = v; }
+        void push (std::array<float, 16>& line, float v)
+        {
+            std::rotate (line.rbegin(), line.rbegin() + 1, line.rend());
+            line[0] = v;
+        }
 
         float driveSample (float v)
         {

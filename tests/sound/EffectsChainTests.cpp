@@ -27,7 +27,10 @@ namespace
         return s;
     }
 
-    struct Stereo { std::vector<float> left, right; };
+    struct Stereo
+    {
+        std::vector<float> left, right;
+    };
 
     // Runs an impulse (or any input) through the chain in blocks; right may be left out.
     Stereo run (EffectsChain& chain, std::vector<float> input, const EffectsSettings& s, double bpm,
@@ -53,19 +56,25 @@ namespace
     size_t loudestIn (const std::vector<float>& v, size_t from, size_t to)
     {
         return (size_t) (std::max_element (v.begin() + (long) from, v.begin() + (long) to,
-                                           [] (float a, float b) { return std::abs (a) < std::abs (b); }) - v.begin());
+                                           [] (float a, float b)
+                                           { return std::abs (a) < std::abs (b); }) -
+                         v.begin());
     }
 }
 
 TEST (EffectsChain, PutsTheEchoWhereTheTempoSaysIt)
 {
     // beats x 60 / bpm x fs samples; the tempo is held at 20..400 bpm.
-    const struct { double fs, bpm, beats; size_t echoAt; } cases[] = {
+    const struct
+    {
+        double fs, bpm, beats;
+        size_t echoAt;
+    } cases[] = {
         { 48000.0, 120.0, 0.75, 18000 },
         { 44100.0, 90.0, 1.0, 29400 },
         { 96000.0, 150.0, 0.5, 19200 },
-        { 48000.0, 20.0, 2.0, 288000 },      // 6 s, inside the 6.5 s memory
-        { 8000.0, 1000.0, 0.125, 150 },      // held at 400 bpm
+        { 48000.0, 20.0, 2.0, 288000 },   // 6 s, inside the 6.5 s memory
+        { 8000.0, 1000.0, 0.125, 150 },   // held at 400 bpm
     };
     for (const auto& c : cases)
     {
@@ -151,7 +160,9 @@ TEST (EffectsChain, ADelaySwitchedOffFadesAndComesBackEmpty)
     // Switched off, the echo fades over about 20 ms instead of stopping at once.
     const auto fading = run (chain, std::vector<float> (64, 0.0f), off, 120.0);
     EXPECT_GT (std::abs (*std::max_element (fading.left.begin(), fading.left.end(),
-                                            [] (float a, float b) { return std::abs (a) < std::abs (b); })), 0.05f);
+                                            [] (float a, float b)
+                                            { return std::abs (a) < std::abs (b); })),
+               0.05f);
     run (chain, std::vector<float> (20000, 0.0f), off, 120.0);
 
     // On again: the echoes that were in the lines are gone.

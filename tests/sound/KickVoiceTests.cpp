@@ -73,7 +73,10 @@ TEST (KickVoice, FollowsItsFormulaInBothStyles)
 
 TEST (KickVoice, HoldsItsDecayBetween50MsAnd2500Ms)
 {
-    const struct { double asked, used; } cases[] = { { 0.01, 0.05 }, { -1.0, 0.05 }, { 10.0, 2.5 }, { 0.3, 0.3 } };
+    const struct
+    {
+        double asked, used;
+    } cases[] = { { 0.01, 0.05 }, { -1.0, 0.05 }, { 10.0, 2.5 }, { 0.3, 0.3 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.asked);

@@ -38,7 +38,9 @@ namespace
         float preHp = 0, dc = 0, accentLevel = 0, postLp = 0;
         bool accent = false;
 
-        ReferenceVoice (double rate, const VoiceSettings& settings) : fs (rate), s (settings)
+        ReferenceVoice (double rate, const VoiceSettings& settings)
+            : fs (rate),
+              s (settings)
         {
             classic.prepare (fs);
             diode.prepare (fs);
@@ -69,14 +71,30 @@ namespace
             envLevel = 1;
             envCoef = f <= 0 ? 1.0f : (float) (1.0 - std::exp (-1.0 / (f * fs)));
         }
-        void slideTo (int note, bool withAccent) { targetPitch = pitchOf (note); accent = withAccent; }
-        void release() { if (stage != 0) stage = 3; }
+        void slideTo (int note, bool withAccent)
+        {
+            targetPitch = pitchOf (note);
+            accent = withAccent;
+        }
+        void release()
+        {
+            if (stage != 0)
+                stage = 3;
+        }
         void setSettings (const VoiceSettings& settings) { s = settings; }
 
         static double blep (double t, double d)
         {
-            if (t < d) { const double x = t / d; return 2 * x - x * x - 1; }
-            if (t > 1 - d) { const double x = (t - 1) / d; return x * x + 2 * x + 1; }
+            if (t < d)
+            {
+                const double x = t / d;
+                return 2 * x - x * x - 1;
+            }
+            if (t > 1 - d)
+            {
+                const double x = (t - 1) / d;
+                return x * x + 2 * x + 1;
+            }
             return 0;
         }
 
@@ -165,11 +183,22 @@ namespace
 
     // Notes at fixed samples: a slide, accents, a release into silence and a note after it,
     // and at sample 20000 the other filter model, so the two cross-fade.
-    struct Event { int at; int note; bool accent, slide, releases, switchesModel; };
+    struct Event
+    {
+        int at;
+        int note;
+        bool accent, slide, releases, switchesModel;
+    };
     const Event events[] = {
-        { 100, 40, true, false, false, false }, { 4100, 47, false, true, false, false }, { 8100, 52, true, false, false, false },
-        { 12000, 0, false, false, true, false }, { 15000, 45, false, false, false, false }, { 20000, 0, false, false, false, true },
-        { 22000, 33, true, true, false, false }, { 26000, 0, false, false, true, false }, { 27000, 50, true, false, false, false },
+        { 100, 40, true, false, false, false },
+        { 4100, 47, false, true, false, false },
+        { 8100, 52, true, false, false, false },
+        { 12000, 0, false, false, true, false },
+        { 15000, 45, false, false, false, false },
+        { 20000, 0, false, false, false, true },
+        { 22000, 33, true, true, false, false },
+        { 26000, 0, false, false, true, false },
+        { 27000, 50, true, false, false, false },
     };
     constexpr int length = 32000;
 
@@ -249,9 +278,11 @@ TEST (PreviewVoice, RendersAsItsDefinitionReadsSampleBySample)
         ReferenceVoice reference (fs, s);
         reference.lender = &referenceLender;
 
-        const auto got = play (voice, { 512, 77, 1, 300 }, [&] (const Event& e) { apply (e, voice, s); });
+        const auto got = play (voice, { 512, 77, 1, 300 }, [&] (const Event& e)
+                               { apply (e, voice, s); });
         auto t = settingsFor (model);
-        const auto want = play (reference, { length }, [&] (const Event& e) { apply (e, reference, t); });
+        const auto want = play (reference, { length }, [&] (const Event& e)
+                                { apply (e, reference, t); });
 
         float peak = 0, worst = 0;
         for (size_t i = 0; i < want.size(); ++i)
@@ -286,7 +317,7 @@ TEST (PreviewVoice, RendersTheSameWhateverTheBlockSizes)
                 if (withInsert)
                     voice.setPreFilterInsert (&insert);
                 outs.push_back (play (voice, blocks, [&] (const Event& e)
-                {
+                                      {
                     if (e.switchesModel)
                     {
                         s.filter303 = ! s.filter303;
@@ -295,8 +326,7 @@ TEST (PreviewVoice, RendersTheSameWhateverTheBlockSizes)
                     else if (e.releases)
                         voice.gateOff();
                     else
-                        voice.playNote (e.note, e.accent, e.slide);
-                }));
+                        voice.playNote (e.note, e.accent, e.slide); }));
             }
             EXPECT_GT (*std::max_element (outs[0].begin(), outs[0].end()), 0.05f);
             for (size_t k = 1; k < outs.size(); ++k)

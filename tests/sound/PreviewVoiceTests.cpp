@@ -15,7 +15,10 @@ using qarn::audio::PreviewVoice;
 
 namespace
 {
-    double pitchOf (int note) { return std::log2 (440.0) + (note - 69) / 12.0; }
+    double pitchOf (int note)
+    {
+        return std::log2 (440.0) + (note - 69) / 12.0;
+    }
 
     std::vector<float> render (PreviewVoice& voice, int n)
     {
@@ -32,7 +35,13 @@ namespace
         return voice;
     }
 
-    enum { idle = 0, attack = 1, decay = 2, releasing = 3 };
+    enum
+    {
+        idle = 0,
+        attack = 1,
+        decay = 2,
+        releasing = 3
+    };
 }
 
 TEST (PreviewVoice, IsSilentWithoutANoteAndAfterItsRelease)
@@ -63,7 +72,7 @@ TEST (PreviewVoice, KeysPlayLegatoAndGlideBackToTheOlderKey)
     (void) render (voice, 9600);
     EXPECT_NEAR (voice.probe().pitch, pitchOf (55), 1.0e-3);
 
-    voice.releaseNote (55);        // the newer key goes: back to the older one
+    voice.releaseNote (55);   // the newer key goes: back to the older one
     EXPECT_DOUBLE_EQ (voice.probe().targetPitch, pitchOf (48));
     EXPECT_EQ (voice.probe().envelopeStage, decay);
     voice.releaseNote (48);
@@ -99,7 +108,7 @@ TEST (PreviewVoice, PatternSlidesGlideOnlyFromASoundingNote)
     EXPECT_EQ (voice.probe().envelopeStage, attack);
     (void) render (voice, 480);
 
-    voice.playNote (52, true, true);    // gate held: glides and takes the accent
+    voice.playNote (52, true, true);   // gate held: glides and takes the accent
     EXPECT_NEAR (voice.probe().pitch, pitchOf (45), 1.0e-9);
     EXPECT_DOUBLE_EQ (voice.probe().targetPitch, pitchOf (52));
     EXPECT_TRUE (voice.probe().accent);
@@ -112,7 +121,13 @@ TEST (PreviewVoice, PatternSlidesGlideOnlyFromASoundingNote)
 TEST (PreviewVoice, GlideTimeSpansThreeTimeConstantsWithAOneMillisecondFloor)
 {
     // The share of the way still to go after a while: e^(-elapsed / max(glide / 3, 1 ms)).
-    const struct { float glideMs; int afterSamples; double left; double tolerance; } cases[] = {
+    const struct
+    {
+        float glideMs;
+        int afterSamples;
+        double left;
+        double tolerance;
+    } cases[] = {
         { 0.0f, 96, std::exp (-2.0), 1.0e-3 },       // 2 ms: two of the 1 ms minimum time constants
         { 300.0f, 4800, std::exp (-1.0), 1.0e-3 },   // 100 ms: one of three
         { 60.0f, 2880, std::exp (-3.0), 1.0e-3 },    // the whole glide time: three
@@ -199,7 +214,14 @@ TEST (PreviewVoice, FilterDecayFollowsTheModelAndTheAccent)
         s.accent = accent;
         return s;
     };
-    const struct { const char* name; VoiceSettings s; bool accent; double seconds; double tolerance; } cases[] = {
+    const struct
+    {
+        const char* name;
+        VoiceSettings s;
+        bool accent;
+        double seconds;
+        double tolerance;
+    } cases[] = {
         { "classic, accented, 1 s", with (false, 1, 1000, 0.5f, 0.5f), true, 0.2, 1e-12 },
         { "classic, accented, 0.1 s", with (false, 1, 100, 0.5f, 0.5f), true, 0.1, 1e-9 },
         { "classic, plain, 1 s", with (false, 1, 1000, 0.5f, 0.5f), false, 1.0, 1e-9 },
@@ -236,8 +258,8 @@ TEST (PreviewVoice, AmplitudeDecaysOver2SecondsInThe303ModelFromTheFirstBlock)
         s.filter303Version = 4;
         auto voice = preparedVoice (48000.0, s);
         voice.noteOn (48, false);
-        (void) render (voice, 144);      // the 3 ms attack
-        (void) render (voice, 48000);    // one second of decay
+        (void) render (voice, 144);     // the 3 ms attack
+        (void) render (voice, 48000);   // one second of decay
         EXPECT_NEAR (voice.probe().envelopeLevel, std::exp (-1.0 / (model ? 2.0 : 1.2)), 2.0e-3);
     }
 }

@@ -76,10 +76,10 @@ namespace
             voice.render (left.data(), half);
             switch (blocksDone % 4)
             {
-                case 0:  voice.playNote (36 + blocksDone % 25, blocksDone % 3 == 0, blocksDone % 2 == 0); break;
-                case 1:  voice.pressNote (48 + blocksDone % 13, true); break;
-                case 2:  voice.releaseNote (48 + (blocksDone - 1) % 13); break;
-                default: voice.gateOff(); break;
+            case 0: voice.playNote (36 + blocksDone % 25, blocksDone % 3 == 0, blocksDone % 2 == 0); break;
+            case 1: voice.pressNote (48 + blocksDone % 13, true); break;
+            case 2: voice.releaseNote (48 + (blocksDone - 1) % 13); break;
+            default: voice.gateOff(); break;
             }
             voice.render (left.data() + half, n - half);
 

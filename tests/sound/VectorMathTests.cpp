@@ -45,9 +45,15 @@ TEST (VectorMath, TanhOfFourFloatsIsWithinAFloatStepAndAFifth)
     }
     EXPECT_LE (worst, 1.2);
 
-    const struct { float x, want; } edges[] = {
-        { 0.0f, 0.0f }, { 20.0f, 1.0f }, { -1000.0f, -1.0f },
-        { std::numeric_limits<float>::infinity(), 1.0f }, { -std::numeric_limits<float>::infinity(), -1.0f },
+    const struct
+    {
+        float x, want;
+    } edges[] = {
+        { 0.0f, 0.0f },
+        { 20.0f, 1.0f },
+        { -1000.0f, -1.0f },
+        { std::numeric_limits<float>::infinity(), 1.0f },
+        { -std::numeric_limits<float>::infinity(), -1.0f },
     };
     for (const auto& e : edges)
     {

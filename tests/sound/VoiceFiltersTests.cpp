@@ -20,7 +20,7 @@ namespace
 TEST (Filter303Maps, RestAtTheirCalibratedEnds)
 {
     EXPECT_NEAR (cutoffHz303v1 (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, builtIn), std::exp (5.226f) + 103.0f, 0.01f);   // about 289 Hz
-    EXPECT_NEAR (cutoffHz303v1 (1.0f, 0.0f, 0.0f, 0.0f, 0.0f, builtIn), std::exp (6.93f) + 103.0f, 0.1f);    // about 1125 Hz
+    EXPECT_NEAR (cutoffHz303v1 (1.0f, 0.0f, 0.0f, 0.0f, 0.0f, builtIn), std::exp (6.93f) + 103.0f, 0.1f);     // about 1125 Hz
     // A calibration's ends shift the whole curve by their ratio to 250 and 2500 Hz.
     const auto wider = qarn::CalibrationValues { 125.0f, 5000.0f, 0.5f, 3.0f, 0.0f, 2.0f };
     EXPECT_NEAR (cutoffHz303 (0.0f, 0, 0, 0, 0, wider, 4) - 103.0f, 0.5f * (cutoffHz303 (0.0f, 0, 0, 0, 0, builtIn, 4) - 103.0f), 0.01f);
@@ -92,7 +92,11 @@ TEST (SolveLinear5, PivotsOnTheLargestValueInEachColumn)
 {
     // A first pivot of 0 needs a row swap; the solution is 1, 2, 3, 4, 5.
     std::array<std::array<double, 6>, 5> m { {
-        { 0, 2, 0, 1, 0, 0 }, { 3, 0, 1, 0, 0, 0 }, { 1, 1, 4, 0, 1, 0 }, { 0, 0, 1, 5, 0, 0 }, { 2, 0, 0, 0, 1, 0 },
+        { 0, 2, 0, 1, 0, 0 },
+        { 3, 0, 1, 0, 0, 0 },
+        { 1, 1, 4, 0, 1, 0 },
+        { 0, 0, 1, 5, 0, 0 },
+        { 2, 0, 0, 0, 1, 0 },
     } };
     const double x[5] = { 1, 2, 3, 4, 5 };
     for (auto& row : m)
@@ -116,7 +120,11 @@ TEST (DiodeLadder, NeverPassesOnAValueThatIsNotFinite)
         ASSERT_TRUE (std::isfinite (y)) << "sample " << i;
     }
 
-    const struct { const char* name; double input; } bad[] = {
+    const struct
+    {
+        const char* name;
+        double input;
+    } bad[] = {
         { "infinity", std::numeric_limits<double>::infinity() },
         { "NaN", std::numeric_limits<double>::quiet_NaN() },
         { "overflowing", 1.0e300 },
@@ -183,7 +191,9 @@ namespace
             const auto k = (1.0 - std::exp (-3.0 * r)) * 16.32 / (1.0 - std::exp (-3.0)) * c.feedbackScale;
             const auto g = std::abs (feedbackArg) < 1.0e-6 ? 1.0 : std::tanh (feedbackArg) / feedbackArg;
             const double a[5][5] = { { -2 * wc, 2 * wc, 0, -2 * wc * g * k, 2 * wc * g * k },
-                                     { wc, -2 * wc, wc, 0, 0 }, { 0, wc, -2 * wc, wc, 0 }, { 0, 0, wc, -2 * wc, 0 },
+                                     { wc, -2 * wc, wc, 0, 0 },
+                                     { 0, wc, -2 * wc, wc, 0 },
+                                     { 0, 0, wc, -2 * wc, 0 },
                                      { 0, 0, 0, wh, -wh } };
             const double b[5] = { wc * g, 0, 0, 0, 0 };
             const auto w = 1.0 / (2.0 * fs);
@@ -202,8 +212,7 @@ namespace
                 x[i] = m[i][5];
             prevInput = input;
             feedbackArg = 0.5 * input - k * (x[3] - x[4]);
-            return (float) (std::pow (1.0 + k, c.outputExponent) * 3.0
-                            * ((1.0 - c.mixX2 - c.mixX1) * x[3] + c.mixX2 * x[2] + c.mixX1 * x[1]));
+            return (float) (std::pow (1.0 + k, c.outputExponent) * 3.0 * ((1.0 - c.mixX2 - c.mixX1) * x[3] + c.mixX2 * x[2] + c.mixX1 * x[1]));
         }
     };
 }

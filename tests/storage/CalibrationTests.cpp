@@ -24,7 +24,10 @@ namespace
         return calibrationText ("version=\"1\" name=\"Mine\" " + validValues.replace (replaceWhat, byWhat));
     }
 
-    CalibrationValues values (float a, float b, float c, float d, float e, float f) { return { a, b, c, d, e, f }; }
+    CalibrationValues values (float a, float b, float c, float d, float e, float f)
+    {
+        return { a, b, c, d, e, f };
+    }
 }
 
 TEST (CalibrationValues, DefaultMadeHoldsTheTB303Values)
@@ -38,7 +41,12 @@ TEST (CalibrationValues, ValidateGivesTheFirstProblem)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
 
-    const struct { const char* name; CalibrationValues v; const char* reason; } cases[] = {
+    const struct
+    {
+        const char* name;
+        CalibrationValues v;
+        const char* reason;
+    } cases[] = {
         { "built-in", values (100, 2500, 0, 1, 0, 2), "" },
         { "the widest allowed", values (20, 20000, 0, 8, 0, 4), "" },
         { "equal octave ends pass", values (250, 2500, 3, 3, 1, 1), "" },
@@ -67,9 +75,21 @@ TEST (CalibrationValues, DescribeAndNumberTexts)
     EXPECT_EQ (values (100, 2500, 0, 1, 0, 2).describe(), "cutoff 100 Hz - 2.5 kHz, env mod 0 - 1 oct, accent 0 - 2 oct");
     EXPECT_EQ (values (30, 12000, 0.5f, 3, 0, 2).describe(), "cutoff 30 Hz - 12 kHz, env mod 0.5 - 3 oct, accent 0 - 2 oct");
 
-    const struct { float hz; const char* text; } hz[] = {
-        { 20, "20 Hz" }, { 999.4f, "999 Hz" }, { 999.5f, "1 kHz" }, { 2500, "2.5 kHz" }, { 1250, "1.25 kHz" },
-        { 9994, "9.99 kHz" }, { 9995, "10 kHz" }, { 12000, "12 kHz" }, { 20000, "20 kHz" }, { 12345, "12.3 kHz" },
+    const struct
+    {
+        float hz;
+        const char* text;
+    } hz[] = {
+        { 20, "20 Hz" },
+        { 999.4f, "999 Hz" },
+        { 999.5f, "1 kHz" },
+        { 2500, "2.5 kHz" },
+        { 1250, "1.25 kHz" },
+        { 9994, "9.99 kHz" },
+        { 9995, "10 kHz" },
+        { 12000, "12 kHz" },
+        { 20000, "20 kHz" },
+        { 12345, "12.3 kHz" },
     };
     for (const auto& c : hz)
         EXPECT_EQ (qarn::formatCalibrationHz (c.hz), c.text) << c.hz;
@@ -81,9 +101,18 @@ TEST (CalibrationValues, DescribeAndNumberTexts)
 
 TEST (CalibrationValues, MatchWithinATolerantEdgeTakenFromTheArgument)
 {
-    const struct { float mine, other; bool match; } cases[] = {
-        { 2500, 2502.5f, true }, { 2500, 2502.6f, false }, { 2500, 2497.5f, false }, { 0, 0.001f, true }, { 0, 0.0011f, false },
-        { 0.5f, 0.5009f, true }, { 0.5f, 0.5011f, false },
+    const struct
+    {
+        float mine, other;
+        bool match;
+    } cases[] = {
+        { 2500, 2502.5f, true },
+        { 2500, 2502.6f, false },
+        { 2500, 2497.5f, false },
+        { 0, 0.001f, true },
+        { 0, 0.0011f, false },
+        { 0.5f, 0.5009f, true },
+        { 0.5f, 0.5011f, false },
     };
 
     for (const auto& c : cases)
@@ -165,9 +194,14 @@ struct CalibrationRefusal
     juce::String error;
 };
 
-void PrintTo (const CalibrationRefusal& refusal, std::ostream* os) { *os << refusal.name; }
+void PrintTo (const CalibrationRefusal& refusal, std::ostream* os)
+{
+    *os << refusal.name;
+}
 
-class CalibrationReaderRefuses : public testing::TestWithParam<CalibrationRefusal> {};
+class CalibrationReaderRefuses : public testing::TestWithParam<CalibrationRefusal>
+{
+};
 
 TEST_P (CalibrationReaderRefuses, WithItsSentenceAndNoCalibration)
 {
@@ -179,31 +213,38 @@ TEST_P (CalibrationReaderRefuses, WithItsSentenceAndNoCalibration)
 const juce::String notACalibration = "not a Vantorel calibration (no <VantorelCalibration>)";
 
 INSTANTIATE_TEST_SUITE_P (CalibrationFile, CalibrationReaderRefuses, testing::ValuesIn (std::vector<CalibrationRefusal> {
-    { "Empty", "", notACalibration },
-    { "PlainText", "cutoff 100 - 2500", notACalibration },
-    { "Truncated", withValues ("", "").substring (0, 70), notACalibration },
-    { "OtherRoot", "<VantorelPreset version=\"1\" kind=\"synth\" name=\"x\"/>", notACalibration },
-    { "DeeplyNested", qarn::test::deeplyNested (200000), notACalibration },
-    // JUCE's parser skips this instruction again each time it meets the text after it.
-    { "InstructionBeforeText", withValues ("", "").replace ("/>", "><?p?>text</VantorelCalibration>"), notACalibration },
-    { "VersionTwo", calibrationText ("version=\"2\" name=\"Mine\" " + validValues), "calibration format version \"2\" (this version reads 1)" },
-    { "VersionMissing", calibrationText ("name=\"Mine\" " + validValues), "calibration format version \"\" (this version reads 1)" },
-    { "VersionSpaced", calibrationText ("version=\" x \" name=\"Mine\" " + validValues), "calibration format version \" x \" (this version reads 1)" },
-    { "NameOfSpaces", calibrationText ("version=\"1\" name=\"  \" " + validValues), "it has no name" },
-    { "NameMissing", calibrationText ("version=\"1\" " + validValues), "it has no name" },
-    { "ValueWithUnit", withValues ("cutoffLowHz=\"250\"", "cutoffLowHz=\"250Hz\""), "cutoffLowHz is \"250Hz\", not a number" },
-    { "ValueMissing", withValues ("envHighOct=\"3\"", ""), "envHighOct is \"\", not a number" },
-    { "ValueEmpty", withValues ("accentHighOct=\"2\"", "accentHighOct=\" \""), "accentHighOct is \"\", not a number" },
-    { "ValueWithComma", withValues ("envLowOct=\"0.5\"", "envLowOct=\"0,5\""), "envLowOct is \"0,5\", not a number" },
-    { "Infinite", withValues ("cutoffHighHz=\"2500\"", "cutoffHighHz=\"1e999\""), "a value that is not a number" },
-    { "OutOfRange", withValues ("cutoffLowHz=\"250\"", "cutoffLowHz=\"19.9\""), "cutoff outside 20 Hz - 20 kHz (20 Hz - 2.5 kHz)" },
-    { "EqualCutoffs", withValues ("cutoffLowHz=\"250\"", "cutoffLowHz=\"2500\""), "cutoff low (2.5 kHz) not below high (2.5 kHz)" },
-    { "EnvTooWide", withValues ("envHighOct=\"3\"", "envHighOct=\"8.01\""), "env mod 0.5 - 8 oct (0 to 8, low not above high)" },
-}), [] (const auto& info) { return std::string (info.param.name); });
+                                                                         { "Empty", "", notACalibration },
+                                                                         { "PlainText", "cutoff 100 - 2500", notACalibration },
+                                                                         { "Truncated", withValues ("", "").substring (0, 70), notACalibration },
+                                                                         { "OtherRoot", "<VantorelPreset version=\"1\" kind=\"synth\" name=\"x\"/>", notACalibration },
+                                                                         { "DeeplyNested", qarn::test::deeplyNested (200000), notACalibration },
+                                                                         // JUCE's parser skips this instruction again each time it meets the text after it.
+                                                                         { "InstructionBeforeText", withValues ("", "").replace ("/>", "><?p?>text</VantorelCalibration>"), notACalibration },
+                                                                         { "VersionTwo", calibrationText ("version=\"2\" name=\"Mine\" " + validValues), "calibration format version \"2\" (this version reads 1)" },
+                                                                         { "VersionMissing", calibrationText ("name=\"Mine\" " + validValues), "calibration format version \"\" (this version reads 1)" },
+                                                                         { "VersionSpaced", calibrationText ("version=\" x \" name=\"Mine\" " + validValues), "calibration format version \" x \" (this version reads 1)" },
+                                                                         { "NameOfSpaces", calibrationText ("version=\"1\" name=\"  \" " + validValues), "it has no name" },
+                                                                         { "NameMissing", calibrationText ("version=\"1\" " + validValues), "it has no name" },
+                                                                         { "ValueWithUnit", withValues ("cutoffLowHz=\"250\"", "cutoffLowHz=\"250Hz\""), "cutoffLowHz is \"250Hz\", not a number" },
+                                                                         { "ValueMissing", withValues ("envHighOct=\"3\"", ""), "envHighOct is \"\", not a number" },
+                                                                         { "ValueEmpty", withValues ("accentHighOct=\"2\"", "accentHighOct=\" \""), "accentHighOct is \"\", not a number" },
+                                                                         { "ValueWithComma", withValues ("envLowOct=\"0.5\"", "envLowOct=\"0,5\""), "envLowOct is \"0,5\", not a number" },
+                                                                         { "Infinite", withValues ("cutoffHighHz=\"2500\"", "cutoffHighHz=\"1e999\""), "a value that is not a number" },
+                                                                         { "OutOfRange", withValues ("cutoffLowHz=\"250\"", "cutoffLowHz=\"19.9\""), "cutoff outside 20 Hz - 20 kHz (20 Hz - 2.5 kHz)" },
+                                                                         { "EqualCutoffs", withValues ("cutoffLowHz=\"250\"", "cutoffLowHz=\"2500\""), "cutoff low (2.5 kHz) not below high (2.5 kHz)" },
+                                                                         { "EnvTooWide", withValues ("envHighOct=\"3\"", "envHighOct=\"8.01\""), "env mod 0.5 - 8 oct (0 to 8, low not above high)" },
+                                                                     }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 TEST (CalibrationFile, ReaderAcceptsWhatTheRulesAllow)
 {
-    const struct { const char* name; juce::String text; CalibrationValues v; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        CalibrationValues v;
+    } cases[] = {
         { "spaces around a value", withValues ("cutoffLowHz=\"250\"", "cutoffLowHz=\" 250 \""), values (250, 2500, 0.5f, 3, 0, 2) },
         { "root in another case, other attributes and children ignored",
           "<vantorelcalibration version=\"1\" name=\" Mine \" colour=\"red\" " + validValues + "><Extra/></vantorelcalibration>",
@@ -242,7 +283,11 @@ TEST (Calibrations, BuiltInListInItsOrder)
     const auto list = qarn::factoryCalibrations();
     ASSERT_EQ (list.size(), 6u);
 
-    const struct { const char* name; CalibrationValues v; } expected[] = {
+    const struct
+    {
+        const char* name;
+        CalibrationValues v;
+    } expected[] = {
         { "Vantorel", values (100, 2500, 0, 1, 0, 2) },
         { "TB-303", values (250, 2500, 0.5f, 3, 0, 2) },
         { "TD-3", values (250, 2500, 0.5f, 3, 0, 2) },
@@ -300,9 +345,17 @@ TEST (Calibrations, NameForValuesPrefersTheBuiltInOnes)
 
 TEST (CalibrationFileName, IsSanitisedAndNeverLeavesTheFolder)
 {
-    const struct { juce::String name; juce::String stem; } cases[] = {
-        { "", "Calibration" }, { "   ", "Calibration" }, { "<>|?*", "Calibration" }, { "a/b:c", "abc" },
-        { "TD-3-MO / Devil Fish", "TD-3-MO  Devil Fish" }, { "../..", "...." },
+    const struct
+    {
+        juce::String name;
+        juce::String stem;
+    } cases[] = {
+        { "", "Calibration" },
+        { "   ", "Calibration" },
+        { "<>|?*", "Calibration" },
+        { "a/b:c", "abc" },
+        { "TD-3-MO / Devil Fish", "TD-3-MO  Devil Fish" },
+        { "../..", "...." },
         { juce::String::repeatedString ("y", 100), juce::String::repeatedString ("y", 80) },
     };
 

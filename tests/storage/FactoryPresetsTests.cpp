@@ -14,7 +14,8 @@ namespace
     template <typename Row>
     const Row& row (const std::vector<Row>& table, const char* name)
     {
-        const auto found = std::find_if (table.begin(), table.end(), [name] (const Row& r) { return r.name == name; });
+        const auto found = std::find_if (table.begin(), table.end(), [name] (const Row& r)
+                                         { return r.name == name; });
         EXPECT_NE (found, table.end()) << name;
         return found != table.end() ? *found : table.front();
     }
@@ -22,7 +23,8 @@ namespace
     template <typename Row>
     bool hasRow (const std::vector<Row>& table, const char* name)
     {
-        return std::any_of (table.begin(), table.end(), [name] (const Row& r) { return r.name == name; });
+        return std::any_of (table.begin(), table.end(), [name] (const Row& r)
+                            { return r.name == name; });
     }
 
     template <typename Row>
@@ -36,7 +38,8 @@ namespace
 
     float valueOf (const std::vector<ParamValue>& values, const char* id)
     {
-        const auto found = std::find_if (values.begin(), values.end(), [id] (const ParamValue& v) { return v.id == id; });
+        const auto found = std::find_if (values.begin(), values.end(), [id] (const ParamValue& v)
+                                         { return v.id == id; });
         EXPECT_NE (found, values.end()) << id;
         return found != values.end() ? found->value : -1e9f;
     }
@@ -75,11 +78,10 @@ TEST (FactoryTables, HoldTheirRowsWithInitFirstAndUniqueNames)
 TEST (FactoryTables, CategoriesHoldTheirNumberOfRows)
 {
     EXPECT_EQ (categoryCounts (synthFactoryTable()), (std::map<juce::String, int> {
-        { "", 1 }, { "Classic filter/Saw", 14 }, { "Classic filter/Square", 11 }, { "303 filter/Saw", 12 }, { "303 filter/Square", 7 } }));
+                                                         { "", 1 }, { "Classic filter/Saw", 14 }, { "Classic filter/Square", 11 }, { "303 filter/Saw", 12 }, { "303 filter/Square", 7 } }));
 
     EXPECT_EQ (categoryCounts (boardFactoryTable()), (std::map<juce::String, int> {
-        { "", 1 }, { "Warm", 8 }, { "Crunch", 7 }, { "Drive", 8 }, { "Scream", 8 }, { "Over the top", 9 },
-        { "Before the filter", 7 }, { "Both sides", 6 } }));
+                                                         { "", 1 }, { "Warm", 8 }, { "Crunch", 7 }, { "Drive", 8 }, { "Scream", 8 }, { "Over the top", 9 }, { "Before the filter", 7 }, { "Both sides", 6 } }));
 
     auto effects = categoryCounts (effectsFactoryTable());
     EXPECT_EQ (effects["Delay/Classic"], 5);
@@ -101,14 +103,20 @@ TEST (SynthTable, FollowsTheRulesOfItsCategoriesAndHoldsTheToldRows)
     {
         SCOPED_TRACE (r.name);
         EXPECT_EQ (r.values[S::outInvert], 0.0f);
-        if (r.category.endsWith ("/Saw")) EXPECT_EQ (r.values[S::waveform], 0.0f);
-        if (r.category.endsWith ("/Square")) EXPECT_EQ (r.values[S::waveform], 1.0f);
+        if (r.category.endsWith ("/Saw"))
+            EXPECT_EQ (r.values[S::waveform], 0.0f);
+        if (r.category.endsWith ("/Square"))
+            EXPECT_EQ (r.values[S::waveform], 1.0f);
         EXPECT_EQ (r.values[S::filter303], r.category.startsWith ("Classic filter/") ? 0.0f : 1.0f);
         const bool freeRunning = r.name == "Free-run saw" || r.name == "Free-run square" || r.name == "303 Free-run";
         EXPECT_EQ (r.values[S::oscRetrigger], freeRunning ? 0.0f : 1.0f);
     }
 
-    const struct { const char* name; std::array<float, S::fieldCount> values; } told[] = {
+    const struct
+    {
+        const char* name;
+        std::array<float, S::fieldCount> values;
+    } told[] = {
         { "Init", { 0, 60, 500, 0.6f, 0.5f, 400, 0.5f, -6, 1, 0, 1 } },
         { "Classic acid", { 0, 60, 400, 0.75f, 0.6f, 350, 0.7f, -6, 1, 0, 0 } },
         { "Free-run saw", { 0, 60, 400, 0.75f, 0.6f, 350, 0.7f, -6, 0, 0, 0 } },
@@ -176,7 +184,11 @@ TEST (EffectsTable, FollowsItsBuildOrderAndRules)
 TEST (EffectsTable, DistortionPresetsTakeTheirDrivesFromTheTypeTable)
 {
     const auto& table = effectsFactoryTable();
-    const struct { const char* name; float pre, type, drive, tone, model; } cases[] = {
+    const struct
+    {
+        const char* name;
+        float pre, type, drive, tone, model;
+    } cases[] = {
         { "Crush light", 1, 7, 0.25f, 0.7f, 0 },
         { "Crush hot", 1, 7, 0.55f, 0.7f, 0 },
         { "Crush post", 0, 7, 0.70000005f, 0.7f, 0 },
@@ -211,18 +223,16 @@ TEST (EffectsTable, HoldsTheToldRowsAsTheirDifferencesFromInit)
     const E::Values expectedInit { 0, 1, 0, 0.5f, 0.6f, 0, 20, 20000, 120, 0, 1000, 0, 1, 5000, 0, 0, 6, 0.4f, 0.3f, 0.6f, 0.2f, 0, 1, 0 };
     EXPECT_EQ (init, expectedInit);
 
-    const struct { const char* name; std::vector<std::pair<E::Field, float>> differences; } told[] = {
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<E::Field, float>> differences;
+    } told[] = {
         { "Dotted 8th", { { E::fxDelayOn, 1 }, { E::fxDelayFeedback, 0.45f } } },
-        { "Dub space", { { E::fxDelayOn, 1 }, { E::fxDelayTime, 9 }, { E::fxDelayFeedback, 0.8f }, { E::fxDelayTone, 0.22f },
-                         { E::fxDelayHighPass, 0.45f }, { E::fxDelayPingPong, 1 } } },
-        { "Tape dotted", { { E::fxDistOn, 1 }, { E::fxDistPre, 0 }, { E::fxDistType, 8 }, { E::fxDrive, 0.25f }, { E::fxDistTone, 0.55f },
-                           { E::fxDelayOn, 1 }, { E::fxDelayFeedback, 0.5f }, { E::fxDelayTone, 0.35f }, { E::fxDelayHighPass, 0.3f } } },
-        { "Thin echo", { { E::eqOn, 1 }, { E::eqLowCut, 150 }, { E::eqMidFreq, 1500 }, { E::eqMidGain, 4 }, { E::eqMidQ, 0.8f },
-                         { E::fxDelayOn, 1 }, { E::fxDelayFeedback, 0.5f }, { E::fxDelayTone, 0.5f }, { E::fxDelayHighPass, 0.6f } } },
-        { "Rave stack", { { E::fxDistOn, 1 }, { E::fxDistType, 11 }, { E::fxDrive, 0.7f }, { E::eqOn, 1 }, { E::eqLowCut, 60 },
-                          { E::eqHighCut, 16000 }, { E::eqMidFreq, 2000 }, { E::eqMidGain, 3 }, { E::fxDelayOn, 1 },
-                          { E::fxDelayFeedback, 0.45f }, { E::fxDelayMix, 0.25f }, { E::fxDelayTone, 0.55f },
-                          { E::fxDelayHighPass, 0.3f }, { E::fxDelayPingPong, 1 } } },
+        { "Dub space", { { E::fxDelayOn, 1 }, { E::fxDelayTime, 9 }, { E::fxDelayFeedback, 0.8f }, { E::fxDelayTone, 0.22f }, { E::fxDelayHighPass, 0.45f }, { E::fxDelayPingPong, 1 } } },
+        { "Tape dotted", { { E::fxDistOn, 1 }, { E::fxDistPre, 0 }, { E::fxDistType, 8 }, { E::fxDrive, 0.25f }, { E::fxDistTone, 0.55f }, { E::fxDelayOn, 1 }, { E::fxDelayFeedback, 0.5f }, { E::fxDelayTone, 0.35f }, { E::fxDelayHighPass, 0.3f } } },
+        { "Thin echo", { { E::eqOn, 1 }, { E::eqLowCut, 150 }, { E::eqMidFreq, 1500 }, { E::eqMidGain, 4 }, { E::eqMidQ, 0.8f }, { E::fxDelayOn, 1 }, { E::fxDelayFeedback, 0.5f }, { E::fxDelayTone, 0.5f }, { E::fxDelayHighPass, 0.6f } } },
+        { "Rave stack", { { E::fxDistOn, 1 }, { E::fxDistType, 11 }, { E::fxDrive, 0.7f }, { E::eqOn, 1 }, { E::eqLowCut, 60 }, { E::eqHighCut, 16000 }, { E::eqMidFreq, 2000 }, { E::eqMidGain, 3 }, { E::fxDelayOn, 1 }, { E::fxDelayFeedback, 0.45f }, { E::fxDelayMix, 0.25f }, { E::fxDelayTone, 0.55f }, { E::fxDelayHighPass, 0.3f }, { E::fxDelayPingPong, 1 } } },
     };
 
     for (const auto& t : told)
@@ -314,12 +324,16 @@ TEST (BoardTable, FillsSlotsFromTheFirstAndSplitsOnlyWhereItsCategorySays)
 
 TEST (BoardTable, HoldsTheToldRows)
 {
-    struct Told { const char* name; std::vector<BoardSlotRow> slots; float output, lowKeep, gate, split; };
+    struct Told
+    {
+        const char* name;
+        std::vector<BoardSlotRow> slots;
+        float output, lowKeep, gate, split;
+    };
     const Told told[] = {
         { "Warm tape", { { 4, 1, 0.3f, 0.6f, 0 }, { 5, 1, 0.35f, 0.3f, 0 } }, -5.5f, 20, -80, 0 },
         { "Modern", { { 13, 1, 0.5f, 0.5f, 0 }, { 12, 1, 0.65f, 0.5f, -8 }, { 15, 1, 0.5f, 0.45f, 0 } }, 1, 90, -80, 0 },
-        { "The whole board", { { 13, 1, 0.5f, 0.5f, 0 }, { 1, 1, 0.6f, 0.4f, -6 }, { 2, 1, 0.4f, 0.6f, -6 }, { 3, 1, 0.4f, 0.5f, -6 },
-                               { 7, 1, 0.3f, 0.3f, -8 }, { 12, 1, 0.5f, 0.5f, -6 } }, -4, 20, -55, 0 },
+        { "The whole board", { { 13, 1, 0.5f, 0.5f, 0 }, { 1, 1, 0.6f, 0.4f, -6 }, { 2, 1, 0.4f, 0.6f, -6 }, { 3, 1, 0.4f, 0.5f, -6 }, { 7, 1, 0.3f, 0.3f, -8 }, { 12, 1, 0.5f, 0.5f, -6 } }, -4, 20, -55, 0 },
         { "Fold into filter", { { 3, 1, 0.45f, 0.4f, -1 } }, 12, 20, -80, 1 },
         { "Fold in, amp out", { { 3, 1, 0.4f, 0.4f, -3 }, { 8, 1, 0.55f, 0.5f, -4 } }, 1.5f, 20, -80, 1 },
     };
@@ -339,8 +353,15 @@ TEST (BoardTable, HoldsTheToldRows)
 
 TEST (FactoryPresets, ListEveryKindAsBuiltInPresets)
 {
-    const struct { Kind kind; size_t count, values; } cases[] = {
-        { Kind::synth, 45, 12 }, { Kind::effects, 123, 25 }, { Kind::board, 54, 38 }, { Kind::everything, 46, 78 },
+    const struct
+    {
+        Kind kind;
+        size_t count, values;
+    } cases[] = {
+        { Kind::synth, 45, 12 },
+        { Kind::effects, 123, 25 },
+        { Kind::board, 54, 38 },
+        { Kind::everything, 46, 78 },
         { static_cast<Kind> (5), 46, 78 },
     };
 
@@ -393,14 +414,16 @@ TEST (EverythingPresets, CombineTheirRowsInTheOrderOfTheEverythingIds)
     expected.insert (expected.end(), board.begin(), board.end());
     EXPECT_EQ (init.values, expected);
 
-    const auto minimal = std::find_if (everything.begin(), everything.end(), [] (const Preset& p) { return p.name == "Minimal"; });
+    const auto minimal = std::find_if (everything.begin(), everything.end(), [] (const Preset& p)
+                                       { return p.name == "Minimal"; });
     ASSERT_NE (minimal, everything.end());
     EXPECT_EQ (minimal->category, "Techno");
     EXPECT_EQ (valueOf (minimal->values, "kickStyle"), 0.0f);
     EXPECT_EQ (valueOf (minimal->values, "kickDecay"), 300.0f);
     EXPECT_EQ (valueOf (minimal->values, "kickLevel"), -12.0f);
 
-    const auto foldAcid = std::find_if (everything.begin(), everything.end(), [] (const Preset& p) { return p.name == "Fold acid"; });
+    const auto foldAcid = std::find_if (everything.begin(), everything.end(), [] (const Preset& p)
+                                        { return p.name == "Fold acid"; });
     ASSERT_NE (foldAcid, everything.end());
     EXPECT_EQ (valueOf (foldAcid->values, "stompSplit"), 1.0f);
 }
@@ -419,4 +442,3 @@ TEST (EverythingPresets, ANameNoTableHoldsTakesThatTablesFirstRow)
     EXPECT_TRUE (std::equal (board.begin(), board.end(), values.begin() + 40));
     EXPECT_EQ (values[37], (ParamValue { "kickStyle", 0 }));
 }
-

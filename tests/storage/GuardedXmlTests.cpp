@@ -127,9 +127,14 @@ namespace
         { "an instruction in a tag", "<a <?p?>/>", XmlScreen::notWellFormed },
     };
 
-    void PrintTo (const ScreenCase& c, std::ostream* os) { *os << c.name; }
+    void PrintTo (const ScreenCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
-    class ScreenedTexts : public testing::TestWithParam<ScreenCase> {};
+    class ScreenedTexts : public testing::TestWithParam<ScreenCase>
+    {
+    };
 }
 
 TEST_P (ScreenedTexts, GetTheirReasonAndReachTheParserOnlyWhenReadable)
@@ -167,7 +172,8 @@ namespace
     class SmallStackParser : public juce::Thread
     {
     public:
-        SmallStackParser() : juce::Thread ("guarded parse", 48 * 1024) { startThread(); }
+        SmallStackParser()
+            : juce::Thread ("guarded parse", 48 * 1024) { startThread(); }
 
         ~SmallStackParser() override
         {
@@ -224,8 +230,7 @@ TEST (GuardedXml, NoTextItPassesTakesTheParserPastTheBoundOrIntoALoop)
 
             // Without a '<' the parser opens no element; enough repeats pass the bound when the
             // screen counts any level for the run, so what passes nests at most five levels.
-            if (run.find ('<') == std::string::npos
-                || qarn::screenXmlText (rawText ("<r>" + repeated (run, qarn::maxXmlDepth + 2) + "</r>")) != XmlScreen::readable)
+            if (run.find ('<') == std::string::npos || qarn::screenXmlText (rawText ("<r>" + repeated (run, qarn::maxXmlDepth + 2) + "</r>")) != XmlScreen::readable)
                 continue;
 
             const auto text = rawText ("<r>" + repeated (run, 200) + "</r>");
@@ -325,7 +330,12 @@ TEST (GuardedXml, FilesAreReadAsXmlDocumentReadsThemUpToTheCap)
 
 TEST (GuardedXml, ReceivedBytesGiveTheTextBeforeTheirFirstFault)
 {
-    const struct { const char* name; std::string bytes; const char* text; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
         { "whole", "<a b=\"\xc3\xa4\"/>", "<a b=\"\xc3\xa4\"/>" },
         { "a sequence cut by the end", "<a/>\xf0", "<a/>" },
         { "a broken sequence inside", "<a b=\"\xc3x\"/>", "<a b=\"" },

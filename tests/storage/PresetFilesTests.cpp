@@ -14,8 +14,7 @@ namespace
 {
     juce::String presetText (const juce::String& rootAttributes, const juce::String& params = {})
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VantorelPreset " + rootAttributes + ">" + params
-             + "</VantorelPreset>\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VantorelPreset " + rootAttributes + ">" + params + "</VantorelPreset>\n";
     }
 
     juce::String param (const juce::String& id, const juce::String& value)
@@ -47,7 +46,13 @@ namespace
 
 TEST (PresetKinds, HaveTheirWordsAndTakeAnyOtherValueAsEverything)
 {
-    const struct { int kind; const char* fileWord; const char* folder; const char* display; } cases[] = {
+    const struct
+    {
+        int kind;
+        const char* fileWord;
+        const char* folder;
+        const char* display;
+    } cases[] = {
         { 0, "synth", "Synth", "Synth" },
         { 1, "effects", "Effects", "Effects" },
         { 2, "all", "All", "Everything" },
@@ -109,9 +114,20 @@ TEST_F (PresetFileTest, TheInitSynthPresetIsWrittenExactlyAndReadsBack)
 
 TEST_F (PresetFileTest, ValuesAreWrittenWithUpToSixDecimals)
 {
-    const struct { float value; const char* text; } cases[] = {
-        { 0.6f, "0.6" }, { 500.0f, "500" }, { -6.0f, "-6" }, { 0.0f, "0" }, { -0.0f, "0" },
-        { 0.123456789f, "0.123457" }, { -0.0000001f, "0" }, { 12000.0f, "12000" }, { 0.70000005f, "0.7" },
+    const struct
+    {
+        float value;
+        const char* text;
+    } cases[] = {
+        { 0.6f, "0.6" },
+        { 500.0f, "500" },
+        { -6.0f, "-6" },
+        { 0.0f, "0" },
+        { -0.0f, "0" },
+        { 0.123456789f, "0.123457" },
+        { -0.0000001f, "0" },
+        { 12000.0f, "12000" },
+        { 0.70000005f, "0.7" },
     };
 
     for (const auto& c : cases)
@@ -177,7 +193,10 @@ struct PresetRefusal
     juce::String error;
 };
 
-void PrintTo (const PresetRefusal& refusal, std::ostream* os) { *os << refusal.name; }
+void PrintTo (const PresetRefusal& refusal, std::ostream* os)
+{
+    *os << refusal.name;
+}
 
 class PresetReaderRefuses : public testing::TestWithParam<PresetRefusal>
 {
@@ -198,41 +217,39 @@ TEST_P (PresetReaderRefuses, WithItsSentenceAndNoPreset)
 const juce::String notAPreset = "not a Vantorel preset (no <VantorelPreset>)";
 
 INSTANTIATE_TEST_SUITE_P (PresetFile, PresetReaderRefuses, testing::ValuesIn (std::vector<PresetRefusal> {
-    { "Empty", "", notAPreset },
-    { "PlainText", "Bass line for Friday\n", notAPreset },
-    { "Truncated", synthPreset (param ("cutoff", "500")).substring (0, 60), notAPreset },
-    { "OtherProgramsXml", "<?xml version=\"1.0\"?><MidiMap version=\"1\"/>", notAPreset },
-    { "DeeplyNested", qarn::test::deeplyNested (200000), notAPreset },
-    { "NestedInsidePreset", "<VantorelPreset version=\"1\" kind=\"synth\" name=\"x\">" + qarn::test::deeplyNested (100), notAPreset },
-    // JUCE's parser skips this instruction again each time it meets the text after it.
-    { "InstructionBeforeText", synthPreset ("<?p?>text" + param ("cutoff", "500")), notAPreset },
-    { "HugeFile", synthPreset ("<!--" + juce::String::repeatedString ("x", 2 * 1024 * 1024) + "-->"), notAPreset },
-    { "VersionTwo", presetText ("version=\"2\" kind=\"synth\" name=\"N\""), "preset format version \"2\" (this version reads 1)" },
-    { "VersionMissing", presetText ("kind=\"synth\" name=\"N\""), "preset format version \"\" (this version reads 1)" },
-    { "VersionNotANumber", presetText ("version=\"one\" kind=\"synth\" name=\"N\""), "preset format version \"one\" (this version reads 1)" },
-    { "KindCapitalised", presetText ("version=\"1\" kind=\"Synth\" name=\"N\""), "kind \"Synth\" (should be synth, effects or all)" },
-    { "KindMissing", presetText ("version=\"1\" name=\"N\""), "kind \"\" (should be synth, effects or all)" },
-    { "KindDisplayName", presetText ("version=\"1\" kind=\"Everything\" name=\"N\""), "kind \"Everything\" (should be synth, effects or all)" },
-    { "NameOfSpaces", presetText ("version=\"1\" kind=\"synth\" name=\"   \""), "it has no name" },
-    { "NameMissing", presetText ("version=\"1\" kind=\"synth\""), "it has no name" },
-    { "ValueWithUnit", synthPreset (param ("cutoff", "500Hz")), "parameter \"cutoff\" has value \"500Hz\", which is not a number" },
-    { "ValueMissing", synthPreset ("<Param id=\"cutoff\"/>"), "parameter \"cutoff\" has value \"\", which is not a number" },
-    { "ValueIsText", synthPreset (param ("glide", "fast")), "parameter \"glide\" has value \"fast\", which is not a number" },
-    { "LaterValueBad", synthPreset (param ("cutoff", "500") + param ("glide", "1,5")),
-      "parameter \"glide\" has value \"1,5\", which is not a number" },
-    { "BelowRange", synthPreset (param ("cutoff", "29.999")), "parameter \"cutoff\" is 29.999, outside 30 to 12000" },
-    { "AboveRange", synthPreset (param ("level", "6.01")), "parameter \"level\" is 6.01, outside -48 to 6" },
-    { "Infinite", synthPreset (param ("cutoff", "1e999")), "parameter \"cutoff\" is 1e999, outside 30 to 12000" },
-    { "ChoiceOutOfRange", synthPreset (param ("waveform", "2")), "parameter \"waveform\" is 2, outside 0 to 1" },
-    { "FilterVersionHalf", synthPreset (param ("model:filter303Version", "2.5")),
-      "\"model:filter303Version\" is 2.5, should be 1, 2, 3 or 4 (which 303 filter)" },
-    { "FilterVersionFive", synthPreset (param ("model:filter303Version", "5")),
-      "\"model:filter303Version\" is 5, should be 1, 2, 3 or 4 (which 303 filter)" },
-    { "VoicingZero", synthPreset (param ("model:distortionVoicing", "0")),
-      "\"model:distortionVoicing\" is 0, should be 1 (1.1.0's distortion) or 2 (highs into the clipper)" },
-    { "FilterHalf", synthPreset (param ("model:filter303", "0.5")), "\"model:filter303\" is 0.5, should be 0 (classic) or 1 (303)" },
-    { "DistortionTwo", synthPreset (param ("model:distortion303", "2")), "\"model:distortion303\" is 2, should be 0 (classic) or 1 (303)" },
-}), [] (const auto& info) { return std::string (info.param.name); });
+                                                               { "Empty", "", notAPreset },
+                                                               { "PlainText", "Bass line for Friday\n", notAPreset },
+                                                               { "Truncated", synthPreset (param ("cutoff", "500")).substring (0, 60), notAPreset },
+                                                               { "OtherProgramsXml", "<?xml version=\"1.0\"?><MidiMap version=\"1\"/>", notAPreset },
+                                                               { "DeeplyNested", qarn::test::deeplyNested (200000), notAPreset },
+                                                               { "NestedInsidePreset", "<VantorelPreset version=\"1\" kind=\"synth\" name=\"x\">" + qarn::test::deeplyNested (100), notAPreset },
+                                                               // JUCE's parser skips this instruction again each time it meets the text after it.
+                                                               { "InstructionBeforeText", synthPreset ("<?p?>text" + param ("cutoff", "500")), notAPreset },
+                                                               { "HugeFile", synthPreset ("<!--" + juce::String::repeatedString ("x", 2 * 1024 * 1024) + "-->"), notAPreset },
+                                                               { "VersionTwo", presetText ("version=\"2\" kind=\"synth\" name=\"N\""), "preset format version \"2\" (this version reads 1)" },
+                                                               { "VersionMissing", presetText ("kind=\"synth\" name=\"N\""), "preset format version \"\" (this version reads 1)" },
+                                                               { "VersionNotANumber", presetText ("version=\"one\" kind=\"synth\" name=\"N\""), "preset format version \"one\" (this version reads 1)" },
+                                                               { "KindCapitalised", presetText ("version=\"1\" kind=\"Synth\" name=\"N\""), "kind \"Synth\" (should be synth, effects or all)" },
+                                                               { "KindMissing", presetText ("version=\"1\" name=\"N\""), "kind \"\" (should be synth, effects or all)" },
+                                                               { "KindDisplayName", presetText ("version=\"1\" kind=\"Everything\" name=\"N\""), "kind \"Everything\" (should be synth, effects or all)" },
+                                                               { "NameOfSpaces", presetText ("version=\"1\" kind=\"synth\" name=\"   \""), "it has no name" },
+                                                               { "NameMissing", presetText ("version=\"1\" kind=\"synth\""), "it has no name" },
+                                                               { "ValueWithUnit", synthPreset (param ("cutoff", "500Hz")), "parameter \"cutoff\" has value \"500Hz\", which is not a number" },
+                                                               { "ValueMissing", synthPreset ("<Param id=\"cutoff\"/>"), "parameter \"cutoff\" has value \"\", which is not a number" },
+                                                               { "ValueIsText", synthPreset (param ("glide", "fast")), "parameter \"glide\" has value \"fast\", which is not a number" },
+                                                               { "LaterValueBad", synthPreset (param ("cutoff", "500") + param ("glide", "1,5")), "parameter \"glide\" has value \"1,5\", which is not a number" },
+                                                               { "BelowRange", synthPreset (param ("cutoff", "29.999")), "parameter \"cutoff\" is 29.999, outside 30 to 12000" },
+                                                               { "AboveRange", synthPreset (param ("level", "6.01")), "parameter \"level\" is 6.01, outside -48 to 6" },
+                                                               { "Infinite", synthPreset (param ("cutoff", "1e999")), "parameter \"cutoff\" is 1e999, outside 30 to 12000" },
+                                                               { "ChoiceOutOfRange", synthPreset (param ("waveform", "2")), "parameter \"waveform\" is 2, outside 0 to 1" },
+                                                               { "FilterVersionHalf", synthPreset (param ("model:filter303Version", "2.5")), "\"model:filter303Version\" is 2.5, should be 1, 2, 3 or 4 (which 303 filter)" },
+                                                               { "FilterVersionFive", synthPreset (param ("model:filter303Version", "5")), "\"model:filter303Version\" is 5, should be 1, 2, 3 or 4 (which 303 filter)" },
+                                                               { "VoicingZero", synthPreset (param ("model:distortionVoicing", "0")), "\"model:distortionVoicing\" is 0, should be 1 (1.1.0's distortion) or 2 (highs into the clipper)" },
+                                                               { "FilterHalf", synthPreset (param ("model:filter303", "0.5")), "\"model:filter303\" is 0.5, should be 0 (classic) or 1 (303)" },
+                                                               { "DistortionTwo", synthPreset (param ("model:distortion303", "2")), "\"model:distortion303\" is 2, should be 0 (classic) or 1 (303)" },
+                                                           }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 TEST_F (PresetFileTest, RandomBytesAreRefusedWithTheOneSentence)
 {
@@ -259,15 +276,24 @@ TEST_F (PresetFileTest, AFolderOrMissingFileIsNotAPreset)
 
 TEST_F (PresetFileTest, ReaderAcceptsWhatTheRulesAllow)
 {
-    const struct { const char* name; juce::String text; std::vector<ParamValue> values; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        std::vector<ParamValue> values;
+    } cases[] = {
         { "root name in another case, name trimmed, no Param at all",
-          "<vantorelpreset version=\"1\" kind=\"synth\" name=\"  Bass  \"/>", { { "model:filter303", 0 } } },
+          "<vantorelpreset version=\"1\" kind=\"synth\" name=\"  Bass  \"/>",
+          { { "model:filter303", 0 } } },
         { "spaces around a value",
-          synthPreset (param ("cutoff", " 500 ")), { { "cutoff", 500 }, { "model:filter303", 0 } } },
+          synthPreset (param ("cutoff", " 500 ")),
+          { { "cutoff", 500 }, { "model:filter303", 0 } } },
         { "just inside the tolerance below the range",
-          synthPreset (param ("cutoff", "29.99995")), { { "cutoff", 29.99995f }, { "model:filter303", 0 } } },
+          synthPreset (param ("cutoff", "29.99995")),
+          { { "cutoff", 29.99995f }, { "model:filter303", 0 } } },
         { "an id the tree does not know, of any size",
-          synthPreset (param ("futureKnob", "1e30")), { { "futureKnob", 1e30f }, { "model:filter303", 0 } } },
+          synthPreset (param ("futureKnob", "1e30")),
+          { { "futureKnob", 1e30f }, { "model:filter303", 0 } } },
         { "a repeated id is kept twice, other elements ignored",
           synthPreset (param ("glide", "80") + "<Note x=\"1\"/>" + param ("glide", "90")),
           { { "glide", 80 }, { "glide", 90 }, { "model:filter303", 0 } } },
@@ -283,8 +309,7 @@ TEST_F (PresetFileTest, ReaderAcceptsWhatTheRulesAllow)
         { "an effects file with its mix keeps it",
           presetText ("version=\"1\" kind=\"effects\" name=\"New\"", param ("fxDistOn", "1") + param ("fxDistMix", "0.5")),
           { { "fxDistOn", 1 }, { "fxDistMix", 0.5f }, { "model:distortion303", 0 } } },
-        { "a board file gets nothing added", presetText ("version=\"1\" kind=\"board\" name=\"B\"", param ("stompSplit", "2")),
-          { { "stompSplit", 2 } } },
+        { "a board file gets nothing added", presetText ("version=\"1\" kind=\"board\" name=\"B\"", param ("stompSplit", "2")), { { "stompSplit", 2 } } },
     };
 
     for (const auto& c : cases)
@@ -298,18 +323,27 @@ TEST_F (PresetFileTest, ReaderAcceptsWhatTheRulesAllow)
 //==============================================================================
 TEST (PresetFileName, IsSanitisedFromTheDisplayName)
 {
-    const struct { juce::String name; juce::String stem; } cases[] = {
+    const struct
+    {
+        juce::String name;
+        juce::String stem;
+    } cases[] = {
         { "", "Preset" },
         { "   ", "Preset" },
         { "/\\:*?\"<>|", "Preset" },
         { juce::String::fromUTF8 ("\xc3\x84\xc3\xb6\xc3\xbc"), "Preset" },
         { "a/b:c", "abc" },
-        { juce::String::fromUTF8 ("\xc3\x84" "bc"), "bc" },
+        { juce::String::fromUTF8 ("\xc3\x84"
+                                  "bc"),
+          "bc" },
         { "  Acid 303 (dub) & more, #2 'b'+c_d-e.f  ", "Acid 303 (dub) & more, #2 'b'+c_d-e.f" },
         { "../../etc/passwd", "....etcpasswd" },
         { "..\\..\\evil", "....evil" },
         { "..", ".." },
-        { "tab\tnew\nline\x01" "bell\x7f" "del", "tabnewlinebelldel" },
+        { "tab\tnew\nline\x01"
+          "bell\x7f"
+          "del",
+          "tabnewlinebelldel" },
         { juce::String::repeatedString ("x", 100), juce::String::repeatedString ("x", 80) },
     };
 
@@ -346,8 +380,7 @@ TEST (PresetFileName, NeverLeavesTheKindsFolder)
 
     // Nothing landed anywhere but in the four kind folders.
     for (const auto& path : qarn::test::treeBelow (home.home()))
-        EXPECT_TRUE (path == "Documents" || path == "Documents/Vantorel" || path.startsWith ("Documents/Vantorel/Presets")
-                     || path.startsWith (".config"))
+        EXPECT_TRUE (path == "Documents" || path == "Documents/Vantorel" || path.startsWith ("Documents/Vantorel/Presets") || path.startsWith (".config"))
             << path;
 }
 
@@ -410,7 +443,8 @@ TEST_F (PresetFileTest, ListingKeepsOnlyFilesOfItsKindSortedByName)
     EXPECT_EQ (names, (std::vector<juce::String> { "bass 9", "Bass 10", "Newer", "Stem only" }));
 
     // Listed, but a file of a newer version still fails when it is read.
-    const auto newer = std::find_if (listed.begin(), listed.end(), [] (const Preset& p) { return p.name == "Newer"; });
+    const auto newer = std::find_if (listed.begin(), listed.end(), [] (const Preset& p)
+                                     { return p.name == "Newer"; });
     juce::String error;
     EXPECT_FALSE (readPresetFile (juce::File (newer->file), processor.tree, error).has_value());
     EXPECT_EQ (error, "preset format version \"2\" (this version reads 1)");

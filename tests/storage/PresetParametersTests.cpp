@@ -25,7 +25,8 @@ namespace
         juce::StringArray changed;
         juce::AudioProcessor& processor;
 
-        explicit HostSpy (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+        explicit HostSpy (juce::AudioProcessor& p)
+            : processor (p) { processor.addListener (this); }
         ~HostSpy() override { processor.removeListener (this); }
 
         void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float) override
@@ -82,25 +83,15 @@ TEST (ApplyPreset, SetsItsKindAndReportsWhatItLeftOver)
         const char* report;
         std::vector<std::pair<const char*, float>> after;   // plain values expected afterwards
     } cases[] = {
-        { "an effects id in a synth preset is left alone", Kind::synth, { { "cutoff", 800 }, { "fxDrive", 0.9f } },
-          "Not applied (unknown to this version): fxDrive", { { "cutoff", 800 }, { "fxDrive", 0.5f } } },
-        { "an id from a newer version", Kind::synth, { { "futureKnob", 1 }, { "glide", 100 }, { "futureKnob", 2 } },
-          "Not applied (unknown to this version): futureKnob, futureKnob", { { "glide", 100 } } },
-        { "the on switches and model keys are skipped without a word", Kind::everything,
-          { { "kickOn", 1 }, { "fxBypass", 1 }, { "previewOn", 0 }, { "model:filter303", 0 }, { "model:filter303Version", 2 },
-            { "model:distortion303", 1 }, { "model:distortionVoicing", 1 } },
-          "", { { "kickOn", 0 }, { "fxBypass", 0 }, { "previewOn", 1 } } },
+        { "an effects id in a synth preset is left alone", Kind::synth, { { "cutoff", 800 }, { "fxDrive", 0.9f } }, "Not applied (unknown to this version): fxDrive", { { "cutoff", 800 }, { "fxDrive", 0.5f } } },
+        { "an id from a newer version", Kind::synth, { { "futureKnob", 1 }, { "glide", 100 }, { "futureKnob", 2 } }, "Not applied (unknown to this version): futureKnob, futureKnob", { { "glide", 100 } } },
+        { "the on switches and model keys are skipped without a word", Kind::everything, { { "kickOn", 1 }, { "fxBypass", 1 }, { "previewOn", 0 }, { "model:filter303", 0 }, { "model:filter303Version", 2 }, { "model:distortion303", 1 }, { "model:distortionVoicing", 1 } }, "", { { "kickOn", 0 }, { "fxBypass", 0 }, { "previewOn", 1 } } },
         { "a missing id keeps its value", Kind::synth, { { "glide", 200 } }, "", { { "glide", 200 }, { "oscRetrigger", 1 } } },
-        { "a synth preset never touches the kick", Kind::synth, { { "kickLevel", -20 } },
-          "Not applied (unknown to this version): kickLevel", { { "kickLevel", -9 } } },
-        { "values are clamped and snapped", Kind::effects, { { "fxDelayTime", 6.4f }, { "fxDelayFeedback", 5 }, { "eqLowCut", -3 } },
-          "", { { "fxDelayTime", 6 }, { "fxDelayFeedback", 0.9f }, { "eqLowCut", 20 } } },
+        { "a synth preset never touches the kick", Kind::synth, { { "kickLevel", -20 } }, "Not applied (unknown to this version): kickLevel", { { "kickLevel", -9 } } },
+        { "values are clamped and snapped", Kind::effects, { { "fxDelayTime", 6.4f }, { "fxDelayFeedback", 5 }, { "eqLowCut", -3 } }, "", { { "fxDelayTime", 6 }, { "fxDelayFeedback", 0.9f }, { "eqLowCut", 20 } } },
         { "the cutoff goes to the top of its range", Kind::synth, { { "cutoff", 20000 } }, "", { { "cutoff", 12000 } } },
-        { "a repeated id is applied twice and the last stays", Kind::board, { { "stompSplit", 2 }, { "stompSplit", 5 } },
-          "", { { "stompSplit", 5 } } },
-        { "the kick belongs to everything presets", Kind::everything,
-          { { "kickStyle", 0 }, { "kickDecay", 300 }, { "kickLevel", -12 }, { "stompSlot3Type", 7 } },
-          "", { { "kickStyle", 0 }, { "kickDecay", 300 }, { "kickLevel", -12 }, { "stompSlot3Type", 7 } } },
+        { "a repeated id is applied twice and the last stays", Kind::board, { { "stompSplit", 2 }, { "stompSplit", 5 } }, "", { { "stompSplit", 5 } } },
+        { "the kick belongs to everything presets", Kind::everything, { { "kickStyle", 0 }, { "kickDecay", 300 }, { "kickLevel", -12 }, { "stompSlot3Type", 7 } }, "", { { "kickStyle", 0 }, { "kickDecay", 300 }, { "kickLevel", -12 }, { "stompSlot3Type", 7 } } },
     };
 
     for (const auto& c : cases)
@@ -120,8 +111,7 @@ TEST (ApplyPreset, TellsTheHostEachValueAsOneGesture)
     processor.set ("glide", 100);
     HostSpy spy (processor.host);
 
-    const auto report = applyPreset ({ "P", Kind::synth, { { "glide", 300 }, { "cutoff", 900 }, { "fxDrive", 1 }, { "kickOn", 1 } },
-                                       false, {}, {} },
+    const auto report = applyPreset ({ "P", Kind::synth, { { "glide", 300 }, { "cutoff", 900 }, { "fxDrive", 1 }, { "kickOn", 1 } }, false, {}, {} },
                                      processor.tree);
 
     EXPECT_EQ (report, "Not applied (unknown to this version): fxDrive");
@@ -132,8 +122,16 @@ TEST (ApplyPreset, TellsTheHostEachValueAsOneGesture)
 
 TEST (CapturePreset, TakesTheCurrentPlainValuesOfItsKind)
 {
-    const struct { Kind kind; int count; } counts[] = {
-        { Kind::synth, 10 }, { Kind::effects, 23 }, { Kind::board, 38 }, { Kind::everything, 74 }, { static_cast<Kind> (9), 74 },
+    const struct
+    {
+        Kind kind;
+        int count;
+    } counts[] = {
+        { Kind::synth, 10 },
+        { Kind::effects, 23 },
+        { Kind::board, 38 },
+        { Kind::everything, 74 },
+        { static_cast<Kind> (9), 74 },
     };
 
     for (const auto& c : counts)
@@ -157,7 +155,9 @@ TEST (CapturePreset, TakesTheCurrentPlainValuesOfItsKind)
     const auto effects = capturePreset (processor.tree, Kind::effects, "E");
     const auto find = [&effects] (const char* id)
     {
-        return std::find_if (effects.values.begin(), effects.values.end(), [id] (const ParamValue& v) { return v.id == id; })->value;
+        return std::find_if (effects.values.begin(), effects.values.end(), [id] (const ParamValue& v)
+                             { return v.id == id; })
+            ->value;
     };
     EXPECT_EQ (find ("fxDelayTime"), 3.0f);
     EXPECT_NEAR (find ("eqMidGain"), -4.5f, 1e-4f);

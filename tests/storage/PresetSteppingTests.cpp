@@ -23,9 +23,19 @@ TEST (PresetStepping, RunsThroughTheBuiltInPresetsThenTheUsersAndWraps)
     EXPECT_FALSE (list[54].factory);
     EXPECT_EQ (list[55].name, "Zz user");
 
-    const struct { const char* current; int steps; size_t index; } cases[] = {
-        { "Empty", 1, 1 }, { "Empty", -1, 55 }, { "Zz user", 1, 0 }, { "Fold in, Rodent out", 1, 54 },
-        { "Not there", 1, 0 }, { "Not there", -1, 55 }, { "Warm tape", -1, 0 },
+    const struct
+    {
+        const char* current;
+        int steps;
+        size_t index;
+    } cases[] = {
+        { "Empty", 1, 1 },
+        { "Empty", -1, 55 },
+        { "Zz user", 1, 0 },
+        { "Fold in, Rodent out", 1, 54 },
+        { "Not there", 1, 0 },
+        { "Not there", -1, 55 },
+        { "Warm tape", -1, 0 },
     };
     for (const auto& c : cases)
     {
@@ -34,8 +44,7 @@ TEST (PresetStepping, RunsThroughTheBuiltInPresetsThenTheUsersAndWraps)
     }
 
     // With a name listed twice, the step starts from the last of them.
-    std::vector<Preset> twice { { "A", Kind::synth, {}, true, {}, {} }, { "B", Kind::synth, {}, true, {}, {} },
-                                { "A", Kind::synth, {}, false, {}, {} } };
+    std::vector<Preset> twice { { "A", Kind::synth, {}, true, {}, {} }, { "B", Kind::synth, {}, true, {}, {} }, { "A", Kind::synth, {}, false, {}, {} } };
     EXPECT_EQ (steppedPresetIndex (twice, "A", 1), std::optional<size_t> (0));
     EXPECT_EQ (steppedPresetIndex (twice, "A", -1), std::optional<size_t> (1));
     EXPECT_EQ (steppedPresetIndex ({}, "A", 1), std::nullopt);

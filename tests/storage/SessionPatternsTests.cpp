@@ -15,7 +15,10 @@ using qarn::test::throughHost;
 
 namespace
 {
-    juce::ValueTree child (const juce::ValueTree& tree, const char* type) { return tree.getChildWithName (type); }
+    juce::ValueTree child (const juce::ValueTree& tree, const char* type)
+    {
+        return tree.getChildWithName (type);
+    }
 
     /** A new session's tree with the root's "Pattern" replaced, and "Memory" left out when asked. */
     juce::ValueTree treeWithEditedPattern (const Pattern& pattern, bool withMemory)
@@ -99,9 +102,19 @@ TEST (SessionPatterns, TheRootPatternWinsOverTheMemoryCopyOfTheCurrentSlot)
 
 TEST (SessionPatterns, WithoutMemoryTheEditedPatternNamesTheCurrentSlot)
 {
-    const struct { const char* name; Pattern edited; int slot; bool filled; } cases[] = {
-        { "located at group 2, pattern 3", [] { auto p = notes (3); p.location = PatternLocation { 2, 3 }; return p; }(), 35, true },
-        { "the empty pattern located", [] { auto p = qarn::domain::makeEmptyPattern(); p.location = PatternLocation { 3, 15 }; return p; }(), 63, true },
+    const struct
+    {
+        const char* name;
+        Pattern edited;
+        int slot;
+        bool filled;
+    } cases[] = {
+        { "located at group 2, pattern 3", []
+          { auto p = notes (3); p.location = PatternLocation { 2, 3 }; return p; }(),
+          35, true },
+        { "the empty pattern located", []
+          { auto p = qarn::domain::makeEmptyPattern(); p.location = PatternLocation { 3, 15 }; return p; }(),
+          63, true },
         { "the empty pattern without location", qarn::domain::makeEmptyPattern(), 0, false },
         { "notes without location", notes (40), 0, true },
     };
@@ -165,7 +178,12 @@ TEST (SessionPatterns, ASessionWithoutScalesGivesTheToolScaleToTheSlotsInUse)
     session.currentSlot = 12;
     session.editedPattern = session.slots[12];
 
-    const struct { int root; int mask; bool expectsScale; } cases[] = { { 2, 4095, true }, { 0, 4095, false }, { 0, 0x0ab5, true } };
+    const struct
+    {
+        int root;
+        int mask;
+        bool expectsScale;
+    } cases[] = { { 2, 4095, true }, { 0, 4095, false }, { 0, 0x0ab5, true } };
     for (const auto& [root, mask, expectsScale] : cases)
     {
         SCOPED_TRACE (juce::String (root) + " " + juce::String (mask));
@@ -189,9 +207,7 @@ TEST (SessionPatterns, ASessionWithoutScalesGivesTheToolScaleToTheSlotsInUse)
 TEST (SessionPatterns, OctaveBandsReadFromTheirLeadingNumber)
 {
     auto tree = qarn::writeSessionState (SessionState());
-    child (tree, "Octaves").appendChild (juce::ValueTree ("Slot", { { "index", "4" },
-                                                                    { "bands", "-1,x, 4 ,-,1-2,0,x,x,x,x,x,x,x,x,3,-0" } }),
-                                         nullptr);
+    child (tree, "Octaves").appendChild (juce::ValueTree ("Slot", { { "index", "4" }, { "bands", "-1,x, 4 ,-,1-2,0,x,x,x,x,x,x,x,x,3,-0" } }), nullptr);
     const auto restored = read (tree);
     EXPECT_EQ (restored.octaveBands[4], (std::array<std::int8_t, 16> { -1, 127, 4, 0, 1, 0, 127, 127, 127, 127, 127, 127, 127, 127, 3, 0 }));
     EXPECT_EQ (restored.octaveBands[5], SessionState().octaveBands[5]);
@@ -200,8 +216,7 @@ TEST (SessionPatterns, OctaveBandsReadFromTheirLeadingNumber)
 TEST (SessionPatterns, LocksRestoreOnlyThePlanesThatArePresent)
 {
     auto tree = qarn::writeSessionState (SessionState());
-    tree.appendChild (juce::ValueTree ("Locks", {}, { juce::ValueTree ("Slot", { { "index", "2" }, { "accent", "1000000000000001" } }),
-                                                      juce::ValueTree ("Other") }),
+    tree.appendChild (juce::ValueTree ("Locks", {}, { juce::ValueTree ("Slot", { { "index", "2" }, { "accent", "1000000000000001" } }), juce::ValueTree ("Other") }),
                       nullptr);
     const auto restored = read (tree);
     EXPECT_EQ (restored.locks[2], (qarn::domain::StepLocks { 0, 0x8001, 0, 0, 0 }));

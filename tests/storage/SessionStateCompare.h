@@ -24,8 +24,7 @@ namespace qarn::test
         the first field that differs, with the slot for per-slot fields. */
     inline std::string firstDifference (const SessionState& a, const SessionState& b)
     {
-        const auto sameParameters = a.parameters.isValid() == b.parameters.isValid()
-                                 && (! a.parameters.isValid() || a.parameters.isEquivalentTo (b.parameters));
+        const auto sameParameters = a.parameters.isValid() == b.parameters.isValid() && (! a.parameters.isValid() || a.parameters.isEquivalentTo (b.parameters));
 
         const std::pair<const char*, bool> fields[] = {
             { "midiInputIdentifier", a.midiInputIdentifier == b.midiInputIdentifier },

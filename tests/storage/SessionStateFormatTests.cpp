@@ -14,7 +14,10 @@ using qarn::test::throughHost;
 
 namespace
 {
-    juce::ValueTree child (const juce::ValueTree& tree, const char* type) { return tree.getChildWithName (type); }
+    juce::ValueTree child (const juce::ValueTree& tree, const char* type)
+    {
+        return tree.getChildWithName (type);
+    }
 
     /** The same tree under another root name. */
     juce::ValueTree renamed (const juce::ValueTree& tree, const char* type)
@@ -24,7 +27,10 @@ namespace
         return copy;
     }
 
-    juce::ValueTree richTree() { return qarn::writeSessionState (qarn::test::richSession()); }
+    juce::ValueTree richTree()
+    {
+        return qarn::writeSessionState (qarn::test::richSession());
+    }
 
     juce::StringArray attributeNames (const juce::ValueTree& tree)
     {
@@ -142,8 +148,15 @@ TEST (SessionStateWriter, ANewSessionWritesOnlyTheElementsThatAreAlwaysThere)
 
 TEST (SessionStateWriter, PanelColoursAreEightLowerCaseHexDigits)
 {
-    const struct { std::uint32_t colour; const char* text; } cases[] = {
-        { 0xffabcdef, "ffabcdef" }, { 0x00ab12cd, "00ab12cd" }, { 0x00000001, "00000001" }, { 0xffffffff, "ffffffff" },
+    const struct
+    {
+        std::uint32_t colour;
+        const char* text;
+    } cases[] = {
+        { 0xffabcdef, "ffabcdef" },
+        { 0x00ab12cd, "00ab12cd" },
+        { 0x00000001, "00000001" },
+        { 0xffffffff, "ffffffff" },
     };
     for (const auto& c : cases)
     {
@@ -204,9 +217,7 @@ TEST (SessionStateWriter, ValuesTheReaderWouldRefuseAreWrittenAtTheNearestValueI
     s.slotSources[3] = qarn::SlotSource { 2, longSource };
     s.slots[4].entries[0] = { 200, 2, 255, 9, 3 };
     s.slotFilled[4] = true;
-    s.mappings = { { 17, 1, "param:cutoff", "", "", "" },  { 1, 2, "param:cutoff", "Cutoff", "", "" },
-                   { 1, 3, "cutoff", "", "", "" },         { 2, 4, "param:cutoff", "Again", "", "" },
-                   { 3, 128, "param:decay", "", "", "" },  { 4, 5, "ui:pattern.undo", "Undo", "", "" } };
+    s.mappings = { { 17, 1, "param:cutoff", "", "", "" }, { 1, 2, "param:cutoff", "Cutoff", "", "" }, { 1, 3, "cutoff", "", "", "" }, { 2, 4, "param:cutoff", "Again", "", "" }, { 3, 128, "param:decay", "", "", "" }, { 4, 5, "ui:pattern.undo", "Undo", "", "" } };
 
     const auto result = throughHost (qarn::writeSessionState (s));
     ASSERT_TRUE (result.ok) << result.error;
@@ -233,7 +244,7 @@ TEST (SessionStateWriter, ValuesTheReaderWouldRefuseAreWrittenAtTheNearestValueI
     EXPECT_EQ (r.slotSources[3]->pattern.stepCount, 16);
     EXPECT_EQ (r.slots[4].entries[0], (qarn::domain::PatternEntry { 200, 1, 1, 1, 1 }));
     EXPECT_EQ (r.mappings, (std::vector<qarn::MidiMapping> { { 1, 2, "param:cutoff", "Cutoff", "", "" },
-                                                            { 4, 5, "ui:pattern.undo", "Undo", "", "" } }));
+                                                             { 4, 5, "ui:pattern.undo", "Undo", "", "" } }));
 
     // Nothing the mapping reader takes leaves no "MidiMap" at all.
     SessionState unusable;
@@ -246,7 +257,12 @@ TEST (SessionStateWriter, ValuesTheReaderWouldRefuseAreWrittenAtTheNearestValueI
 //==============================================================================
 TEST (SessionStateProperties, ParseWholeNumberTakesIntsAndPlainDigitTextsOnly)
 {
-    const struct { const char* name; juce::var value; std::optional<int> expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::var value;
+        std::optional<int> expected;
+    } cases[] = {
         { "int", 42, 42 },
         { "negative int", -7, -7 },
         { "64-bit int inside int", juce::int64 { 5 }, 5 },
@@ -273,8 +289,7 @@ TEST (SessionStateProperties, ParseWholeNumberTakesIntsAndPlainDigitTextsOnly)
 
 TEST (SessionStateProperties, AttributeReadersKeepTheTargetWhenAbsentAndSayWhatIsWrong)
 {
-    juce::ValueTree element ("Thing", { { "n", "12" }, { "big", "13" }, { "on", "1" }, { "off", "0" }, { "two", "2" },
-                                        { "flag", true }, { "word", "hi" }, { "number", 5 } });
+    juce::ValueTree element ("Thing", { { "n", "12" }, { "big", "13" }, { "on", "1" }, { "off", "0" }, { "two", "2" }, { "flag", true }, { "word", "hi" }, { "number", 5 } });
     juce::String error;
 
     int n = 99;
@@ -352,14 +367,19 @@ namespace
         };
     }
 
-    juce::ValueTree stepOf (juce::ValueTree pattern, int step) { return pattern.getChild (step); }
+    juce::ValueTree stepOf (juce::ValueTree pattern, int step)
+    {
+        return pattern.getChild (step);
+    }
 
     const Refusal refusals[] = {
         // The frame.
-        { "AnotherRoot", [] (juce::ValueTree r) { return renamed (r, "PLUGIN_STATE"); },
+        { "AnotherRoot", [] (juce::ValueTree r)
+          { return renamed (r, "PLUGIN_STATE"); },
           "Session state: expected <VantorelState> but found <PLUGIN_STATE>. This is not Vantorel data." },
         { "NoVersion", remove ({}, "version"), "Session state: <VantorelState> has no \"version\" property" },
-        { "NoVersionInLegacyRoot", [] (juce::ValueTree r) { r.removeProperty ("version", nullptr); return renamed (r, "FerobindState"); },
+        { "NoVersionInLegacyRoot", [] (juce::ValueTree r)
+          { r.removeProperty ("version", nullptr); return renamed (r, "FerobindState"); },
           "Session state: <FerobindState> has no \"version\" property" },
         { "VersionZero", set ({}, "version", "0"), "Session state: \"version\" should be a whole number from 1 upwards but is \"0\"" },
         { "VersionNegative", set ({}, "version", "-1"), "Session state: \"version\" should be a whole number from 1 upwards but is \"-1\"" },
@@ -369,7 +389,8 @@ namespace
           "Session state: \"version\" should be a whole number from 1 upwards but is \"0000000001\"" },
         { "VersionNewer", set ({}, "version", "2"),
           "Session state: saved by a newer Vantorel (state version 2; this build reads up to 1). Update the plugin to open this session's settings." },
-        { "NewerEvenWhenEverythingElseIsWrong", with ([] (juce::ValueTree& r) { r.setProperty ("version", "7", nullptr); r.setProperty ("presetKind", "9", nullptr); }),
+        { "NewerEvenWhenEverythingElseIsWrong", with ([] (juce::ValueTree& r)
+                                                      { r.setProperty ("version", "7", nullptr); r.setProperty ("presetKind", "9", nullptr); }),
           "Session state: saved by a newer Vantorel (state version 7; this build reads up to 1). Update the plugin to open this session's settings." },
 
         // Root attributes.
@@ -404,7 +425,8 @@ namespace
           "Session state: <Calibration> does not hold together: a value that is not a number" },
         { "CalibrationValueJustBeyondFloat", set ({ "Calibration" }, "envLowOct", "-1e39"),
           "Session state: <Calibration> does not hold together: a value that is not a number" },
-        { "CalibrationCutoffsEqual", with ([] (juce::ValueTree& r) { child (r, "Calibration").setProperty ("cutoffLowHz", "1000", nullptr);
+        { "CalibrationCutoffsEqual", with ([] (juce::ValueTree& r)
+                                           { child (r, "Calibration").setProperty ("cutoffLowHz", "1000", nullptr);
                                                                      child (r, "Calibration").setProperty ("cutoffHighHz", "1000", nullptr); }),
           "Session state: <Calibration> does not hold together: cutoff low (1 kHz) not below high (1 kHz)" },
         { "DecidedCalibrationOutOfRange", set ({ "CalibrationDecidedFor" }, "accentHighOct", "4.5"),
@@ -429,9 +451,11 @@ namespace
           "Session state: property \"clockDelayMs\" in <Device> should be a whole number of ms from -100 to 300 but is \"--5\"" },
         { "ClockDelayPlus", set ({ "Device" }, "clockDelayMs", "+5"),
           "Session state: property \"clockDelayMs\" in <Device> should be a whole number of ms from -100 to 300 but is \"+5\"" },
-        { "ClockOutputOfAnotherName", with ([] (juce::ValueTree& r) { child (child (r, "Device"), "ClockTargets").appendChild (juce::ValueTree ("Output"), nullptr); }),
+        { "ClockOutputOfAnotherName", with ([] (juce::ValueTree& r)
+                                            { child (child (r, "Device"), "ClockTargets").appendChild (juce::ValueTree ("Output"), nullptr); }),
           "Session state: <Output> in <ClockTargets> is not a clock output" },
-        { "ClockOutputWithoutIdentifier", with ([] (juce::ValueTree& r) { child (child (r, "Device"), "ClockTargets").getChild (0).removeProperty ("identifier", nullptr); }),
+        { "ClockOutputWithoutIdentifier", with ([] (juce::ValueTree& r)
+                                                { child (child (r, "Device"), "ClockTargets").getChild (0).removeProperty ("identifier", nullptr); }),
           "Session state: a clock output in <ClockTargets> has no identifier" },
 
         // The edited pattern.
@@ -443,13 +467,17 @@ namespace
           "Session state: property \"locationGroup\" in <Pattern> should be a whole number from 0 to 3 but is \"4\"" },
         { "PatternStepCountZero", set ({ "Pattern" }, "stepCount", "0"),
           "Session state: property \"stepCount\" in <Pattern> should be a whole number from 1 to 16 but is \"0\"" },
-        { "PatternWithFifteenSteps", with ([] (juce::ValueTree& r) { child (r, "Pattern").removeChild (3, nullptr); }),
+        { "PatternWithFifteenSteps", with ([] (juce::ValueTree& r)
+                                           { child (r, "Pattern").removeChild (3, nullptr); }),
           "Session state: <Pattern> has 15 <Step> elements; it must have exactly 16." },
-        { "PatternWithSeventeenSteps", with ([] (juce::ValueTree& r) { child (r, "Pattern").appendChild (juce::ValueTree ("Step"), nullptr); }),
+        { "PatternWithSeventeenSteps", with ([] (juce::ValueTree& r)
+                                             { child (r, "Pattern").appendChild (juce::ValueTree ("Step"), nullptr); }),
           "Session state: <Pattern> has 17 <Step> elements; it must have exactly 16." },
-        { "PitchAbove255", with ([] (juce::ValueTree& r) { stepOf (child (r, "Pattern"), 2).setProperty ("pitch", "256", nullptr); }),
+        { "PitchAbove255", with ([] (juce::ValueTree& r)
+                                 { stepOf (child (r, "Pattern"), 2).setProperty ("pitch", "256", nullptr); }),
           "Session state: property \"pitch\" in <Step> should be a whole number from 0 to 255 but is \"256\" (step 3)" },
-        { "AccentWord", with ([] (juce::ValueTree& r) { stepOf (child (r, "Pattern"), 15).setProperty ("accent", "yes", nullptr); }),
+        { "AccentWord", with ([] (juce::ValueTree& r)
+                              { stepOf (child (r, "Pattern"), 15).setProperty ("accent", "yes", nullptr); }),
           "Session state: property \"accent\" in <Step> should be a whole number from 0 to 1 but is \"yes\" (step 16)" },
 
         // Memory.
@@ -458,11 +486,14 @@ namespace
         { "MemorySlotWithoutIndex", remove ({ "Memory", "Slot" }, "index"), "Session state: a <Slot> in <Memory> has no \"index\"." },
         { "MemorySlot64", set ({ "Memory", "Slot" }, "index", "64"),
           "Session state: property \"index\" in <Slot> should be a whole number from 0 to 63 but is \"64\"" },
-        { "MemorySlotTwice", with ([] (juce::ValueTree& r) { child (r, "Memory").appendChild (child (child (r, "Memory"), "Slot").createCopy(), nullptr); }),
+        { "MemorySlotTwice", with ([] (juce::ValueTree& r)
+                                   { child (r, "Memory").appendChild (child (child (r, "Memory"), "Slot").createCopy(), nullptr); }),
           "Session state: <Memory> has slot 5 twice." },
-        { "MemorySlotWithoutPattern", with ([] (juce::ValueTree& r) { child (child (r, "Memory"), "Slot").removeAllChildren (nullptr); }),
+        { "MemorySlotWithoutPattern", with ([] (juce::ValueTree& r)
+                                            { child (child (r, "Memory"), "Slot").removeAllChildren (nullptr); }),
           "Session state: <Slot index=\"5\"> holds no <Pattern>." },
-        { "MemorySlotWithABadStep", with ([] (juce::ValueTree& r) { stepOf (child (child (child (r, "Memory"), "Slot"), "Pattern"), 1).setProperty ("tie", "-1", nullptr); }),
+        { "MemorySlotWithABadStep", with ([] (juce::ValueTree& r)
+                                          { stepOf (child (child (child (r, "Memory"), "Slot"), "Pattern"), 1).setProperty ("tie", "-1", nullptr); }),
           "Session state: property \"tie\" in <Step> should be a whole number from 0 to 1 but is \"-1\" (step 2) (memory slot 5)" },
 
         // Scales.
@@ -474,12 +505,14 @@ namespace
           "Session state: property \"scaleRoot\" in <Scale> should be a whole number from 0 to 11 but is \"12\"" },
         { "ScaleMaskAbove", set ({ "Scales", "Scale" }, "scaleMask", "4096"),
           "Session state: property \"scaleMask\" in <Scale> should be a whole number from 0 to 4095 but is \"4096\"" },
-        { "ScaleTwice", with ([] (juce::ValueTree& r) { child (r, "Scales").appendChild (child (child (r, "Scales"), "Scale").createCopy(), nullptr); }),
+        { "ScaleTwice", with ([] (juce::ValueTree& r)
+                              { child (r, "Scales").appendChild (child (child (r, "Scales"), "Scale").createCopy(), nullptr); }),
           "Session state: <Scales> has slot 5 twice." },
 
         // Octaves.
         { "OctavesWithoutIndex", remove ({ "Octaves", "Slot" }, "index"), "Session state: a <Slot> in <Octaves> needs an index." },
-        { "OctavesTwice", with ([] (juce::ValueTree& r) { child (r, "Octaves").appendChild (child (child (r, "Octaves"), "Slot").createCopy(), nullptr); }),
+        { "OctavesTwice", with ([] (juce::ValueTree& r)
+                                { child (r, "Octaves").appendChild (child (child (r, "Octaves"), "Slot").createCopy(), nullptr); }),
           "Session state: <Octaves> has slot 5 twice." },
         { "FifteenBands", set ({ "Octaves", "Slot" }, "bands", "x,x,x,x,x,x,x,x,x,x,x,x,x,x,x"),
           "Session state: <Octaves> slot 5 has 15 bands; it must have 16 (\"x\" for none)." },
@@ -497,7 +530,8 @@ namespace
 
         // Locks and mutes.
         { "LocksWithoutIndex", remove ({ "Locks", "Slot" }, "index"), "Session state: a <Slot> in <Locks> needs an index." },
-        { "LocksTwice", with ([] (juce::ValueTree& r) { child (r, "Locks").appendChild (child (child (r, "Locks"), "Slot").createCopy(), nullptr); }),
+        { "LocksTwice", with ([] (juce::ValueTree& r)
+                              { child (r, "Locks").appendChild (child (child (r, "Locks"), "Slot").createCopy(), nullptr); }),
           "Session state: <Locks> has slot 5 twice." },
         { "LockOfFifteen", set ({ "Locks", "Slot" }, "accent", "000000000000000"),
           "Session state: <Locks> slot 5 accent is \"000000000000000\"; it should be 16 of 0 or 1." },
@@ -506,17 +540,20 @@ namespace
         { "MutesWithoutIndex", remove ({ "Mutes", "Slot" }, "index"), "Session state: a <Slot> in <Mutes> needs an index." },
         { "MutesIndexWord", set ({ "Mutes", "Slot" }, "index", "five"),
           "Session state: property \"index\" in <Slot> should be a whole number from 0 to 63 but is \"five\"" },
-        { "MutesTwice", with ([] (juce::ValueTree& r) { child (r, "Mutes").appendChild (child (child (r, "Mutes"), "Slot").createCopy(), nullptr); }),
+        { "MutesTwice", with ([] (juce::ValueTree& r)
+                              { child (r, "Mutes").appendChild (child (child (r, "Mutes"), "Slot").createCopy(), nullptr); }),
           "Session state: <Mutes> has slot 5 twice." },
         { "MutesWithoutSteps", remove ({ "Mutes", "Slot" }, "steps"), "Session state: <Mutes> slot 5 steps is \"\"; it should be 16 of 0 or 1." },
         { "MutesOfSeventeen", set ({ "Mutes", "Slot" }, "steps", "11000000000000000"),
           "Session state: <Mutes> slot 5 steps is \"11000000000000000\"; it should be 16 of 0 or 1." },
 
         // Sources.
-        { "SourceWithoutAttributes", with ([] (juce::ValueTree& r) { child (child (r, "Sources"), "Source").removeAllProperties (nullptr); }),
+        { "SourceWithoutAttributes", with ([] (juce::ValueTree& r)
+                                           { child (child (r, "Sources"), "Source").removeAllProperties (nullptr); }),
           "Session state: a <Source> in <Sources> needs an index." },
         { "SourceWithoutIndex", remove ({ "Sources", "Source" }, "index"), "Session state: a <Source> in <Sources> needs an index." },
-        { "SourceTwice", with ([] (juce::ValueTree& r) { child (r, "Sources").appendChild (child (child (r, "Sources"), "Source").createCopy(), nullptr); }),
+        { "SourceTwice", with ([] (juce::ValueTree& r)
+                               { child (r, "Sources").appendChild (child (child (r, "Sources"), "Source").createCopy(), nullptr); }),
           "Session state: <Sources> has slot 5 twice." },
         { "SourceOriginCapital", set ({ "Sources", "Source" }, "origin", "Unit"),
           "Session state: <Source index=\"5\"> origin is \"Unit\"; it should be \"unit\" or \"file\"." },
@@ -524,7 +561,8 @@ namespace
           "Session state: <Source index=\"5\"> origin is \" unit \"; it should be \"unit\" or \"file\"." },
         { "SourceWithoutOrigin", remove ({ "Sources", "Source" }, "origin"),
           "Session state: <Source index=\"5\"> origin is \"\"; it should be \"unit\" or \"file\"." },
-        { "SourceWithoutPattern", with ([] (juce::ValueTree& r) { child (child (r, "Sources"), "Source").removeAllChildren (nullptr); }),
+        { "SourceWithoutPattern", with ([] (juce::ValueTree& r)
+                                        { child (child (r, "Sources"), "Source").removeAllChildren (nullptr); }),
           "Session state: <Source index=\"5\"> holds no <Pattern>." },
         { "SourceWithABadPattern", set ({ "Sources", "Source", "Pattern" }, "triplet", "3"),
           "Session state: property \"triplet\" in <Pattern> should be a whole number from 0 to 1 but is \"3\" (source of slot 5)" },
@@ -532,9 +570,11 @@ namespace
         // The mappings.
         { "MappingChannelSeventeen", set ({ "MidiMap", "Map" }, "channel", "17"),
           "Session state: MIDI map entry 1: channel is \"17\"; it should be 0 (any) to 16." },
-        { "MappingOfAnotherName", with ([] (juce::ValueTree& r) { child (r, "MidiMap").appendChild (juce::ValueTree ("Other"), nullptr); }),
+        { "MappingOfAnotherName", with ([] (juce::ValueTree& r)
+                                        { child (r, "MidiMap").appendChild (juce::ValueTree ("Other"), nullptr); }),
           "Session state: MIDI map entry 3 is <Other>, expected <Map>." },
-        { "TargetMappedTwice", with ([] (juce::ValueTree& r) { child (r, "MidiMap").getChild (1).setProperty ("target", "param:cutoff", nullptr); }),
+        { "TargetMappedTwice", with ([] (juce::ValueTree& r)
+                                     { child (r, "MidiMap").getChild (1).setProperty ("target", "param:cutoff", nullptr); }),
           "Session state: MIDI map: \"param:cutoff\" is mapped twice." },
 
         // The tool settings and the parameter values.
@@ -547,7 +587,9 @@ namespace
         { "ParameterWithoutId", remove ({ "Parameters", "PARAM" }, "id"), "Session state: parameter \"\" has value \"0.5\", which is not a number." },
     };
 
-    class SessionStateRefusals : public testing::TestWithParam<Refusal> {};
+    class SessionStateRefusals : public testing::TestWithParam<Refusal>
+    {
+    };
 }
 
 TEST_P (SessionStateRefusals, GiveTheSentenceAndNoSession)
@@ -565,7 +607,8 @@ TEST_P (SessionStateRefusals, GiveTheSentenceAndNoSession)
 }
 
 INSTANTIATE_TEST_SUITE_P (SessionStateReader, SessionStateRefusals, testing::ValuesIn (refusals),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 TEST (SessionStateReader, TheBaseOfTheRefusalTableReads)
 {
@@ -581,14 +624,23 @@ TEST (SessionStateReader, AnEmptyTreeHasNothingToRead)
 
 TEST (SessionStateReader, ValuesOnlyATreeInMemoryCanHoldAreRefusedToo)
 {
-    const struct { const char* name; std::function<void (juce::ValueTree&)> change; const char* error; } cases[] = {
-        { "number as text", [] (juce::ValueTree& r) { r.setProperty ("presetName", 5, nullptr); },
+    const struct
+    {
+        const char* name;
+        std::function<void (juce::ValueTree&)> change;
+        const char* error;
+    } cases[] = {
+        { "number as text", [] (juce::ValueTree& r)
+          { r.setProperty ("presetName", 5, nullptr); },
           "Session state: property \"presetName\" in <VantorelState> should be text but holds \"5\"" },
-        { "floating-point whole number", [] (juce::ValueTree& r) { r.setProperty ("presetKind", 1.0, nullptr); },
+        { "floating-point whole number", [] (juce::ValueTree& r)
+          { r.setProperty ("presetKind", 1.0, nullptr); },
           "Session state: property \"presetKind\" in <VantorelState> should be a whole number from 0 to 2 but is \"1.0\"" },
-        { "64-bit version beyond int", [] (juce::ValueTree& r) { r.setProperty ("version", juce::int64 { 4294967297 }, nullptr); },
+        { "64-bit version beyond int", [] (juce::ValueTree& r)
+          { r.setProperty ("version", juce::int64 { 4294967297 }, nullptr); },
           "Session state: \"version\" should be a whole number from 1 upwards but is \"4294967297\"" },
-        { "boolean parameter value", [] (juce::ValueTree& r) { child (child (r, "Parameters"), "PARAM").setProperty ("value", true, nullptr); },
+        { "boolean parameter value", [] (juce::ValueTree& r)
+          { child (child (r, "Parameters"), "PARAM").setProperty ("value", true, nullptr); },
           "Session state: parameter \"cutoff\" has value \"1\", which is not a number." },
     };
     for (const auto& c : cases)
@@ -613,40 +665,76 @@ TEST (SessionStateReader, ValuesOnlyATreeInMemoryCanHoldAreRefusedToo)
 
 TEST (SessionStateReader, AcceptsTheFormsThePartsAllow)
 {
-    const struct { const char* name; std::function<void (juce::ValueTree&)> change; std::function<bool (const SessionState&)> holds; } cases[] = {
-        { "version with a leading zero", [] (juce::ValueTree& r) { r.setProperty ("version", "01", nullptr); }, [] (auto&) { return true; } },
-        { "unknown root attribute and child", [] (juce::ValueTree& r) { r.setProperty ("futureThing", "x", nullptr); r.appendChild (juce::ValueTree ("Future"), nullptr); },
-          [] (auto&) { return true; } },
-        { "upper-case hex colour", [] (juce::ValueTree& r) { r.setProperty ("panelColour", "FFAB12CD", nullptr); },
-          [] (const SessionState& s) { return s.panelColour == 0xffab12cd; } },
-        { "switches 1 and 0", [] (juce::ValueTree& r) { r.setProperty ("filter303", "1", nullptr); r.setProperty ("modelLocked", "0", nullptr); },
-          [] (const SessionState& s) { return s.filter303 && ! s.modelLocked; } },
-        { "whole number with leading zeros", [] (juce::ValueTree& r) { r.setProperty ("filter303Version", "004", nullptr); },
-          [] (const SessionState& s) { return s.filter303Version == 4; } },
-        { "clock delay -100", [] (juce::ValueTree& r) { child (r, "Device").setProperty ("clockDelayMs", "-100", nullptr); },
-          [] (const SessionState& s) { return s.clockDelayMs == -100; } },
-        { "clock delay 300", [] (juce::ValueTree& r) { child (r, "Device").setProperty ("clockDelayMs", "300", nullptr); },
-          [] (const SessionState& s) { return s.clockDelayMs == 300; } },
-        { "clock delay -007", [] (juce::ValueTree& r) { child (r, "Device").setProperty ("clockDelayMs", "-007", nullptr); },
-          [] (const SessionState& s) { return s.clockDelayMs == -7; } },
-        { "notes channel 16", [] (juce::ValueTree& r) { child (r, "Device").setProperty ("notesInChannel", "16", nullptr); },
-          [] (const SessionState& s) { return s.notesInChannel == 16; } },
-        { "clock output without name", [] (juce::ValueTree& r) { child (child (r, "Device"), "ClockTargets").getChild (0).removeProperty ("name", nullptr); },
-          [] (const SessionState& s) { return s.clockTargets == std::vector<SessionState::ClockTarget> { { "@td3", "" } }; } },
-        { "no clock outputs", [] (juce::ValueTree& r) { child (child (r, "Device"), "ClockTargets").removeAllChildren (nullptr); },
-          [] (const SessionState& s) { return s.clockTargets.empty(); } },
-        { "no device", [] (juce::ValueTree& r) { r.removeChild (child (r, "Device"), nullptr); },
-          [] (const SessionState& s) { return s.clockTargets == SessionState().clockTargets && s.notesInChannel == 0; } },
-        { "no calibrations", [] (juce::ValueTree& r) { r.removeChild (child (r, "Calibration"), nullptr); r.removeChild (child (r, "CalibrationDecidedFor"), nullptr); },
-          [] (const SessionState& s) { return s.calibration == qarn::CalibrationValues { 30, 12000, 0, 5, 0, 2 } && ! s.calibrationDecided; } },
-        { "calibration number with spaces and an exponent", [] (juce::ValueTree& r) { child (r, "Calibration").setProperty ("cutoffHighHz", " 1.2e4 ", nullptr); },
-          [] (const SessionState& s) { return s.calibration.cutoffHighHz == 12000.0f; } },
-        { "parameter values 0.5 and -12 and an unknown id", [] (juce::ValueTree& r) {
+    const struct
+    {
+        const char* name;
+        std::function<void (juce::ValueTree&)> change;
+        std::function<bool (const SessionState&)> holds;
+    } cases[] = {
+        { "version with a leading zero", [] (juce::ValueTree& r)
+          { r.setProperty ("version", "01", nullptr); },
+          [] (auto&)
+          { return true; } },
+        { "unknown root attribute and child", [] (juce::ValueTree& r)
+          { r.setProperty ("futureThing", "x", nullptr); r.appendChild (juce::ValueTree ("Future"), nullptr); },
+          [] (auto&)
+          { return true; } },
+        { "upper-case hex colour", [] (juce::ValueTree& r)
+          { r.setProperty ("panelColour", "FFAB12CD", nullptr); },
+          [] (const SessionState& s)
+          { return s.panelColour == 0xffab12cd; } },
+        { "switches 1 and 0", [] (juce::ValueTree& r)
+          { r.setProperty ("filter303", "1", nullptr); r.setProperty ("modelLocked", "0", nullptr); },
+          [] (const SessionState& s)
+          { return s.filter303 && ! s.modelLocked; } },
+        { "whole number with leading zeros", [] (juce::ValueTree& r)
+          { r.setProperty ("filter303Version", "004", nullptr); },
+          [] (const SessionState& s)
+          { return s.filter303Version == 4; } },
+        { "clock delay -100", [] (juce::ValueTree& r)
+          { child (r, "Device").setProperty ("clockDelayMs", "-100", nullptr); },
+          [] (const SessionState& s)
+          { return s.clockDelayMs == -100; } },
+        { "clock delay 300", [] (juce::ValueTree& r)
+          { child (r, "Device").setProperty ("clockDelayMs", "300", nullptr); },
+          [] (const SessionState& s)
+          { return s.clockDelayMs == 300; } },
+        { "clock delay -007", [] (juce::ValueTree& r)
+          { child (r, "Device").setProperty ("clockDelayMs", "-007", nullptr); },
+          [] (const SessionState& s)
+          { return s.clockDelayMs == -7; } },
+        { "notes channel 16", [] (juce::ValueTree& r)
+          { child (r, "Device").setProperty ("notesInChannel", "16", nullptr); },
+          [] (const SessionState& s)
+          { return s.notesInChannel == 16; } },
+        { "clock output without name", [] (juce::ValueTree& r)
+          { child (child (r, "Device"), "ClockTargets").getChild (0).removeProperty ("name", nullptr); },
+          [] (const SessionState& s)
+          { return s.clockTargets == std::vector<SessionState::ClockTarget> { { "@td3", "" } }; } },
+        { "no clock outputs", [] (juce::ValueTree& r)
+          { child (child (r, "Device"), "ClockTargets").removeAllChildren (nullptr); },
+          [] (const SessionState& s)
+          { return s.clockTargets.empty(); } },
+        { "no device", [] (juce::ValueTree& r)
+          { r.removeChild (child (r, "Device"), nullptr); },
+          [] (const SessionState& s)
+          { return s.clockTargets == SessionState().clockTargets && s.notesInChannel == 0; } },
+        { "no calibrations", [] (juce::ValueTree& r)
+          { r.removeChild (child (r, "Calibration"), nullptr); r.removeChild (child (r, "CalibrationDecidedFor"), nullptr); },
+          [] (const SessionState& s)
+          { return s.calibration == qarn::CalibrationValues { 30, 12000, 0, 5, 0, 2 } && ! s.calibrationDecided; } },
+        { "calibration number with spaces and an exponent", [] (juce::ValueTree& r)
+          { child (r, "Calibration").setProperty ("cutoffHighHz", " 1.2e4 ", nullptr); },
+          [] (const SessionState& s)
+          { return s.calibration.cutoffHighHz == 12000.0f; } },
+        { "parameter values 0.5 and -12 and an unknown id", [] (juce::ValueTree& r)
+          {
               auto parameters = child (r, "Parameters");
               parameters.getChild (1).setProperty ("value", "-12", nullptr);
               parameters.appendChild (juce::ValueTree ("PARAM", { { "id", "noSuchParameter" }, { "value", " 1e-3 " } }), nullptr);
               parameters.appendChild (juce::ValueTree ("Other"), nullptr); },
-          [] (const SessionState& s) { return s.parameters.getNumChildren() == 4 && s.parameters.getChild (3).hasType ("Other"); } },
+          [] (const SessionState& s)
+          { return s.parameters.getNumChildren() == 4 && s.parameters.getChild (3).hasType ("Other"); } },
     };
     for (const auto& c : cases)
     {
@@ -766,7 +854,8 @@ TEST (SessionStateData, DeepNestingIsRefusedBeforeTheParserSeesIt)
 // a comment hides; none of these reaches it.
 TEST (SessionStateData, TextsThatHangOrCrashTheParserAreNotVantorelXml)
 {
-    const auto repeated = [] (const char* part) { return juce::String::repeatedString (part, 100000); };
+    const auto repeated = [] (const char* part)
+    { return juce::String::repeatedString (part, 100000); };
     const juce::String texts[] = { "<VantorelState version=\"1\"><?p?>text</VantorelState>",
                                    "<VantorelState version=\"1\">" + repeated ("<a>&</a>;") + "</VantorelState>",
                                    "<VantorelState version=\"1\">" + repeated ("<a <!-- /> -->>") + "</VantorelState>" };
@@ -775,8 +864,7 @@ TEST (SessionStateData, TextsThatHangOrCrashTheParserAreNotVantorelXml)
         const auto block = qarn::test::wrappedText (text);
         const auto result = qarn::test::readBlock (block);
         EXPECT_FALSE (result.ok || result.state.has_value());
-        EXPECT_EQ (result.error, "Session state: " + juce::String (block.size())
-                                     + " bytes from the host are not Vantorel XML (bad magic number or unparseable)");
+        EXPECT_EQ (result.error, "Session state: " + juce::String (block.size()) + " bytes from the host are not Vantorel XML (bad magic number or unparseable)");
     }
 }
 

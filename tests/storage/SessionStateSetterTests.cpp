@@ -60,14 +60,25 @@ TEST_F (SessionStateFromSetters, ValuesTheReaderRefusesStillLeaveASessionThatOpe
     tooLong.stepCount = 17;
     tooLong.entries[3].accent = 7;
 
-    const struct { const char* name; std::function<void (VantorelAudioProcessor&)> change; } cases[] = {
-        { "bands outside -1 to 4", [] (auto& p) { p.setOctaveBands (3, { 5, -2, 126, -128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }); } },
-        { "a scale root above B and mask bits above the twelve", [] (auto& p) { p.setSlotScale (3, qarn::domain::ScaleSpec { 14, 0xffff }); } },
-        { "a negative scale root", [] (auto& p) { p.setSlotScale (3, qarn::domain::ScaleSpec { -3, 1 }); } },
-        { "mute and lock bits above step 16", [] (auto& p) { p.setMuteMask (3, 0xffff0000); p.setLocks (3, { 0xffff0000, 0, 0, 0, 0x10000 }); } },
-        { "a source of no known origin", [] (auto& p) { p.markSlotSource (3, 5); } },
-        { "a slot pattern of 17 steps", [tooLong] (auto& p) { p.setSlotPattern (3, tooLong, "Load"); } },
-        { "an edited pattern of 17 steps", [tooLong] (auto& p) { p.setEditedPattern (tooLong); } },
+    const struct
+    {
+        const char* name;
+        std::function<void (VantorelAudioProcessor&)> change;
+    } cases[] = {
+        { "bands outside -1 to 4", [] (auto& p)
+          { p.setOctaveBands (3, { 5, -2, 126, -128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }); } },
+        { "a scale root above B and mask bits above the twelve", [] (auto& p)
+          { p.setSlotScale (3, qarn::domain::ScaleSpec { 14, 0xffff }); } },
+        { "a negative scale root", [] (auto& p)
+          { p.setSlotScale (3, qarn::domain::ScaleSpec { -3, 1 }); } },
+        { "mute and lock bits above step 16", [] (auto& p)
+          { p.setMuteMask (3, 0xffff0000); p.setLocks (3, { 0xffff0000, 0, 0, 0, 0x10000 }); } },
+        { "a source of no known origin", [] (auto& p)
+          { p.markSlotSource (3, 5); } },
+        { "a slot pattern of 17 steps", [tooLong] (auto& p)
+          { p.setSlotPattern (3, tooLong, "Load"); } },
+        { "an edited pattern of 17 steps", [tooLong] (auto& p)
+          { p.setEditedPattern (tooLong); } },
     };
     for (const auto& c : cases)
     {

@@ -154,8 +154,7 @@ namespace qarn::test
         tools.randomizer.octave.fill (1.0);
         tools.foldScale = tools.byDegree = true;
         tools.evolve = 1.0;
-        s.mappings = { { 16, 127, "param:cutoff", awkward, awkward, awkward }, { 0, 0, "param:waveform=1", "", "", "" },
-                       { 1, 64, "ui:tools.density", "Density", "", "" } };
+        s.mappings = { { 16, 127, "param:cutoff", awkward, awkward, awkward }, { 0, 0, "param:waveform=1", "", "", "" }, { 1, 64, "ui:tools.density", "Density", "", "" } };
         s.parameters = parameterTree ({ { "cutoff", 20000.0 }, { "tempo", 300.0 }, { "eqMidGain", 24.0 } });
         return s;
     }

@@ -15,7 +15,10 @@ namespace
     // a real program, or for the lock test, holding the real one.
     const char* const testLock = "Vantorel_Tests_SettingsMove";
 
-    void move (std::atomic<bool>& attempted) { qarn::runSettingsMove (attempted, testLock, 1000); }
+    void move (std::atomic<bool>& attempted)
+    {
+        qarn::runSettingsMove (attempted, testLock, 1000);
+    }
 
     void moveOnce()
     {
@@ -119,7 +122,12 @@ TEST (SettingsOptions, FollowTheXdgRuleForTheConfigFolder)
     qarn::test::TempHome home;
     const auto defaultFolder = home.home().getChildFile (".config/Kalvex/Vantorel");
 
-    const struct { const char* name; const char* xdg; juce::File folder; } cases[] = {
+    const struct
+    {
+        const char* name;
+        const char* xdg;
+        juce::File folder;
+    } cases[] = {
         { "unset", nullptr, defaultFolder },
         { "empty", "", defaultFolder },
         { "relative, which the rule ignores", "relative/config", defaultFolder },

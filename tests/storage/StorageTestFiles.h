@@ -63,7 +63,8 @@ namespace qarn::test
     class ScopedWorkingFolder
     {
     public:
-        explicit ScopedWorkingFolder (const juce::File& newFolder) : folder (newFolder)
+        explicit ScopedWorkingFolder (const juce::File& newFolder)
+            : folder (newFolder)
         {
             (void) folder.createDirectory();
             (void) folder.setAsCurrentWorkingDirectory();

@@ -49,9 +49,20 @@ TEST (ToolSettingsState, TheFactoryDefaultsHaveTheirExactTextAndReadBackExactly)
 
 TEST (ToolSettingsState, FractionsAreWrittenAsWholePercents)
 {
-    const struct { double fraction; int percent; double readBack; } cases[] = {
-        { 0.125, 13, 0.13 }, { 0.02, 2, 0.02 }, { 0.333, 33, 0.33 }, { 1.7, 100, 1.0 }, { -0.1, 0, 0.0 },
-        { 0.994, 99, 0.99 }, { 0.995, 100, 1.0 }, { std::numeric_limits<double>::quiet_NaN(), 0, 0.0 },
+    const struct
+    {
+        double fraction;
+        int percent;
+        double readBack;
+    } cases[] = {
+        { 0.125, 13, 0.13 },
+        { 0.02, 2, 0.02 },
+        { 0.333, 33, 0.33 },
+        { 1.7, 100, 1.0 },
+        { -0.1, 0, 0.0 },
+        { 0.994, 99, 0.99 },
+        { 0.995, 100, 1.0 },
+        { std::numeric_limits<double>::quiet_NaN(), 0, 0.0 },
     };
     for (const auto& c : cases)
     {
@@ -71,13 +82,31 @@ TEST (ToolSettingsState, FractionsAreWrittenAsWholePercents)
 
 TEST (ToolSettingsState, ValuesTheReaderWouldRefuseAreWrittenInsideItsRanges)
 {
-    const struct { const char* name; std::function<void (ToolSettings&)> change; const char* attribute; const char* text; } cases[] = {
-        { "root above B", [] (ToolSettings& t) { t.scaleRoot = 13; }, "scaleRoot", "1" },
-        { "negative root", [] (ToolSettings& t) { t.scaleRoot = -1; }, "scaleRoot", "11" },
-        { "mask bits above the twelve", [] (ToolSettings& t) { t.scaleMask = 0xf0f1; }, "scaleMask", "241" },
-        { "octave rows beyond bit 5", [] (ToolSettings& t) { t.randomizer.randomOctaves = 0xff; }, "randomOctaves", "63" },
-        { "no octave row", [] (ToolSettings& t) { t.randomizer.randomOctaves = 0; }, "randomOctaves", "8" },
-        { "only the rows that mean nothing", [] (ToolSettings& t) { t.randomizer.randomOctaves = 0xc0; }, "randomOctaves", "8" },
+    const struct
+    {
+        const char* name;
+        std::function<void (ToolSettings&)> change;
+        const char* attribute;
+        const char* text;
+    } cases[] = {
+        { "root above B", [] (ToolSettings& t)
+          { t.scaleRoot = 13; },
+          "scaleRoot", "1" },
+        { "negative root", [] (ToolSettings& t)
+          { t.scaleRoot = -1; },
+          "scaleRoot", "11" },
+        { "mask bits above the twelve", [] (ToolSettings& t)
+          { t.scaleMask = 0xf0f1; },
+          "scaleMask", "241" },
+        { "octave rows beyond bit 5", [] (ToolSettings& t)
+          { t.randomizer.randomOctaves = 0xff; },
+          "randomOctaves", "63" },
+        { "no octave row", [] (ToolSettings& t)
+          { t.randomizer.randomOctaves = 0; },
+          "randomOctaves", "8" },
+        { "only the rows that mean nothing", [] (ToolSettings& t)
+          { t.randomizer.randomOctaves = 0xc0; },
+          "randomOctaves", "8" },
     };
     for (const auto& c : cases)
     {
@@ -136,7 +165,9 @@ namespace
         { "KeepRootsWord", "evolveKeepRoots", "yes", "Session state: property \"evolveKeepRoots\" in <Editor> should be a whole number from 0 to 1 but is \"yes\"" },
     };
 
-    class ToolSettingsRefusals : public testing::TestWithParam<ToolRefusal> {};
+    class ToolSettingsRefusals : public testing::TestWithParam<ToolRefusal>
+    {
+    };
 }
 
 TEST_P (ToolSettingsRefusals, GiveTheSentenceAndLeaveTheSavedDefaultsUntouched)
@@ -158,11 +189,17 @@ TEST_P (ToolSettingsRefusals, GiveTheSentenceAndLeaveTheSavedDefaultsUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P (ToolSettingsState, ToolSettingsRefusals, testing::ValuesIn (toolRefusals),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 TEST (ToolSettingsState, OlderOctaveChancesGiveTheRowMaskWhenItIsAbsent)
 {
-    const struct { const char* name; std::initializer_list<std::pair<const char*, const char*>> attributes; int mask; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::initializer_list<std::pair<const char*, const char*>> attributes;
+        int mask;
+    } cases[] = {
         { "down only", { { "octDown", "50" }, { "octUp", "0" } }, 12 },
         { "up only", { { "octUp", "10" } }, 24 },
         { "both", { { "octDown", "1" }, { "octUp", "100" } }, 28 },
@@ -219,7 +256,12 @@ TEST (ToolSettingsState, EveryFieldAtTheEndsOfItsRangeReadsBack)
 
 TEST (ToolSettingsState, SavedDefaultsOfAnotherKindAreRefusedAndTheFactoryDefaultsStay)
 {
-    const struct { const char* name; juce::String text; const char* error; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        const char* error;
+    } cases[] = {
         { "a pattern", "<Pattern stepCount=\"16\"/>", "Saved defaults: expected <Editor>, found <Pattern>" },
         { "not XML", "scaleRoot=3", "Saved defaults: expected <Editor>, found <>" },
         { "empty", "", "Saved defaults: expected <Editor>, found <>" },

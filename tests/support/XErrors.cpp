@@ -5,7 +5,10 @@
 
 namespace
 {
-    int swallowError (Display*, XErrorEvent*) { return 0; }
+    int swallowError (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
 }
 
 void ignoreXErrors()

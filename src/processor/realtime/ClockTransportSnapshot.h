@@ -16,8 +16,7 @@ namespace qarn
 
         bool operator== (const ClockTransport& other) const noexcept
         {
-            return playing == other.playing && ppqPosition == other.ppqPosition && bpm == other.bpm
-                && timeMs == other.timeMs;
+            return playing == other.playing && ppqPosition == other.ppqPosition && bpm == other.bpm && timeMs == other.timeMs;
         }
         bool operator!= (const ClockTransport& other) const noexcept { return ! (*this == other); }
     };

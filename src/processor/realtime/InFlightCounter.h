@@ -24,7 +24,8 @@ namespace qarn::realtime
         class [[nodiscard]] Scope
         {
         public:
-            explicit Scope (InFlightCounter& counterToHold) noexcept : counter (counterToHold)
+            explicit Scope (InFlightCounter& counterToHold) noexcept
+                : counter (counterToHold)
             {
                 counter.running.fetch_add (1, std::memory_order_seq_cst);
             }

@@ -24,7 +24,8 @@ namespace qarn::realtime
     public:
         static_assert (std::is_trivially_copyable_v<T>, "a copy must not allocate on the audio thread");
 
-        explicit TripleBuffer (const T& initial = T {}) noexcept : copies { initial, initial, initial } {}
+        explicit TripleBuffer (const T& initial = T {}) noexcept
+            : copies { initial, initial, initial } {}
 
         /** Writer thread; wait-free. Makes the value the newest one. */
         void publish (const T& value) noexcept
@@ -58,9 +59,9 @@ namespace qarn::realtime
         static constexpr int indexMask = 3;
 
         std::array<T, 3> copies;
-        int writeIndex = 2;                       // writer's own
-        int readIndex = 0;                        // reader's own
-        std::atomic<int> sharedIndex { 1 };       // the spare, plus the fresh bit
+        int writeIndex = 2;                   // writer's own
+        int readIndex = 0;                    // reader's own
+        std::atomic<int> sharedIndex { 1 };   // the spare, plus the fresh bit
         std::atomic<std::uint32_t> publishCount { 0 };
     };
 }

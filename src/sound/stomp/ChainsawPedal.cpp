@@ -6,88 +6,89 @@
 #include <algorithm>
 #include <cmath>
 
-namespace stomp::dsp {
-
-void ChainsawPedal::prepare (double newSampleRate)
+namespace stomp::dsp
 {
-    sampleRate = newSampleRate;
-    driveGain.prepare (sampleRate);
 
-    for (int c = 0; c < 2; ++c)
+    void ChainsawPedal::prepare (double newSampleRate)
     {
-        highPass[c].setCutoff (90.0, sampleRate);
-        clipLowPass[c].setCutoff (9000.0, sampleRate);
-        outputLowPass[c].setCutoff (9500.0, sampleRate);
-    }
+        sampleRate = newSampleRate;
+        driveGain.prepare (sampleRate);
 
-    designedTeeth = -1.0f;
-}
-
-void ChainsawPedal::reset()
-{
-    driveGain.reset();
-
-    for (int c = 0; c < 2; ++c)
-    {
-        highPass[c].reset();
-        clipLowPass[c].reset();
-        outputLowPass[c].reset();
-    }
-
-    for (auto& t : teeth)
-        t.resetState();
-
-    teethFirstBlock = true;
-    designedTeeth = -1.0f;
-}
-
-void ChainsawPedal::process (float* left, float* right, int numSamples, float drive, float character)
-{
-    drive = std::clamp (drive, 0.0f, 1.0f);
-    character = std::clamp (character, 0.0f, 1.0f);
-
-    driveGain.setTarget (dbToGain (20.0f + 36.0f * drive));
-
-    if (teethFirstBlock)
-    {
-        smoothedTeeth = character;
-        teethFirstBlock = false;
-    }
-    else
-    {
-        smoothedTeeth = blockSmooth (smoothedTeeth, character, numSamples, sampleRate);
-    }
-
-    const auto e = smoothedTeeth;
-    if (std::abs (e - designedTeeth) > 0.0001f)
-    {
-        designBiquad (teeth[0], BiquadType::peak, 95.0, 0.9, 13.0 * e, sampleRate);
-        designBiquad (teeth[1], BiquadType::peak, 420.0, 1.0, -7.0 * e, sampleRate);
-        designBiquad (teeth[2], BiquadType::peak, 1150.0, 1.3, 17.0 * e, sampleRate);
-        designBiquad (teeth[3], BiquadType::peak, 3100.0, 1.0, 9.0 * e, sampleRate);
-        outputScale = 0.42f / (2.2f * e + 1.0f);
-        designedTeeth = e;
-    }
-
-    const auto numChannels = right != nullptr ? 2 : 1;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto g = driveGain.next() * 0.25f;
-
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < 2; ++c)
         {
-            auto& sample = c == 0 ? left[i] : right[i];
-            const auto h = highPass[c].processHighPass (sample);
-            auto y = clipLowPass[c].process (hyperbolicTangent (h * g));
-            y = std::clamp (4.0f * y, -1.0f, 1.0f);
+            highPass[c].setCutoff (90.0, sampleRate);
+            clipLowPass[c].setCutoff (9000.0, sampleRate);
+            outputLowPass[c].setCutoff (9500.0, sampleRate);
+        }
 
-            for (auto& t : teeth)
-                y = c == 0 ? t.processLeft (y) : t.processRight (y);
+        designedTeeth = -1.0f;
+    }
 
-            sample = outputLowPass[c].process (y) * outputScale;
+    void ChainsawPedal::reset()
+    {
+        driveGain.reset();
+
+        for (int c = 0; c < 2; ++c)
+        {
+            highPass[c].reset();
+            clipLowPass[c].reset();
+            outputLowPass[c].reset();
+        }
+
+        for (auto& t : teeth)
+            t.resetState();
+
+        teethFirstBlock = true;
+        designedTeeth = -1.0f;
+    }
+
+    void ChainsawPedal::process (float* left, float* right, int numSamples, float drive, float character)
+    {
+        drive = std::clamp (drive, 0.0f, 1.0f);
+        character = std::clamp (character, 0.0f, 1.0f);
+
+        driveGain.setTarget (dbToGain (20.0f + 36.0f * drive));
+
+        if (teethFirstBlock)
+        {
+            smoothedTeeth = character;
+            teethFirstBlock = false;
+        }
+        else
+        {
+            smoothedTeeth = blockSmooth (smoothedTeeth, character, numSamples, sampleRate);
+        }
+
+        const auto e = smoothedTeeth;
+        if (std::abs (e - designedTeeth) > 0.0001f)
+        {
+            designBiquad (teeth[0], BiquadType::peak, 95.0, 0.9, 13.0 * e, sampleRate);
+            designBiquad (teeth[1], BiquadType::peak, 420.0, 1.0, -7.0 * e, sampleRate);
+            designBiquad (teeth[2], BiquadType::peak, 1150.0, 1.3, 17.0 * e, sampleRate);
+            designBiquad (teeth[3], BiquadType::peak, 3100.0, 1.0, 9.0 * e, sampleRate);
+            outputScale = 0.42f / (2.2f * e + 1.0f);
+            designedTeeth = e;
+        }
+
+        const auto numChannels = right != nullptr ? 2 : 1;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto g = driveGain.next() * 0.25f;
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto& sample = c == 0 ? left[i] : right[i];
+                const auto h = highPass[c].processHighPass (sample);
+                auto y = clipLowPass[c].process (hyperbolicTangent (h * g));
+                y = std::clamp (4.0f * y, -1.0f, 1.0f);
+
+                for (auto& t : teeth)
+                    y = c == 0 ? t.processLeft (y) : t.processRight (y);
+
+                sample = outputLowPass[c].process (y) * outputScale;
+            }
         }
     }
-}
 
-} // namespace stomp::dsp
+}   // namespace stomp::dsp

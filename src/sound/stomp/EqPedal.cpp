@@ -7,68 +7,73 @@
 #include <iterator>
 #include <cmath>
 
-namespace stomp::dsp {
-
-void EqPedal::prepare (double newSampleRate)
+namespace stomp::dsp
 {
-    sampleRate = newSampleRate;
-    std::fill (std::begin (designedDb), std::end (designedDb), 100.0f);
-}
 
-void EqPedal::reset()
-{
-    for (auto& s : sections)
-        s.resetState();
-
-    firstBlock = true;
-    std::fill (std::begin (designedDb), std::end (designedDb), 100.0f);
-}
-
-void EqPedal::setLevel (float levelDb)
-{
-    highGainDb = std::clamp (levelDb, -24.0f, 12.0f);
-}
-
-void EqPedal::process (float* left, float* right, int numSamples, float drive, float character)
-{
-    drive = std::clamp (drive, 0.0f, 1.0f);
-    character = std::clamp (character, 0.0f, 1.0f);
-
-    const float targets[numBands] { (2.0f * drive - 1.0f) * 12.0f, (2.0f * character - 1.0f) * 12.0f, highGainDb };
-
-    for (int b = 0; b < numBands; ++b)
-        smoothedDb[b] = firstBlock ? targets[b] : blockSmooth (smoothedDb[b], targets[b], numSamples, sampleRate);
-    firstBlock = false;
-
-    struct Design { BiquadType type; double frequency, q; };
-    static constexpr Design designs[numBands] {
-        { BiquadType::lowShelf, 120.0, 0.7071 },
-        { BiquadType::peak, 1000.0, 0.7 },
-        { BiquadType::highShelf, 5000.0, 0.7071 }
-    };
-
-    for (int b = 0; b < numBands; ++b)
+    void EqPedal::prepare (double newSampleRate)
     {
-        if (std::abs (smoothedDb[b] - designedDb[b]) > 0.001f)
+        sampleRate = newSampleRate;
+        std::fill (std::begin (designedDb), std::end (designedDb), 100.0f);
+    }
+
+    void EqPedal::reset()
+    {
+        for (auto& s : sections)
+            s.resetState();
+
+        firstBlock = true;
+        std::fill (std::begin (designedDb), std::end (designedDb), 100.0f);
+    }
+
+    void EqPedal::setLevel (float levelDb)
+    {
+        highGainDb = std::clamp (levelDb, -24.0f, 12.0f);
+    }
+
+    void EqPedal::process (float* left, float* right, int numSamples, float drive, float character)
+    {
+        drive = std::clamp (drive, 0.0f, 1.0f);
+        character = std::clamp (character, 0.0f, 1.0f);
+
+        const float targets[numBands] { (2.0f * drive - 1.0f) * 12.0f, (2.0f * character - 1.0f) * 12.0f, highGainDb };
+
+        for (int b = 0; b < numBands; ++b)
+            smoothedDb[b] = firstBlock ? targets[b] : blockSmooth (smoothedDb[b], targets[b], numSamples, sampleRate);
+        firstBlock = false;
+
+        struct Design
         {
-            designBiquad (sections[b], designs[b].type, designs[b].frequency, designs[b].q, smoothedDb[b], sampleRate);
-            designedDb[b] = smoothedDb[b];
+            BiquadType type;
+            double frequency, q;
+        };
+        static constexpr Design designs[numBands] {
+            { BiquadType::lowShelf, 120.0, 0.7071 },
+            { BiquadType::peak, 1000.0, 0.7 },
+            { BiquadType::highShelf, 5000.0, 0.7071 }
+        };
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            if (std::abs (smoothedDb[b] - designedDb[b]) > 0.001f)
+            {
+                designBiquad (sections[b], designs[b].type, designs[b].frequency, designs[b].q, smoothedDb[b], sampleRate);
+                designedDb[b] = smoothedDb[b];
+            }
         }
+
+        // On local copies: the compiler cannot tell that the stores to the samples leave the members alone.
+        Biquad bands[] = { sections[low], sections[mid], sections[high] };
+        float* const channels[] = { left, right };
+        const auto numChannels = right != nullptr ? 2 : 1;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* y = channels[c];
+            for (int i = 0; i < numSamples; ++i)
+                y[i] = bands[high].process (c, bands[mid].process (c, bands[low].process (c, y[i])));
+        }
+
+        std::copy (std::begin (bands), std::end (bands), std::begin (sections));
     }
 
-    // On local copies: the compiler cannot tell that the stores to the samples leave the members alone.
-    Biquad bands[] = { sections[low], sections[mid], sections[high] };
-    float* const channels[] = { left, right };
-    const auto numChannels = right != nullptr ? 2 : 1;
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* y = channels[c];
-        for (int i = 0; i < numSamples; ++i)
-            y[i] = bands[high].process (c, bands[mid].process (c, bands[low].process (c, y[i])));
-    }
-
-    std::copy (std::begin (bands), std::end (bands), std::begin (sections));
-}
-
-} // namespace stomp::dsp
+}   // namespace stomp::dsp

@@ -4,27 +4,34 @@
 #include "sound/stomp/Biquad.h"
 #include "sound/stomp/Pedal.h"
 
-namespace stomp::dsp {
-
-/** A low shelf at 120 Hz and a mid peak at 1 kHz (each +-12 dB, flat at the knob's middle) and a
-    high shelf at 5 kHz set in dB by setLevel (-24 to +12). The high gain survives reset(); each band
-    is redesigned only when its per-block smoothed gain moves by more than 0.001 dB. */
-class EqPedal final : public Pedal
+namespace stomp::dsp
 {
-public:
-    void prepare (double newSampleRate) override;
-    void reset() override;
-    void process (float* left, float* right, int numSamples, float drive, float character) override;
-    void setLevel (float levelDb) override;
 
-private:
-    enum Band { low, mid, high, numBands };
+    /** A low shelf at 120 Hz and a mid peak at 1 kHz (each +-12 dB, flat at the knob's middle) and a
+        high shelf at 5 kHz set in dB by setLevel (-24 to +12). The high gain survives reset(); each band
+        is redesigned only when its per-block smoothed gain moves by more than 0.001 dB. */
+    class EqPedal final : public Pedal
+    {
+    public:
+        void prepare (double newSampleRate) override;
+        void reset() override;
+        void process (float* left, float* right, int numSamples, float drive, float character) override;
+        void setLevel (float levelDb) override;
 
-    Biquad sections[numBands];
-    float highGainDb = 0.0f;
-    float designedDb[numBands] { 100.0f, 100.0f, 100.0f };
-    float smoothedDb[numBands] {};
-    bool firstBlock = true;
-};
+    private:
+        enum Band
+        {
+            low,
+            mid,
+            high,
+            numBands
+        };
 
-} // namespace stomp::dsp
+        Biquad sections[numBands];
+        float highGainDb = 0.0f;
+        float designedDb[numBands] { 100.0f, 100.0f, 100.0f };
+        float smoothedDb[numBands] {};
+        bool firstBlock = true;
+    };
+
+}   // namespace stomp::dsp

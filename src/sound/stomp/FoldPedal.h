@@ -5,30 +5,31 @@
 #include "sound/stomp/ParamSmoother.h"
 #include "sound/stomp/Pedal.h"
 
-namespace stomp::dsp {
-
-/** The input, driven by 0 to 30 dB, is shaped into sin(pi/2 x) and folded again with sin(pi y)
-    until the fold count (1 + 5 x character) is reached; a fractional count blends in one partial
-    fold. A 15 Hz high-pass takes out the offset the folds leave, and the level is halved. */
-class FoldPedal final : public Pedal
+namespace stomp::dsp
 {
-public:
-    void prepare (double newSampleRate) override;
-    void reset() override;
-    void process (float* left, float* right, int numSamples, float drive, float character) override;
 
-private:
-    static constexpr int chunkSize = 64;
+    /** The input, driven by 0 to 30 dB, is shaped into sin(pi/2 x) and folded again with sin(pi y)
+        until the fold count (1 + 5 x character) is reached; a fractional count blends in one partial
+        fold. A 15 Hz high-pass takes out the offset the folds leave, and the level is halved. */
+    class FoldPedal final : public Pedal
+    {
+    public:
+        void prepare (double newSampleRate) override;
+        void reset() override;
+        void process (float* left, float* right, int numSamples, float drive, float character) override;
 
-    void processChunk (float* left, float* right, int n) noexcept;
+    private:
+        static constexpr int chunkSize = 64;
 
-    ParamSmoother driveGain, folds;
-    OnePole dcLowPass[2];
+        void processChunk (float* left, float* right, int n) noexcept;
 
-    // The glides of the chunk in hand: half the drive gain, whole folds and the partial fold.
-    float chunkDrive[chunkSize] {};
-    int chunkWhole[chunkSize] {};
-    float chunkPartial[chunkSize] {};
-};
+        ParamSmoother driveGain, folds;
+        OnePole dcLowPass[2];
 
-} // namespace stomp::dsp
+        // The glides of the chunk in hand: half the drive gain, whole folds and the partial fold.
+        float chunkDrive[chunkSize] {};
+        int chunkWhole[chunkSize] {};
+        float chunkPartial[chunkSize] {};
+    };
+
+}   // namespace stomp::dsp

@@ -4,54 +4,55 @@
 #include <algorithm>
 #include <cmath>
 
-namespace stomp::dsp {
-
-/** Zero-delay-feedback one-pole: process() gives the low-pass output, and x - process(x) the
-    high-pass. Stable for any cutoff up to 0.49 x the rate, where setCutoff() clamps it. */
-class OnePole
+namespace stomp::dsp
 {
-public:
-    /** Cutoff in Hz, clamped to 1 .. 0.49 x rate. Costs one tangent. */
-    void setCutoff (double frequency, double sampleRate) noexcept
+
+    /** Zero-delay-feedback one-pole: process() gives the low-pass output, and x - process(x) the
+        high-pass. Stable for any cutoff up to 0.49 x the rate, where setCutoff() clamps it. */
+    class OnePole
     {
-        g = coefficientFor (frequency, sampleRate);
-    }
+    public:
+        /** Cutoff in Hz, clamped to 1 .. 0.49 x rate. Costs one tangent. */
+        void setCutoff (double frequency, double sampleRate) noexcept
+        {
+            g = coefficientFor (frequency, sampleRate);
+        }
 
-    /** The coefficient for a cutoff, so that filters sharing one cutoff pay for one tangent. */
-    [[nodiscard]] static float coefficientFor (double frequency, double sampleRate) noexcept
-    {
-        const auto f = std::clamp (frequency, 1.0, 0.49 * sampleRate);
-        const auto t = std::tan (3.14159265358979323846 * f / sampleRate);
-        return static_cast<float> (t / (1.0 + t));
-    }
+        /** The coefficient for a cutoff, so that filters sharing one cutoff pay for one tangent. */
+        [[nodiscard]] static float coefficientFor (double frequency, double sampleRate) noexcept
+        {
+            const auto f = std::clamp (frequency, 1.0, 0.49 * sampleRate);
+            const auto t = std::tan (3.14159265358979323846 * f / sampleRate);
+            return static_cast<float> (t / (1.0 + t));
+        }
 
-    /** The same in float, for cutoffs that move every sample (one float tangent). */
-    [[nodiscard]] static float coefficientInFloat (float frequency, float sampleRate) noexcept
-    {
-        const auto f = std::clamp (frequency, 1.0f, 0.49f * sampleRate);
-        const auto t = std::tan (3.14159265358979323846f * f / sampleRate);
-        return t / (1.0f + t);
-    }
+        /** The same in float, for cutoffs that move every sample (one float tangent). */
+        [[nodiscard]] static float coefficientInFloat (float frequency, float sampleRate) noexcept
+        {
+            const auto f = std::clamp (frequency, 1.0f, 0.49f * sampleRate);
+            const auto t = std::tan (3.14159265358979323846f * f / sampleRate);
+            return t / (1.0f + t);
+        }
 
-    void setCoefficient (float newG) noexcept { g = newG; }
+        void setCoefficient (float newG) noexcept { g = newG; }
 
-    /** Audio thread. One sample through the low-pass. */
-    float process (float x) noexcept
-    {
-        const auto v = (x - state) * g;
-        const auto lp = v + state;
-        state = lp + v;
-        return lp;
-    }
+        /** Audio thread. One sample through the low-pass. */
+        float process (float x) noexcept
+        {
+            const auto v = (x - state) * g;
+            const auto lp = v + state;
+            state = lp + v;
+            return lp;
+        }
 
-    /** Audio thread. One sample through the high-pass (the input less the low-pass). */
-    float processHighPass (float x) noexcept { return x - process (x); }
+        /** Audio thread. One sample through the high-pass (the input less the low-pass). */
+        float processHighPass (float x) noexcept { return x - process (x); }
 
-    void reset() noexcept { state = 0.0f; }
+        void reset() noexcept { state = 0.0f; }
 
-private:
-    float state = 0.0f;
-    float g = 0.0f;
-};
+    private:
+        float state = 0.0f;
+        float g = 0.0f;
+    };
 
-} // namespace stomp::dsp
+}   // namespace stomp::dsp

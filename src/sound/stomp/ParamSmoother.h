@@ -3,45 +3,46 @@
 
 #include "sound/DspMath.h"
 
-namespace stomp::dsp {
-
-/** Glides towards its target by a fixed share per sample. After construction or reset() the first
-    target is taken at once, so a pedal that starts up does not sweep in from zero. */
-class ParamSmoother
+namespace stomp::dsp
 {
-public:
-    /** Sets the coefficient for a 5 ms time constant at this rate (Hz). */
-    void prepare (double sampleRate) noexcept
-    {
-        coeff = static_cast<float> (qarn::audio::onePoleFromTime (0.005, sampleRate));
-    }
 
-    void reset() noexcept { snap = true; }
-
-    void setTarget (float newTarget) noexcept
+    /** Glides towards its target by a fixed share per sample. After construction or reset() the first
+        target is taken at once, so a pedal that starts up does not sweep in from zero. */
+    class ParamSmoother
     {
-        if (snap)
+    public:
+        /** Sets the coefficient for a 5 ms time constant at this rate (Hz). */
+        void prepare (double sampleRate) noexcept
         {
-            current = newTarget;
-            snap = false;
+            coeff = static_cast<float> (qarn::audio::onePoleFromTime (0.005, sampleRate));
         }
-        target = newTarget;
-    }
 
-    /** Audio thread. Advances one sample and returns the new value. */
-    float next() noexcept
-    {
-        current += (target - current) * coeff;
-        return current;
-    }
+        void reset() noexcept { snap = true; }
 
-    [[nodiscard]] float value() const noexcept { return current; }
+        void setTarget (float newTarget) noexcept
+        {
+            if (snap)
+            {
+                current = newTarget;
+                snap = false;
+            }
+            target = newTarget;
+        }
 
-private:
-    float current = 0.0f;
-    float coeff = 1.0f;
-    bool snap = true;
-    float target = 0.0f;
-};
+        /** Audio thread. Advances one sample and returns the new value. */
+        float next() noexcept
+        {
+            current += (target - current) * coeff;
+            return current;
+        }
 
-} // namespace stomp::dsp
+        [[nodiscard]] float value() const noexcept { return current; }
+
+    private:
+        float current = 0.0f;
+        float coeff = 1.0f;
+        bool snap = true;
+        float target = 0.0f;
+    };
+
+}   // namespace stomp::dsp

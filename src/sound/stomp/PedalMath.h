@@ -8,139 +8,139 @@
 #include <limits>
 #include <type_traits>
 
-#if defined (__SSE__)
- #include <xmmintrin.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
 #endif
 
-namespace stomp::dsp {
-
-constexpr float pi = 3.14159265358979323846f;
-
-/** dB to linear gain; -96 dB and below is exactly silence. */
-[[nodiscard]] inline float dbToGain (float db) noexcept
+namespace stomp::dsp
 {
-    return db <= -96.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-}
 
-/** Antiderivative of clamping to +-1, for the anti-aliased hard clipper. */
-[[nodiscard]] inline double hardClipIntegral (double u) noexcept
-{
-    const auto a = std::abs (u);
-    return a <= 1.0 ? u * u * 0.5 : a - 0.5;
-}
+    constexpr float pi = 3.14159265358979323846f;
 
-/** Output compensation of a saturating stage: up to maxDb as the drive gain g rises through
-    rangeDb, following a square-root curve so that the first dB of drive are compensated most. */
-[[nodiscard]] inline float makeupGain (float g, float rangeDb, float maxDb) noexcept
-{
-    const auto r = std::clamp (20.0f * std::log10 (std::max (1.0f, g)) / rangeDb, 0.0f, 1.0f);
-    return std::pow (10.0f, std::sqrt (r) * maxDb / 20.0f);
-}
+    /** dB to linear gain; -96 dB and below is exactly silence. */
+    [[nodiscard]] inline float dbToGain (float db) noexcept
+    {
+        return db <= -96.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+    }
 
-/** The 5 ms smoothing of a per-block value, applied once for a block of n samples. */
-[[nodiscard]] inline float blockSmooth (float current, float target, int n, double rate) noexcept
-{
-    const auto amount = 1.0 - std::exp (-static_cast<double> (n) / (rate * 0.005));
-    return current + (target - current) * static_cast<float> (amount);
-}
+    /** Antiderivative of clamping to +-1, for the anti-aliased hard clipper. */
+    [[nodiscard]] inline double hardClipIntegral (double u) noexcept
+    {
+        const auto a = std::abs (u);
+        return a <= 1.0 ? u * u * 0.5 : a - 0.5;
+    }
 
-/** x held to +-limit; NaN passes through. */
-[[nodiscard]] inline float holdWithin (float x, float limit) noexcept
-{
-    return std::min (std::max (x, -limit), limit);
-}
+    /** Output compensation of a saturating stage: up to maxDb as the drive gain g rises through
+        rangeDb, following a square-root curve so that the first dB of drive are compensated most. */
+    [[nodiscard]] inline float makeupGain (float g, float rangeDb, float maxDb) noexcept
+    {
+        const auto r = std::clamp (20.0f * std::log10 (std::max (1.0f, g)) / rangeDb, 0.0f, 1.0f);
+        return std::pow (10.0f, std::sqrt (r) * maxDb / 20.0f);
+    }
 
-/** The same on every lane of a vector of floats, with the same result as the float form. */
-template <typename Lanes>
-[[nodiscard]] inline Lanes holdWithin (Lanes x, float limit) noexcept
-{
-#if defined (__SSE__)
-    // maxps (a, b) is a > b ? a : b and minps (a, b) is a < b ? a : b, NaN in b included: the
-    // choices below in one step each, where the compiler otherwise builds them from a comparison
-    // and three logic steps on the amp's feedback.
-    if constexpr (std::is_same_v<Lanes, qarn::audio::Float4>)
-        return (Lanes) _mm_min_ps (_mm_set1_ps (limit), _mm_max_ps (_mm_set1_ps (-limit), (__m128) x));
+    /** The 5 ms smoothing of a per-block value, applied once for a block of n samples. */
+    [[nodiscard]] inline float blockSmooth (float current, float target, int n, double rate) noexcept
+    {
+        const auto amount = 1.0 - std::exp (-static_cast<double> (n) / (rate * 0.005));
+        return current + (target - current) * static_cast<float> (amount);
+    }
+
+    /** x held to +-limit; NaN passes through. */
+    [[nodiscard]] inline float holdWithin (float x, float limit) noexcept
+    {
+        return std::min (std::max (x, -limit), limit);
+    }
+
+    /** The same on every lane of a vector of floats, with the same result as the float form. */
+    template <typename Lanes>
+    [[nodiscard]] inline Lanes holdWithin (Lanes x, float limit) noexcept
+    {
+#if defined(__SSE__)
+        // maxps (a, b) is a > b ? a : b and minps (a, b) is a < b ? a : b, NaN in b included: the
+        // choices below in one step each, where the compiler otherwise builds them from a comparison
+        // and three logic steps on the amp's feedback.
+        if constexpr (std::is_same_v<Lanes, qarn::audio::Float4>)
+            return (Lanes) _mm_min_ps (_mm_set1_ps (limit), _mm_max_ps (_mm_set1_ps (-limit), (__m128) x));
 #endif
-    const Lanes low = x < -limit ? -limit : x;   // std::max (x, -limit)
-    return limit < low ? limit : low;           // std::min (low, limit)
-}
+        const Lanes low = x < -limit ? -limit : x;   // std::max (x, -limit)
+        return limit < low ? limit : low;            // std::min (low, limit)
+    }
 
-/** tanh to float precision (within 4e-7 of the true value) as a 13/6 minimax rational: no library
-    call and no branch, so the saturating pedals, which call it once or more per sample and channel,
-    stay cheap. Beyond +-7.9 the result is +-1 in float anyway; NaN stays NaN. Value is a float or
-    a vector of floats (qarn::audio::Float4): every lane then gets the float's result bit for bit. */
-template <typename Value>
-[[nodiscard]] inline Value hyperbolicTangentOf (Value x) noexcept
-{
-    const Value v = holdWithin (x, 7.90531110763549805f);
-    const Value v2 = v * v;
+    /** tanh to float precision (within 4e-7 of the true value) as a 13/6 minimax rational: no library
+        call and no branch, so the saturating pedals, which call it once or more per sample and channel,
+        stay cheap. Beyond +-7.9 the result is +-1 in float anyway; NaN stays NaN. Value is a float or
+        a vector of floats (qarn::audio::Float4): every lane then gets the float's result bit for bit. */
+    template <typename Value>
+    [[nodiscard]] inline Value hyperbolicTangentOf (Value x) noexcept
+    {
+        const Value v = holdWithin (x, 7.90531110763549805f);
+        const Value v2 = v * v;
 
-    Value p = v2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
-    p = p * v2 - 8.60467152213735e-11f;
-    p = p * v2 + 5.12229709037114e-08f;
-    p = p * v2 + 1.48572235717979e-05f;
-    p = p * v2 + 6.37261928875436e-04f;
-    p = p * v2 + 4.89352455891786e-03f;
+        Value p = v2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+        p = p * v2 - 8.60467152213735e-11f;
+        p = p * v2 + 5.12229709037114e-08f;
+        p = p * v2 + 1.48572235717979e-05f;
+        p = p * v2 + 6.37261928875436e-04f;
+        p = p * v2 + 4.89352455891786e-03f;
 
-    Value q = v2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
-    q = q * v2 + 2.26843463243900e-03f;
-    q = q * v2 + 4.89352518554385e-03f;
+        Value q = v2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+        q = q * v2 + 2.26843463243900e-03f;
+        q = q * v2 + 4.89352518554385e-03f;
 
-    return v * p / q;
-}
+        return v * p / q;
+    }
 
-[[nodiscard]] inline float hyperbolicTangent (float x) noexcept
-{
-    return hyperbolicTangentOf (x);
-}
+    [[nodiscard]] inline float hyperbolicTangent (float x) noexcept
+    {
+        return hyperbolicTangentOf (x);
+    }
 
-/** sin(pi u) for any float u, to float precision (within 3e-7): the argument is reduced to the
-    nearest half period and a Taylor series to the 13th power covers +-pi/2 (the first term left
-    out is below 1e-9). The folder calls it up to seven times per sample and channel, so the
-    reduction stays in integer arithmetic rather than calling into libm. */
-[[nodiscard]] float sinPiOfLarge (float u) noexcept;
+    /** sin(pi u) for any float u, to float precision (within 3e-7): the argument is reduced to the
+        nearest half period and a Taylor series to the 13th power covers +-pi/2 (the first term left
+        out is below 1e-9). The folder calls it up to seven times per sample and channel, so the
+        reduction stays in integer arithmetic rather than calling into libm. */
+    [[nodiscard]] float sinPiOfLarge (float u) noexcept;
 
-/** The largest magnitude sinPiNear() takes: 2^22, where a float's fraction has run out. */
-inline constexpr float sinPiNearLimit = 4194304.0f;
+    /** The largest magnitude sinPiNear() takes: 2^22, where a float's fraction has run out. */
+    inline constexpr float sinPiNearLimit = 4194304.0f;
 
-/** sin(pi u) for |u| below sinPiNearLimit; anything else (NaN included) is undefined. It takes no
-    branch, so a loop of them runs on several samples at once. */
-[[nodiscard]] inline float sinPiNear (float u) noexcept
-{
-    const auto k = static_cast<int> (u + std::copysign (0.5f, u));      // the nearest whole number
-    const auto r = (u - static_cast<float> (k)) * pi;                   // -pi/2 .. pi/2
-    const auto r2 = r * r;
+    /** sin(pi u) for |u| below sinPiNearLimit; anything else (NaN included) is undefined. It takes no
+        branch, so a loop of them runs on several samples at once. */
+    [[nodiscard]] inline float sinPiNear (float u) noexcept
+    {
+        const auto k = static_cast<int> (u + std::copysign (0.5f, u));   // the nearest whole number
+        const auto r = (u - static_cast<float> (k)) * pi;                // -pi/2 .. pi/2
+        const auto r2 = r * r;
 
-    auto p = 1.0f / 6227020800.0f;              // 1/13!
-    p = p * r2 - 1.0f / 39916800.0f;
-    p = p * r2 + 1.0f / 362880.0f;
-    p = p * r2 - 1.0f / 5040.0f;
-    p = p * r2 + 1.0f / 120.0f;
-    p = p * r2 - 1.0f / 6.0f;
-    p = p * r2 + 1.0f;
+        auto p = 1.0f / 6227020800.0f;   // 1/13!
+        p = p * r2 - 1.0f / 39916800.0f;
+        p = p * r2 + 1.0f / 362880.0f;
+        p = p * r2 - 1.0f / 5040.0f;
+        p = p * r2 + 1.0f / 120.0f;
+        p = p * r2 - 1.0f / 6.0f;
+        p = p * r2 + 1.0f;
 
-    // Odd half periods change the sign. A product with +-1 is exact, and unlike a choice between
-    // r p and -r p it leaves the processor nothing to guess about a signal's next sample.
-    return r * p * static_cast<float> (1 - 2 * (k & 1));
-}
+        // Odd half periods change the sign. A product with +-1 is exact, and unlike a choice between
+        // r p and -r p it leaves the processor nothing to guess about a signal's next sample.
+        return r * p * static_cast<float> (1 - 2 * (k & 1));
+    }
 
-[[nodiscard]] inline float sinPi (float u) noexcept
-{
-    if (! (std::abs (u) < sinPiNearLimit))   // 2^22 and beyond, infinities and NaN: too rare to matter
-        return sinPiOfLarge (u);
-    return sinPiNear (u);
-}
+    [[nodiscard]] inline float sinPi (float u) noexcept
+    {
+        if (! (std::abs (u) < sinPiNearLimit))   // 2^22 and beyond, infinities and NaN: too rare to matter
+            return sinPiOfLarge (u);
+        return sinPiNear (u);
+    }
 
-/** Equal within one float epsilon of the larger magnitude (or within the smallest normal float);
-    values that are not finite are equal only when identical. */
-[[nodiscard]] inline bool approximatelyEqual (float a, float b) noexcept
-{
-    if (! (std::isfinite (a) && std::isfinite (b)))
-        return a == b;
+    /** Equal within one float epsilon of the larger magnitude (or within the smallest normal float);
+        values that are not finite are equal only when identical. */
+    [[nodiscard]] inline bool approximatelyEqual (float a, float b) noexcept
+    {
+        if (! (std::isfinite (a) && std::isfinite (b)))
+            return a == b;
 
-    const auto diff = std::abs (a - b);
-    return diff <= std::numeric_limits<float>::min()
-        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
+        const auto diff = std::abs (a - b);
+        return diff <= std::numeric_limits<float>::min() || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+    }
 
-} // namespace stomp::dsp
+}   // namespace stomp::dsp

@@ -14,158 +14,162 @@
 #include <cstdint>
 #include <vector>
 
-namespace qarn::audio { class PreviewVoice; }
-
-namespace stomp {
-
-/** Where the board's slots run and what that costs in delay. */
-struct RigRouting
+namespace qarn::audio
 {
-    bool on = false;                  // "stompOn"
-    std::int32_t split = 0;           // slots before the filter, 0..6
-    std::int32_t oversampling = 2;    // 0..3 = 1x, 2x, 4x, 8x
-    std::int32_t latencySamples = 0;
+    class PreviewVoice;
+}
 
-    /** Two routings that run the same way (the latency follows from these three). */
-    [[nodiscard]] bool runsLike (const RigRouting& other) const noexcept
-    {
-        return on == other.on && split == other.split && oversampling == other.oversampling;
-    }
-
-    [[nodiscard]] bool operator== (const RigRouting& other) const noexcept
-    {
-        return runsLike (other) && latencySamples == other.latencySamples;
-    }
-    [[nodiscard]] bool operator!= (const RigRouting& other) const noexcept { return ! (*this == other); }
-};
-
-/** The pedal board. The first split slots run inside the voice, between its oscillator and its
-    filter (as the voice's pre-filter insert); the others run on the voice's output. Each side is
-    one RigEngine, fed the mono signal on its one-channel path. With both sides in use the
-    signal passes both chains in series, so the board's latency is twice one chain's.
-
-    A change of routing (on, split, oversampling) fades the whole output out over 5 ms, switches
-    at the first block that starts silent (chains restarted, the voice's waiting note events
-    applied) and fades back in over 5 ms. The kick goes through a delay of the board's latency, so
-    it stays on the beat the board delays the voice to.
-
-    Threads: construction, prepare() and reset() on the message thread while the audio callback
-    does not run. update(), the chain calls, applyFade() and delayToLatency() on the audio thread,
-    where nothing allocates, locks or waits. The Host operations and currentLatency() on the
-    message thread; meters and latency cross in atomics. */
-class Rig final : public Host,
-                  public qarn::audio::PreFilterInsert
+namespace stomp
 {
-public:
-    /** Looks the 40 parameters up in the tree; an id the tree lacks reads as 0 and takes no
-        writes. The tree must outlive the rig. */
-    explicit Rig (juce::AudioProcessorValueTreeState& parameterTree);
-    ~Rig() override;
 
-    Rig (const Rig&) = delete;
-    Rig& operator= (const Rig&) = delete;
+    /** Where the board's slots run and what that costs in delay. */
+    struct RigRouting
+    {
+        bool on = false;                 // "stompOn"
+        std::int32_t split = 0;          // slots before the filter, 0..6
+        std::int32_t oversampling = 2;   // 0..3 = 1x, 2x, 4x, 8x
+        std::int32_t latencySamples = 0;
 
-    //==============================================================================
-    /** Appends the 40 board parameters, in table order. Message thread, before the tree exists. */
-    static void createParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout);
+        /** Two routings that run the same way (the latency follows from these three). */
+        [[nodiscard]] bool runsLike (const RigRouting& other) const noexcept
+        {
+            return on == other.on && split == other.split && oversampling == other.oversampling;
+        }
 
-    /** A row's value as text: "50 %", "+3.0 dB", a pedal name, "Off" or "120 Hz", "Off" or
-        "-40.0 dB", "slots 1-3". Any thread but the audio thread (pedal names allocate). */
-    [[nodiscard]] static juce::String formatValue (int row, float value);
+        [[nodiscard]] bool operator== (const RigRouting& other) const noexcept
+        {
+            return runsLike (other) && latencySamples == other.latencySamples;
+        }
+        [[nodiscard]] bool operator!= (const RigRouting& other) const noexcept { return ! (*this == other); }
+    };
 
-    /** Typed text back to a row's value; the parameter limits it to its range. Percent rows take
-        whole percent, pedal rows a pedal's name, the Hz and gate rows "off" in any case. */
-    [[nodiscard]] static float parseValue (int row, const juce::String& text);
+    /** The pedal board. The first split slots run inside the voice, between its oscillator and its
+        filter (as the voice's pre-filter insert); the others run on the voice's output. Each side is
+        one RigEngine, fed the mono signal on its one-channel path. With both sides in use the
+        signal passes both chains in series, so the board's latency is twice one chain's.
 
-    //==============================================================================
-    /** The routing the parameters ask for (latencySamples 0). Any thread; lock-free. */
-    [[nodiscard]] RigRouting readRouting() const noexcept;
+        A change of routing (on, split, oversampling) fades the whole output out over 5 ms, switches
+        at the first block that starts silent (chains restarted, the voice's waiting note events
+        applied) and fades back in over 5 ms. The kick goes through a delay of the board's latency, so
+        it stays on the beat the board delays the voice to.
 
-    /** Samples of delay for a routing: 0 when off, one chain's for split 0 or 6, two chains'
-        for splits 1-5. Any thread. */
-    [[nodiscard]] int latencyFor (const RigRouting& routing) const noexcept;
+        Threads: construction, prepare() and reset() on the message thread while the audio callback
+        does not run. update(), the chain calls, applyFade() and delayToLatency() on the audio thread,
+        where nothing allocates, locks or waits. The Host operations and currentLatency() on the
+        message thread; meters and latency cross in atomics. */
+    class Rig final : public Host,
+                      public qarn::audio::PreFilterInsert
+    {
+    public:
+        /** Looks the 40 parameters up in the tree; an id the tree lacks reads as 0 and takes no
+            writes. The tree must outlive the rig. */
+        explicit Rig (juce::AudioProcessorValueTreeState& parameterTree);
+        ~Rig() override;
 
-    /** The latency the parameters ask for now; the processor reports it to the host. */
-    [[nodiscard]] int currentLatency() const noexcept { return latencyFor (readRouting()); }
+        Rig (const Rig&) = delete;
+        Rig& operator= (const Rig&) = delete;
 
-    /** The latency of the routing in force, as the audio thread last switched it. Any thread. */
-    [[nodiscard]] int publishedLatencySamples() const noexcept { return publishedLatency.load(); }
+        //==============================================================================
+        /** Appends the 40 board parameters, in table order. Message thread, before the tree exists. */
+        static void createParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout);
 
-    //==============================================================================
-    /** Audio stopped. Takes the parameters' routing at once, at full gain (a fade that was
-        running is dropped), and sizes the chains and the kick's delay. The block size is not
-        needed: the chains work in pieces of 32. */
-    void prepare (double sampleRate, int blockSize);
+        /** A row's value as text: "50 %", "+3.0 dB", a pedal name, "Off" or "120 Hz", "Off" or
+            "-40.0 dB", "slots 1-3". Any thread but the audio thread (pedal names allocate). */
+        [[nodiscard]] static juce::String formatValue (int row, float value);
 
-    /** Audio stopped. Clears both chains and the kick's delay. */
-    void reset() noexcept;
+        /** Typed text back to a row's value; the parameter limits it to its range. Percent rows take
+            whole percent, pedal rows a pedal's name, the Hz and gate rows "off" in any case. */
+        [[nodiscard]] static float parseValue (int row, const juce::String& text);
 
-    /** Audio thread, every block before the voice renders: routing changes and their fades, the
-        chains' settings, the voice's insert. */
-    void update (qarn::audio::PreviewVoice& voice) noexcept;
+        //==============================================================================
+        /** The routing the parameters ask for (latencySamples 0). Any thread; lock-free. */
+        [[nodiscard]] RigRouting readRouting() const noexcept;
 
-    /** Audio thread. The slots after the filter on the voice's output (channel 0), when the
-        board is on and not every slot runs before the filter. */
-    void processAfterFilter (float* buffer, int n) noexcept;
+        /** Samples of delay for a routing: 0 when off, one chain's for split 0 or 6, two chains'
+            for splits 1-5. Any thread. */
+        [[nodiscard]] int latencyFor (const RigRouting& routing) const noexcept;
 
-    /** Audio thread, on the final output: the routing fade. right may be null. */
-    void applyFade (float* left, float* right, int n) noexcept;
+        /** The latency the parameters ask for now; the processor reports it to the host. */
+        [[nodiscard]] int currentLatency() const noexcept { return latencyFor (readRouting()); }
 
-    /** Audio thread. Delays a signal by the board's latency (the kick). */
-    void delayToLatency (float* buffer, int n) noexcept;
+        /** The latency of the routing in force, as the audio thread last switched it. Any thread. */
+        [[nodiscard]] int publishedLatencySamples() const noexcept { return publishedLatency.load(); }
 
-    //==============================================================================
-    // qarn::audio::PreFilterInsert, called by the voice on the audio thread.
-    [[nodiscard]] int latencySamples() const noexcept override;
-    void process (float* buffer, int n) noexcept override;
+        //==============================================================================
+        /** Audio stopped. Takes the parameters' routing at once, at full gain (a fade that was
+            running is dropped), and sizes the chains and the kick's delay. The block size is not
+            needed: the chains work in pieces of 32. */
+        void prepare (double sampleRate, int blockSize);
 
-    //==============================================================================
-    // Host, on the message thread.
-    [[nodiscard]] juce::AudioProcessorValueTreeState& valueTreeState() noexcept override { return tree; }
-    [[nodiscard]] juce::RangedAudioParameter* parameter (int index) const noexcept override;
-    [[nodiscard]] float getValue (int index) const noexcept override;
-    void setValue (int index, float value) override;
-    [[nodiscard]] int slotType (int slot) const noexcept override;
-    void setSlotType (int slot, int type) override;
-    void swapSlots (int a, int b) override;
-    void moveSlot (int from, int to) override;
-    [[nodiscard]] float takeInputPeakDb() noexcept override;
-    [[nodiscard]] float takeOutputPeakDb() noexcept override;
-    [[nodiscard]] bool limiterActive() const noexcept override { return limiterWasActive.load(); }
-    [[nodiscard]] double latencyMs() const noexcept override;
+        /** Audio stopped. Clears both chains and the kick's delay. */
+        void reset() noexcept;
 
-    /** The settings the chains run with in this block: before and after the filter. */
-    [[nodiscard]] const RigSettings& beforeFilterSettings() const noexcept { return beforeSettings; }
-    [[nodiscard]] const RigSettings& afterFilterSettings() const noexcept { return afterSettings; }
-    /** The routing in force on the audio thread. */
-    [[nodiscard]] const RigRouting& currentRouting() const noexcept { return routing; }
+        /** Audio thread, every block before the voice renders: routing changes and their fades, the
+            chains' settings, the voice's insert. */
+        void update (qarn::audio::PreviewVoice& voice) noexcept;
 
-private:
-    [[nodiscard]] float raw (int row) const noexcept;
-    [[nodiscard]] int rawRounded (int row) const noexcept;
-    void applySlotSettings() noexcept;
-    void switchTo (RigRouting next, qarn::audio::PreviewVoice& voice) noexcept;
-    void processChain (RigEngine& engine, const RigSettings& settings, float* buffer, int n,
-                       bool trackInput, bool trackOutput) noexcept;
+        /** Audio thread. The slots after the filter on the voice's output (channel 0), when the
+            board is on and not every slot runs before the filter. */
+        void processAfterFilter (float* buffer, int n) noexcept;
 
-    juce::AudioProcessorValueTreeState& tree;
-    std::array<juce::RangedAudioParameter*, boardRow::count> parameters {};
-    std::array<std::atomic<float>*, boardRow::count> rawValues {};
+        /** Audio thread, on the final output: the routing fade. right may be null. */
+        void applyFade (float* left, float* right, int n) noexcept;
 
-    RigEngine beforeFilter, afterFilter;
-    RigSettings beforeSettings, afterSettings;
-    RigRouting routing;
+        /** Audio thread. Delays a signal by the board's latency (the kick). */
+        void delayToLatency (float* buffer, int n) noexcept;
 
-    double sampleRate = 0.0;   // 0 until prepare()
-    float fadeGain = 1.0f, fadeStep = 0.0f;
-    bool fadingOut = false;
+        //==============================================================================
+        // qarn::audio::PreFilterInsert, called by the voice on the audio thread.
+        [[nodiscard]] int latencySamples() const noexcept override;
+        void process (float* buffer, int n) noexcept override;
 
-    std::vector<float> latencyLine;   // the kick's delay, sized by prepare()
-    int latencyWrite = 0;
+        //==============================================================================
+        // Host, on the message thread.
+        [[nodiscard]] juce::AudioProcessorValueTreeState& valueTreeState() noexcept override { return tree; }
+        [[nodiscard]] juce::RangedAudioParameter* parameter (int index) const noexcept override;
+        [[nodiscard]] float getValue (int index) const noexcept override;
+        void setValue (int index, float value) override;
+        [[nodiscard]] int slotType (int slot) const noexcept override;
+        void setSlotType (int slot, int type) override;
+        void swapSlots (int a, int b) override;
+        void moveSlot (int from, int to) override;
+        [[nodiscard]] float takeInputPeakDb() noexcept override;
+        [[nodiscard]] float takeOutputPeakDb() noexcept override;
+        [[nodiscard]] bool limiterActive() const noexcept override { return limiterWasActive.load(); }
+        [[nodiscard]] double latencyMs() const noexcept override;
 
-    std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };   // linear, since the panel last took them
-    std::atomic<bool> limiterWasActive { false };
-    std::atomic<int> publishedLatency { 0 };
-};
+        /** The settings the chains run with in this block: before and after the filter. */
+        [[nodiscard]] const RigSettings& beforeFilterSettings() const noexcept { return beforeSettings; }
+        [[nodiscard]] const RigSettings& afterFilterSettings() const noexcept { return afterSettings; }
+        /** The routing in force on the audio thread. */
+        [[nodiscard]] const RigRouting& currentRouting() const noexcept { return routing; }
 
-} // namespace stomp
+    private:
+        [[nodiscard]] float raw (int row) const noexcept;
+        [[nodiscard]] int rawRounded (int row) const noexcept;
+        void applySlotSettings() noexcept;
+        void switchTo (RigRouting next, qarn::audio::PreviewVoice& voice) noexcept;
+        void processChain (RigEngine& engine, const RigSettings& settings, float* buffer, int n,
+                           bool trackInput, bool trackOutput) noexcept;
+
+        juce::AudioProcessorValueTreeState& tree;
+        std::array<juce::RangedAudioParameter*, boardRow::count> parameters {};
+        std::array<std::atomic<float>*, boardRow::count> rawValues {};
+
+        RigEngine beforeFilter, afterFilter;
+        RigSettings beforeSettings, afterSettings;
+        RigRouting routing;
+
+        double sampleRate = 0.0;   // 0 until prepare()
+        float fadeGain = 1.0f, fadeStep = 0.0f;
+        bool fadingOut = false;
+
+        std::vector<float> latencyLine;   // the kick's delay, sized by prepare()
+        int latencyWrite = 0;
+
+        std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };   // linear, since the panel last took them
+        std::atomic<bool> limiterWasActive { false };
+        std::atomic<int> publishedLatency { 0 };
+    };
+
+}   // namespace stomp

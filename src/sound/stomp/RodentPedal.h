@@ -5,32 +5,33 @@
 #include "sound/stomp/ParamSmoother.h"
 #include "sound/stomp/Pedal.h"
 
-namespace stomp::dsp {
-
-/** Drive sets the op-amp gain (6 to 60 dB) and with it the stage's bandwidth, from 20 kHz down to
-    2 kHz (a 2 MHz gain-bandwidth product). Character is the slew limit, from 90000 down to 1200
-    units per second. The clipper is anti-aliased through its antiderivative, so its output stays
-    within -1..1 and the pedal's within +-0.42. */
-class RodentPedal final : public Pedal
+namespace stomp::dsp
 {
-public:
-    void prepare (double newSampleRate) override;
-    void reset() override;
-    void process (float* left, float* right, int numSamples, float drive, float character) override;
 
-private:
-    struct Channel
+    /** Drive sets the op-amp gain (6 to 60 dB) and with it the stage's bandwidth, from 20 kHz down to
+        2 kHz (a 2 MHz gain-bandwidth product). Character is the slew limit, from 90000 down to 1200
+        units per second. The clipper is anti-aliased through its antiderivative, so its output stays
+        within -1..1 and the pedal's within +-0.42. */
+    class RodentPedal final : public Pedal
     {
-        OnePole inputLowPass, bandwidthLowPass, outputLowPass;
-        float slewed = 0.0f, previousInput = 0.0f, previousSlewed = 0.0f;
+    public:
+        void prepare (double newSampleRate) override;
+        void reset() override;
+        void process (float* left, float* right, int numSamples, float drive, float character) override;
 
-        void reset() noexcept;
-        float process (float x, float gain, float step) noexcept;
+    private:
+        struct Channel
+        {
+            OnePole inputLowPass, bandwidthLowPass, outputLowPass;
+            float slewed = 0.0f, previousInput = 0.0f, previousSlewed = 0.0f;
+
+            void reset() noexcept;
+            float process (float x, float gain, float step) noexcept;
+        };
+
+        ParamSmoother driveGain, slewRate;
+        Channel channels[2];
+        float designedBandwidth = -1.0f;
     };
 
-    ParamSmoother driveGain, slewRate;
-    Channel channels[2];
-    float designedBandwidth = -1.0f;
-};
-
-} // namespace stomp::dsp
+}   // namespace stomp::dsp

@@ -4,43 +4,44 @@
 #include <algorithm>
 #include <utility>
 
-namespace stomp::dsp {
-
-void StereoDelay::allocate (int capacity)
+namespace stomp::dsp
 {
-    const auto size = static_cast<size_t> (std::max (capacity, 1));
-    ringLeft.assign (size, 0.0f);
-    ringRight.assign (size, 0.0f);
-    setLength (length);
-}
 
-void StereoDelay::setLength (int samples) noexcept
-{
-    length = std::clamp (samples, 0, static_cast<int> (ringLeft.size()));
-    clear();
-}
-
-void StereoDelay::clear() noexcept
-{
-    std::fill (ringLeft.begin(), ringLeft.end(), 0.0f);
-    std::fill (ringRight.begin(), ringRight.end(), 0.0f);
-    writePosition = 0;
-}
-
-void StereoDelay::process (float* left, float* right, int n) noexcept
-{
-    if (length <= 0)
-        return;
-
-    for (int i = 0; i < n; ++i)
+    void StereoDelay::allocate (int capacity)
     {
-        const auto p = static_cast<size_t> (writePosition);
-        std::swap (left[i], ringLeft[p]);
-        if (right != nullptr)
-            std::swap (right[i], ringRight[p]);
-        if (++writePosition >= length)
-            writePosition = 0;
+        const auto size = static_cast<size_t> (std::max (capacity, 1));
+        ringLeft.assign (size, 0.0f);
+        ringRight.assign (size, 0.0f);
+        setLength (length);
     }
-}
 
-} // namespace stomp::dsp
+    void StereoDelay::setLength (int samples) noexcept
+    {
+        length = std::clamp (samples, 0, static_cast<int> (ringLeft.size()));
+        clear();
+    }
+
+    void StereoDelay::clear() noexcept
+    {
+        std::fill (ringLeft.begin(), ringLeft.end(), 0.0f);
+        std::fill (ringRight.begin(), ringRight.end(), 0.0f);
+        writePosition = 0;
+    }
+
+    void StereoDelay::process (float* left, float* right, int n) noexcept
+    {
+        if (length <= 0)
+            return;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto p = static_cast<size_t> (writePosition);
+            std::swap (left[i], ringLeft[p]);
+            if (right != nullptr)
+                std::swap (right[i], ringRight[p]);
+            if (++writePosition >= length)
+                writePosition = 0;
+        }
+    }
+
+}   // namespace stomp::dsp

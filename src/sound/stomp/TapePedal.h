@@ -6,30 +6,31 @@
 #include "sound/stomp/ParamSmoother.h"
 #include "sound/stomp/Pedal.h"
 
-namespace stomp::dsp {
-
-/** A +2 dB head bump at 75 Hz, then 0 to 24 dB into a soft x / sqrt(1 + x^2) curve. A 30 Hz
-    envelope of the saturated level and the wear knob together pull the top from 18 kHz down to
-    2.5 kHz. The makeup keeps the level near where it started; at drive 0 it is exactly 1. */
-class TapePedal final : public Pedal
+namespace stomp::dsp
 {
-public:
-    void prepare (double newSampleRate) override;
-    void reset() override;
-    void process (float* left, float* right, int numSamples, float drive, float character) override;
 
-private:
-    ParamSmoother driveGain, wear;
-    OnePole toneLowPass[2], envelope[2];
-    Biquad headBump;
-    float makeupDrive = -1.0f, makeup = 1.0f;   // the drive the makeup was made for (-1: none)
+    /** A +2 dB head bump at 75 Hz, then 0 to 24 dB into a soft x / sqrt(1 + x^2) curve. A 30 Hz
+        envelope of the saturated level and the wear knob together pull the top from 18 kHz down to
+        2.5 kHz. The makeup keeps the level near where it started; at drive 0 it is exactly 1. */
+    class TapePedal final : public Pedal
+    {
+    public:
+        void prepare (double newSampleRate) override;
+        void reset() override;
+        void process (float* left, float* right, int numSamples, float drive, float character) override;
 
-    // The chunk in hand: each sample's makeup and each channel's tone coefficient.
-    static constexpr int chunkSize = 64;
-    float chunkMakeup[chunkSize] {};
-    float chunkCoefficients[2][chunkSize] {};
+    private:
+        ParamSmoother driveGain, wear;
+        OnePole toneLowPass[2], envelope[2];
+        Biquad headBump;
+        float makeupDrive = -1.0f, makeup = 1.0f;   // the drive the makeup was made for (-1: none)
 
-    void processChunk (float* left, float* right, int n) noexcept;
-};
+        // The chunk in hand: each sample's makeup and each channel's tone coefficient.
+        static constexpr int chunkSize = 64;
+        float chunkMakeup[chunkSize] {};
+        float chunkCoefficients[2][chunkSize] {};
 
-} // namespace stomp::dsp
+        void processChunk (float* left, float* right, int n) noexcept;
+    };
+
+}   // namespace stomp::dsp

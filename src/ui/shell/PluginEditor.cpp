@@ -4,7 +4,8 @@
 #include "processor/PluginProcessor.h"
 
 VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processorRef (owner)
+    : juce::AudioProcessorEditor (owner),
+      processorRef (owner)
 {
     setSize (640, 360);
 }

@@ -26,14 +26,14 @@ TEST (ClockTransportSnapshot, ReaderOnAnotherThreadNeverSeesAMixOfTwoWrites)
     qarn::writeClockSnapshot (snapshot, { false, 0.0, 0.0, 0.0 });
     std::atomic<bool> done { false };
 
-    std::thread audio ([&] {
+    std::thread audio ([&]
+                       {
         for (int n = 1; n <= 200000; ++n)
         {
             const auto k = static_cast<double> (n);
             qarn::writeClockSnapshot (snapshot, { n % 2 == 1, k, 2.0 * k, 3.0 * k });
         }
-        done.store (true);
-    });
+        done.store (true); });
 
     int mixed = 0, reads = 0;
     while (! done.load() || reads == 0)

@@ -24,20 +24,20 @@ TEST (InFlightCounter, WaitLastsUntilTheLastCallbackLeavesEvenPastHalfASecond)
     InFlightCounter counter;
     std::atomic<bool> entered { false }, release { false };
 
-    std::thread audio ([&] {
+    std::thread audio ([&]
+                       {
         InFlightCounter::Scope callback (counter);
         entered.store (true);
         while (! release.load())
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    });
+            std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
     while (! entered.load())
         std::this_thread::yield();
 
     std::atomic<bool> waitOver { false };
-    std::thread destroying ([&] {
+    std::thread destroying ([&]
+                            {
         counter.waitUntilIdle();
-        waitOver.store (true);
-    });
+        waitOver.store (true); });
 
     // Longer than the 500 waits of 1 ms after which an earlier design gave up.
     std::this_thread::sleep_for (std::chrono::milliseconds (700));

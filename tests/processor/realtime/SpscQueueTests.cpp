@@ -46,13 +46,13 @@ TEST (SpscQueue, ConsumerOnAnotherThreadGetsEveryAcceptedValueInOrder)
     SpscQueue<std::uint32_t, 64> queue;
     constexpr std::uint32_t count = 100000;
 
-    std::thread producer ([&] {
+    std::thread producer ([&]
+                          {
         for (std::uint32_t n = 1; n <= count;)
             if (queue.tryPush (n))
                 ++n;
             else
-                std::this_thread::yield();
-    });
+                std::this_thread::yield(); });
 
     std::uint32_t expected = 1, value = 0;
     while (expected <= count)

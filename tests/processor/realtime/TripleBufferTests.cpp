@@ -37,8 +37,7 @@ namespace
     std::optional<std::uint32_t> stampOf (const Pattern& p)
     {
         const auto& first = p.entries[0];
-        const auto n = static_cast<std::uint32_t> (first.note) | (static_cast<std::uint32_t> (first.accent) << 8)
-                     | (static_cast<std::uint32_t> (first.slide) << 16) | (static_cast<std::uint32_t> (first.tie) << 24);
+        const auto n = static_cast<std::uint32_t> (first.note) | (static_cast<std::uint32_t> (first.accent) << 8) | (static_cast<std::uint32_t> (first.slide) << 16) | (static_cast<std::uint32_t> (first.tie) << 24);
         if (stamped (n) == p)
             return n;
         return std::nullopt;
@@ -90,11 +89,11 @@ TEST (TripleBuffer, ReaderOnItsOwnThreadNeverSeesATornOrOlderPattern)
     constexpr std::uint32_t publications = 200000;
     std::atomic<bool> writerDone { false };
 
-    std::thread writer ([&] {
+    std::thread writer ([&]
+                        {
         for (std::uint32_t n = 1; n <= publications; ++n)
             buffer.publish (stamped (n));
-        writerDone.store (true);
-    });
+        writerDone.store (true); });
 
     std::uint32_t last = 0, taken = 0, torn = 0, backwards = 0;
     for (;;)

@@ -7,36 +7,37 @@
 
 using Wrapper = juce::AudioProcessor::WrapperType;
 
-namespace {
-
-/** A pattern and a kick on every beat, the host playing at 120 bpm. */
-void playPatternAndKick (Playback& board)
+namespace
 {
-    board.pattern ("24a 26s 28 31 . 33a 24s 36 - 26 28a 30 31s 33 35 36", 16);
-    board.set ("kickOn", 1.0f);
-    board.head.play (0.0, 120.0);
-}
 
-std::vector<float> recordLeft (Playback& board, int samples, int blockSize)
-{
-    std::vector<float> left;
-    for (int done = 0; done < samples; done += blockSize)
+    /** A pattern and a kick on every beat, the host playing at 120 bpm. */
+    void playPatternAndKick (Playback& board)
     {
-        board.run (blockSize, blockSize);
-        const auto* channel = board.buffer.getReadPointer (0);
-        left.insert (left.end(), channel, channel + blockSize);
+        board.pattern ("24a 26s 28 31 . 33a 24s 36 - 26 28a 30 31s 33 35 36", 16);
+        board.set ("kickOn", 1.0f);
+        board.head.play (0.0, 120.0);
     }
-    return left;
-}
 
-void setBoard (Playback& board, bool on, int split, int oversampling)
-{
-    board.set ("stompOn", on ? 1.0f : 0.0f);
-    board.set ("stompSplit", static_cast<float> (split));
-    board.set ("stompOversampling", static_cast<float> (oversampling));
-}
+    std::vector<float> recordLeft (Playback& board, int samples, int blockSize)
+    {
+        std::vector<float> left;
+        for (int done = 0; done < samples; done += blockSize)
+        {
+            board.run (blockSize, blockSize);
+            const auto* channel = board.buffer.getReadPointer (0);
+            left.insert (left.end(), channel, channel + blockSize);
+        }
+        return left;
+    }
 
-} // namespace
+    void setBoard (Playback& board, bool on, int split, int oversampling)
+    {
+        board.set ("stompOn", on ? 1.0f : 0.0f);
+        board.set ("stompSplit", static_cast<float> (split));
+        board.set ("stompOversampling", static_cast<float> (oversampling));
+    }
+
+}   // namespace
 
 TEST (BoardInCallback, AnEmptyBoardAfterTheFilterDelaysVoiceAndKickAlikeByItsLatency)
 {

@@ -6,14 +6,17 @@
 #include "sound/stomp/Host.h"
 #include "support/HostChangeCounter.h"
 
-namespace {
+namespace
+{
 
-class BoardInProcessor : public ProcessorFixture {};
+    class BoardInProcessor : public ProcessorFixture
+    {
+    };
 
-/** Counts the host notifications that say the latency changed. */
-using LatencyNotices = qarn::test::HostChangeCounter<&juce::AudioProcessorListener::ChangeDetails::latencyChanged>;
+    /** Counts the host notifications that say the latency changed. */
+    using LatencyNotices = qarn::test::HostChangeCounter<&juce::AudioProcessorListener::ChangeDetails::latencyChanged>;
 
-} // namespace
+}   // namespace
 
 TEST_F (BoardInProcessor, TheTreeHoldsTheBoardsFortyParametersAfterTheProcessorsOwn)
 {
@@ -36,10 +39,21 @@ TEST_F (BoardInProcessor, ReportsTheBoardsLatencyForEverySplitAndFactor)
     p().addListener (&notices);
     auto& board = p().getBoardHost();
 
-    const struct { bool on; int split, factor, latency; } cases[] = {
-        { false, 0, 2, 0 },  { true, 0, 2, 60 },  { true, 6, 2, 60 },  { true, 3, 2, 120 },
-        { true, 1, 0, 0 },   { true, 0, 1, 49 },  { true, 5, 1, 98 },  { true, 6, 3, 65 },
-        { true, 2, 3, 130 }, { false, 2, 3, 0 },
+    const struct
+    {
+        bool on;
+        int split, factor, latency;
+    } cases[] = {
+        { false, 0, 2, 0 },
+        { true, 0, 2, 60 },
+        { true, 6, 2, 60 },
+        { true, 3, 2, 120 },
+        { true, 1, 0, 0 },
+        { true, 0, 1, 49 },
+        { true, 5, 1, 98 },
+        { true, 6, 3, 65 },
+        { true, 2, 3, 130 },
+        { false, 2, 3, 0 },
     };
     int expectedNotices = 0, reported = 0;
     for (const auto& c : cases)

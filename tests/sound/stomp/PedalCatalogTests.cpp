@@ -40,7 +40,11 @@ TEST (PedalCatalog, FindsOnlyTheIdsItHolds)
 
 TEST (PedalCatalog, DisplayNamesCoverEmptyKnownAndUnknownIds)
 {
-    const struct { int id; const char* text; } cases[] = {
+    const struct
+    {
+        int id;
+        const char* text;
+    } cases[] = {
         { 0, "Empty" },
         { 7, "Glitch" },
         { 16, "Pedal 16 (not in this version)" },

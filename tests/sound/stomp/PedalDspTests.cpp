@@ -45,7 +45,10 @@ TEST (Biquad, DesignsReachTheirGainWhereTheCookbookSaysAndClampTheirInputs)
 
 TEST (Biquad, FrequenciesAreClampedToFiveHertzAndPointFourNineOfTheRate)
 {
-    const struct { double asked, clamped; } cases[] = { { 0.5, 5.0 }, { -10.0, 5.0 }, { 30000.0, 0.49 * 48000.0 } };
+    const struct
+    {
+        double asked, clamped;
+    } cases[] = { { 0.5, 5.0 }, { -10.0, 5.0 }, { 30000.0, 0.49 * 48000.0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.asked);
@@ -90,7 +93,10 @@ TEST (ParamSmoother, TakesTheFirstTargetAtOnceThenGlidesWithA5msTimeConstant)
 
 TEST (OnePole, IsThreeDecibelsDownAtItsCutoffAndClampsIt)
 {
-    const struct { double cutoff, rate, probe; } cases[] = {
+    const struct
+    {
+        double cutoff, rate, probe;
+    } cases[] = {
         { 1000.0, 48000.0, 1000.0 },
         { 250.0, 44100.0, 250.0 },
         { 40000.0, 48000.0, 0.49 * 48000.0 },   // clamped to 0.49 x rate
@@ -149,7 +155,8 @@ TEST (PedalMath, TheirFourLaneTanhGivesEveryLaneTheFloatsResult)
     const float values[] = { 0.0f, -0.0f, 0.5f, -3.0f, limit, -limit, std::nextafter (limit, 10.0f),
                              std::nextafter (-limit, -10.0f), 1e30f, -1e30f, infinity, -infinity,
                              1e-40f, std::numeric_limits<float>::quiet_NaN() };
-    const auto bitsOf = [] (float f) { std::uint32_t b; std::memcpy (&b, &f, sizeof b); return b; };
+    const auto bitsOf = [] (float f)
+    { std::uint32_t b; std::memcpy (&b, &f, sizeof b); return b; };
 
     for (const auto x : values)
     {
@@ -189,7 +196,7 @@ TEST (PedalMath, TheirSinPiMatchesTheLibrarysToFloatPrecision)
     EXPECT_EQ (dsp::sinPi (0.0f), 0.0f);
     EXPECT_NEAR (dsp::sinPi (1e-7f), 3.14159265e-7f, 1e-13f);
     EXPECT_NEAR (std::abs (dsp::sinPi (5e6f + 0.5f)), 1.0f, 1e-6f);   // beyond 2^22: a half period still counts
-    EXPECT_NEAR (dsp::sinPi (3e7f), 0.0f, 1e-6f);                       // beyond 2^23 every float is whole
+    EXPECT_NEAR (dsp::sinPi (3e7f), 0.0f, 1e-6f);                     // beyond 2^23 every float is whole
     EXPECT_TRUE (std::isnan (dsp::sinPi (std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE (std::isnan (dsp::sinPi (std::numeric_limits<float>::infinity())));
 }
@@ -216,8 +223,16 @@ TEST (LinearRamp, CoversEachNewDistanceInItsLengthAndIgnoresAnEqualTarget)
 
 TEST (StereoDelay, DelaysByItsLengthInWholeSamplesAndClampsToItsCapacity)
 {
-    const struct { int capacity, length, expectedDelay; } cases[] = {
-        { 65, 0, 0 }, { 65, 1, 1 }, { 65, 49, 49 }, { 65, 65, 65 }, { 8, 20, 8 }, { 8, -3, 0 },
+    const struct
+    {
+        int capacity, length, expectedDelay;
+    } cases[] = {
+        { 65, 0, 0 },
+        { 65, 1, 1 },
+        { 65, 49, 49 },
+        { 65, 65, 65 },
+        { 8, 20, 8 },
+        { 8, -3, 0 },
     };
 
     for (const auto& c : cases)

@@ -12,11 +12,12 @@ using namespace stomp;
 using namespace stomp::test;
 using dsp::BiquadType;
 
-namespace {
+namespace
+{
 
-const double ratesAtEveryFactor[] = { 44100.0, 48000.0, 96000.0, 8 * 44100.0, 8 * 96000.0 };
+    const double ratesAtEveryFactor[] = { 44100.0, 48000.0, 96000.0, 8 * 44100.0, 8 * 96000.0 };
 
-} // namespace
+}   // namespace
 
 TEST (Pedals, SilenceInGivesExactlySilenceOut)
 {
@@ -57,7 +58,8 @@ TEST (Pedals, StayFiniteAndBoundedForAnyKnobsRateAndFullScaleInput)
                     SCOPED_TRACE (testing::Message() << pedalDisplayName (id) << " at " << rate << " Hz, knobs "
                                                      << drive << " / " << character);
                     const auto out = runPedal (*pedal, input, drive, character, 37);
-                    const auto bad = std::find_if (out.begin(), out.end(), [] (float v) { return ! std::isfinite (v) || std::abs (v) > 64.0f; });
+                    const auto bad = std::find_if (out.begin(), out.end(), [] (float v)
+                                                   { return ! std::isfinite (v) || std::abs (v) > 64.0f; });
                     ASSERT_EQ (bad, out.end()) << "sample " << (bad - out.begin()) << " is " << *bad;
                 }
             }
@@ -141,7 +143,8 @@ TEST (RodentPedal, SlewKnobLimitsHowFastTheClipperInputMoves)
     for (size_t i = 0; i < square.size(); ++i)
         square[i] = (i / 240) % 2 == 0 ? 0.9f : -0.9f;
 
-    const auto largestStep = [&] (float slew) {
+    const auto largestStep = [&] (float slew)
+    {
         auto pedal = makePedal (rodent, rate);
         const auto out = runPedal (*pedal, square, 1.0f, slew);
         float step = 0.0f;
@@ -159,20 +162,24 @@ TEST (RodentPedal, DriveNarrowsTheBandwidthFromTwentyToTwoKilohertz)
     // Small signals stay clear of the clipper: the pedal is then linear, and the drive's own low-pass
     // (20 kHz at drive 0, 2 kHz at drive 1) shows as the difference between 5 kHz and 300 Hz.
     const auto rate = 96000.0;
-    const auto ratio = [rate] (double f, double cutoff) {
+    const auto ratio = [rate] (double f, double cutoff)
+    {
         return std::tan (3.141592653589793 * f / rate) / std::tan (3.141592653589793 * cutoff / rate);
     };
-    const auto onePoleDb = [&] (double f, double cutoff) { return -10.0 * std::log10 (1.0 + ratio (f, cutoff) * ratio (f, cutoff)); };
-    const auto highPassDb = [&] (double f, double cutoff) { return onePoleDb (f, cutoff) + 20.0 * std::log10 (ratio (f, cutoff)); };
+    const auto onePoleDb = [&] (double f, double cutoff)
+    { return -10.0 * std::log10 (1.0 + ratio (f, cutoff) * ratio (f, cutoff)); };
+    const auto highPassDb = [&] (double f, double cutoff)
+    { return onePoleDb (f, cutoff) + 20.0 * std::log10 (ratio (f, cutoff)); };
     // In its linear part the anti-aliased clipper averages two samples: cos(pi f / rate).
-    const auto clipperDb = [rate] (double f) { return 20.0 * std::log10 (std::cos (3.141592653589793 * f / rate)); };
+    const auto clipperDb = [rate] (double f)
+    { return 20.0 * std::log10 (std::cos (3.141592653589793 * f / rate)); };
 
     for (const auto& [drive, amplitude, bandwidth] : { std::tuple { 0.0f, 0.01f, 20000.0 }, std::tuple { 1.0f, 0.0001f, 2000.0 } })
     {
         SCOPED_TRACE (drive);
-        const auto tilt = sineGainDb (rodent, rate, 5000.0, amplitude, drive, 0.0f)
-                        - sineGainDb (rodent, rate, 300.0, amplitude, drive, 0.0f);
-        const auto path = [&] (double f) { return highPassDb (f, 55.0) + onePoleDb (f, bandwidth) + clipperDb (f) + onePoleDb (f, 7500.0); };
+        const auto tilt = sineGainDb (rodent, rate, 5000.0, amplitude, drive, 0.0f) - sineGainDb (rodent, rate, 300.0, amplitude, drive, 0.0f);
+        const auto path = [&] (double f)
+        { return highPassDb (f, 55.0) + onePoleDb (f, bandwidth) + clipperDb (f) + onePoleDb (f, 7500.0); };
         const auto expected = path (5000.0) - path (300.0);
         EXPECT_NEAR (tilt, expected, 0.2);
     }
@@ -197,7 +204,8 @@ TEST (TapePedal, AtNoDriveAQuietToneKeepsItsLevel)
 
 TEST (TapePedal, WearAndLevelDarkenTheTop)
 {
-    const auto top = [] (float wear, float amplitude) {
+    const auto top = [] (float wear, float amplitude)
+    {
         return sineGainDb (tape, 48000.0, 8000.0, amplitude, 0.0f, wear) - sineGainDb (tape, 48000.0, 200.0, amplitude, 0.0f, wear);
     };
     EXPECT_LT (top (1.0f, 0.001f), top (0.0f, 0.001f) - 4.0);
@@ -206,7 +214,11 @@ TEST (TapePedal, WearAndLevelDarkenTheTop)
 
 TEST (IronPedal, ContentAboveTheCorePassesCleanApartFromTheMakeup)
 {
-    const struct { float drive; double makeupDb; } cases[] = { { 0.0f, 0.0 }, { 0.5f, 8.5 * std::sqrt (0.5) }, { 1.0f, 8.5 } };
+    const struct
+    {
+        float drive;
+        double makeupDb;
+    } cases[] = { { 0.0f, 0.0 }, { 0.5f, 8.5 * std::sqrt (0.5) }, { 1.0f, 8.5 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.drive);
@@ -219,7 +231,11 @@ TEST (AmpPedal, DriveSpreadsTheModelsWholeGainRangeOverItsStages)
 {
     // A tiny signal keeps every tanh in its linear part, so drive 1 against drive 0 shows the
     // model's whole range (gainMaxDb - gainMinDb).
-    const struct { int id; double rangeDb; } cases[] = { { tweed, 34.0 }, { chime, 32.0 }, { stack, 40.0 }, { lead, 44.0 }, { modern, 44.0 } };
+    const struct
+    {
+        int id;
+        double rangeDb;
+    } cases[] = { { tweed, 34.0 }, { chime, 32.0 }, { stack, 40.0 }, { lead, 44.0 }, { modern, 44.0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (pedalDisplayName (c.id));
@@ -235,8 +251,7 @@ TEST (AmpPedal, ToneIsANineDecibelShelfAbove1800Hz)
     for (const auto probe : { 100.0, 1800.0, 12000.0 })
     {
         SCOPED_TRACE (probe);
-        const auto expected = designedDb (BiquadType::highShelf, 1800.0, 0.7071, 9.0, rate, probe)
-                            - designedDb (BiquadType::highShelf, 1800.0, 0.7071, -9.0, rate, probe);
+        const auto expected = designedDb (BiquadType::highShelf, 1800.0, 0.7071, 9.0, rate, probe) - designedDb (BiquadType::highShelf, 1800.0, 0.7071, -9.0, rate, probe);
         const auto measured = sineGainDb (lead, rate, probe, 1e-6f, 0.3f, 1.0f) - sineGainDb (lead, rate, probe, 1e-6f, 0.3f, 0.0f);
         EXPECT_NEAR (measured, expected, 0.2);
     }
@@ -248,12 +263,13 @@ TEST (AmpPedal, ALoudInputSagsThePowerStageAndItRecovers)
     // envelope (10 ms attack, 120 ms release) has let go.
     const auto rate = 48000.0;
     auto pedal = makePedal (tweed, rate);
-    auto signal = sine (200.0, rate, 1.0f, 4800);                     // 100 ms loud
-    const auto quiet = sine (200.0, rate, 0.05f, 48000);              // 1 s quiet
+    auto signal = sine (200.0, rate, 1.0f, 4800);          // 100 ms loud
+    const auto quiet = sine (200.0, rate, 0.05f, 48000);   // 1 s quiet
     signal.insert (signal.end(), quiet.begin(), quiet.end());
     const auto out = runPedal (*pedal, signal, 0.6f, 0.5f);
 
-    const auto windowRms = [&] (size_t from, size_t length) {
+    const auto windowRms = [&] (size_t from, size_t length)
+    {
         return rms (std::vector<float> (out.begin() + static_cast<long> (from), out.begin() + static_cast<long> (from + length)), 0);
     };
     const auto justAfter = windowRms (4800 + 480, 960);     // 10-30 ms after the burst
@@ -271,10 +287,7 @@ TEST (ChainsawPedal, TeethScaleTheFixedEqAndLowerTheOutputScale)
     for (const auto probe : { 95.0, 420.0, 1150.0, 3100.0 })
     {
         SCOPED_TRACE (probe);
-        const auto sections = designedDb (BiquadType::peak, 95.0, 0.9, 13.0, rate, probe)
-                            + designedDb (BiquadType::peak, 420.0, 1.0, -7.0, rate, probe)
-                            + designedDb (BiquadType::peak, 1150.0, 1.3, 17.0, rate, probe)
-                            + designedDb (BiquadType::peak, 3100.0, 1.0, 9.0, rate, probe);
+        const auto sections = designedDb (BiquadType::peak, 95.0, 0.9, 13.0, rate, probe) + designedDb (BiquadType::peak, 420.0, 1.0, -7.0, rate, probe) + designedDb (BiquadType::peak, 1150.0, 1.3, 17.0, rate, probe) + designedDb (BiquadType::peak, 3100.0, 1.0, 9.0, rate, probe);
         const auto expected = sections - 20.0 * std::log10 (3.2);
         const auto measured = sineGainDb (chainsaw, rate, probe, 1e-6f, 0.0f, 1.0f) - sineGainDb (chainsaw, rate, probe, 1e-6f, 0.0f, 0.0f);
         EXPECT_NEAR (measured, expected, 0.2);
@@ -295,7 +308,8 @@ TEST (FoldPedal, AFractionalFoldCountBlendsTheNeighbouringCounts)
 {
     // Folds = 1 + 5 x character: 0.2 gives two folds, 0.4 three, 0.3 the midway blend of the two.
     const auto input = sine (300.0, 48000.0, 0.8f, 4096);
-    const auto withFolds = [&] (float character) {
+    const auto withFolds = [&] (float character)
+    {
         auto pedal = makePedal (fold, 48000.0);
         return runPedal (*pedal, input, 0.3f, character);
     };
@@ -314,7 +328,12 @@ TEST (GlitchPedal, XorsWithTheSignalFromTheGapAgo)
 {
     // An impulse comes out at once (XOR with silence) and again one gap later (silence XOR the
     // delayed impulse), each at half level times the 6 dB makeup of no drive.
-    const struct { double rate, maxRate; float gap; int delay, ring; } cases[] = {
+    const struct
+    {
+        double rate, maxRate;
+        float gap;
+        int delay, ring;
+    } cases[] = {
         { 48000.0, 48000.0, 0.0f, 1, 256 },
         { 48000.0, 48000.0, 1.0f, 144, 256 },
         { 8 * 48000.0, 8 * 48000.0, 1.0f, 1152, 2048 },
@@ -345,7 +364,8 @@ TEST (GlitchPedal, AConstantInputCancelsOnceTheRingHoldsIt)
     auto pedal = makePedal (glitch, 48000.0);
     const auto out = runPedal (*pedal, std::vector<float> (1000, -0.3f), 0.5f, 0.5f);
     EXPECT_NE (out[0], 0.0f);
-    EXPECT_TRUE (std::all_of (out.begin() + 200, out.end(), [] (float v) { return v == 0.0f; }));
+    EXPECT_TRUE (std::all_of (out.begin() + 200, out.end(), [] (float v)
+                              { return v == 0.0f; }));
 }
 
 TEST (GlitchPedal, LeavesItsInputAloneUntilItsRingsExist)
@@ -371,7 +391,13 @@ TEST (PushPedal, AtNoDriveIsTransparentAndAtFullDriveBoostsTwelveAndThirtyAtTheP
 TEST (FilterPedal, CutoffAndResonanceFollowTheirKnobLaws)
 {
     // A state-variable low-pass is exactly Q at its cutoff: -3.01 dB at Q 0.7071, +20 dB at Q 10.
-    const struct { const char* name; double rate; float reso, cutoff; double probe, expectedDb; } cases[] = {
+    const struct
+    {
+        const char* name;
+        double rate;
+        float reso, cutoff;
+        double probe, expectedDb;
+    } cases[] = {
         { "top of the knob is 18 kHz", 96000.0, 0.0f, 1.0f, 18000.0, -3.0103 },
         { "bottom of the knob is 60 Hz", 48000.0, 0.0f, 0.0f, 60.0, -3.0103 },
         { "top clamped to 0.48 x 32 kHz", 32000.0, 0.0f, 1.0f, 15360.0, -3.0103 },
@@ -398,7 +424,12 @@ TEST (EqPedal, MiddleKnobsAndZeroDecibelsAreFlat)
 TEST (EqPedal, BandsFollowTheirKnobsAndTheHighBandTheThirdKnobWithinItsRange)
 {
     const auto rate = 96000.0;
-    const struct { const char* name; float low, mid, levelDb; double probe, lowDb, midDb, highDb; } cases[] = {
+    const struct
+    {
+        const char* name;
+        float low, mid, levelDb;
+        double probe, lowDb, midDb, highDb;
+    } cases[] = {
         { "low at full", 1.0f, 0.5f, 0.0f, 40.0, 12.0, 0.0, 0.0 },
         { "mid at zero", 0.5f, 0.0f, 0.0f, 1000.0, 0.0, -12.0, 0.0 },
         { "high -30 dB is held at -24", 0.5f, 0.5f, -30.0f, 16000.0, 0.0, 0.0, -24.0 },
@@ -408,10 +439,9 @@ TEST (EqPedal, BandsFollowTheirKnobsAndTheHighBandTheThirdKnobWithinItsRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto expected = designedDb (BiquadType::lowShelf, 120.0, 0.7071, c.lowDb, rate, c.probe)
-                            + designedDb (BiquadType::peak, 1000.0, 0.7, c.midDb, rate, c.probe)
-                            + designedDb (BiquadType::highShelf, 5000.0, 0.7071, c.highDb, rate, c.probe);
-        const auto measured = sineGainDb (eq, rate, c.probe, 0.1f, c.low, c.mid, [&c] (dsp::Pedal& p) { p.setLevel (c.levelDb); });
+        const auto expected = designedDb (BiquadType::lowShelf, 120.0, 0.7071, c.lowDb, rate, c.probe) + designedDb (BiquadType::peak, 1000.0, 0.7, c.midDb, rate, c.probe) + designedDb (BiquadType::highShelf, 5000.0, 0.7071, c.highDb, rate, c.probe);
+        const auto measured = sineGainDb (eq, rate, c.probe, 0.1f, c.low, c.mid, [&c] (dsp::Pedal& p)
+                                          { p.setLevel (c.levelDb); });
         EXPECT_NEAR (measured, expected, 0.05);
     }
 }
@@ -419,9 +449,9 @@ TEST (EqPedal, BandsFollowTheirKnobsAndTheHighBandTheThirdKnobWithinItsRange)
 TEST (EqPedal, TheHighGainSurvivesAReset)
 {
     const auto rate = 96000.0;
-    const auto measured = sineGainDb (eq, rate, 16000.0, 0.1f, 0.5f, 0.5f, [] (dsp::Pedal& p) {
+    const auto measured = sineGainDb (eq, rate, 16000.0, 0.1f, 0.5f, 0.5f, [] (dsp::Pedal& p)
+                                      {
         p.setLevel (-12.0f);
-        p.reset();
-    });
+        p.reset(); });
     EXPECT_NEAR (measured, designedDb (BiquadType::highShelf, 5000.0, 0.7071, -12.0, rate, 16000.0), 0.05);
 }

@@ -11,69 +11,70 @@
 using namespace stomp;
 using namespace stomp::test;
 
-namespace {
-
-struct Stereo
+namespace
 {
-    std::vector<float> left, right;
-};
 
-Stereo run (RigEngine& engine, const std::vector<float>& input, const RigSettings& settings)
-{
-    Stereo s { input, input };
-    runChain (engine, s.left, s.right, settings);
-    return s;
-}
+    struct Stereo
+    {
+        std::vector<float> left, right;
+    };
 
-std::vector<float> impulseAt (size_t position, size_t length)
-{
-    std::vector<float> s (length, 0.0f);
-    s[position] = 1.0f;
-    return s;
-}
+    Stereo run (RigEngine& engine, const std::vector<float>& input, const RigSettings& settings)
+    {
+        Stereo s { input, input };
+        runChain (engine, s.left, s.right, settings);
+        return s;
+    }
 
-size_t loudestSample (const std::vector<float>& s)
-{
-    size_t best = 0;
-    for (size_t i = 1; i < s.size(); ++i)
-        if (std::abs (s[i]) > std::abs (s[best]))
-            best = i;
-    return best;
-}
+    std::vector<float> impulseAt (size_t position, size_t length)
+    {
+        std::vector<float> s (length, 0.0f);
+        s[position] = 1.0f;
+        return s;
+    }
 
-float largestStep (const std::vector<float>& s, size_t from, size_t to)
-{
-    float step = 0.0f;
-    for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
-        step = std::max (step, std::abs (s[i] - s[i - 1]));
-    return step;
-}
+    size_t loudestSample (const std::vector<float>& s)
+    {
+        size_t best = 0;
+        for (size_t i = 1; i < s.size(); ++i)
+            if (std::abs (s[i]) > std::abs (s[best]))
+                best = i;
+        return best;
+    }
 
-RigSettings oneSlot (int type, float drive = 0.5f, float character = 0.5f, float levelDb = 0.0f)
-{
-    RigSettings s;
-    s.slots[0] = { type, true, drive, character, levelDb };
-    return s;
-}
+    float largestStep (const std::vector<float>& s, size_t from, size_t to)
+    {
+        float step = 0.0f;
+        for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
+            step = std::max (step, std::abs (s[i] - s[i - 1]));
+        return step;
+    }
 
-RigSettings withIndex (RigSettings s, int index)
-{
-    s.oversampling = index;
-    return s;
-}
+    RigSettings oneSlot (int type, float drive = 0.5f, float character = 0.5f, float levelDb = 0.0f)
+    {
+        RigSettings s;
+        s.slots[0] = { type, true, drive, character, levelDb };
+        return s;
+    }
 
-/** A prepared engine that has run long enough for every fade and ramp of these settings to end. */
-std::unique_ptr<RigEngine> settledEngine (double rate, const RigSettings& settings)
-{
-    auto engine = std::make_unique<RigEngine>();
-    engine->prepare (rate, settings.oversampling);
-    run (*engine, std::vector<float> (static_cast<size_t> (0.1 * rate), 0.0f), settings);
-    return engine;
-}
+    RigSettings withIndex (RigSettings s, int index)
+    {
+        s.oversampling = index;
+        return s;
+    }
 
-const int wholeLatency[] = { 0, 49, 60, 65 };
+    /** A prepared engine that has run long enough for every fade and ramp of these settings to end. */
+    std::unique_ptr<RigEngine> settledEngine (double rate, const RigSettings& settings)
+    {
+        auto engine = std::make_unique<RigEngine>();
+        engine->prepare (rate, settings.oversampling);
+        run (*engine, std::vector<float> (static_cast<size_t> (0.1 * rate), 0.0f), settings);
+        return engine;
+    }
 
-} // namespace
+    const int wholeLatency[] = { 0, 49, 60, 65 };
+
+}   // namespace
 
 TEST (RigEngine, LatencyIsTheSameWholeNumberOfSamplesAtEveryRate)
 {
@@ -210,9 +211,7 @@ TEST (RigEngine, SwitchingEverySlotOffAndOnFadesWithoutAJump)
 {
     const auto rate = 48000.0;
     RigSettings on;
-    const RigSlotSettings smoothPedals[] = { { push, true, 0.6f, 1.0f, 0.0f }, { eq, true, 0.9f, 0.2f, 6.0f },
-                                             { filter, true, 0.3f, 0.3f, 0.0f }, { push, true, 0.4f, 0.8f, 0.0f },
-                                             { eq, true, 0.2f, 0.8f, 0.0f }, { tape, true, 0.2f, 0.2f, 0.0f } };
+    const RigSlotSettings smoothPedals[] = { { push, true, 0.6f, 1.0f, 0.0f }, { eq, true, 0.9f, 0.2f, 6.0f }, { filter, true, 0.3f, 0.3f, 0.0f }, { push, true, 0.4f, 0.8f, 0.0f }, { eq, true, 0.2f, 0.8f, 0.0f }, { tape, true, 0.2f, 0.2f, 0.0f } };
     std::copy (std::begin (smoothPedals), std::end (smoothPedals), on.slots.begin());
     auto off = on;
     for (auto& slot : off.slots)
@@ -272,7 +271,8 @@ TEST (RigEngine, AnOversamplingChangeFadesOutStaysSilentForTheNewLatencyAndFades
 TEST (RigEngine, LowKeepSplitsAboveTwentyPointFiveHertzAndIgnoresMovesOfAQuarterHertz)
 {
     const auto input = noise (9600, 0.5f, 4);
-    const auto withLowKeep = [&] (float first, float second) {
+    const auto withLowKeep = [&] (float first, float second)
+    {
         auto settings = oneSlot (push, 0.8f, 0.3f);
         settings.lowKeepHz = first;
         auto engine = settledEngine (48000.0, settings);
@@ -316,24 +316,27 @@ TEST (RigEngine, GateHoldsThirtyMillisecondsAfterTheInputFallsThenClosesSlowlyAn
     RigEngine engine;
     engine.prepare (rate, 0);
 
-    const auto ms = [rate] (double t) { return static_cast<size_t> (t * rate / 1000.0); };
+    const auto ms = [rate] (double t)
+    { return static_cast<size_t> (t * rate / 1000.0); };
     std::vector<float> input;
-    const auto append = [&input, &ms] (float level, double durationMs) { input.insert (input.end(), ms (durationMs), level); };
-    append (0.5f, 50.0);     // open
-    append (0.003f, 600.0);  // -50.5 dBFS: the envelope passes -46 dBFS 46 ms later, then 30 ms hold
-    append (0.01f, 20.0);    // -40 dBFS reopens
-    append (0.007f, 300.0);  // -43 dBFS: between the thresholds, the open gate stays open
-    append (0.003f, 600.0);  // closes again
-    append (0.007f, 100.0);  // and between the thresholds the closed gate stays closed
+    const auto append = [&input, &ms] (float level, double durationMs)
+    { input.insert (input.end(), ms (durationMs), level); };
+    append (0.5f, 50.0);      // open
+    append (0.003f, 600.0);   // -50.5 dBFS: the envelope passes -46 dBFS 46 ms later, then 30 ms hold
+    append (0.01f, 20.0);     // -40 dBFS reopens
+    append (0.007f, 300.0);   // -43 dBFS: between the thresholds, the open gate stays open
+    append (0.003f, 600.0);   // closes again
+    append (0.007f, 100.0);   // and between the thresholds the closed gate stays closed
 
     const auto out = run (engine, input, settings).left;
-    const auto gain = [&] (double atMs) { const auto i = ms (atMs); return out[i] / input[i]; };
+    const auto gain = [&] (double atMs)
+    { const auto i = ms (atMs); return out[i] / input[i]; };
 
     const auto closesAt = 50.0 + 10.0 * std::log (0.5 / dsp::dbToGain (-46.0f)) + 30.0;
     EXPECT_EQ (gain (closesAt - 2.0), 1.0f);
     EXPECT_NEAR (gain (closesAt + 60.0), std::exp (-1.0f), 0.02f);
     EXPECT_LT (gain (640.0), 0.01f);
-    EXPECT_GT (gain (650.0 + 5.0), 0.99f);      // 5 time constants of 1 ms
+    EXPECT_GT (gain (650.0 + 5.0), 0.99f);   // 5 time constants of 1 ms
     EXPECT_EQ (gain (950.0), 1.0f);
     EXPECT_LT (gain (1560.0), 0.01f);
     EXPECT_LT (gain (1660.0), 0.01f);
@@ -433,7 +436,11 @@ TEST (RigEngine, UnknownTypesAndSwitchedOffSlotsProcessAsEmpty)
     reference.prepare (48000.0, 2);
     const auto empty = run (reference, input, RigSettings {});
 
-    const struct { int type; bool on; } cases[] = { { 16, true }, { 31, true }, { 99, true }, { -1, true }, { 1, false }, { 15, false } };
+    const struct
+    {
+        int type;
+        bool on;
+    } cases[] = { { 16, true }, { 31, true }, { 99, true }, { -1, true }, { 1, false }, { 15, false } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "type " << c.type << (c.on ? " on" : " off"));
@@ -452,7 +459,13 @@ TEST (RigEngine, GainsAndMixRampLinearlyOverTwentyMilliseconds)
     // A constant 1 at index 0. For the mix, one slot at -96 dB makes the processed signal exactly 0,
     // so the output is the dry share, 1 - mix.
     auto silentSlot = withIndex (oneSlot (push, 0.0f, 0.5f, -96.0f), 0);
-    const struct { const char* name; RigSettings base; float RigSettings::*field; float from, to, startValue, endValue; } cases[] = {
+    const struct
+    {
+        const char* name;
+        RigSettings base;
+        float RigSettings::*field;
+        float from, to, startValue, endValue;
+    } cases[] = {
         { "input", withIndex (RigSettings {}, 0), &RigSettings::inputDb, 0.0f, -6.0f, 1.0f, dsp::dbToGain (-6.0f) },
         { "output", withIndex (RigSettings {}, 0), &RigSettings::outputDb, 0.0f, 6.0f, 1.0f, dsp::dbToGain (6.0f) },
         { "mix", silentSlot, &RigSettings::mix, 1.0f, 0.25f, 0.0f, 0.75f },
@@ -480,7 +493,11 @@ TEST (RigEngine, TheLevelKnobScalesASlotExceptWhereThePedalTakesItAsItsOwn)
 {
     const auto rate = 48000.0;
     const auto input = sine (100.0, rate, 0.2f, static_cast<size_t> (0.5 * rate));
-    const struct { int type; double expectedDb; } cases[] = { { push, -6.0 }, { eq, 0.0 } };   // Push at drive 0 is transparent
+    const struct
+    {
+        int type;
+        double expectedDb;
+    } cases[] = { { push, -6.0 }, { eq, 0.0 } };   // Push at drive 0 is transparent
 
     for (const auto& c : cases)
     {
@@ -527,7 +544,10 @@ TEST (RigEngine, NothingButFiniteSamplesLeavesTheChainForAnyKnobsRateAndInput)
     std::uniform_real_distribution<float> knob (0.0f, 1.0f);
 
     const std::vector<std::vector<float>> inputs = {
-        noise (1536, 1.0f, 3), sine (55.0, 48000.0, 1.0f, 1536), std::vector<float> (1536, 1.0f), std::vector<float> (1536, -1.0f),
+        noise (1536, 1.0f, 3),
+        sine (55.0, 48000.0, 1.0f, 1536),
+        std::vector<float> (1536, 1.0f),
+        std::vector<float> (1536, -1.0f),
     };
 
     int combination = 0;
@@ -584,7 +604,7 @@ TEST (RigEngine, AllocatesNothingWhileProcessingWithEverySlotInUse)
     for (int round = 0; round < 40; ++round)
     {
         auto s = settings;
-        s.oversampling = round / 10;                       // every factor, each change on the audio thread
+        s.oversampling = round / 10;                                      // every factor, each change on the audio thread
         s.slots[static_cast<size_t> (round % 6)].type = 1 + round % 15;   // type changes
         s.slots[3].on = round % 3 != 0;
         s.lowKeepHz = round % 4 == 0 ? 0.0f : 150.0f;
@@ -592,7 +612,7 @@ TEST (RigEngine, AllocatesNothingWhileProcessingWithEverySlotInUse)
             engine.process (left.data(), right.data(), blockSize, s);
         runChain (engine, left, right, s);
     }
-    left[3] = std::numeric_limits<float>::quiet_NaN();     // the non-finite reset as well
+    left[3] = std::numeric_limits<float>::quiet_NaN();   // the non-finite reset as well
     engine.process (left.data(), right.data(), 32, settings);
     EXPECT_EQ (scope.count(), 0u);
 }
@@ -625,7 +645,8 @@ TEST (RigEngine, EveryRateFromEightTo384KilohertzAndAnyBlockSizeIsSafe)
             allocations = scope.count();
         }
         EXPECT_EQ (allocations, 0u);
-        EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float v) { return std::isfinite (v); }));
+        EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float v)
+                                  { return std::isfinite (v); }));
     }
 }
 

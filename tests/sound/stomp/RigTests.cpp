@@ -17,76 +17,78 @@ using namespace stomp;
 using stomp::test::noise;
 using stomp::test::sine;
 
-namespace {
-
-/** The board over the processor's whole parameter layout, with the voice it routes into. */
-struct Board : qarn::test::ParameterTree
+namespace
 {
-    Rig rig { tree };
-    qarn::audio::PreviewVoice voice;
 
-    void prepare (double rate = 48000.0)
+    /** The board over the processor's whole parameter layout, with the voice it routes into. */
+    struct Board : qarn::test::ParameterTree
     {
-        voice.prepare (rate);
-        rig.prepare (rate, 512);
+        Rig rig { tree };
+        qarn::audio::PreviewVoice voice;
+
+        void prepare (double rate = 48000.0)
+        {
+            voice.prepare (rate);
+            rig.prepare (rate, 512);
+        }
+
+        void setRow (int row, float plainValue) { set (boardParamTable[static_cast<size_t> (row)].id, plainValue); }
+        void setSlot (int slot, int field, float plainValue) { setRow (boardRow::ofSlot (slot, field), plainValue); }
+
+        /** The board's calls of one audio block, on a signal standing in for the voice's output. */
+        void block (float* samples, int n)
+        {
+            rig.update (voice);
+            rig.processAfterFilter (samples, n);
+            rig.applyFade (samples, nullptr, n);
+        }
+
+        /** A whole signal in blocks of blockSize. */
+        std::vector<float> run (std::vector<float> signal, int blockSize = 512)
+        {
+            for (size_t start = 0; start < signal.size(); start += static_cast<size_t> (blockSize))
+                block (signal.data() + start, static_cast<int> (std::min (signal.size() - start, static_cast<size_t> (blockSize))));
+            return signal;
+        }
+    };
+
+    /** Six different pedals with knobs off their middles, the board on with the given split. */
+    void mixedBoard (Board& b, int split, int oversampling)
+    {
+        const int types[] = { test::lead, test::rodent, test::tape, test::fold, test::eq, test::filter };
+        for (int s = 0; s < 6; ++s)
+        {
+            b.setSlot (s, boardRow::slotType, static_cast<float> (types[s]));
+            b.setSlot (s, boardRow::slotDrive, 0.2f + 0.12f * static_cast<float> (s));
+            b.setSlot (s, boardRow::slotCharacter, 0.8f - 0.1f * static_cast<float> (s));
+            b.setSlot (s, boardRow::slotLevel, -2.0f);
+        }
+        b.setRow (boardRow::on, 1.0f);
+        b.setRow (boardRow::split, static_cast<float> (split));
+        b.setRow (boardRow::oversampling, static_cast<float> (oversampling));
+        b.setRow (boardRow::lowKeep, 90.0f);
+        b.setRow (boardRow::gate, -60.0f);
+        b.setRow (boardRow::input, 4.0f);
+        b.setRow (boardRow::output, -3.0f);
     }
 
-    void setRow (int row, float plainValue) { set (boardParamTable[static_cast<size_t> (row)].id, plainValue); }
-    void setSlot (int slot, int field, float plainValue) { setRow (boardRow::ofSlot (slot, field), plainValue); }
-
-    /** The board's calls of one audio block, on a signal standing in for the voice's output. */
-    void block (float* samples, int n)
+    float largestStep (const std::vector<float>& s, size_t from, size_t to)
     {
-        rig.update (voice);
-        rig.processAfterFilter (samples, n);
-        rig.applyFade (samples, nullptr, n);
+        float step = 0.0f;
+        for (size_t i = std::max<size_t> (from, 1); i < std::min (to, s.size()); ++i)
+            step = std::max (step, std::abs (s[i] - s[i - 1]));
+        return step;
     }
 
-    /** A whole signal in blocks of blockSize. */
-    std::vector<float> run (std::vector<float> signal, int blockSize = 512)
+    bool allFinite (const std::vector<float>& s)
     {
-        for (size_t start = 0; start < signal.size(); start += static_cast<size_t> (blockSize))
-            block (signal.data() + start, static_cast<int> (std::min (signal.size() - start, static_cast<size_t> (blockSize))));
-        return signal;
+        return std::all_of (s.begin(), s.end(), [] (float v)
+                            { return std::isfinite (v); });
     }
-};
 
-/** Six different pedals with knobs off their middles, the board on with the given split. */
-void mixedBoard (Board& b, int split, int oversampling)
-{
-    const int types[] = { test::lead, test::rodent, test::tape, test::fold, test::eq, test::filter };
-    for (int s = 0; s < 6; ++s)
-    {
-        b.setSlot (s, boardRow::slotType, static_cast<float> (types[s]));
-        b.setSlot (s, boardRow::slotDrive, 0.2f + 0.12f * static_cast<float> (s));
-        b.setSlot (s, boardRow::slotCharacter, 0.8f - 0.1f * static_cast<float> (s));
-        b.setSlot (s, boardRow::slotLevel, -2.0f);
-    }
-    b.setRow (boardRow::on, 1.0f);
-    b.setRow (boardRow::split, static_cast<float> (split));
-    b.setRow (boardRow::oversampling, static_cast<float> (oversampling));
-    b.setRow (boardRow::lowKeep, 90.0f);
-    b.setRow (boardRow::gate, -60.0f);
-    b.setRow (boardRow::input, 4.0f);
-    b.setRow (boardRow::output, -3.0f);
-}
+    const int chainLatency[] = { 0, 49, 60, 65 };
 
-float largestStep (const std::vector<float>& s, size_t from, size_t to)
-{
-    float step = 0.0f;
-    for (size_t i = std::max<size_t> (from, 1); i < std::min (to, s.size()); ++i)
-        step = std::max (step, std::abs (s[i] - s[i - 1]));
-    return step;
-}
-
-bool allFinite (const std::vector<float>& s)
-{
-    return std::all_of (s.begin(), s.end(), [] (float v) { return std::isfinite (v); });
-}
-
-const int chainLatency[] = { 0, 49, 60, 65 };
-
-} // namespace
+}   // namespace
 
 //==============================================================================
 TEST (BoardParameters, FollowTheProcessorsOwnInTableOrderWithTheirNamesKindsAndDefaults)
@@ -96,17 +98,35 @@ TEST (BoardParameters, FollowTheProcessorsOwnInTableOrderWithTheirNamesKindsAndD
     ASSERT_EQ (list.size(), 85);
 
     // Each slot's five rows, with the slot's digit in id and name.
-    const struct { const char* id; const char* name; const char* defaultText; } slotRows[] = {
-        { "stompSlot#Type", "Pedal Slot # Pedal", "Empty" }, { "stompSlot#On", "Pedal Slot # On", "On" },
-        { "stompSlot#Drive", "Pedal Slot # Drive", "50 %" }, { "stompSlot#Char", "Pedal Slot # Character", "50 %" },
+    const struct
+    {
+        const char* id;
+        const char* name;
+        const char* defaultText;
+    } slotRows[] = {
+        { "stompSlot#Type", "Pedal Slot # Pedal", "Empty" },
+        { "stompSlot#On", "Pedal Slot # On", "On" },
+        { "stompSlot#Drive", "Pedal Slot # Drive", "50 %" },
+        { "stompSlot#Char", "Pedal Slot # Character", "50 %" },
         { "stompSlot#Level", "Pedal Slot # Level", "0.0 dB" },
     };
-    const struct { const char* id; const char* name; const char* defaultText; bool automatable; } boardRows[] = {
-        { "stompInput", "Pedals Input", "0.0 dB", true },       { "stompOutput", "Pedals Output", "0.0 dB", true },
-        { "stompMix", "Pedals Mix", "100 %", true },            { "stompLowKeep", "Pedals Low Keep", "Off", true },
-        { "stompGate", "Pedals Gate", "Off", true },            { "stompLimiter", "Pedals Limiter", "On", true },
-        { "stompDcBlock", "Pedals DC Block", "On", true },      { "stompOversampling", "Pedals Oversampling", "4x", false },
-        { "stompOn", "Pedals", "Off", false },                  { "stompSplit", "Pedals Before Filter", "none", false },
+    const struct
+    {
+        const char* id;
+        const char* name;
+        const char* defaultText;
+        bool automatable;
+    } boardRows[] = {
+        { "stompInput", "Pedals Input", "0.0 dB", true },
+        { "stompOutput", "Pedals Output", "0.0 dB", true },
+        { "stompMix", "Pedals Mix", "100 %", true },
+        { "stompLowKeep", "Pedals Low Keep", "Off", true },
+        { "stompGate", "Pedals Gate", "Off", true },
+        { "stompLimiter", "Pedals Limiter", "On", true },
+        { "stompDcBlock", "Pedals DC Block", "On", true },
+        { "stompOversampling", "Pedals Oversampling", "4x", false },
+        { "stompOn", "Pedals", "Off", false },
+        { "stompSplit", "Pedals Before Filter", "none", false },
     };
 
     for (int row = 0; row < 40; ++row)
@@ -149,11 +169,12 @@ TEST (BoardParameters, FollowTheProcessorsOwnInTableOrderWithTheirNamesKindsAndD
 
 TEST (BoardParameters, RangesAreLinearButForLowKeepWhichHasAHundredHertzInTheMiddle)
 {
-    const struct { int row; float lo, hi, middle; } cases[] = {
-        { boardRow::lowKeep, 20.0f, 300.0f, 100.0f }, { boardRow::input, -24.0f, 24.0f, 0.0f },
-        { boardRow::output, -24.0f, 12.0f, -6.0f },    { boardRow::gate, -80.0f, 0.0f, -40.0f },
-        { boardRow::ofSlot (5, boardRow::slotLevel), -24.0f, 12.0f, -6.0f }, { boardRow::split, 0.0f, 6.0f, 3.0f },
-        { boardRow::ofSlot (0, boardRow::slotType), 0.0f, 31.0f, 16.0f },  // whole steps: 15.5 snaps up
+    const struct
+    {
+        int row;
+        float lo, hi, middle;
+    } cases[] = {
+        { boardRow::lowKeep, 20.0f, 300.0f, 100.0f }, { boardRow::input, -24.0f, 24.0f, 0.0f }, { boardRow::output, -24.0f, 12.0f, -6.0f }, { boardRow::gate, -80.0f, 0.0f, -40.0f }, { boardRow::ofSlot (5, boardRow::slotLevel), -24.0f, 12.0f, -6.0f }, { boardRow::split, 0.0f, 6.0f, 3.0f }, { boardRow::ofSlot (0, boardRow::slotType), 0.0f, 31.0f, 16.0f },   // whole steps: 15.5 snaps up
     };
     for (const auto& c : cases)
     {
@@ -169,7 +190,12 @@ TEST (BoardParameters, RangesAreLinearButForLowKeepWhichHasAHundredHertzInTheMid
 
 TEST (BoardParameters, ShowTheirValuesAsText)
 {
-    const struct { int row; float value; const char* text; } cases[] = {
+    const struct
+    {
+        int row;
+        float value;
+        const char* text;
+    } cases[] = {
         { boardRow::mix, 0.5f, "50 %" },
         { boardRow::ofSlot (0, boardRow::slotDrive), 0.004f, "0 %" },
         { boardRow::input, 3.0f, "+3.0 dB" },
@@ -198,7 +224,12 @@ TEST (BoardParameters, ShowTheirValuesAsText)
 
 TEST (BoardParameters, ReadTypedTextBack)
 {
-    const struct { int row; const char* text; float value; } cases[] = {
+    const struct
+    {
+        int row;
+        const char* text;
+        float value;
+    } cases[] = {
         { boardRow::lowKeep, "OFF", 20.0f },
         { boardRow::lowKeep, "  off ", 20.0f },
         { boardRow::lowKeep, "120 Hz", 120.0f },
@@ -256,10 +287,15 @@ TEST (BoardHost, BadRowsAndSlotsDoNothing)
 
 TEST (BoardHost, ChoosingAPedalSwitchesTheBoardOnAndEmptyingASlotLeavesItAlone)
 {
-    const struct { bool boardOn; int type; bool onAfter; int typeAfter; } cases[] = {
-        { false, 7, true, 7 },  { false, 0, false, 0 }, { true, 0, true, 0 },
-        { false, 20, true, 20 },   // an id a newer version may know is kept
-        { false, 40, true, 31 },   // beyond the range: the range's end
+    const struct
+    {
+        bool boardOn;
+        int type;
+        bool onAfter;
+        int typeAfter;
+    } cases[] = {
+        { false, 7, true, 7 }, { false, 0, false, 0 }, { true, 0, true, 0 }, { false, 20, true, 20 },   // an id a newer version may know is kept
+        { false, 40, true, 31 },                                                                        // beyond the range: the range's end
     };
     for (const auto& c : cases)
     {
@@ -279,7 +315,8 @@ TEST (BoardHost, ChoosingAPedalSwitchesTheBoardOnAndEmptyingASlotLeavesItAlone)
 TEST (BoardHost, MovingASlotShiftsTheOnesBetweenAndSwappingExchangesAllFiveFields)
 {
     // Slot s holds type s + 1 and knobs that tell the slots apart in every field.
-    const auto fill = [] (Board& b) {
+    const auto fill = [] (Board& b)
+    {
         for (int s = 0; s < 6; ++s)
         {
             b.setSlot (s, boardRow::slotType, static_cast<float> (s + 1));
@@ -289,14 +326,21 @@ TEST (BoardHost, MovingASlotShiftsTheOnesBetweenAndSwappingExchangesAllFiveField
             b.setSlot (s, boardRow::slotLevel, -static_cast<float> (s));
         }
     };
-    const auto fields = [] (Board& b, int slot) {
+    const auto fields = [] (Board& b, int slot)
+    {
         std::array<float, 5> v {};
         for (int f = 0; f < 5; ++f)
             v[static_cast<size_t> (f)] = b.rig.getValue (boardRow::ofSlot (slot, f));
         return v;
     };
 
-    const struct { const char* name; int a, b; bool swap; std::array<int, 6> expected; } cases[] = {
+    const struct
+    {
+        const char* name;
+        int a, b;
+        bool swap;
+        std::array<int, 6> expected;
+    } cases[] = {
         { "move 0 to 3", 0, 3, false, { 1, 2, 3, 0, 4, 5 } },
         { "move 3 to 0", 3, 0, false, { 3, 0, 1, 2, 4, 5 } },
         { "move 5 to 4", 5, 4, false, { 0, 1, 2, 3, 5, 4 } },
@@ -366,16 +410,22 @@ TEST (BoardRouting, LatencyIsOneChainsForOneSideAndTwoForBothAndNothingWhenOff)
                 b.prepare (44100.0);
                 EXPECT_EQ (b.rig.publishedLatencySamples(), expected);
                 EXPECT_DOUBLE_EQ (b.rig.latencyMs(), expected * 1000.0 / 44100.0);
-                EXPECT_EQ (b.rig.latencySamples(), one);        // what the voice waits for
+                EXPECT_EQ (b.rig.latencySamples(), one);   // what the voice waits for
             }
 }
 
 TEST (BoardRouting, SplitsTheSlotsAndGivesTheInputToTheFirstChainAndOutputAndLimiterToTheLast)
 {
-    const struct { int split; bool on; float beforeIn, beforeOut, afterIn, afterOut; bool beforeLimits, afterLimits; } cases[] = {
+    const struct
+    {
+        int split;
+        bool on;
+        float beforeIn, beforeOut, afterIn, afterOut;
+        bool beforeLimits, afterLimits;
+    } cases[] = {
         { 3, true, 5.0f, 0.0f, 0.0f, -4.0f, false, true },
-        { 0, true, 5.0f, 0.0f, 5.0f, -4.0f, false, true },    // no chain before the filter runs
-        { 6, true, 5.0f, -4.0f, 0.0f, -4.0f, true, true },    // no chain after the filter runs
+        { 0, true, 5.0f, 0.0f, 5.0f, -4.0f, false, true },   // no chain before the filter runs
+        { 6, true, 5.0f, -4.0f, 0.0f, -4.0f, true, true },   // no chain after the filter runs
         { 3, false, 5.0f, -4.0f, 5.0f, -4.0f, true, true },
     };
     for (const auto& c : cases)
@@ -421,7 +471,8 @@ TEST (BoardRouting, AChangeFadesOutOverFiveMillisecondsSwitchesAtTheNextBlockAnd
 
     std::vector<float> gains;
     std::vector<int> latencies;
-    const auto runBlock = [&] {
+    const auto runBlock = [&]
+    {
         auto samples = signal;
         b.rig.update (b.voice);
         b.rig.processAfterFilter (samples.data(), n);
@@ -471,7 +522,8 @@ TEST (BoardRouting, ARoutingThatComesBackDuringTheFadeFadesBackInWithoutASwitch)
     b.rig.update (b.voice);
 
     std::vector<float> gains;
-    const auto runBlock = [&] {
+    const auto runBlock = [&]
+    {
         std::vector<float> ones (100, 1.0f);
         b.rig.update (b.voice);
         b.rig.applyFade (ones.data(), nullptr, 100);
@@ -509,13 +561,22 @@ TEST (BoardRouting, APrepareDuringAFadeOutLeavesTheOutputAtFullGain)
     std::fill (block.begin(), block.end(), 1.0f);
     b.rig.update (b.voice);
     b.rig.applyFade (block.data(), nullptr, 100);
-    EXPECT_TRUE (std::all_of (block.begin(), block.end(), [] (float g) { return g == 1.0f; }));
+    EXPECT_TRUE (std::all_of (block.begin(), block.end(), [] (float g)
+                              { return g == 1.0f; }));
 }
 
 TEST (BoardRouting, TheKickIsDelayedByTheBoardsLatency)
 {
-    const struct { bool on; int split, factor, delay; } cases[] = {
-        { true, 3, 2, 120 }, { true, 0, 3, 65 }, { true, 6, 1, 49 }, { false, 3, 2, 0 }, { true, 0, 0, 0 },
+    const struct
+    {
+        bool on;
+        int split, factor, delay;
+    } cases[] = {
+        { true, 3, 2, 120 },
+        { true, 0, 3, 65 },
+        { true, 6, 1, 49 },
+        { false, 3, 2, 0 },
+        { true, 0, 0, 0 },
     };
     for (const auto& c : cases)
     {
@@ -555,7 +616,8 @@ TEST (BoardAudio, TheMonoPathGivesExactlyWhatTheTwoChannelPathGives)
             RigEngine plainBefore, plainAfter;
             plainBefore.prepare (48000.0, factor);
             plainAfter.prepare (48000.0, factor);
-            const auto plain = [] (RigEngine& engine, const RigSettings& settings, std::vector<float>& samples) {
+            const auto plain = [] (RigEngine& engine, const RigSettings& settings, std::vector<float>& samples)
+            {
                 std::vector<float> left (32), right (32);
                 for (size_t start = 0; start < samples.size(); start += 32)
                 {
@@ -591,8 +653,10 @@ TEST (BoardAudio, NothingButFiniteSamplesLeavesTheBoardForAnyKnobsAtCommonRates)
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> any (0.0f, 1.0f);
     const std::vector<std::vector<float>> inputs = {
-        std::vector<float> (2048, 1.0f), std::vector<float> (2048, -1.0f),   // DC at full scale
-        noise (2048, 1.0f, 8), sine (55.0, 48000.0, 1.0f, 2048),
+        std::vector<float> (2048, 1.0f),
+        std::vector<float> (2048, -1.0f),   // DC at full scale
+        noise (2048, 1.0f, 8),
+        sine (55.0, 48000.0, 1.0f, 2048),
     };
 
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
@@ -639,7 +703,13 @@ TEST (BoardAudio, SwitchingASlotTheBoardOrTheSplitStepsNoFurtherThanTheFadesAllo
 {
     constexpr float peak = 0.5f;
     constexpr float returnGain = 60.0f / 240.0f;
-    const struct { const char* name; int row; float from, to; float allowance; } changes[] = {
+    const struct
+    {
+        const char* name;
+        int row;
+        float from, to;
+        float allowance;
+    } changes[] = {
         { "slot type", boardRow::ofSlot (1, boardRow::slotType), test::rodent, test::stack, 0.0f },
         { "slot off", boardRow::ofSlot (1, boardRow::slotOn), 1.0f, 0.0f, 0.0f },
         { "board off", boardRow::on, 1.0f, 0.0f, 0.0f },   // the raw signal needs no delay line
