@@ -40,10 +40,6 @@ namespace qarn::device
         int velocity = 0;
         double timeMs = 0.0;
 
-        bool operator== (const DeviceEvent& other) const
-        {
-            return kind == other.kind && bytes == other.bytes && requestKind == other.requestKind && text == other.text && note == other.note && velocity == other.velocity && timeMs == other.timeMs;
-        }
-        bool operator!= (const DeviceEvent& other) const { return ! (*this == other); }
+        bool operator== (const DeviceEvent&) const = default;
     };
 }

@@ -19,11 +19,7 @@ namespace qarn::domain
         StepLocks locks;
         std::uint32_t movedNotes = 0;
 
-        bool operator== (const ShiftedNotes& other) const noexcept
-        {
-            return pattern == other.pattern && octaveBands == other.octaveBands && locks == other.locks && movedNotes == other.movedNotes;
-        }
-        bool operator!= (const ShiftedNotes& other) const noexcept { return ! (*this == other); }
+        bool operator== (const ShiftedNotes&) const noexcept = default;
     };
 
     /** The spans whose first step is in the selection and that start with a note, in order. */

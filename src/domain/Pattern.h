@@ -20,11 +20,7 @@ namespace qarn::domain
         std::uint8_t tie = 0;
         std::uint8_t rest = 0;
 
-        bool operator== (const PatternEntry& other) const noexcept
-        {
-            return note == other.note && accent == other.accent && slide == other.slide && tie == other.tie && rest == other.rest;
-        }
-        bool operator!= (const PatternEntry& other) const noexcept { return ! (*this == other); }
+        bool operator== (const PatternEntry&) const noexcept = default;
     };
 
     /** A unit memory address: group 0-3 and pattern 0-15 (shown as 1-4 and 1-16).
@@ -34,11 +30,7 @@ namespace qarn::domain
         std::int32_t group = 0;
         std::int32_t pattern = 0;
 
-        bool operator== (const PatternLocation& other) const noexcept
-        {
-            return group == other.group && pattern == other.pattern;
-        }
-        bool operator!= (const PatternLocation& other) const noexcept { return ! (*this == other); }
+        bool operator== (const PatternLocation&) const noexcept = default;
     };
 
     /** One pattern. Default construction gives sixteen C0 notes (every byte 0), which is what the
@@ -53,11 +45,7 @@ namespace qarn::domain
 
         /** Compares every entry byte for byte (spare entries included), the step count, the
             triplet flag and the location. */
-        bool operator== (const Pattern& other) const noexcept
-        {
-            return entries == other.entries && stepCount == other.stepCount && triplet == other.triplet && location == other.location;
-        }
-        bool operator!= (const Pattern& other) const noexcept { return ! (*this == other); }
+        bool operator== (const Pattern&) const noexcept = default;
     };
 
     enum class StepState : std::int32_t
@@ -86,7 +74,6 @@ namespace qarn::domain
                 return true;
             return note == other.note && accent == other.accent && slide == other.slide;
         }
-        bool operator!= (const PatternStep& other) const noexcept { return ! (*this == other); }
     };
 
     using PatternSteps = std::array<PatternStep, 16>;
@@ -100,11 +87,7 @@ namespace qarn::domain
         std::uint8_t pitch = 0;
         bool startsWithTie = false;
 
-        bool operator== (const NoteSpan& other) const noexcept
-        {
-            return first == other.first && last == other.last && pitch == other.pitch && startsWithTie == other.startsWithTie;
-        }
-        bool operator!= (const NoteSpan& other) const noexcept { return ! (*this == other); }
+        bool operator== (const NoteSpan&) const noexcept = default;
     };
 
     /** Sixteen rests of C2, step count 16, straight, no location. */

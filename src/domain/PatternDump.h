@@ -27,11 +27,7 @@ namespace qarn::domain
         std::array<std::uint8_t, 2> headBytes {};
         std::array<std::uint8_t, 2> tailBytes {};
 
-        bool operator== (const CarriedDumpBytes& other) const noexcept
-        {
-            return addressBytes == other.addressBytes && headBytes == other.headBytes && tailBytes == other.tailBytes;
-        }
-        bool operator!= (const CarriedDumpBytes& other) const noexcept { return ! (*this == other); }
+        bool operator== (const CarriedDumpBytes&) const noexcept = default;
     };
 
     /** The encoder's result: exactly 123 bytes, or no bytes and one sentence that begins
@@ -41,8 +37,7 @@ namespace qarn::domain
         std::optional<std::vector<std::uint8_t>> bytes;
         std::string error;
 
-        bool operator== (const EncodedPatternDump& other) const { return bytes == other.bytes && error == other.error; }
-        bool operator!= (const EncodedPatternDump& other) const { return ! (*this == other); }
+        bool operator== (const EncodedPatternDump&) const = default;
     };
 
     /** The decoder's result: the pattern (without a location) with its carried bytes, or no value
@@ -54,18 +49,13 @@ namespace qarn::domain
             Pattern pattern;
             CarriedDumpBytes carried;
 
-            bool operator== (const Value& other) const noexcept
-            {
-                return pattern == other.pattern && carried == other.carried;
-            }
-            bool operator!= (const Value& other) const noexcept { return ! (*this == other); }
+            bool operator== (const Value&) const noexcept = default;
         };
 
         std::optional<Value> value;
         std::string error;
 
-        bool operator== (const DecodedPatternDump& other) const { return value == other.value && error == other.error; }
-        bool operator!= (const DecodedPatternDump& other) const { return ! (*this == other); }
+        bool operator== (const DecodedPatternDump&) const = default;
     };
 
     /** Refuses a pattern that fails validatePattern, or a carried byte from 0x80 up. The location

@@ -19,11 +19,7 @@ namespace qarn::domain
         std::optional<SlotEditState> state;
         std::string description;
 
-        bool operator== (const PatternHistoryEntry& other) const
-        {
-            return pattern == other.pattern && state == other.state && description == other.description;
-        }
-        bool operator!= (const PatternHistoryEntry& other) const { return ! (*this == other); }
+        bool operator== (const PatternHistoryEntry&) const = default;
     };
 
     /** The undo and redo stacks of one slot, oldest entry at the front of each. The two sides
@@ -41,8 +37,7 @@ namespace qarn::domain
             Pattern pattern;
             std::optional<SlotEditState> state;
 
-            bool operator== (const Restore& other) const noexcept { return pattern == other.pattern && state == other.state; }
-            bool operator!= (const Restore& other) const noexcept { return ! (*this == other); }
+            bool operator== (const Restore&) const noexcept = default;
         };
 
         /** Empty, with a limit of 200 entries. */

@@ -33,10 +33,6 @@ namespace qarn::domain
         OctaveChances octave = makeDefaultOctaveChances();
 
         /** Doubles compare as doubles, so a NaN dial is never equal, not even to itself. */
-        bool operator== (const RandomizerSettings& other) const noexcept
-        {
-            return density == other.density && ties == other.ties && slides == other.slides && accents == other.accents && roots == other.roots && randomOctaves == other.randomOctaves && octave == other.octave;
-        }
-        bool operator!= (const RandomizerSettings& other) const noexcept { return ! (*this == other); }
+        bool operator== (const RandomizerSettings&) const noexcept = default;
     };
 }

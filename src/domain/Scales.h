@@ -18,8 +18,7 @@ namespace qarn::domain
         std::int32_t root = 0;
         std::uint16_t mask = 0x0fff;
 
-        bool operator== (const ScaleSpec& other) const noexcept { return root == other.root && mask == other.mask; }
-        bool operator!= (const ScaleSpec& other) const noexcept { return ! (*this == other); }
+        bool operator== (const ScaleSpec&) const noexcept = default;
     };
 
     /** One row of the built-in list. The mask is relative to the root, so bit 0 is always set. */
@@ -29,11 +28,7 @@ namespace qarn::domain
         std::uint16_t mask = 0;
         std::string category;
 
-        bool operator== (const ScaleInfo& other) const noexcept
-        {
-            return name == other.name && mask == other.mask && category == other.category;
-        }
-        bool operator!= (const ScaleInfo& other) const noexcept { return ! (*this == other); }
+        bool operator== (const ScaleInfo&) const noexcept = default;
     };
 
     /** The 37 built-in scales in menu order; not sorted by category, and findScaleByMask relies on

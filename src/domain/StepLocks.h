@@ -19,11 +19,7 @@ namespace qarn::domain
         std::uint32_t tie = 0;
         std::uint32_t octave = 0;
 
-        bool operator== (const StepLocks& other) const noexcept
-        {
-            return note == other.note && accent == other.accent && slide == other.slide && tie == other.tie && octave == other.octave;
-        }
-        bool operator!= (const StepLocks& other) const noexcept { return ! (*this == other); }
+        bool operator== (const StepLocks&) const noexcept = default;
 
         /** True when any plane has any bit set. */
         [[nodiscard]] bool any() const noexcept;
@@ -50,11 +46,7 @@ namespace qarn::domain
         StepLocks locks;
         std::uint32_t muteMask = 0;
 
-        bool operator== (const SlotEditState& other) const noexcept
-        {
-            return octaveBands == other.octaveBands && locks == other.locks && muteMask == other.muteMask;
-        }
-        bool operator!= (const SlotEditState& other) const noexcept { return ! (*this == other); }
+        bool operator== (const SlotEditState&) const noexcept = default;
     };
 
     /** The candidate with the locked aspects of each step taken from the reference: the note plane

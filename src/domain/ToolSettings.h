@@ -31,10 +31,6 @@ namespace qarn::domain
         bool evolveKeepRoots = true;
 
         /** Every field, doubles compared exactly. */
-        bool operator== (const ToolSettings& other) const noexcept
-        {
-            return scaleRoot == other.scaleRoot && scaleMask == other.scaleMask && scaleGlobal == other.scaleGlobal && fitNotes == other.fitNotes && rootTransposes == other.rootTransposes && weight == other.weight && randomizer == other.randomizer && foldScale == other.foldScale && byDegree == other.byDegree && evolve == other.evolve && evolveKeepRoots == other.evolveKeepRoots;
-        }
-        bool operator!= (const ToolSettings& other) const noexcept { return ! (*this == other); }
+        bool operator== (const ToolSettings&) const noexcept = default;
     };
 }

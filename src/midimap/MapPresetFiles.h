@@ -18,11 +18,7 @@ namespace qarn
         juce::String port;
         juce::String portName;
 
-        bool operator== (const MidiMapFile& other) const
-        {
-            return mappings == other.mappings && port == other.port && portName == other.portName;
-        }
-        bool operator!= (const MidiMapFile& other) const { return ! (*this == other); }
+        bool operator== (const MidiMapFile&) const = default;
     };
 
     /** Where a map file went, or why it did not. saved false with an empty error: the name left

@@ -17,11 +17,7 @@ namespace qarn
         juce::String controllerPortId;
         int controllerChannel = 0;
 
-        bool operator== (const MappingSetup& other) const
-        {
-            return mappings == other.mappings && controllerPortName == other.controllerPortName && controllerPortId == other.controllerPortId && controllerChannel == other.controllerChannel;
-        }
-        bool operator!= (const MappingSetup& other) const { return ! (*this == other); }
+        bool operator== (const MappingSetup&) const = default;
 
         /** A <MappingSetup> element with "port", "portName" and "channel", always all three and in
             that order, around the <MidiMap> of the mappings; JUCE's default text format (the XML

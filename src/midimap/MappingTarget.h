@@ -23,11 +23,7 @@ namespace qarn
             of long instead of overflowing. */
         long fixedValue = 0;
 
-        bool operator== (const ParameterTarget& other) const
-        {
-            return parameterId == other.parameterId && hasFixedValue == other.hasFixedValue && fixedValue == other.fixedValue;
-        }
-        bool operator!= (const ParameterTarget& other) const { return ! (*this == other); }
+        bool operator== (const ParameterTarget&) const = default;
     };
 
     /** Begins with "param:" (case counts). */

@@ -20,11 +20,7 @@ namespace qarn
         juce::String portName;
 
         /** Texts compare exactly, case included. */
-        bool operator== (const MidiMapping& other) const
-        {
-            return channel == other.channel && cc == other.cc && target == other.target && name == other.name && port == other.port && portName == other.portName;
-        }
-        bool operator!= (const MidiMapping& other) const { return ! (*this == other); }
+        bool operator== (const MidiMapping&) const = default;
     };
 
     /** Two mappings clash when they drive the same target, or when one controller change could

@@ -18,10 +18,6 @@ namespace qarn
         double loopStartPpq = 0.0;
         double loopEndPpq = 0.0;
 
-        bool operator== (const BlockTransport& other) const noexcept
-        {
-            return playing == other.playing && ppqPosition == other.ppqPosition && bpm == other.bpm && sampleRate == other.sampleRate && numSamples == other.numSamples && looping == other.looping && loopStartPpq == other.loopStartPpq && loopEndPpq == other.loopEndPpq;
-        }
-        bool operator!= (const BlockTransport& other) const noexcept { return ! (*this == other); }
+        bool operator== (const BlockTransport&) const noexcept = default;
     };
 }

@@ -20,11 +20,7 @@ namespace qarn
         std::int32_t controller = 0;
         std::int32_t value = 0;
 
-        bool operator== (const ControllerEvent& other) const noexcept
-        {
-            return source == other.source && channel == other.channel && controller == other.controller && value == other.value;
-        }
-        bool operator!= (const ControllerEvent& other) const noexcept { return ! (*this == other); }
+        bool operator== (const ControllerEvent&) const noexcept = default;
     };
 
     /** A control change from the host's track, after the audio thread looked it up in the
@@ -36,10 +32,6 @@ namespace qarn
         std::uint8_t value = 0;        // 0-127
         bool mapped = false;
 
-        bool operator== (const HostControllerEvent& other) const noexcept
-        {
-            return channel == other.channel && controller == other.controller && value == other.value && mapped == other.mapped;
-        }
-        bool operator!= (const HostControllerEvent& other) const noexcept { return ! (*this == other); }
+        bool operator== (const HostControllerEvent&) const noexcept = default;
     };
 }

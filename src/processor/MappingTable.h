@@ -44,8 +44,7 @@ namespace qarn
             MappingKind kind() const noexcept { return static_cast<MappingKind> (code % 8); }
             bool isMapped() const noexcept { return code >= 0; }
 
-            bool operator== (const Cell& other) const noexcept { return code == other.code && fixedValue == other.fixedValue; }
-            bool operator!= (const Cell& other) const noexcept { return ! (*this == other); }
+            bool operator== (const Cell&) const noexcept = default;
         };
 
         MappingTable() noexcept;

@@ -31,8 +31,7 @@ namespace qarn
         BlockTransport first;
         BlockTransport second;
 
-        bool operator== (const TransportSplit& other) const noexcept { return first == other.first && second == other.second; }
-        bool operator!= (const TransportSplit& other) const noexcept { return ! (*this == other); }
+        bool operator== (const TransportSplit&) const noexcept = default;
     };
 
     /** Cuts the part at sample k (clamped to the part): the first keeps the position, the second
@@ -93,8 +92,7 @@ namespace qarn
         std::int32_t sample = -1;
         double ppq = 0.0;
 
-        bool operator== (const PatternBoundary& other) const noexcept { return sample == other.sample && ppq == other.ppq; }
-        bool operator!= (const PatternBoundary& other) const noexcept { return ! (*this == other); }
+        bool operator== (const PatternBoundary&) const noexcept = default;
     };
 
     //==============================================================================

@@ -12,7 +12,6 @@ namespace qarn
         presets::Kind kind = presets::Kind::everything;
         bool modified = false;
 
-        bool operator== (const PresetStatus& other) const { return name == other.name && kind == other.kind && modified == other.modified; }
-        bool operator!= (const PresetStatus& other) const { return ! (*this == other); }
+        bool operator== (const PresetStatus&) const = default;
     };
 }

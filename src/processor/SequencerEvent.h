@@ -20,10 +20,6 @@ namespace qarn
         std::int32_t step = 0;      // the pattern step whose timing made the event; 0 for the note-off of a stop or jump
         std::uint8_t slide = 0;     // the note-on's own step slides (controller 102 in the "TB-03 with CC 102" style)
 
-        bool operator== (const SequencerEvent& other) const noexcept
-        {
-            return sampleOffset == other.sampleOffset && kind == other.kind && note == other.note && accent == other.accent && slideIn == other.slideIn && step == other.step && slide == other.slide;
-        }
-        bool operator!= (const SequencerEvent& other) const noexcept { return ! (*this == other); }
+        bool operator== (const SequencerEvent&) const noexcept = default;
     };
 }

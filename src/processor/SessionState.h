@@ -27,8 +27,7 @@ namespace qarn
         std::int32_t origin = 0;
         domain::Pattern pattern;
 
-        bool operator== (const SlotSource& other) const noexcept { return origin == other.origin && pattern == other.pattern; }
-        bool operator!= (const SlotSource& other) const noexcept { return ! (*this == other); }
+        bool operator== (const SlotSource&) const noexcept = default;
     };
 
     /** A slot change for the audio thread to make at the end of the playing pattern. Serials count
@@ -39,11 +38,7 @@ namespace qarn
         std::int32_t slot = -1;
         domain::Pattern pattern = domain::makeEmptyPattern();   // the slot's pattern with its mutes
 
-        bool operator== (const QueuedSlotChange& other) const noexcept
-        {
-            return serial == other.serial && slot == other.slot && pattern == other.pattern;
-        }
-        bool operator!= (const QueuedSlotChange& other) const noexcept { return ! (*this == other); }
+        bool operator== (const QueuedSlotChange&) const noexcept = default;
     };
 
     constexpr int slotCount = 64;
@@ -77,8 +72,7 @@ namespace qarn
             juce::String identifier;
             juce::String name;
 
-            bool operator== (const ClockTarget& other) const { return identifier == other.identifier && name == other.name; }
-            bool operator!= (const ClockTarget& other) const { return ! (*this == other); }
+            bool operator== (const ClockTarget&) const = default;
         };
 
         SessionState();
@@ -133,6 +127,5 @@ namespace qarn
 
         /** Every field; the parameter trees by content. */
         bool operator== (const SessionState& other) const;
-        bool operator!= (const SessionState& other) const { return ! (*this == other); }
     };
 }

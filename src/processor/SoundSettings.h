@@ -36,11 +36,7 @@ namespace qarn
         bool oscRetrigger = true;
         bool outInvert = false;
 
-        bool operator== (const VoiceSettings& o) const noexcept
-        {
-            return square == o.square && glideMs == o.glideMs && cutoffHz == o.cutoffHz && resonance == o.resonance && envAmount == o.envAmount && decayMs == o.decayMs && accent == o.accent && levelDb == o.levelDb && envLowOct == o.envLowOct && envHighOct == o.envHighOct && accentLowOct == o.accentLowOct && accentHighOct == o.accentHighOct && filter303 == o.filter303 && cutoffLogNorm == o.cutoffLogNorm && calibration == o.calibration && filter303Version == o.filter303Version && cutoffParamNorm == o.cutoffParamNorm && decayNorm == o.decayNorm && oscRetrigger == o.oscRetrigger && outInvert == o.outInvert;
-        }
-        bool operator!= (const VoiceSettings& o) const noexcept { return ! (*this == o); }
+        bool operator== (const VoiceSettings&) const noexcept = default;
     };
 
     /** One block's settings of the effects chain (drive, EQ, delay), taken from the parameters.
@@ -74,11 +70,7 @@ namespace qarn
         float eqHighShelfHz = 5000.0f;
         float eqHighShelfDb = 0.0f;
 
-        bool operator== (const EffectsSettings& o) const noexcept
-        {
-            return distOn == o.distOn && distPre == o.distPre && distType == o.distType && drive == o.drive && distTone == o.distTone && distMix == o.distMix && distortion303 == o.distortion303 && distortionVoicing == o.distortionVoicing && delayOn == o.delayOn && delayBeats == o.delayBeats && delayFeedback == o.delayFeedback && delayMix == o.delayMix && delayHighPass == o.delayHighPass && delayTone == o.delayTone && delayPingPong == o.delayPingPong && eqOn == o.eqOn && eqLowCutHz == o.eqLowCutHz && eqHighCutHz == o.eqHighCutHz && eqLowShelfHz == o.eqLowShelfHz && eqLowShelfDb == o.eqLowShelfDb && eqMidHz == o.eqMidHz && eqMidDb == o.eqMidDb && eqMidQ == o.eqMidQ && eqHighShelfHz == o.eqHighShelfHz && eqHighShelfDb == o.eqHighShelfDb;
-        }
-        bool operator!= (const EffectsSettings& o) const noexcept { return ! (*this == o); }
+        bool operator== (const EffectsSettings&) const noexcept = default;
     };
 }
 

@@ -31,10 +31,6 @@ namespace qarn
         std::uint8_t note = 0;        // MIDI note, after snapping to the scale
         std::uint8_t velocity = 0;
 
-        bool operator== (const UiEvent& other) const noexcept
-        {
-            return type == other.type && wholeLoop == other.wholeLoop && loopCount == other.loopCount && stepPosition == other.stepPosition && note == other.note && velocity == other.velocity;
-        }
-        bool operator!= (const UiEvent& other) const noexcept { return ! (*this == other); }
+        bool operator== (const UiEvent&) const noexcept = default;
     };
 }

@@ -14,7 +14,6 @@ namespace qarn
         juce::String name;
         std::uint16_t mask = 0;
 
-        bool operator== (const UserScale& other) const { return name == other.name && mask == other.mask; }
-        bool operator!= (const UserScale& other) const { return ! (*this == other); }
+        bool operator== (const UserScale&) const = default;
     };
 }

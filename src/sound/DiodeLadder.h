@@ -31,10 +31,7 @@ namespace qarn::audio
             double mixX1 = 0.0;
             double feedbackHighPassHz = 150.0;
 
-            bool operator== (const Constants& o) const noexcept
-            {
-                return feedbackScale == o.feedbackScale && outputExponent == o.outputExponent && mixX2 == o.mixX2 && mixX1 == o.mixX1 && feedbackHighPassHz == o.feedbackHighPassHz;
-            }
+            bool operator== (const Constants&) const noexcept = default;
         };
 
         /** What a step needs of its cutoff and nothing else: c = tan (pi fc / fs), the inverse
@@ -45,10 +42,7 @@ namespace qarn::audio
         {
             double c, i0, i1, i2, i3, z0, z1, z2, z3, z4;
 
-            bool operator== (const CutoffTerms& o) const noexcept
-            {
-                return c == o.c && i0 == o.i0 && i1 == o.i1 && i2 == o.i2 && i3 == o.i3 && z0 == o.z0 && z1 == o.z1 && z2 == o.z2 && z3 == o.z3 && z4 == o.z4;
-            }
+            bool operator== (const CutoffTerms&) const noexcept = default;
         };
 
         DiodeLadder() noexcept { keepHighPass(); }

@@ -22,11 +22,7 @@ namespace qarn
         juce::File file;
         bool factory = false;
 
-        bool operator== (const CalibrationPreset& other) const
-        {
-            return name == other.name && values == other.values && file == other.file && factory == other.factory;
-        }
-        bool operator!= (const CalibrationPreset& other) const { return ! (*this == other); }
+        bool operator== (const CalibrationPreset&) const = default;
     };
 
     /** The document text of a calibration file: version 1, the name as given, the six values at up

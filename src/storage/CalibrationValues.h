@@ -22,11 +22,7 @@ namespace qarn
         float accentLowOct = 0.0f;
         float accentHighOct = 2.0f;
 
-        bool operator== (const CalibrationValues& other) const noexcept
-        {
-            return cutoffLowHz == other.cutoffLowHz && cutoffHighHz == other.cutoffHighHz && envLowOct == other.envLowOct && envHighOct == other.envHighOct && accentLowOct == other.accentLowOct && accentHighOct == other.accentHighOct;
-        }
-        bool operator!= (const CalibrationValues& other) const noexcept { return ! (*this == other); }
+        bool operator== (const CalibrationValues&) const noexcept = default;
 
         /** Empty when the values are usable: finite, cutoff within 20-20000 Hz with low below high,
             env mod within 0-8 and accent within 0-4 octaves with low not above high. Otherwise

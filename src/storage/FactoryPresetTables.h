@@ -79,11 +79,7 @@ namespace qarn::presets
     {
         float type = 0.0f, on = 1.0f, drive = 0.5f, character = 0.5f, level = 0.0f;
 
-        bool operator== (const BoardSlotRow& o) const noexcept
-        {
-            return type == o.type && on == o.on && drive == o.drive && character == o.character && level == o.level;
-        }
-        bool operator!= (const BoardSlotRow& o) const noexcept { return ! (*this == o); }
+        bool operator== (const BoardSlotRow&) const noexcept = default;
     };
 
     /** Six slots, then the board strip. split sits before dcBlock here, unlike in the board id list.
@@ -102,11 +98,7 @@ namespace qarn::presets
         float lowCut = 20.0f, highCut = 20000.0f, lowShelfFreq = 120.0f, lowShelfGain = 0.0f,
               midFreq = 1000.0f, midGain = 0.0f, midQ = 1.0f, highShelfFreq = 5000.0f, highShelfGain = 0.0f;
 
-        bool operator== (const EqBlock& o) const noexcept
-        {
-            return lowCut == o.lowCut && highCut == o.highCut && lowShelfFreq == o.lowShelfFreq && lowShelfGain == o.lowShelfGain && midFreq == o.midFreq && midGain == o.midGain && midQ == o.midQ && highShelfFreq == o.highShelfFreq && highShelfGain == o.highShelfGain;
-        }
-        bool operator!= (const EqBlock& o) const noexcept { return ! (*this == o); }
+        bool operator== (const EqBlock&) const noexcept = default;
     };
 
     /** The 45, 123 and 54 built-in rows, built once on first use; any thread may call them. The

@@ -34,8 +34,7 @@ namespace qarn::presets
         juce::String id;
         float value = 0.0f;
 
-        bool operator== (const ParamValue& other) const noexcept { return id == other.id && value == other.value; }
-        bool operator!= (const ParamValue& other) const noexcept { return ! (*this == other); }
+        bool operator== (const ParamValue&) const noexcept = default;
     };
 
     /** One preset, copied by value. Values keep their stored order; an id may appear twice. */
@@ -48,11 +47,7 @@ namespace qarn::presets
         juce::String file;       // full path of a listed user preset; empty for built-in ones
         juce::String category;   // menu group of a built-in preset; empty for user presets
 
-        bool operator== (const Preset& other) const
-        {
-            return name == other.name && kind == other.kind && values == other.values && factory == other.factory && file == other.file && category == other.category;
-        }
-        bool operator!= (const Preset& other) const { return ! (*this == other); }
+        bool operator== (const Preset&) const = default;
     };
 
     /** The word stored in a preset file's "kind" attribute: "synth", "effects", "all", "board". */

@@ -333,7 +333,7 @@ namespace
     {
         std::int64_t sample;
         int status, data1, data2;
-        bool operator== (const HostHeard& o) const { return sample == o.sample && status == o.status && data1 == o.data1 && data2 == o.data2; }
+        bool operator== (const HostHeard&) const = default;
     };
 
     void PrintTo (const HostHeard& h, std::ostream* os)

@@ -26,7 +26,7 @@ struct HeardMidi
     bool isNoteOn() const { return status() == 0x90 && data2() > 0; }
     bool isNoteOff() const { return status() == 0x80 || (status() == 0x90 && data2() == 0); }
 
-    bool operator== (const HeardMidi& other) const { return sample == other.sample && bytes == other.bytes; }
+    bool operator== (const HeardMidi&) const = default;
 };
 
 inline void PrintTo (const HeardMidi& m, std::ostream* os)

@@ -30,10 +30,7 @@ namespace
         bool distortion303;
         int voicing;
 
-        bool operator== (const Model& o) const
-        {
-            return filter303 == o.filter303 && version == o.version && distortion303 == o.distortion303 && voicing == o.voicing;
-        }
+        bool operator== (const Model&) const = default;
     };
 
     Model modelOf (VantorelAudioProcessor& p)

@@ -14,11 +14,7 @@ namespace qarn
         double bpm = 120.0;         // 120 while not playing
         double timeMs = 0.0;        // the block's first sample on the high-resolution millisecond clock
 
-        bool operator== (const ClockTransport& other) const noexcept
-        {
-            return playing == other.playing && ppqPosition == other.ppqPosition && bpm == other.bpm && timeMs == other.timeMs;
-        }
-        bool operator!= (const ClockTransport& other) const noexcept { return ! (*this == other); }
+        bool operator== (const ClockTransport&) const noexcept = default;
     };
 
     /** The transport behind a sequence counter that is odd while a write is under way. The writer

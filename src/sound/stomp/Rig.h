@@ -36,11 +36,7 @@ namespace stomp
             return on == other.on && split == other.split && oversampling == other.oversampling;
         }
 
-        [[nodiscard]] bool operator== (const RigRouting& other) const noexcept
-        {
-            return runsLike (other) && latencySamples == other.latencySamples;
-        }
-        [[nodiscard]] bool operator!= (const RigRouting& other) const noexcept { return ! (*this == other); }
+        [[nodiscard]] bool operator== (const RigRouting&) const noexcept = default;
     };
 
     /** The pedal board. The first split slots run inside the voice, between its oscillator and its

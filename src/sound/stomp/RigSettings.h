@@ -17,11 +17,7 @@ namespace stomp
         float character = 0.5f;   // second knob, 0..1
         float levelDb = 0.0f;     // the slot's output level, or the pedal's own third knob (EQ's High)
 
-        [[nodiscard]] bool operator== (const RigSlotSettings& other) const noexcept
-        {
-            return type == other.type && on == other.on && drive == other.drive && character == other.character && levelDb == other.levelDb;
-        }
-        [[nodiscard]] bool operator!= (const RigSlotSettings& other) const noexcept { return ! (*this == other); }
+        [[nodiscard]] bool operator== (const RigSlotSettings&) const noexcept = default;
     };
 
     /** The whole chain. Plain and trivially copyable, so it can cross threads by copy. */
@@ -37,11 +33,7 @@ namespace stomp
         bool dcBlock = true;             // DC blocking after each pedal
         std::int32_t oversampling = 2;   // 0..3 = 1x, 2x, 4x, 8x (clamped)
 
-        [[nodiscard]] bool operator== (const RigSettings& other) const noexcept
-        {
-            return slots == other.slots && inputDb == other.inputDb && outputDb == other.outputDb && mix == other.mix && lowKeepHz == other.lowKeepHz && gateDb == other.gateDb && limiter == other.limiter && dcBlock == other.dcBlock && oversampling == other.oversampling;
-        }
-        [[nodiscard]] bool operator!= (const RigSettings& other) const noexcept { return ! (*this == other); }
+        [[nodiscard]] bool operator== (const RigSettings&) const noexcept = default;
     };
 
 }   // namespace stomp
