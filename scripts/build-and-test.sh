@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds both deliverables, the tests and the benchmarks, runs every test with CTest, then builds
-# the test executables again with AddressSanitizer and UndefinedBehaviorSanitizer, and the pure
-# tests with ThreadSanitizer, and runs those. Any failure or sanitizer finding fails the run.
+# Checks the format of every source file, builds both deliverables, the tests and the benchmarks
+# with warnings as errors, runs every test with CTest, then builds the test executables again with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the pure tests with ThreadSanitizer, and
+# runs those. Any failure, warning or sanitizer finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,8 +13,11 @@ build() {   # build <dir> <cmake args...>
     cmake -S "$root" -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
 }
 
+echo "== format"
+./scripts/check-format.sh
+
 mkdir -p build
-build build -DCMAKE_BUILD_TYPE=Release
+build build -DCMAKE_BUILD_TYPE=Release -DQARN_WERROR=ON
 cmake --build build -j "$jobs"
 
 echo "== tests"
@@ -21,7 +25,7 @@ xvfb-run -a -s "-screen 0 2560x1920x24" ctest --test-dir build -j "$jobs" --outp
 
 echo "== tests under address and undefined-behaviour sanitizers"
 mkdir -p build-asan
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DQARN_SANITIZE=address,undefined -DQARN_BUILD_BENCHMARKS=OFF \
+build build-asan -DCMAKE_BUILD_TYPE=Debug -DQARN_WERROR=ON -DQARN_SANITIZE=address,undefined -DQARN_BUILD_BENCHMARKS=OFF \
     "-DCMAKE_CXX_FLAGS=-O1" "-DCMAKE_C_FLAGS=-O1"
 cmake --build build-asan -j "$jobs" --target qarn_pure_tests vantorel_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
@@ -31,7 +35,7 @@ xvfb-run -a -s "-screen 0 2560x1920x24" ctest --test-dir build-asan -j "$jobs" -
 
 echo "== pure tests under the thread sanitizer"
 mkdir -p build-tsan
-build build-tsan -DCMAKE_BUILD_TYPE=Debug -DQARN_SANITIZE=thread -DQARN_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=-O1"
+build build-tsan -DCMAKE_BUILD_TYPE=Debug -DQARN_WERROR=ON -DQARN_SANITIZE=thread -DQARN_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=-O1"
 cmake --build build-tsan -j "$jobs" --target qarn_pure_tests
 TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/qarn_pure_tests --gtest_brief=1
 

@@ -6,7 +6,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
-    build-essential cmake ninja-build pkg-config ccache \
+    build-essential cmake ninja-build pkg-config ccache clang-format \
     juce-modules-source juce-tools \
     libasound2-dev libfreetype-dev libfontconfig1-dev \
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev \

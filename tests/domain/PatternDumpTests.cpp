@@ -190,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P (PatternDump, DecodeRefusals, testing::ValuesIn (std::v
                                                            { "RestLow", with (emptyDump(), { { 118, 0x11 } }), "Pattern dump: byte 118 (rest, steps 1-8) is 11; each byte of a nibble pair must be 00-0F." },
                                                            { "RestHigh", with (emptyDump(), { { 121, 0x40 } }), "Pattern dump: byte 121 (rest, steps 9-16) is 40; each byte of a nibble pair must be 00-0F." },
                                                        }),
-                          [] (const auto& info)
-                          { return std::string (info.param.name); });
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST (PatternDump, DecodesFieldsAndRoundTripsExactly)
 {

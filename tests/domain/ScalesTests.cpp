@@ -265,7 +265,9 @@ TEST (FoldIntoScale, PitchesInTheScaleOrWithoutAScaleStay)
     for (std::int32_t p = 0; p <= 48; ++p)
     {
         if (isInScale (cMajor, p))
+        {
             EXPECT_EQ (foldIntoScale (steps, 16, 0, p, cMajor), p) << p;
+        }
     }
     EXPECT_EQ (foldIntoScale (steps, 16, 0, 6, noScale), 6);
 }

@@ -49,7 +49,9 @@ TEST (StepRecord, WrapToPatternRangeKeepsThePitchClassOfEveryNote)
         ASSERT_LE (p, 48) << midi;
         ASSERT_EQ (((p - midi) % 12 + 12) % 12, 0) << midi;
         if (midi >= 12 && midi <= 60)
+        {
             ASSERT_EQ (p, midi - 12);
+        }
     }
 }
 
@@ -168,7 +170,9 @@ TEST (StepRecordProperties, RecordingKeepsPatternsPlainAndWritesTheFoldedKey)
             for (auto i = static_cast<std::size_t> (bound + 1); i < 16; ++i)
             {
                 if (after[i].state == StepState::tie)
+                {
                     EXPECT_EQ (before[i].state, StepState::tie) << "step " << i;
+                }
             }
 
             EXPECT_EQ (qarn::test::plainnessFault (p), "");

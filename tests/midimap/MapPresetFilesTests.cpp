@@ -266,8 +266,8 @@ namespace
 }
 
 INSTANTIATE_TEST_SUITE_P (MapPresetFiles, ReadMidiMapFileRefusals, testing::ValuesIn (fileRefusals),
-                          [] (const auto& info)
-                          { return std::string (info.param.name); });
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST_F (MapFilesFixture, AMissingFileIsNotAnXmlFile)
 {

@@ -129,10 +129,14 @@ TEST (FindMapping, FirstEntryInListOrderWithCcPortAndChannel)
         const auto* found = findMapping (list, c.port, c.channel, c.cc);
         ASSERT_EQ (found != nullptr, c.found != nullptr);
         if (found != nullptr)
+        {
             EXPECT_EQ (found->target, c.found);
+        }
 
         if (juce::String (c.port).isEmpty())
+        {
             EXPECT_EQ (findPortlessMapping (list, c.channel, c.cc), found);
+        }
     }
 }
 

@@ -131,8 +131,8 @@ namespace
 }
 
 INSTANTIATE_TEST_SUITE_P (MidiMapTree, ReadMidiMapRefusals, testing::ValuesIn (mapRefusals),
-                          [] (const auto& info)
-                          { return std::string (info.param.name); });
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST (MidiMapTree, NumbersOfOtherTypesAreJudgedByTheirText)
 {

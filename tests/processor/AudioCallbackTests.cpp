@@ -242,7 +242,9 @@ TEST (AudioCallback, TheKickFollowsTheHostsBeatWhileThePatternIsStopped)
     {
         SCOPED_TRACE (beat);
         if (beat > 0)
+        {
             EXPECT_LT (recorded.getMagnitude (0, beat - 100, 100), 1.0e-5f) << "silent before the beat";
+        }
         EXPECT_GT (recorded.getMagnitude (0, beat, 240), 0.01f) << "a kick on the beat";
     }
 }

@@ -105,7 +105,9 @@ namespace
             ASSERT_GE (events[i].sampleOffset, 0);
             ASSERT_LT (events[i].sampleOffset, std::max (t.numSamples, 1));
             if (i > 0)
+            {
                 ASSERT_FALSE (qarn::eventBefore (events[i], events[i - 1])) << "events out of order";
+            }
             auto e = events[i];
             e.sampleOffset += static_cast<std::int32_t> (from);
             heard.push_back (e);
@@ -645,7 +647,9 @@ TEST (PatternPlayer, FindsTheNextPatternStartInsideAPart)
         const auto boundary = player.nextPatternBoundary (c.pattern, c.part, c.offset);
         EXPECT_EQ (boundary.sample, c.sample);
         if (c.sample >= 0)
+        {
             EXPECT_NEAR (boundary.ppq, c.ppq, 1e-12);
+        }
     }
 }
 

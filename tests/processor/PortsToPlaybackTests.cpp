@@ -121,7 +121,9 @@ TEST (PortsToPlayback, ATb03KnobMovesItsParameterWithoutEchoAndReachesTheTd3moOn
 
         rig->run (512, 512);
         if (td3TakesTb03)
+        {
             EXPECT_TRUE (rig->ports.waitForSent ("unit-out", 2, 2000));
+        }
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
         EXPECT_EQ (controllersSentTo (rig->ports, "tb03-out").size(), 5u) << "no echo to the TB-03";

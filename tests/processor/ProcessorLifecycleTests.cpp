@@ -6,6 +6,7 @@
 #include "storage/SettingsFolder.h"
 #include "support/AllocationCounter.h"
 #include "support/HostChangeCounter.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
 #include <chrono>
@@ -233,7 +234,7 @@ TEST (ProcessorLifecycle, MarkingTheHostDirtyReachesTheHostAsANonParameterChange
     auto pattern = qarn::domain::makeEmptyPattern();
     pattern.entries[0] = { 30, 0, 0, 0, 0 };
     processor->setSlotPattern (1, pattern, "Load pattern");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    qarn::test::dispatchPendingMessages();
     EXPECT_GE (host.count, 1);
     processor->removeListener (&host);
 }

@@ -40,6 +40,8 @@ struct ProcessorTestAccess
     static void raiseHistoriesClear (VantorelAudioProcessor& p) { p.historiesClearPending = true; }
     static qarn::SessionState& session (VantorelAudioProcessor& p) { return p.session; }
     static bool isShuttingDown (const VantorelAudioProcessor& p) { return p.shuttingDown.load(); }
+    /** One turn of the 20 ms pump timer, as the timer runs it: pumpTick, then the board's steps. */
+    static void runPumpTurn (VantorelAudioProcessor& p) { p.ccPump.timerCallback(); }
 
     // Playback: the audio thread's state and the mirrors the port wiring and the pump write.
     static qarn::BlockTransport readTransport (VantorelAudioProcessor& p, int numSamples, bool triplet = false)

@@ -68,10 +68,10 @@ TEST_F (SoundPresets, PresetModelKeysSetTheModelAndMissingOrOutOfRangeNumbersAre
     {
         SCOPED_TRACE (c.name);
         qarn::test::TempHome caseHome;
-        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        (void) processor->applyPreset (preset ("P", Kind::everything, c.values));
-        EXPECT_TRUE (modelOf (*processor) == c.model);
-        EXPECT_EQ (processor->getCurrentPreset(), (qarn::PresetStatus { "P", Kind::everything, false }));
+        auto caseProcessor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        (void) caseProcessor->applyPreset (preset ("P", Kind::everything, c.values));
+        EXPECT_TRUE (modelOf (*caseProcessor) == c.model);
+        EXPECT_EQ (caseProcessor->getCurrentPreset(), (qarn::PresetStatus { "P", Kind::everything, false }));
     }
 }
 
@@ -111,15 +111,15 @@ TEST_F (SoundPresets, OnlyParametersTheCurrentPresetCoversMarkItModifiedOnce)
     {
         SCOPED_TRACE (c.name);
         qarn::test::TempHome caseHome;
-        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        (void) processor->applyPreset (preset ("Current", c.kind, {}));
-        ProcessorTestAccess::forgetHostDirtyRequest (*processor);
+        auto caseProcessor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        (void) caseProcessor->applyPreset (preset ("Current", c.kind, {}));
+        ProcessorTestAccess::forgetHostDirtyRequest (*caseProcessor);
 
-        move (*processor, c.moved, 0.3f);
-        move (*processor, c.moved, 0.7f);
-        processor->pumpTick();
-        EXPECT_EQ (processor->getCurrentPreset().modified, c.modified);
-        EXPECT_EQ (ProcessorTestAccess::hostDirtyRequested (*processor), c.modified);
+        move (*caseProcessor, c.moved, 0.3f);
+        move (*caseProcessor, c.moved, 0.7f);
+        caseProcessor->pumpTick();
+        EXPECT_EQ (caseProcessor->getCurrentPreset().modified, c.modified);
+        EXPECT_EQ (ProcessorTestAccess::hostDirtyRequested (*caseProcessor), c.modified);
     }
 }
 
@@ -141,13 +141,13 @@ TEST_F (SoundPresets, ModelChangesMarkOnlyPresetsTheFieldBelongsTo)
     {
         SCOPED_TRACE (c.name);
         qarn::test::TempHome caseHome;
-        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        (void) processor->applyPreset (preset ("Current", c.kind, {}));
+        auto caseProcessor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        (void) caseProcessor->applyPreset (preset ("Current", c.kind, {}));
         if (c.filterField)
-            processor->setFilter303 (false);
+            caseProcessor->setFilter303 (false);
         else
-            processor->setDistortion303 (true);
-        EXPECT_EQ (processor->getCurrentPreset().modified, c.modified);
+            caseProcessor->setDistortion303 (true);
+        EXPECT_EQ (caseProcessor->getCurrentPreset().modified, c.modified);
     }
 }
 

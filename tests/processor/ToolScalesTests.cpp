@@ -78,20 +78,20 @@ TEST_F (ToolScales, ARootChangeWithFollowRootMovesTheNotesTheShortestWay)
     {
         SCOPED_TRACE (c.name);
         qarn::test::TempHome caseHome;
-        auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-        processor->setSlotPattern (0, notes ({ 24, 26, 28 }), "Load pattern");
-        processor->setOctaveBands (0, bands (2));
+        auto caseProcessor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        caseProcessor->setSlotPattern (0, notes ({ 24, 26, 28 }), "Load pattern");
+        caseProcessor->setOctaveBands (0, bands (2));
 
-        auto tools = processor->getToolSettings();
+        auto tools = caseProcessor->getToolSettings();
         tools.scaleRoot = c.root;
-        processor->setToolSettings (tools);
+        caseProcessor->setToolSettings (tools);
 
-        EXPECT_EQ (pitchesOf (processor->getEditedPattern(), 3), (std::vector<int> { 24 + c.shift, 26 + c.shift, 28 + c.shift }));
-        EXPECT_EQ (processor->getOctaveBands (0), bands (c.band));
-        EXPECT_EQ (processor->undoText(), "Transpose to the new root");
-        EXPECT_EQ (processor->getSlotScale (0), qarn::SlotScale (ScaleSpec { c.root, allNotes }));
-        EXPECT_EQ (processor->getToolSettings().scaleRoot, c.root);
-        EXPECT_EQ (ProcessorTestAccess::session (*processor).toolSettings.scaleRoot, 0) << "the global scale stays stored";
+        EXPECT_EQ (pitchesOf (caseProcessor->getEditedPattern(), 3), (std::vector<int> { 24 + c.shift, 26 + c.shift, 28 + c.shift }));
+        EXPECT_EQ (caseProcessor->getOctaveBands (0), bands (c.band));
+        EXPECT_EQ (caseProcessor->undoText(), "Transpose to the new root");
+        EXPECT_EQ (caseProcessor->getSlotScale (0), qarn::SlotScale (ScaleSpec { c.root, allNotes }));
+        EXPECT_EQ (caseProcessor->getToolSettings().scaleRoot, c.root);
+        EXPECT_EQ (ProcessorTestAccess::session (*caseProcessor).toolSettings.scaleRoot, 0) << "the global scale stays stored";
     }
 }
 

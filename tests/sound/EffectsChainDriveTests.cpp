@@ -124,10 +124,10 @@ namespace
             for (int k = 0; k < 18; ++k)
                 for (int j = 0; j <= 32; ++j)
                 {
-                    const float a = j / 32.0f;
+                    const float a = (float) j / 32.0f;
                     std::array<float, 512> m {}, o {};
                     for (int i = 0; i < 512; ++i)
-                        m[(size_t) i] = 0.3f * (2.0f * i / 512.0f - 1.0f);
+                        m[(size_t) i] = 0.3f * (2.0f * (float) i / 512.0f - 1.0f);
                     if (k == 7)
                         for (size_t i = 0; i < 512; ++i)
                             o[i] = std::round (m[i] * crushLevels (a)) / crushLevels (a);
@@ -137,11 +137,11 @@ namespace
                         const int count = std::max (8, (int) std::floor (4.0 * fs / 110.0));
                         float state = 0;
                         for (int u = 0; u < count; ++u)
-                            state = slewStep (state, 0.3f * (2.0f * u / count - 1.0f), s);
+                            state = slewStep (state, 0.3f * (2.0f * (float) u / (float) count - 1.0f), s);
                         for (int i = 0; i < 512; ++i)
                         {
                             for (int u = (int) std::floor ((double) i * count / 512); u < (int) std::floor ((double) (i + 1) * count / 512); ++u)
-                                state = slewStep (state, 0.3f * (2.0f * u / count - 1.0f), s);
+                                state = slewStep (state, 0.3f * (2.0f * (float) u / (float) count - 1.0f), s);
                             o[(size_t) i] = state;
                         }
                     }
@@ -166,7 +166,7 @@ namespace
             const float p = 32.0f * std::clamp (x, 0.0f, 1.0f);
             const int i = std::min ((int) std::floor (p), 31);
             const auto& row = table[(size_t) std::clamp (k, 0, 17)];
-            return row[(size_t) i] + (p - i) * (row[(size_t) i + 1] - row[(size_t) i]);
+            return row[(size_t) i] + (p - (float) i) * (row[(size_t) i + 1] - row[(size_t) i]);
         }
 
         void update (const EffectsSettings& s, bool enabled)

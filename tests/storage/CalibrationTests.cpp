@@ -234,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P (CalibrationFile, CalibrationReaderRefuses, testing::Va
                                                                          { "EqualCutoffs", withValues ("cutoffLowHz=\"250\"", "cutoffLowHz=\"2500\""), "cutoff low (2.5 kHz) not below high (2.5 kHz)" },
                                                                          { "EnvTooWide", withValues ("envHighOct=\"3\"", "envHighOct=\"8.01\""), "env mod 0.5 - 8 oct (0 to 8, low not above high)" },
                                                                      }),
-                          [] (const auto& info)
-                          { return std::string (info.param.name); });
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST (CalibrationFile, ReaderAcceptsWhatTheRulesAllow)
 {

@@ -104,9 +104,13 @@ TEST (SynthTable, FollowsTheRulesOfItsCategoriesAndHoldsTheToldRows)
         SCOPED_TRACE (r.name);
         EXPECT_EQ (r.values[S::outInvert], 0.0f);
         if (r.category.endsWith ("/Saw"))
+        {
             EXPECT_EQ (r.values[S::waveform], 0.0f);
+        }
         if (r.category.endsWith ("/Square"))
+        {
             EXPECT_EQ (r.values[S::waveform], 1.0f);
+        }
         EXPECT_EQ (r.values[S::filter303], r.category.startsWith ("Classic filter/") ? 0.0f : 1.0f);
         const bool freeRunning = r.name == "Free-run saw" || r.name == "Free-run square" || r.name == "303 Free-run";
         EXPECT_EQ (r.values[S::oscRetrigger], freeRunning ? 0.0f : 1.0f);
@@ -164,7 +168,9 @@ TEST (EffectsTable, FollowsItsBuildOrderAndRules)
         {
             EXPECT_EQ (r.values[E::fxDelayOn], 1.0f);
             if (r.category != "Delay/Tape")
+            {
                 EXPECT_EQ (r.values[E::fxDistOn], 0.0f);
+            }
 
             const EqBlock eq { r.values[E::eqLowCut], r.values[E::eqHighCut], r.values[E::eqLowShelfFreq],
                                r.values[E::eqLowShelfGain], r.values[E::eqMidFreq], r.values[E::eqMidGain],

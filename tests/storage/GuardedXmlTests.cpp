@@ -147,10 +147,10 @@ TEST_P (ScreenedTexts, GetTheirReasonAndReachTheParserOnlyWhenReadable)
 }
 
 INSTANTIATE_TEST_SUITE_P (GuardedXml, ScreenedTexts, testing::ValuesIn (screenCases),
-                          [] (const auto& info)
+                          [] (const auto& testCase)
                           {
                               std::string name;
-                              for (const auto* c = info.param.name; *c != 0; ++c)
+                              for (const auto* c = testCase.param.name; *c != 0; ++c)
                                   if (std::isalnum (static_cast<unsigned char> (*c)))
                                       name += *c;
                               return name;

@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P (PresetFile, PresetReaderRefuses, testing::ValuesIn (st
                                                                { "FilterHalf", synthPreset (param ("model:filter303", "0.5")), "\"model:filter303\" is 0.5, should be 0 (classic) or 1 (303)" },
                                                                { "DistortionTwo", synthPreset (param ("model:distortion303", "2")), "\"model:distortion303\" is 2, should be 0 (classic) or 1 (303)" },
                                                            }),
-                          [] (const auto& info)
-                          { return std::string (info.param.name); });
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST_F (PresetFileTest, RandomBytesAreRefusedWithTheOneSentence)
 {

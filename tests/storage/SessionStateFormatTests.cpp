@@ -607,8 +607,8 @@ TEST_P (SessionStateRefusals, GiveTheSentenceAndNoSession)
 }
 
 INSTANTIATE_TEST_SUITE_P (SessionStateReader, SessionStateRefusals, testing::ValuesIn (refusals),
-                          [] (const auto& info)
-                          { return std::string (info.param.name); });
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST (SessionStateReader, TheBaseOfTheRefusalTableReads)
 {

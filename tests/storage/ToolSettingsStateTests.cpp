@@ -189,8 +189,8 @@ TEST_P (ToolSettingsRefusals, GiveTheSentenceAndLeaveTheSavedDefaultsUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P (ToolSettingsState, ToolSettingsRefusals, testing::ValuesIn (toolRefusals),
-                          [] (const auto& info)
-                          { return std::string (info.param.name); });
+                          [] (const auto& testCase)
+                          { return std::string (testCase.param.name); });
 
 TEST (ToolSettingsState, OlderOctaveChancesGiveTheRowMaskWhenItIsAbsent)
 {

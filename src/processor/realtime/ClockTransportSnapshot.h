@@ -35,12 +35,13 @@ namespace qarn
     {
         const auto start = snapshot.sequence.load (std::memory_order_relaxed);
         snapshot.sequence.store (start + 1u, std::memory_order_relaxed);
-        // The odd count must be visible before any field changes.
-        std::atomic_thread_fence (std::memory_order_release);
-        snapshot.playing.store (values.playing, std::memory_order_relaxed);
-        snapshot.ppqPosition.store (values.ppqPosition, std::memory_order_relaxed);
-        snapshot.bpm.store (values.bpm, std::memory_order_relaxed);
-        snapshot.timeMs.store (values.timeMs, std::memory_order_relaxed);
+        // Each field is stored with release, so a reader that sees a new field value also sees
+        // the odd count stored before it. Release stores rather than a fence, which the thread
+        // sanitizer does not follow; on x86 both are plain stores.
+        snapshot.playing.store (values.playing, std::memory_order_release);
+        snapshot.ppqPosition.store (values.ppqPosition, std::memory_order_release);
+        snapshot.bpm.store (values.bpm, std::memory_order_release);
+        snapshot.timeMs.store (values.timeMs, std::memory_order_release);
         snapshot.sequence.store (start + 2u, std::memory_order_release);
     }
 
@@ -55,13 +56,12 @@ namespace qarn
                 continue;
 
             ClockTransport copy;
-            copy.playing = snapshot.playing.load (std::memory_order_relaxed);
-            copy.ppqPosition = snapshot.ppqPosition.load (std::memory_order_relaxed);
-            copy.bpm = snapshot.bpm.load (std::memory_order_relaxed);
-            copy.timeMs = snapshot.timeMs.load (std::memory_order_relaxed);
+            // Acquire loads keep the second look at the count after the field loads.
+            copy.playing = snapshot.playing.load (std::memory_order_acquire);
+            copy.ppqPosition = snapshot.ppqPosition.load (std::memory_order_acquire);
+            copy.bpm = snapshot.bpm.load (std::memory_order_acquire);
+            copy.timeMs = snapshot.timeMs.load (std::memory_order_acquire);
 
-            // The field loads above must be done before the count is looked at again.
-            std::atomic_thread_fence (std::memory_order_acquire);
             if (snapshot.sequence.load (std::memory_order_relaxed) == before)
                 return copy;
         }

@@ -202,7 +202,9 @@ namespace stomp::dsp
                     // The signal really went through the amp, and the untouched right channel stayed put.
                     EXPECT_NE (bitsOf (left[length / 16]), bitsOf (testSignal (c.rate, length, 1)[length / 16]));
                     if (! c.stereo)
+                    {
                         EXPECT_EQ (right, testSignal (c.rate, length, 2));
+                    }
                 }
             }
         }

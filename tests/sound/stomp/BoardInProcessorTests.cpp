@@ -93,8 +93,7 @@ TEST_F (BoardInProcessor, ThePumpTellsTheHostANewLatencyWithinItsTurn)
     p().getBoardHost().setValue (stomp::boardRow::on, 1.0f);
     p().getBoardHost().setValue (stomp::boardRow::oversampling, 3.0f);
 
-    // The pump turns every 20 ms; a few turns are plenty.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ProcessorTestAccess::runPumpTurn (p());
     EXPECT_EQ (p().getLatencySamples(), 65);
     EXPECT_EQ (notices.count, 1);
     p().removeListener (&notices);
