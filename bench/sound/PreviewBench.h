@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "processor/SoundSettings.h"
+#include "sound/SoundSettings.h"
 #include "sound/EffectsChain.h"
 #include "sound/KickVoice.h"
 #include "sound/PreviewVoice.h"

@@ -2,7 +2,7 @@
 #include "device/ClockSender.h"
 
 #include "platform/SystemClock.h"
-#include "processor/ClockSchedule.h"
+#include "session/ClockSchedule.h"
 
 #include <algorithm>
 

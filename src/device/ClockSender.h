@@ -4,8 +4,8 @@
 #include "device/DeviceConnection.h"
 #include "device/PatternPortSender.h"
 #include "platform/MidiPorts.h"
-#include "processor/SessionState.h"
-#include "processor/realtime/ClockTransportSnapshot.h"
+#include "session/SessionState.h"
+#include "realtime/ClockTransportSnapshot.h"
 
 #include <atomic>
 #include <memory>

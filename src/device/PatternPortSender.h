@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/MidiPorts.h"
-#include "processor/realtime/SpscQueue.h"
+#include "realtime/SpscQueue.h"
 
 #include <array>
 #include <atomic>

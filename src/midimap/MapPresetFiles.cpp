@@ -2,9 +2,9 @@
 #include "midimap/MapPresetFiles.h"
 
 #include "midimap/MidiMapTree.h"
-#include "storage/GuardedXml.h"
-#include "storage/StoredText.h"
-#include "storage/UserFolders.h"
+#include "textio/GuardedXml.h"
+#include "textio/StoredText.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "midimap/MappingSetup.h"
 
 #include "midimap/MidiMapTree.h"
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 
 namespace qarn
 {

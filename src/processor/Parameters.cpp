@@ -244,21 +244,6 @@ namespace qarn::params
     }
 
     //==============================================================================
-    float denormalisedValue (const juce::RangedAudioParameter& parameter) noexcept
-    {
-        return parameter.convertFrom0to1 (limit (parameter.getValue(), 0.0f, 1.0f));
-    }
-
-    bool isOn (const juce::RangedAudioParameter& parameter) noexcept
-    {
-        return denormalisedValue (parameter) >= 0.5f;
-    }
-
-    int choiceIndex (const juce::RangedAudioParameter& parameter) noexcept
-    {
-        return (int) std::lround (denormalisedValue (parameter));
-    }
-
     float cutoffKnobPosition (float hz) noexcept
     {
         return skewedPosition (hz, cutoffMinHz, cutoffMaxHz, cutoffCentreHz);

@@ -7,7 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/SoundSettings.h"
+#include "sound/ParameterValues.h"
+#include "sound/SoundSettings.h"
 
 namespace qarn::params
 {
@@ -37,15 +38,6 @@ namespace qarn::params
         plain knob value in Hz). Message thread, once, before the parameter tree exists. */
     [[nodiscard]] juce::AudioProcessorValueTreeState::ParameterLayout
     createParameterLayout (std::shared_ptr<CalibrationLive> calibration, std::shared_ptr<SoundModelLive> soundModel);
-
-    /** A parameter's current value in its own units: the normalised value limited to 0..1 (a
-        value that is not a number counts as 0), converted through the range and snapped to its
-        step. A switch gives 0 or 1 and a choice its index. Any thread; lock-free. */
-    [[nodiscard]] float denormalisedValue (const juce::RangedAudioParameter& parameter) noexcept;
-    /** A switch counts as on at 0.5 or more. */
-    [[nodiscard]] bool isOn (const juce::RangedAudioParameter& parameter) noexcept;
-    /** A choice index rounded to the nearest whole number. */
-    [[nodiscard]] int choiceIndex (const juce::RangedAudioParameter& parameter) noexcept;
 
     /** 0..1 position of a frequency on the cutoff parameter's own travel (30..12000 Hz, centre 600). */
     [[nodiscard]] float cutoffKnobPosition (float hz) noexcept;

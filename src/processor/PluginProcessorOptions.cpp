@@ -3,7 +3,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/SharedInstance.h"
-#include "storage/StoredText.h"
+#include "textio/StoredText.h"
 
 namespace
 {

@@ -10,10 +10,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "midimap/MappingTarget.h"
-#include "processor/MappingTable.h"
+#include "processor/MappingCells.h"
 #include "processor/UnitPorts.h"
 #include "platform/SystemClock.h"
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/ScaleShift.h"
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 #include "storage/ToolSettingsState.h"
 
 using qarn::scaleOf;

@@ -5,7 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/SoundSettings.h"
+#include "sound/SoundSettings.h"
 
 namespace qarn
 {

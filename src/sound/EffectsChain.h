@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "processor/SoundSettings.h"
+#include "sound/SoundSettings.h"
 #include "sound/EffectsEq.h"
 #include "sound/VectorMath.h"
 

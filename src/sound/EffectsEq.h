@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "processor/SoundSettings.h"
+#include "sound/SoundSettings.h"
 
 namespace qarn::audio
 {

@@ -2,7 +2,7 @@
 // calls them per sample on the audio thread, the cutoff parameter's texts on any thread.
 #pragma once
 
-#include "storage/CalibrationValues.h"
+#include "sound/CalibrationValues.h"
 
 namespace qarn::audio
 {

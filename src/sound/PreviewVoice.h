@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "processor/SoundSettings.h"
+#include "sound/SoundSettings.h"
 #include "sound/ClassicLadder.h"
 #include "sound/DiodeLadder.h"
 #include "sound/Filter303Maps.h"

@@ -1,10 +1,10 @@
 // Calibration files, the built-in calibrations and the user's default.
 #include "storage/CalibrationFiles.h"
 
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 #include "storage/StateProperties.h"
-#include "storage/StoredText.h"
-#include "storage/UserFolders.h"
+#include "textio/StoredText.h"
+#include "platform/UserFolders.h"
 
 namespace qarn
 {

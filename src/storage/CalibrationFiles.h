@@ -2,7 +2,7 @@
 // folder of the user's calibrations and the user's default calibration.
 #pragma once
 
-#include "storage/CalibrationValues.h"
+#include "sound/CalibrationValues.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,10 +1,10 @@
 // Preset files, their folders and the listing of a folder.
 #include "storage/PresetFiles.h"
 
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 #include "storage/StateProperties.h"
-#include "storage/StoredText.h"
-#include "storage/UserFolders.h"
+#include "textio/StoredText.h"
+#include "platform/UserFolders.h"
 
 namespace qarn::presets
 {

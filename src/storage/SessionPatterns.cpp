@@ -5,7 +5,7 @@
 #include "midimap/MidiMapTree.h"
 #include "storage/SessionStateIds.h"
 #include "storage/StateProperties.h"
-#include "storage/StoredText.h"
+#include "textio/StoredText.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "domain/Pattern.h"
-#include "processor/SessionState.h"
+#include "session/SessionState.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

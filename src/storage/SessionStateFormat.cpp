@@ -2,11 +2,11 @@
 // strict reader and the host's binary wrapper.
 #include "storage/SessionStateFormat.h"
 
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 #include "storage/SessionPatterns.h"
 #include "storage/SessionStateIds.h"
 #include "storage/StateProperties.h"
-#include "storage/StoredText.h"
+#include "textio/StoredText.h"
 #include "storage/ToolSettingsState.h"
 
 #include <algorithm>

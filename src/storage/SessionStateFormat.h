@@ -2,8 +2,8 @@
 // reader, the binary XML wrapper the host stores, and the calibration elements.
 #pragma once
 
-#include "processor/SessionState.h"
-#include "storage/CalibrationValues.h"
+#include "session/SessionState.h"
+#include "sound/CalibrationValues.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,7 +1,7 @@
 // The settings folder and the one-time settings move.
 #include "storage/SettingsFolder.h"
 
-#include "storage/UserFolders.h"
+#include "platform/UserFolders.h"
 
 namespace qarn
 {

@@ -3,7 +3,7 @@
 
 #include "storage/SessionStateIds.h"
 #include "storage/StateProperties.h"
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "MappingBuilders.h"
 #include "midimap/MappingSetup.h"
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 
 #include <chrono>
 

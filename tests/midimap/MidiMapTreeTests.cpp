@@ -5,7 +5,7 @@
 #include "MappingBuilders.h"
 #include "midimap/MappingList.h"
 #include "midimap/MidiMapTree.h"
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 
 using namespace qarn;
 using qarn::test::mapping;

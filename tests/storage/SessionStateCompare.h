@@ -2,7 +2,7 @@
 // failed round trip says where it went wrong.
 #pragma once
 
-#include "processor/SessionState.h"
+#include "session/SessionState.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // tests.
 #pragma once
 
-#include "processor/SessionState.h"
+#include "session/SessionState.h"
 #include "storage/SessionStateFormat.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

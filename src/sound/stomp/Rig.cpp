@@ -1,7 +1,7 @@
 // The pedal board's routing, its fades, its meters and its host operations.
 #include "sound/stomp/Rig.h"
 
-#include "processor/Parameters.h"
+#include "sound/ParameterValues.h"
 #include "sound/PreviewVoice.h"
 
 #include <algorithm>

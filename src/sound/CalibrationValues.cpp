@@ -1,7 +1,7 @@
 // Validation, description and tolerant comparison of calibration values.
-#include "storage/CalibrationValues.h"
+#include "sound/CalibrationValues.h"
 
-#include "storage/StoredText.h"
+#include "textio/StoredText.h"
 
 #include <cmath>
 

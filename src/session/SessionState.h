@@ -6,7 +6,7 @@
 #include "domain/StepLocks.h"
 #include "domain/ToolSettings.h"
 #include "midimap/MidiMapping.h"
-#include "storage/CalibrationValues.h"
+#include "sound/CalibrationValues.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

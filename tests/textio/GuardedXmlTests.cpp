@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "midimap/MidiMapTree.h"
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 #include "storage/PresetFiles.h"
 #include "storage/PresetParameters.h"
 #include "storage/SessionStateTestData.h"

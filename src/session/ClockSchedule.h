@@ -1,7 +1,7 @@
 // Turns the published transport into MIDI clock bytes: start on a bar line, 24 per quarter, stop.
 #pragma once
 
-#include "processor/realtime/ClockTransportSnapshot.h"
+#include "realtime/ClockTransportSnapshot.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/Pattern.h"
-#include "processor/realtime/TripleBuffer.h"
+#include "realtime/TripleBuffer.h"
 
 #include <atomic>
 #include <cstdint>

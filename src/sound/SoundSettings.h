@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "storage/CalibrationValues.h"
+#include "sound/CalibrationValues.h"
 
 namespace qarn
 {

@@ -2,7 +2,7 @@
 // staleness and the end of play.
 #include <gtest/gtest.h>
 
-#include "processor/ClockSchedule.h"
+#include "session/ClockSchedule.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 // The session of one processor.
-#include "processor/SessionState.h"
+#include "session/SessionState.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Where the user's documents and application data lie.
-#include "storage/UserFolders.h"
+#include "platform/UserFolders.h"
 
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 
 #include <cstdlib>
 #include <cstring>

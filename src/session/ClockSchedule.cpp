@@ -1,5 +1,5 @@
 // Turns the published transport into MIDI clock bytes.
-#include "processor/ClockSchedule.h"
+#include "session/ClockSchedule.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The transport for the clock thread: a reader racing the writer always gets one whole version.
 #include <gtest/gtest.h>
 
-#include "processor/realtime/ClockTransportSnapshot.h"
+#include "realtime/ClockTransportSnapshot.h"
 
 #include <atomic>
 #include <thread>

@@ -1,7 +1,7 @@
 // The fixed queues between threads: one slot stays free, full means dropped, order is kept.
 #include <gtest/gtest.h>
 
-#include "processor/realtime/SpscQueue.h"
+#include "realtime/SpscQueue.h"
 
 #include <cstdint>
 #include <thread>

@@ -1,5 +1,5 @@
 // Helpers shared by the preset and calibration files.
-#include "storage/StoredText.h"
+#include "textio/StoredText.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The destructor's wait: at once when no callback runs, and for as long as one does.
 #include <gtest/gtest.h>
 
-#include "processor/realtime/InFlightCounter.h"
+#include "realtime/InFlightCounter.h"
 
 #include <atomic>
 #include <chrono>

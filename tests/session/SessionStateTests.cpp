@@ -1,7 +1,7 @@
 // A new session model holds exactly the initial contents; copies carry everything.
 #include <gtest/gtest.h>
 
-#include "processor/SessionState.h"
+#include "session/SessionState.h"
 
 using qarn::SessionState;
 using qarn::domain::Pattern;

@@ -1,5 +1,5 @@
 // Screening, reading and converting the XML texts of files, the host's state and the settings.
-#include "storage/GuardedXml.h"
+#include "textio/GuardedXml.h"
 
 #include <algorithm>
 #include <cstdint>
