@@ -3,6 +3,7 @@
 // iteration; items_per_second counts files, and "perSlot" is the CPU time of one slot in seconds.
 #include <benchmark/benchmark.h>
 
+#include "MemoryPatterns.h"
 #include "domain/PatternDump.h"
 #include "librarian/formats/FormatTexts.h"
 #include "librarian/formats/MidiExport.h"
@@ -14,26 +15,15 @@
 
 namespace
 {
-    constexpr int slotCount = 64;
+    constexpr int slotCount = qarn::bench::memorySlotCount;
 
-    // Sixty-four different patterns of notes, ties, rests, accents and slides, with their slots.
+    // The memory's patterns, each with its slot as its location.
     std::vector<qarn::domain::Pattern> makeMemory()
     {
         std::vector<qarn::domain::Pattern> patterns;
         for (int slot = 0; slot < slotCount; ++slot)
         {
-            auto pattern = qarn::domain::makeEmptyPattern();
-            for (int k = 0; k < 16; ++k)
-            {
-                auto& entry = pattern.entries[static_cast<std::size_t> (k)];
-                entry.note = static_cast<std::uint8_t> ((slot + k * 5) % 49);
-                entry.accent = (slot + k) % 3 == 0 ? 1 : 0;
-                entry.slide = (slot + k) % 5 == 0 ? 1 : 0;
-                entry.tie = (slot + k) % 7 == 0 ? 1 : 0;
-                entry.rest = (slot + k) % 4 == 0 ? 1 : 0;
-            }
-            pattern.stepCount = slot % 16 + 1;
-            pattern.triplet = slot % 2 == 1;
+            auto pattern = qarn::bench::memoryPattern (slot);
             pattern.location = qarn::domain::PatternLocation { slot / 16, slot % 16 };
             patterns.push_back (pattern);
         }

@@ -2,6 +2,7 @@
 #include "librarian/formats/SeqFile.h"
 
 #include "domain/PatternText.h"
+#include "librarian/formats/ByteCursor.h"
 
 #include <algorithm>
 #include <array>
@@ -17,56 +18,35 @@ namespace qarn
         constexpr std::size_t recordSize = 112;
         constexpr std::uint32_t maxStringBytes = 256;
 
-        class SeqReader
+        // Every refusal: the sentence with the offset the reader had reached.
+        SeqFileContents failSeqRead (const ByteCursor& cursor, const std::string& sentence)
         {
-        public:
-            explicit SeqReader (const std::vector<std::uint8_t>& source) noexcept
-                : bytes (source) {}
+            SeqFileContents contents;
+            contents.error = sentence + " (offset " + std::to_string (cursor.position()) + ").";
+            return contents;
+        }
 
-            std::size_t cursor = 0;
+        // One header string into text; the refusal's sentence, or nothing when it was read. A
+        // length that is refused leaves the cursor after it.
+        std::optional<std::string> readSeqString (ByteCursor& cursor, const std::string& word, std::u16string& text)
+        {
+            const auto length = cursor.readU32BigEndian();
+            if (! length.has_value())
+                return "The file ends inside the " + word + " length";
+            if (*length % 2 != 0)
+                return "The " + word + " length is " + std::to_string (*length) + ", which is odd: not UTF-16";
+            if (*length > maxStringBytes)
+                return "The " + word + " length is " + std::to_string (*length) + " bytes, more than any .seq seen";
 
-            std::size_t left() const noexcept { return bytes.size() - cursor; }
+            const auto units = cursor.readBytes (*length);
+            if (! units.has_value())
+                return "The file ends inside the " + word;
 
-            std::uint32_t readU32BigEndian() noexcept
-            {
-                std::uint32_t value = 0;
-                for (std::size_t i = 0; i < 4; ++i)
-                    value = (value << 8) | bytes[cursor + i];
-                cursor += 4;
-                return value;
-            }
-
-            /** Every refusal: the sentence with the cursor at which it was made. */
-            SeqFileContents failSeqRead (const std::string& sentence) const
-            {
-                SeqFileContents contents;
-                contents.error = sentence + " (offset " + std::to_string (cursor) + ").";
-                return contents;
-            }
-
-            /** One header string; the refusal's sentence, or nothing when it was read. */
-            std::optional<std::string> readSeqString (const std::string& word, std::u16string& text)
-            {
-                if (left() < 4)
-                    return "The file ends inside the " + word + " length";
-
-                const auto length = readU32BigEndian();
-                if (length % 2 != 0)
-                    return "The " + word + " length is " + std::to_string (length) + ", which is odd: not UTF-16";
-                if (length > maxStringBytes)
-                    return "The " + word + " length is " + std::to_string (length) + " bytes, more than any .seq seen";
-                if (left() < length)
-                    return "The file ends inside the " + word;
-
-                text.clear();
-                for (std::uint32_t i = 0; i < length; i += 2)
-                    text += static_cast<char16_t> ((bytes[cursor + i] << 8) | bytes[cursor + i + 1]);
-                cursor += length;
-                return std::nullopt;
-            }
-
-            const std::vector<std::uint8_t>& bytes;
-        };
+            text.clear();
+            for (std::size_t i = 0; i < units->size(); i += 2)
+                text += static_cast<char16_t> (((*units)[i] << 8) | (*units)[i + 1]);
+            return std::nullopt;
+        }
 
         std::optional<std::string> tooLongForSeq (const char* word, const std::u16string& text)
         {
@@ -119,30 +99,30 @@ namespace qarn
 
     SeqFileContents readSeqFile (const std::vector<std::uint8_t>& bytes)
     {
-        SeqReader reader (bytes);
+        ByteCursor cursor (bytes);
 
         if (bytes.empty())
-            return reader.failSeqRead ("The file is empty");
+            return failSeqRead (cursor, "The file is empty");
 
         if (bytes.size() < seqMagic.size() || ! std::equal (seqMagic.begin(), seqMagic.end(), bytes.begin()))
-            return reader.failSeqRead ("Not a SynthTribe .seq: it does not start 23 98 54 76 (it starts " + domain::hexBytes (bytes.data(), std::min (bytes.size(), seqMagic.size())) + ")");
-        reader.cursor = seqMagic.size();
+            return failSeqRead (cursor, "Not a SynthTribe .seq: it does not start 23 98 54 76 (it starts " + domain::hexBytes (bytes.data(), std::min (bytes.size(), seqMagic.size())) + ")");
+        cursor.skip (seqMagic.size());
 
         SeqPattern value;
         for (const auto& [word, text] : { std::pair { "device name", &value.deviceName }, std::pair { "version", &value.version } })
-            if (const auto problem = reader.readSeqString (word, *text); problem.has_value())
-                return reader.failSeqRead (*problem);
+            if (const auto problem = readSeqString (cursor, word, *text); problem.has_value())
+                return failSeqRead (cursor, *problem);
 
-        if (reader.left() < 4)
-            return reader.failSeqRead ("The file ends before the pattern record's length");
+        const auto length = cursor.readU32BigEndian();
+        if (! length.has_value())
+            return failSeqRead (cursor, "The file ends before the pattern record's length");
 
-        const auto length = reader.readU32BigEndian();
-        const auto start = reader.cursor;
-        if (length != recordSize)
-            return reader.failSeqRead ("The pattern record is " + std::to_string (length) + " bytes; the one .seq seen had 112. Not read, rather than guessed at");
+        const auto start = cursor.position();
+        if (*length != recordSize)
+            return failSeqRead (cursor, "The pattern record is " + std::to_string (*length) + " bytes; the one .seq seen had 112. Not read, rather than guessed at");
 
         if (start + recordSize != bytes.size())
-            return reader.failSeqRead ("The file is " + std::to_string (bytes.size()) + " bytes; with a 112-byte record it should be " + std::to_string (start + recordSize) + ". Not read, rather than guessed at");
+            return failSeqRead (cursor, "The file is " + std::to_string (bytes.size()) + " bytes; with a 112-byte record it should be " + std::to_string (start + recordSize) + ". Not read, rather than guessed at");
 
         std::vector<std::uint8_t> dump (dumpHead.begin(), dumpHead.end());
         dump.insert (dump.end(), bytes.begin() + static_cast<std::ptrdiff_t> (start), bytes.end());
@@ -150,7 +130,7 @@ namespace qarn
 
         const auto decoded = domain::decodePatternDump (dump.data(), dump.size());
         if (! decoded.value.has_value())
-            return reader.failSeqRead ("The pattern record does not decode: " + decoded.error + " (dump offsets; the record starts at file offset " + std::to_string (start) + " = dump offset " + std::to_string (recordOffsetInDump) + ")");
+            return failSeqRead (cursor, "The pattern record does not decode: " + decoded.error + " (dump offsets; the record starts at file offset " + std::to_string (start) + " = dump offset " + std::to_string (recordOffsetInDump) + ")");
 
         value.pattern = decoded.value->pattern;
         value.carried = decoded.value->carried;

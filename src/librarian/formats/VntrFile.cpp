@@ -1,9 +1,8 @@
 // Writing and strict reading of the own pattern container.
 #include "librarian/formats/VntrFile.h"
 
+#include "librarian/formats/ByteCursor.h"
 #include "librarian/formats/FormatTexts.h"
-
-#include <cstring>
 
 namespace qarn
 {
@@ -13,49 +12,6 @@ namespace qarn
         // Far more than any memory file (64 entries) or collection holds; a larger count is
         // damage, and refusing it keeps a reader from walking an endless chunk list.
         constexpr std::uint32_t maxPatternCount = 4096;
-
-        // Reads through the file's bytes; every read checks what is left first.
-        class ByteCursor
-        {
-        public:
-            explicit ByteCursor (const std::vector<std::uint8_t>& source) noexcept
-                : bytes (source) {}
-
-            std::size_t position() const noexcept { return at; }
-            std::size_t left() const noexcept { return bytes.size() - at; }
-
-            bool tagFollows (const char* tag) const noexcept
-            {
-                return left() >= 4 && std::memcmp (bytes.data() + at, tag, 4) == 0;
-            }
-
-            std::optional<std::uint32_t> readU32LittleEndian() noexcept
-            {
-                if (left() < 4)
-                    return std::nullopt;
-                std::uint32_t value = 0;
-                for (std::size_t i = 4; i-- > 0;)
-                    value = (value << 8) | bytes[at + i];
-                at += 4;
-                return value;
-            }
-
-            /** The next count bytes, or nothing (and no move) when fewer are left. */
-            std::optional<std::vector<std::uint8_t>> readBytes (std::uint32_t count)
-            {
-                if (left() < count)
-                    return std::nullopt;
-                const auto first = bytes.begin() + static_cast<std::ptrdiff_t> (at);
-                at += count;
-                return std::vector<std::uint8_t> (first, first + static_cast<std::ptrdiff_t> (count));
-            }
-
-            void skip (std::size_t count) noexcept { at += count; }
-
-        private:
-            const std::vector<std::uint8_t>& bytes;
-            std::size_t at = 0;
-        };
 
         VntrFileContents& refuse (VntrFileContents& contents, std::string clause)
         {

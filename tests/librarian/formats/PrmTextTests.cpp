@@ -95,6 +95,21 @@ TEST (PrmText, LexAndParseRefusalsNameTheirLine)
         { "unknown field of other bytes", hardwareText (5, "STEP 3\t= STATE=1 \xff=1\n"), "Line 5: unknown field \"?\". A step has STATE, NOTE, ACCENT and SLIDE." },
         { "missing NOTE and SLIDE", hardwareText (7, "STEP 5\t= STATE=0 ACCENT=0\n"), "Line 7: missing NOTE, SLIDE." },
         { "missing all but STATE", hardwareText (7, "STEP 5\t= STATE=0\n"), "Line 7: missing NOTE, ACCENT, SLIDE." },
+        { "a byte-order mark is part of the first key", hardwareText (1, "\xef\xbb\xbf"
+                                                                         "END_STEP\t= 15\n"),
+          "Line 1: expected \"END_STEP\", found \"\xef\xbb\xbf"
+          "END_STEP\"." },
+        { "latin-1 in a key", hardwareText (1, "\xc9ND_STEP\t= 15\n"), "Line 1: expected \"END_STEP\", found \"?ND_STEP\"." },
+        { "UTF-16 text", std::string ("\xff\xfe"
+                                      "E\0\t\0=\0 \0"
+                                      "1\0\n\0",
+                                      14),
+          "The file does not end with a newline; every TB-03 file does." },
+        { "UTF-16 text cut after a line feed", std::string ("\xff\xfe"
+                                                            "E\0\t\0=\0 \0"
+                                                            "1\0\n",
+                                                            13),
+          "Line 1: expected \"= \" after the tab, found '?' then '='." },
     };
 
     for (const auto& c : cases)
