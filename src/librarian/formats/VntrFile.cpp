@@ -52,8 +52,8 @@ namespace qarn
             std::array<std::int8_t, 16> octaves {};
             for (std::size_t i = 0; i < 16; ++i)
             {
-                const auto band = parseSmallInt (pieces[i], -1, vntrOctaveUnset);
-                if (! band.has_value() || (*band > 4 && *band != vntrOctaveUnset))
+                const auto band = parseSmallInt (pieces[i], -1, domain::unsetOctaveBand);
+                if (! band.has_value() || (*band > 4 && *band != domain::unsetOctaveBand))
                     return std::nullopt;
                 octaves[i] = static_cast<std::int8_t> (*band);
             }

@@ -3,6 +3,9 @@
 // never fails and a strict reader. Pure functions over bytes; any thread.
 #pragma once
 
+#include "domain/OctaveRows.h"
+#include "domain/StepLocks.h"
+
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -26,8 +29,11 @@ namespace qarn
         std::uint16_t mask = 0;
         bool hasScale = false;
         bool unset = false;
-        /** Octave band per step: -1 to 4, or 127 for not set. */
-        std::array<std::int8_t, 16> octaves { 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127 };
+        /** Octave band per step: -1 to 4, or domain::unsetOctaveBand (127). */
+        domain::OctaveBands octaves { domain::unsetOctaveBand, domain::unsetOctaveBand, domain::unsetOctaveBand, domain::unsetOctaveBand,
+                                      domain::unsetOctaveBand, domain::unsetOctaveBand, domain::unsetOctaveBand, domain::unsetOctaveBand,
+                                      domain::unsetOctaveBand, domain::unsetOctaveBand, domain::unsetOctaveBand, domain::unsetOctaveBand,
+                                      domain::unsetOctaveBand, domain::unsetOctaveBand, domain::unsetOctaveBand, domain::unsetOctaveBand };
         /** Bit i: step i (0-based) is muted. */
         std::bitset<16> muteMask;
 
@@ -54,9 +60,6 @@ namespace qarn
         }
         bool operator!= (const VntrFileContents& other) const { return ! (*this == other); }
     };
-
-    /** The octave band that stands for "not set". */
-    inline constexpr std::int8_t vntrOctaveUnset = 127;
 
     /** The whole file: "VNTR", version 1, the chunk count, one "PATN" chunk per entry, "END.".
         Never fails; no entries give 13 bytes. */
