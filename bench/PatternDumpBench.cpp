@@ -2,13 +2,14 @@
 // "perDump" is the CPU time of one dump in seconds; items_per_second counts dumps.
 #include <benchmark/benchmark.h>
 
+#include "MemoryPatterns.h"
 #include "domain/PatternDump.h"
 
 #include <vector>
 
 namespace
 {
-    constexpr int slotCount = 64;
+    constexpr int slotCount = qarn::bench::memorySlotCount;
 
     // Sixty-four different patterns, each with its slot address in the carried bytes.
     struct Memory
@@ -23,18 +24,7 @@ namespace
         Memory memory;
         for (int slot = 0; slot < slotCount; ++slot)
         {
-            auto pattern = qarn::domain::makeEmptyPattern();
-            for (int k = 0; k < 16; ++k)
-            {
-                auto& entry = pattern.entries[static_cast<std::size_t> (k)];
-                entry.note = static_cast<std::uint8_t> ((slot + k * 5) % 49);
-                entry.accent = (slot + k) % 3 == 0 ? 1 : 0;
-                entry.slide = (slot + k) % 5 == 0 ? 1 : 0;
-                entry.tie = (slot + k) % 7 == 0 ? 1 : 0;
-                entry.rest = (slot + k) % 4 == 0 ? 1 : 0;
-            }
-            pattern.stepCount = slot % 16 + 1;
-            pattern.triplet = slot % 2 == 1;
+            const auto pattern = qarn::bench::memoryPattern (slot);
 
             qarn::domain::CarriedDumpBytes carried;
             carried.addressBytes = { static_cast<std::uint8_t> (slot / 16), static_cast<std::uint8_t> (slot % 16) };

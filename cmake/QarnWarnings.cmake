@@ -8,6 +8,13 @@ set(QARN_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
     -Wnon-virtual-dtor -Woverloaded-virtual -Wzero-as-null-pointer-constant
     -Wcast-align -Wredundant-decls -Wswitch-enum)
+# GCC 12 at -O2 and above reports libstdc++'s own inline code for a literal joined to a temporary
+# string ("x" + std::string) as an overlapping memcpy (GCC bug 105329); the warning is about the
+# library, never about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND QARN_WARNING_FLAGS -Wno-restrict)
+endif()
 if(QARN_WERROR)
     list(APPEND QARN_WARNING_FLAGS -Werror)
 endif()

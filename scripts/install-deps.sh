@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests and the benchmarks need. python3-mido is
+# the second MIDI file reader that the export test compares with, run by Debian's /usr/bin/python3.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
@@ -12,4 +13,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev \
     libpng-dev libjpeg-dev zlib1g-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    xvfb xauth x11-utils fonts-inter
+    xvfb xauth x11-utils fonts-inter \
+    python3-mido

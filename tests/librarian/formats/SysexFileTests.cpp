@@ -1,0 +1,157 @@
+// The System Exclusive file reader: messages, dumps with their offsets, and the notes for stray
+// bytes, unterminated messages and messages that are no dump.
+#include <gtest/gtest.h>
+
+#include "domain/PatternDump.h"
+#include "domain/PatternSketch.h"
+#include "domain/RandomPatterns.h"
+#include "librarian/formats/SysexFile.h"
+
+using namespace qarn;
+
+namespace
+{
+    using Bytes = std::vector<std::uint8_t>;
+
+    Bytes dumpOf (const domain::Pattern& pattern, std::uint8_t group = 0, std::uint8_t number = 0)
+    {
+        domain::CarriedDumpBytes carried;
+        carried.addressBytes = { group, number };
+        return *domain::encodePatternDump (pattern, carried).bytes;
+    }
+
+    Bytes join (std::initializer_list<Bytes> parts)
+    {
+        Bytes all;
+        for (const auto& part : parts)
+            all.insert (all.end(), part.begin(), part.end());
+        return all;
+    }
+
+    const std::string shortDump = "Pattern dump: expected 123 bytes, got ";
+}
+
+TEST (SysexFile, OneDumpAloneIsOnePattern)
+{
+    const auto pattern = test::sketch ("24a 26s - . 31");
+    const auto dump = dumpOf (pattern, 2, 9);
+    const auto read = readSysexFile (dump);
+
+    EXPECT_EQ (read.messages, std::vector<Bytes> { dump });
+    EXPECT_TRUE (read.notes.empty());
+    ASSERT_EQ (read.patterns.size(), 1u);
+    EXPECT_EQ (read.patterns[0].messageIndex, 0);
+    EXPECT_EQ (read.patterns[0].offset, 0u);
+    EXPECT_EQ (read.patterns[0].pattern, pattern);
+    EXPECT_EQ (read.patterns[0].carried.addressBytes, (std::array<std::uint8_t, 2> { 2, 9 }));
+}
+
+TEST (SysexFile, SixtyFourDumpsBackToBack)
+{
+    test::TestRandom random (103);
+    Bytes file;
+    std::vector<domain::Pattern> patterns;
+    for (int slot = 0; slot < 64; ++slot)
+    {
+        auto pattern = test::randomPlainPattern (random);
+        pattern.location.reset();
+        pattern.entries[static_cast<std::size_t> (slot % 16)].note |= 0x80;
+        patterns.push_back (pattern);
+        const auto dump = dumpOf (pattern, static_cast<std::uint8_t> (slot / 16), static_cast<std::uint8_t> (slot % 16));
+        file.insert (file.end(), dump.begin(), dump.end());
+    }
+
+    const auto read = readSysexFile (file);
+    EXPECT_TRUE (read.notes.empty());
+    ASSERT_EQ (read.patterns.size(), 64u);
+    for (std::size_t i = 0; i < 64; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (read.patterns[i].messageIndex, static_cast<int> (i));
+        EXPECT_EQ (read.patterns[i].offset, 123u * i);
+        EXPECT_EQ (read.patterns[i].pattern, patterns[i]);
+        EXPECT_EQ (read.patterns[i].carried.addressBytes, (std::array<std::uint8_t, 2> { static_cast<std::uint8_t> (i / 16), static_cast<std::uint8_t> (i % 16) }));
+    }
+}
+
+TEST (SysexFile, EverythingThatIsNoPatternGetsItsSentence)
+{
+    const auto dump = dumpOf (test::sketch ("24"));
+    auto cut = dump;
+    cut.pop_back();
+
+    Bytes twelve;
+    for (std::uint8_t i = 1; i <= 12; ++i)
+        twelve.push_back (i);
+
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        std::size_t messages;
+        std::vector<std::uint64_t> offsets;
+        std::vector<std::string> notes;
+    } cases[] = {
+        { "empty", {}, 0, {}, { "The file is empty." } },
+        { "one stray byte", { 0x42 }, 0, {}, { "1 byte outside any SysEx message at offset 0 (42). Kept out of the pattern list." } },
+        { "two stray bytes", { 0x42, 0xf7 }, 0, {}, { "2 bytes outside any SysEx message at offset 0 (42 F7). Kept out of the pattern list." } },
+        { "three stray bytes before a dump", join ({ { 0x01, 0x02, 0x03 }, dump }), 1, { 3 }, { "3 bytes outside any SysEx message at offset 0 (01 02 03). Kept out of the pattern list." } },
+        { "twelve stray bytes", twelve, 0, {}, { "12 bytes outside any SysEx message at offset 0 (01 02 03 04 05 06 07 08 ...). Kept out of the pattern list." } },
+        { "eight stray bytes show no dots", Bytes (twelve.begin(), twelve.begin() + 8), 0, {}, { "8 bytes outside any SysEx message at offset 0 (01 02 03 04 05 06 07 08). Kept out of the pattern list." } },
+        { "F0 F7", { 0xf0, 0xf7 }, 1, {}, { "Message 1 at offset 0 (2 bytes) is not a pattern dump: " + shortDump + "2." } },
+        { "a dump cut short", cut, 0, {}, { "A message starting at offset 0 has no F7 (122 bytes). Not read as a pattern." } },
+        { "F0 alone", { 0xf0 }, 0, {}, { "A message starting at offset 0 has no F7 (1 bytes). Not read as a pattern." } },
+        { "an unterminated message before a dump", join ({ { 0xf0, 0x01, 0x02 }, dump }), 1, { 3 }, { "A message starting at offset 0 has no F7 (3 bytes). Not read as a pattern." } },
+        { "stray bytes between two dumps", join ({ dump, { 0x00, 0x7f }, dump }), 2, { 0, 125 }, { "2 bytes outside any SysEx message at offset 123 (00 7F). Kept out of the pattern list." } },
+        { "another device's message, then a dump", join ({ { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 }, dump }), 2, { 6 }, { "Message 1 at offset 0 (6 bytes) is not a pattern dump: " + shortDump + "6." } },
+        { "a stray F7 after a dump", join ({ dump, { 0xf7 } }), 1, { 0 }, { "1 byte outside any SysEx message at offset 123 (F7). Kept out of the pattern list." } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto read = readSysexFile (c.bytes);
+        EXPECT_EQ (read.messages.size(), c.messages);
+        EXPECT_EQ (read.notes, c.notes);
+        std::vector<std::uint64_t> offsets;
+        for (const auto& entry : read.patterns)
+            offsets.push_back (entry.offset);
+        EXPECT_EQ (offsets, c.offsets);
+    }
+
+    // The message index counts every message, the ones that are no dump included.
+    const auto mixed = readSysexFile (join ({ { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 }, dump }));
+    ASSERT_EQ (mixed.patterns.size(), 1u);
+    EXPECT_EQ (mixed.patterns[0].messageIndex, 1);
+}
+
+TEST (SysexFile, DecoderSentencesArePassedOnWhole)
+{
+    auto badEnd = dumpOf (test::sketch ("24"));
+    badEnd[40] = 0x80;   // a byte that is no MIDI data byte inside the dump
+    badEnd.back() = 0xf7;
+
+    const auto direct = domain::decodePatternDump (badEnd.data(), badEnd.size());
+    ASSERT_FALSE (direct.value.has_value());
+
+    const auto read = readSysexFile (badEnd);
+    EXPECT_TRUE (read.patterns.empty());
+    ASSERT_EQ (read.messages.size(), 1u);
+    EXPECT_EQ (read.notes, std::vector<std::string> { "Message 1 at offset 0 (123 bytes) is not a pattern dump: " + direct.error });
+}
+
+TEST (SysexFile, EveryCutOfTwoDumpsKeepsTheWholeOnes)
+{
+    const auto first = dumpOf (test::sketch ("24 26"), 0, 0);
+    const auto second = dumpOf (test::sketch ("36a - ."), 1, 2);
+    const auto file = join ({ first, second });
+
+    for (std::size_t length = 0; length <= file.size(); ++length)
+    {
+        SCOPED_TRACE (length);
+        const auto read = readSysexFile (Bytes (file.begin(), file.begin() + static_cast<std::ptrdiff_t> (length)));
+        const auto whole = length / 123;
+        EXPECT_EQ (read.patterns.size(), whole);
+        EXPECT_EQ (read.notes.size(), length % 123 == 0 && length > 0 ? 0u : 1u);
+    }
+}
