@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Tb03DriveLocator.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
 using namespace qarn::platform;
@@ -144,6 +145,17 @@ TEST_F (DriveFixture, AFatMountNamedTb03IsFoundWithoutALabel)
     }
 }
 
+TEST_F (DriveFixture, AFolderNamedLikeTheDriveThatIsNoMountIsNotTheDrive)
+{
+    // "/Volumes/TB-03/BACKUP" is where macOS mounts the drive; here it is any folder.
+    const auto lookalike = home.home().getChildFile ("Volumes/TB-03");
+    ASSERT_TRUE (lookalike.getChildFile ("BACKUP").createDirectory());
+    ASSERT_TRUE (media.getChildFile ("TB-03/BACKUP").createDirectory());
+    mountTable = "/dev/sda2 / ext4 rw 0 0\n";
+
+    EXPECT_FALSE (find().has_value());
+}
+
 TEST_F (DriveFixture, TheOverrideComesFirstTheSettingBeforeTheEnvironment)
 {
     const auto labelled = addMountPoint ("TB-03");
@@ -185,10 +197,9 @@ TEST_F (DriveFixture, TheMachineSourcesReadTheEnvironment)
 {
     const auto root = home.home().getChildFile ("TB-03 copy");
     ASSERT_TRUE (root.getChildFile ("BACKUP").createDirectory());
-    setenv (Tb03DriveLocator::environmentVariable, root.getFullPathName().toRawUTF8(), 1);
+    const qarn::test::ScopedEnvironment environment (Tb03DriveLocator::environmentVariable, root.getFullPathName().toRawUTF8());
 
     const auto sources = Tb03DriveLocator::machineSources ("setting");
-    unsetenv (Tb03DriveLocator::environmentVariable);
 
     EXPECT_EQ (sources.settingRoot, "setting");
     EXPECT_EQ (sources.environmentRoot, root.getFullPathName());

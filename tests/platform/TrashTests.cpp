@@ -3,49 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/Trash.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <optional>
 #include <sys/stat.h>
 
 using qarn::platform::Trash;
+using qarn::test::ScopedEnvironment;
 
 namespace
 {
-    /** Sets or clears one environment variable for a scope. */
-    class ScopedEnvironment
-    {
-    public:
-        ScopedEnvironment (const char* variableName, const char* value)
-            : name (variableName)
-        {
-            if (const auto* old = std::getenv (name))
-                previous = old;
-
-            if (value != nullptr)
-                setenv (name, value, 1);
-            else
-                unsetenv (name);
-        }
-
-        ~ScopedEnvironment()
-        {
-            if (previous)
-                setenv (name, previous->c_str(), 1);
-            else
-                unsetenv (name);
-        }
-
-        ScopedEnvironment (const ScopedEnvironment&) = delete;
-        ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
-
-    private:
-        const char* name;
-        std::optional<std::string> previous;
-    };
-
     juce::String utf8 (const char* text)
     {
         return juce::String (juce::CharPointer_UTF8 (text));
