@@ -1,8 +1,6 @@
 // The desktop's launcher through JUCE, the logging one, and the switch between them.
 #include "platform/Launcher.h"
 
-#include <atomic>
-
 namespace qarn::platform
 {
     namespace
@@ -14,27 +12,15 @@ namespace qarn::platform
             bool openFile (const juce::File& file) override { return file.startAsProcess(); }
             void revealFile (const juce::File& file) override { file.revealToUser(); }
         };
-
-        std::atomic<Launcher*> replacement { nullptr };
     }
 
     Launcher& Launcher::active()
     {
-        if (auto* launcher = replacement.load (std::memory_order_acquire))
+        if (auto* launcher = Replacement<Launcher>::current())
             return *launcher;
 
         static DesktopLauncher desktop;
         return desktop;
-    }
-
-    Launcher::ScopedUse::ScopedUse (Launcher& launcher)
-        : previous (replacement.exchange (&launcher, std::memory_order_acq_rel))
-    {
-    }
-
-    Launcher::ScopedUse::~ScopedUse()
-    {
-        replacement.store (previous, std::memory_order_release);
     }
 
     bool LoggingLauncher::openUrl (const juce::URL& url)

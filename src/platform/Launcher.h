@@ -2,6 +2,8 @@
 // manager. Tests put a logging form in place, so that nothing outside the test program starts.
 #pragma once
 
+#include "platform/Replacement.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -27,19 +29,8 @@ namespace qarn::platform
         /** The launcher in use now: the desktop's unless a ScopedUse put another in place. */
         static Launcher& active();
 
-        /** Puts another launcher in place for its lifetime (tests); the previous one returns after. */
-        class ScopedUse
-        {
-        public:
-            explicit ScopedUse (Launcher& launcher);
-            ~ScopedUse();
-
-            ScopedUse (const ScopedUse&) = delete;
-            ScopedUse& operator= (const ScopedUse&) = delete;
-
-        private:
-            Launcher* previous;
-        };
+        /** Puts another launcher in place for its lifetime (tests). */
+        using ScopedUse = Replacement<Launcher>::ScopedUse;
     };
 
     /** Opens nothing: it writes down every call, in order, and answers with `answer`. */

@@ -48,12 +48,6 @@ namespace qarn::ui::icons
         return { 7.0f, innerH / 2.0f + y0 - s / 2.0f, s, s };
     }
 
-    int idealWidth (const juce::String& text, int height)
-    {
-        const auto textWidth = juce::Font (13.0f, juce::Font::bold).getStringWidthFloat (text);
-        return static_cast<int> (std::ceil (textWidth + static_cast<float> (juce::jmin (26, height - 10)) + 24.0f));
-    }
-
     void drawDieFace (juce::Graphics& g, juce::Rectangle<float> square, int pips, bool hovered, bool down, bool enabled)
     {
         const auto d = square.getWidth();

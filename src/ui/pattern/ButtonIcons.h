@@ -14,10 +14,6 @@ namespace qarn::ui::icons
     juce::Rectangle<float> drawTextFrame (juce::Graphics& g, const juce::String& text, int w, int h, bool over,
                                           bool down, juce::Colour ink);
 
-    /** The width a labelled button needs at that height: the label's width in bold 13, plus
-        min(26, height - 10) + 24, rounded up. */
-    int idealWidth (const juce::String& text, int height);
-
     /** A die of side square.getWidth() with 0..6 pips (0: a blank face). */
     void drawDieFace (juce::Graphics& g, juce::Rectangle<float> square, int pips, bool hovered, bool down, bool enabled);
 

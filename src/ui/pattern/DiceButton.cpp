@@ -1,72 +1,17 @@
-// The die button's clicks and painting, and the shared Alt-key watcher.
+// The die button's right-click and painting.
 #include "ui/pattern/DiceButton.h"
 
 #include "ui/pattern/ButtonIcons.h"
 
-#include <utility>
-
 namespace qarn::ui
 {
-    DiceButton::AltMode::AltMode()
-    {
-        startTimer (66);
-    }
-
-    DiceButton::AltMode::~AltMode()
-    {
-        stopTimer();
-    }
-
-    std::shared_ptr<DiceButton::AltMode> DiceButton::AltMode::shared()
-    {
-        static juce::SpinLock lock;
-        static std::weak_ptr<AltMode> held;
-
-        const juce::SpinLock::ScopedLockType scope (lock);
-        auto live = held.lock();
-        if (live == nullptr)
-        {
-            live = std::make_shared<AltMode>();
-            held = live;
-        }
-        return live;
-    }
-
-    void DiceButton::AltMode::timerCallback()
-    {
-        const auto held = juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown()
-                          || juce::ModifierKeys::currentModifiers.isAltDown();
-        if (held == altDown)
-            return;
-
-        altDown = held;
-        sendChangeMessage();
-    }
-
-    //==============================================================================
     DiceButton::DiceButton (int pipCount, const juce::String& label)
-        : juce::Button (label), pips (juce::jlimit (1, 6, pipCount)), altMode (AltMode::shared())
+        : AltActionButton (label),
+          pips (juce::jlimit (1, 6, pipCount))
     {
-        setWantsKeyboardFocus (false);
-        setMouseClickGrabsKeyboardFocus (false);
-        altMode->addChangeListener (this);
-        onClick = [this] { dispatchClick(); };
     }
 
-    DiceButton::~DiceButton()
-    {
-        altMode->removeChangeListener (this);
-    }
-
-    bool DiceButton::showsAlt() const
-    {
-        return onAltAction != nullptr && altMode->isAltDown();
-    }
-
-    int DiceButton::getIdealWidth (int height) const
-    {
-        return icons::idealWidth (getButtonText(), height);
-    }
+    DiceButton::~DiceButton() = default;
 
     bool DiceButton::rightButtonTaken (const juce::MouseEvent& e) const
     {
@@ -96,25 +41,6 @@ namespace qarn::ui
 
         const auto action = onRightClick;
         action();
-    }
-
-    void DiceButton::clicked (const juce::ModifierKeys& modifiers)
-    {
-        altLatched = modifiers.isAltDown();
-    }
-
-    void DiceButton::dispatchClick()
-    {
-        const auto alt = std::exchange (altLatched, false);
-        if (alt && onAltAction != nullptr)
-            onAltAction();
-        else if (onAction != nullptr)
-            onAction();
-    }
-
-    void DiceButton::changeListenerCallback (juce::ChangeBroadcaster*)
-    {
-        repaint();
     }
 
     void DiceButton::paintButton (juce::Graphics& g, bool over, bool down)

@@ -26,7 +26,9 @@ namespace qarn::ui
     }
 
     NumberBox::NumberBox (int initialValue, const platform::Clock& clockToUse)
-        : value (initialValue), defaultValue (initialValue), clock (clockToUse)
+        : value (initialValue),
+          defaultValue (initialValue),
+          clock (clockToUse)
     {
         setWantsKeyboardFocus (false);
         setMouseClickGrabsKeyboardFocus (false);
@@ -197,9 +199,12 @@ namespace qarn::ui
         editor->setColour (juce::TextEditor::focusedOutlineColourId, PanelPalette::amber);
         editor->setText (juce::String (value), false);
         editor->selectAll();
-        editor->onReturnKey = [this] { endTextEdit (true); };
-        editor->onEscapeKey = [this] { endTextEdit (false); };
-        editor->onFocusLost = [this] { endTextEdit (false); };
+        editor->onReturnKey = [this]
+        { endTextEdit (true); };
+        editor->onEscapeKey = [this]
+        { endTextEdit (false); };
+        editor->onFocusLost = [this]
+        { endTextEdit (false); };
 
         addAndMakeVisible (*editor);
         editor->setBounds (editorBounds (*this));
@@ -218,13 +223,12 @@ namespace qarn::ui
 
         // The editor may be inside its own callback here; it is deleted once that has returned.
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<NumberBox> (this)]
-        {
+                                         {
             if (safe == nullptr || safe->editor == nullptr || safe->editor->isVisible())
                 return;
             safe->editor->onFocusLost = nullptr;
             safe->editor.reset();
-            safe->repaint();
-        });
+            safe->repaint(); });
 
         if (commit && text.isNotEmpty())
             setValue (text.getIntValue());

@@ -27,11 +27,11 @@ namespace qarn::ui
         explicit NumberBox (int initialValue, const platform::Clock& clock = platform::Clock::machine());
         ~NumberBox() override;
 
-        std::function<void (int)> onChange;      // after an ordinary change, with the new value
-        std::function<void()> onGestureStart;    // a drag first changed the value, or a MIDI run began
-        std::function<void()> onGestureEnd;      // that drag was released, or the MIDI run ended
-        std::function<void (int)> onSetAll;      // replaces onChange while Ctrl began the interaction
-        std::function<void()> onMidiChange;      // after every value that arrived by MIDI
+        std::function<void (int)> onChange;     // after an ordinary change, with the new value
+        std::function<void()> onGestureStart;   // a drag first changed the value, or a MIDI run began
+        std::function<void()> onGestureEnd;     // that drag was released, or the MIDI run ended
+        std::function<void (int)> onSetAll;     // replaces onChange while Ctrl began the interaction
+        std::function<void()> onMidiChange;     // after every value that arrived by MIDI
 
         /** The value shown, 0..100 after any change. Read it; change it through setValue. */
         int value;

@@ -35,9 +35,11 @@ namespace qarn::ui
     }
 
     AboutPanel::Link::Link (const juce::String& shownText, const juce::URL& addressToOpen)
-        : juce::HyperlinkButton (shownText, juce::URL()), address (addressToOpen)
+        : juce::HyperlinkButton (shownText, juce::URL()),
+          address (addressToOpen)
     {
-        onClick = [this] { platform::Launcher::active().openUrl (address); };
+        onClick = [this]
+        { platform::Launcher::active().openUrl (address); };
         setFont (juce::Font (13.0f), false, juce::Justification::centredLeft);
         setColour (juce::HyperlinkButton::textColourId, P::wordmarkSecond);
         setWantsKeyboardFocus (false);
@@ -54,7 +56,8 @@ namespace qarn::ui
 
         closeButton.setWantsKeyboardFocus (false);
         closeButton.setMouseClickGrabsKeyboardFocus (false);
-        closeButton.onClick = [this] { close(); };
+        closeButton.onClick = [this]
+        { close(); };
         addAndMakeVisible (closeButton);
 
         addAndMakeVisible (websiteLink);
@@ -75,10 +78,9 @@ namespace qarn::ui
     void AboutPanel::close()
     {
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AboutPanel> (this)]
-        {
+                                         {
             if (safe != nullptr && safe->onClose != nullptr)
-                safe->onClose();
-        });
+                safe->onClose(); });
     }
 
     juce::String AboutPanel::getVersionLine() const

@@ -11,7 +11,16 @@ namespace qarn::ui
     {
         using P = PanelPalette;
 
-        void setUpValueLabel (juce::Label& label)
+        void showValueText (juce::Slider& slider, juce::Label& label)
+        {
+            const auto text = slider.getTextFromValue (slider.getValue());
+            if (! label.isBeingEdited() && label.getText() != text)
+                label.setText (text, juce::dontSendNotification);
+        }
+
+        /** The value read-out of a knob or fader: typed values go to the slider, and the label
+            then shows the slider's value again. */
+        void setUpValueLabel (juce::Label& label, juce::Slider& slider)
         {
             label.setJustificationType (juce::Justification::centred);
             label.setColour (juce::Label::textColourId, P::inkSecondary);
@@ -21,13 +30,22 @@ namespace qarn::ui
             label.setFont (juce::Font (12.0f));
             label.setEditable (false, true, false);
             label.setTooltip ("Double-click to type a value.");
+            label.onTextChange = [&label, &slider]
+            {
+                applyTypedValue (slider, label.getText());
+                showValueText (slider, label);
+            };
         }
 
-        void showValueText (juce::Slider& slider, juce::Label& label)
+        /** The title row (up to 18) at the top and the value row (up to 15) at the bottom, which
+            the read-out takes; returns what is left between them. */
+        juce::Rectangle<int> layOutRows (const juce::Component& control, juce::Label& valueLabel)
         {
-            const auto text = slider.getTextFromValue (slider.getValue());
-            if (! label.isBeingEdited() && label.getText() != text)
-                label.setText (text, juce::dontSendNotification);
+            const auto w = control.getWidth(), h = control.getHeight();
+            const auto titleRow = juce::jmin (h, 18);
+            const auto valueRow = juce::jmin (h - titleRow, 15);
+            valueLabel.setBounds (0, h - valueRow, w, valueRow);
+            return { 0, titleRow, w, h - titleRow - valueRow };
         }
 
         bool startsWithNumber (const juce::String& text)
@@ -60,8 +78,7 @@ namespace qarn::ui
 
         if (! startsWithNumber (text))
         {
-            const auto namesItsValue = slider.valueFromTextFunction != nullptr
-                                       && slider.getTextFromValue (value).trim().equalsIgnoreCase (text.trim());
+            const auto namesItsValue = slider.valueFromTextFunction != nullptr && slider.getTextFromValue (value).trim().equalsIgnoreCase (text.trim());
             if (! namesItsValue)
                 return false;
         }
@@ -98,7 +115,9 @@ namespace qarn::ui
 
     //==============================================================================
     Knob::Knob (const juce::String& titleText, juce::Colour fill, const juce::String& minimumText, const juce::String& maximumText)
-        : title (titleText), minText (minimumText), maxText (maximumText)
+        : title (titleText),
+          minText (minimumText),
+          maxText (maximumText)
     {
         slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -107,15 +126,11 @@ namespace qarn::ui
         slider.setMouseDragSensitivity (220);
         slider.setScrollWheelEnabled (true);
         slider.addListener (this);
-        slider.onRightClick = [this] (const juce::MouseEvent&) { return showMenu(); };
+        slider.onRightClick = [this] (const juce::MouseEvent&)
+        { return showMenu(); };
         addAndMakeVisible (slider);
 
-        setUpValueLabel (valueLabel);
-        valueLabel.onTextChange = [this]
-        {
-            applyTypedValue (slider, valueLabel.getText());
-            updateValueText();
-        };
+        setUpValueLabel (valueLabel, slider);
         addAndMakeVisible (valueLabel);
 
         updateValueText();
@@ -183,15 +198,11 @@ namespace qarn::ui
 
     void Knob::resized()
     {
-        const auto w = getWidth(), h = getHeight();
-        const auto titleRow = juce::jmin (h, 18);
-        const auto valueRow = juce::jmin (h - titleRow, 15);
-        valueLabel.setBounds (0, h - valueRow, w, valueRow);
-
-        const auto middle = h - titleRow - valueRow;
-        const auto dialArea = middle - juce::jmin (middle, 12);
+        const auto middle = layOutRows (*this, valueLabel);
+        const auto w = getWidth();
+        const auto dialArea = middle.getHeight() - juce::jmin (middle.getHeight(), 12);
         const auto side = juce::jmax (0, juce::jmin (static_cast<int> (static_cast<float> (w) * 0.74f), dialArea));
-        dial = { (w - side) / 2, titleRow + (dialArea - side) / 2, side, side };
+        dial = { (w - side) / 2, middle.getY() + (dialArea - side) / 2, side, side };
         slider.setBounds (dial);
     }
 
@@ -230,7 +241,9 @@ namespace qarn::ui
 
     //==============================================================================
     Fader::Fader (const juce::String& titleText, juce::Colour track, const juce::String& minimumText, const juce::String& maximumText)
-        : title (titleText), minText (minimumText), maxText (maximumText)
+        : title (titleText),
+          minText (minimumText),
+          maxText (maximumText)
     {
         slider.setSliderStyle (juce::Slider::LinearVertical);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -239,13 +252,8 @@ namespace qarn::ui
         slider.addListener (this);
         addAndMakeVisible (slider);
 
-        setUpValueLabel (valueLabel);
+        setUpValueLabel (valueLabel, slider);
         valueLabel.setMinimumHorizontalScale (0.7f);
-        valueLabel.onTextChange = [this]
-        {
-            applyTypedValue (slider, valueLabel.getText());
-            updateValueText();
-        };
         addAndMakeVisible (valueLabel);
 
         updateValueText();
@@ -268,13 +276,8 @@ namespace qarn::ui
 
     void Fader::resized()
     {
-        const auto w = getWidth(), h = getHeight();
-        const auto titleRow = juce::jmin (h, 18);
-        const auto valueRow = juce::jmin (h - titleRow, 15);
-        valueLabel.setBounds (0, h - valueRow, w, valueRow);
-
-        const auto middle = h - titleRow - valueRow;
-        slider.setBounds (2, titleRow, 26, middle - juce::jmin (middle, 1));
+        const auto middle = layOutRows (*this, valueLabel);
+        slider.setBounds (2, middle.getY(), 26, middle.getHeight() - juce::jmin (middle.getHeight(), 1));
     }
 
     void Fader::paint (juce::Graphics& g)
@@ -325,8 +328,7 @@ namespace qarn::ui
         const auto position = e.source.getScreenPosition().roundToInt();
 
         Drag drag;
-        drag.rotary = style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag
-                      || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
+        drag.rotary = style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
         drag.enabled = slider->isEnabled();
         drag.velocityMode = slider->getVelocityBasedMode();
         drag.rightButtonDown = e.mods.isRightButtonDown();

@@ -116,8 +116,8 @@ namespace qarn::ui
         /** What the decision reads of a drag. */
         struct Drag
         {
-            bool rotary = true;             // the dragged component is a slider of a rotary style
-            bool enabled = true;            // the slider and its parents are enabled
+            bool rotary = true;    // the dragged component is a slider of a rotary style
+            bool enabled = true;   // the slider and its parents are enabled
             bool velocityMode = false;
             bool rightButtonDown = false;
             bool touch = false;

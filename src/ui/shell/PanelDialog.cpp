@@ -74,8 +74,10 @@ namespace qarn::ui
         field.setMultiLine (false);
         field.setFont (juce::Font (14.0f));
         field.setText (initialText, false);
-        field.onReturnKey = [dialog] { dialog->buttonPressed (0); };
-        field.onEscapeKey = [dialog] { dialog->buttonPressed (dialog->buttons.size() - 1); };
+        field.onReturnKey = [dialog]
+        { dialog->buttonPressed (0); };
+        field.onEscapeKey = [dialog]
+        { dialog->buttonPressed (dialog->buttons.size() - 1); };
         dialog->addAndMakeVisible (field);
 
         dialog->resized();
@@ -174,7 +176,8 @@ namespace qarn::ui
     //==============================================================================
     PanelDialog::PanelDialog (const juce::String& titleText, const juce::String& message, const juce::StringArray& buttonTexts,
                               std::function<void (int)> onResult)
-        : title (titleText), onPlainResult (std::move (onResult))
+        : title (titleText),
+          onPlainResult (std::move (onResult))
     {
         setWantsKeyboardFocus (true);
 
@@ -197,7 +200,8 @@ namespace qarn::ui
             auto* button = buttons.add (new juce::TextButton (buttonTexts[i]));
             button->setWantsKeyboardFocus (false);
             button->setMouseClickGrabsKeyboardFocus (false);
-            button->onClick = [this, i] { buttonPressed (i); };
+            button->onClick = [this, i]
+            { buttonPressed (i); };
             addAndMakeVisible (button);
         }
     }
@@ -271,10 +275,9 @@ namespace qarn::ui
         closing = true;
 
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PanelDialog> (this), index]
-        {
+                                         {
             if (auto* dialog = safe.getComponent())
-                dialog->finishClosing (index);
-        });
+                dialog->finishClosing (index); });
     }
 
     void PanelDialog::finishClosing (int index)
@@ -418,8 +421,7 @@ namespace qarn::ui
         if (! statusArea.isEmpty())
         {
             const auto lampWidth = juce::jmin (18, statusArea.getWidth());
-            drawLamp (g, { static_cast<float> (statusArea.getX()) + static_cast<float> (lampWidth) / 2.0f,
-                           static_cast<float> (statusArea.getY()) + static_cast<float> (statusArea.getHeight()) / 2.0f },
+            drawLamp (g, { static_cast<float> (statusArea.getX()) + static_cast<float> (lampWidth) / 2.0f, static_cast<float> (statusArea.getY()) + static_cast<float> (statusArea.getHeight()) / 2.0f },
                       10.0f, lastStatus);
 
             auto textArea = statusArea.withTrimmedLeft (lampWidth);

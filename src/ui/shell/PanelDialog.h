@@ -81,7 +81,8 @@ namespace qarn::ui
         class StatusTimer : public juce::Timer
         {
         public:
-            explicit StatusTimer (PanelDialog& d) : dialog (d) {}
+            explicit StatusTimer (PanelDialog& d)
+                : dialog (d) {}
             void timerCallback() override { dialog.pollStatus(); }
 
         private:

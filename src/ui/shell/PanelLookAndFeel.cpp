@@ -1,6 +1,7 @@
 // The panel look: keys, caps, lamps, sliders, knobs, scroll bars, tabs, call-outs and the fonts.
 #include "ui/shell/PanelLookAndFeel.h"
 
+#include "processor/SharedInstance.h"
 #include "ui/shell/PanelHelpers.h"
 #include "ui/shell/PanelPalette.h"
 
@@ -458,16 +459,7 @@ namespace qarn::ui
 
     std::shared_ptr<PanelLookAndFeelInstall> sharedPanelLookAndFeel()
     {
-        static juce::SpinLock lock;
-        static std::weak_ptr<PanelLookAndFeelInstall> held;
-
-        const juce::SpinLock::ScopedLockType scope (lock);
-        auto live = held.lock();
-        if (live == nullptr)
-        {
-            live = std::make_shared<PanelLookAndFeelInstall>();
-            held = live;
-        }
-        return live;
+        static SharedInstance<PanelLookAndFeelInstall> holder;
+        return holder.get();
     }
 }

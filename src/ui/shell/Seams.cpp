@@ -2,7 +2,6 @@
 #include "ui/shell/Seams.h"
 
 #include <memory>
-#include <utility>
 
 namespace qarn::ui
 {
@@ -26,35 +25,24 @@ namespace qarn::ui
                        std::function<void (const juce::Array<juce::File>&)> onResult) override
             {
                 auto chooser = std::make_shared<juce::FileChooser> (request.title, request.folder, request.patterns);
-                chooser->launchAsync (request.flags, [chooser, onResult = std::move (onResult)] (const juce::FileChooser& done)
+                auto finish = [chooser, onResult = std::move (onResult)] (const juce::FileChooser& done)
                 {
-                    if (onResult)
+                    if (onResult != nullptr)
                         onResult (done.getResults());
 
                     // The chooser is still inside its own completion here; it goes once that has returned.
                     juce::MessageManager::callAsync ([chooser] {});
-                });
+                };
+                chooser->launchAsync (request.flags, std::move (finish));
             }
         };
-
-        MenuPresenter* menuReplacement = nullptr;
-        FileChooserPresenter* chooserReplacement = nullptr;
     }
 
     MenuPresenter& MenuPresenter::active()
     {
         static JuceMenus juceMenus;
-        return menuReplacement != nullptr ? *menuReplacement : juceMenus;
-    }
-
-    MenuPresenter::ScopedUse::ScopedUse (MenuPresenter& presenter)
-        : previous (std::exchange (menuReplacement, &presenter))
-    {
-    }
-
-    MenuPresenter::ScopedUse::~ScopedUse()
-    {
-        menuReplacement = previous;
+        auto* replacement = platform::Replacement<MenuPresenter>::current();
+        return replacement != nullptr ? *replacement : juceMenus;
     }
 
     void showMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
@@ -66,17 +54,8 @@ namespace qarn::ui
     FileChooserPresenter& FileChooserPresenter::active()
     {
         static JuceFileChoosers juceChoosers;
-        return chooserReplacement != nullptr ? *chooserReplacement : juceChoosers;
-    }
-
-    FileChooserPresenter::ScopedUse::ScopedUse (FileChooserPresenter& presenter)
-        : previous (std::exchange (chooserReplacement, &presenter))
-    {
-    }
-
-    FileChooserPresenter::ScopedUse::~ScopedUse()
-    {
-        chooserReplacement = previous;
+        auto* replacement = platform::Replacement<FileChooserPresenter>::current();
+        return replacement != nullptr ? *replacement : juceChoosers;
     }
 
     void chooseFilesAsync (const FileChooserRequest& request,

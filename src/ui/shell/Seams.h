@@ -2,6 +2,8 @@
 // tests put responders in their place that answer without a modal loop.
 #pragma once
 
+#include "platform/Replacement.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -22,19 +24,8 @@ namespace qarn::ui
         /** JUCE's menus unless a ScopedUse put another presenter in place. */
         static MenuPresenter& active();
 
-        /** Puts another presenter in place for its lifetime (tests); the previous one returns after. */
-        class ScopedUse
-        {
-        public:
-            explicit ScopedUse (MenuPresenter& presenter);
-            ~ScopedUse();
-
-            ScopedUse (const ScopedUse&) = delete;
-            ScopedUse& operator= (const ScopedUse&) = delete;
-
-        private:
-            MenuPresenter* previous;
-        };
+        /** Puts another presenter in place for its lifetime (tests). */
+        using ScopedUse = platform::Replacement<MenuPresenter>::ScopedUse;
     };
 
     /** Shows the menu through the active presenter. */
@@ -66,18 +57,8 @@ namespace qarn::ui
         /** JUCE's choosers unless a ScopedUse put another presenter in place. */
         static FileChooserPresenter& active();
 
-        class ScopedUse
-        {
-        public:
-            explicit ScopedUse (FileChooserPresenter& presenter);
-            ~ScopedUse();
-
-            ScopedUse (const ScopedUse&) = delete;
-            ScopedUse& operator= (const ScopedUse&) = delete;
-
-        private:
-            FileChooserPresenter* previous;
-        };
+        /** Puts another presenter in place for its lifetime (tests). */
+        using ScopedUse = platform::Replacement<FileChooserPresenter>::ScopedUse;
     };
 
     /** Shows the chooser through the active presenter. */

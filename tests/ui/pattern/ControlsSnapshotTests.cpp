@@ -99,16 +99,21 @@ TEST_F (ControlsSnapshot, DrawsTheKitsControlsInTheirStates)
     const auto image = qarn::test::writeSnapshot (board, "controls");
 
     // Dice 30 x 30: the die square is 26.5 at (1.75, 1.75); pip (i, j) sits at 1.75 + i * d / 4.
-    const auto pip = [] (int die, int i, int j) { return juce::Point<int> (10 + 40 * die + juce::roundToInt (1.75f + static_cast<float> (i) * 26.5f / 4.0f), 10 + juce::roundToInt (1.75f + static_cast<float> (j) * 26.5f / 4.0f)); };
+    const auto pip = [] (int die, int i, int j)
+    { return juce::Point<int> (10 + 40 * die + juce::roundToInt (1.75f + static_cast<float> (i) * 26.5f / 4.0f), 10 + juce::roundToInt (1.75f + static_cast<float> (j) * 26.5f / 4.0f)); };
     const struct
     {
         int die, i, j;
         bool ink;
     } pips[] = {
-        { 0, 2, 2, true }, { 0, 1, 1, false },                     // one: the centre only
-        { 1, 1, 1, true }, { 1, 3, 3, true }, { 1, 2, 2, false },  // two: a diagonal
-        { 4, 2, 2, true }, { 4, 3, 1, true },                      // five: centre and corners
-        { 5, 1, 2, true }, { 5, 2, 2, false },                     // six: two columns
+        { 0, 2, 2, true }, { 0, 1, 1, false },   // one: the centre only
+        { 1, 1, 1, true },
+        { 1, 3, 3, true },
+        { 1, 2, 2, false },   // two: a diagonal
+        { 4, 2, 2, true },
+        { 4, 3, 1, true },   // five: centre and corners
+        { 5, 1, 2, true },
+        { 5, 2, 2, false },   // six: two columns
     };
     for (const auto& p : pips)
     {
@@ -128,6 +133,11 @@ TEST_F (ControlsSnapshot, DrawsTheKitsControlsInTheirStates)
     EXPECT_GT (lampOnCentre.getRed(), 200);
     EXPECT_LT (image.getPixelAt (lampOff.getX() + 5, lampOff.getY() + 15).getRed(), 120);
     EXPECT_TRUE (pixelNear (image, lampDisabled.getX() + 5, lampDisabled.getY() + 15, P::panel.interpolatedWith (lampOnCentre, 0.45f), 10));
+
+    // The key cap (14, 7, 22, 15): its light front face from y 18.4 when up; an "on" key is
+    // drawn pressed, 1 pixel lower with a front face too thin to show at y 19.
+    EXPECT_TRUE (pixelNear (image, lampOff.getX() + 25, lampOff.getY() + 19, P::capBody.brighter (0.55f), 6));
+    EXPECT_LT (image.getPixelAt (lampOn.getX() + 25, lampOn.getY() + 19).getRed(), 0x50);
 
     // Number boxes: wells 0xff141416 and 0xff46484c; amber digits, faded ones, a grey dash.
     EXPECT_TRUE (pixelNear (image, plainBox.getX() + 4, plainBox.getY() + 11, juce::Colour (0xff141416), 2));

@@ -57,15 +57,19 @@ TEST_F (DiceTest, PipsAreLimitedToOneToSix)
 TEST_F (DiceTest, AltClickRunsTheAlternateActionOnlyWhenThereIsOne)
 {
     qarn::test::OnDesktop window (board);
-    dice.onAction = [this] { log.push_back ("roll"); };
-    shuffle.onAction = [this] { log.push_back ("shuffle"); };
+    dice.onAction = [this]
+    { log.push_back ("roll"); };
+    shuffle.onAction = [this]
+    { log.push_back ("shuffle"); };
 
     driver.click (dice, { 15, 15 }, UiDriver::alt);
     driver.click (shuffle, { 15, 12 }, UiDriver::alt);
     EXPECT_EQ (log, std::vector<juce::String> ({ "roll", "shuffle" })) << "without an alternate action Alt-click is a click";
 
-    dice.onAltAction = [this] { log.push_back ("reset"); };
-    shuffle.onAltAction = [this] { log.push_back ("undo shuffle"); };
+    dice.onAltAction = [this]
+    { log.push_back ("reset"); };
+    shuffle.onAltAction = [this]
+    { log.push_back ("undo shuffle"); };
     log.clear();
     driver.click (dice, { 15, 15 }, UiDriver::alt);
     driver.click (dice, { 15, 15 });
@@ -77,12 +81,14 @@ TEST_F (DiceTest, AltClickRunsTheAlternateActionOnlyWhenThereIsOne)
 TEST_F (DiceTest, ARightClickRunsOnlyTheRightActionAndNeverPressesTheDie)
 {
     qarn::test::OnDesktop window (board);
-    dice.onAction = [this] { log.push_back ("roll"); };
+    dice.onAction = [this]
+    { log.push_back ("roll"); };
 
     driver.click (dice, { 15, 15 }, UiDriver::right);
     EXPECT_EQ (log, std::vector<juce::String> ({ "roll" })) << "without a right action a right-click is a click";
 
-    dice.onRightClick = [this] { log.push_back ("menu"); };
+    dice.onRightClick = [this]
+    { log.push_back ("menu"); };
     log.clear();
     driver.press (dice, { 15, 15 }, UiDriver::right);
     EXPECT_NE (dice.getState(), juce::Button::buttonDown);

@@ -19,12 +19,17 @@ namespace
 
         void attach (NumberBox& box, bool withSetAll)
         {
-            box.onChange = [this] (int v) { log.push_back ("change " + juce::String (v)); };
-            box.onGestureStart = [this] { log.push_back ("start"); };
-            box.onGestureEnd = [this] { log.push_back ("end"); };
-            box.onMidiChange = [this] { log.push_back ("midi"); };
+            box.onChange = [this] (int v)
+            { log.push_back ("change " + juce::String (v)); };
+            box.onGestureStart = [this]
+            { log.push_back ("start"); };
+            box.onGestureEnd = [this]
+            { log.push_back ("end"); };
+            box.onMidiChange = [this]
+            { log.push_back ("midi"); };
             if (withSetAll)
-                box.onSetAll = [this] (int v) { log.push_back ("all " + juce::String (v)); };
+                box.onSetAll = [this] (int v)
+                { log.push_back ("all " + juce::String (v)); };
         }
 
         std::vector<juce::String> take() { return std::exchange (log, {}); }
@@ -95,7 +100,7 @@ TEST_F (NumberBoxTest, ADragIsAGestureOnlyOnceItChangesTheValue)
 {
     qarn::test::OnDesktop window (parent);
     drag (0);
-    EXPECT_EQ (calls.take(), Log ()) << "a press that changes nothing";
+    EXPECT_EQ (calls.take(), Log()) << "a press that changes nothing";
 
     const juce::Point<int> at (20, 11);
     driver.press (box, at);
@@ -162,7 +167,8 @@ TEST_F (NumberBoxTest, TypedEntryTakesDigitsAndClampsToOneHundred)
         UiDriver::pumpPending();   // the editor reports Return and Escape through its message queue
         EXPECT_EQ (box.value, c.expected);
 
-        UiDriver::pumpUntil ([&] { return box.getTextEditor() == nullptr; });
+        UiDriver::pumpUntil ([&]
+                             { return box.getTextEditor() == nullptr; });
         EXPECT_EQ (box.getTextEditor(), nullptr) << "the editor goes after its own callback";
     }
 
@@ -172,6 +178,22 @@ TEST_F (NumberBoxTest, TypedEntryTakesDigitsAndClampsToOneHundred)
     juce::Component::unfocusAllComponents();
     UiDriver::pumpPending();
     EXPECT_EQ (box.value, 25);
+}
+
+TEST_F (NumberBoxTest, ASecondEntryBeforeTheOldEditorIsGoneMakesNoNewOne)
+{
+    box.beginTextEdit();
+    auto* first = box.getTextEditor();
+    box.endTextEdit (false);
+    box.beginTextEdit();   // a double-click before the posted removal has run
+    EXPECT_EQ (box.getTextEditor(), first);
+    EXPECT_FALSE (first->isVisible());
+
+    UiDriver::pumpPending();
+    EXPECT_EQ (box.getTextEditor(), nullptr) << "the posted step removes the hidden editor";
+    box.beginTextEdit();
+    EXPECT_NE (box.getTextEditor(), nullptr);
+    EXPECT_TRUE (box.getTextEditor()->isVisible());
 }
 
 TEST_F (NumberBoxTest, AltClickRestoresTheConstructorsValue)
@@ -188,7 +210,7 @@ TEST_F (NumberBoxTest, AltClickRestoresTheConstructorsValue)
     EXPECT_EQ (calls.take(), Log ({ "change 100" }));
 
     driver.click (hundred, { 20, 11 }, UiDriver::alt);
-    EXPECT_EQ (calls.take(), Log ()) << "already at its default";
+    EXPECT_EQ (calls.take(), Log()) << "already at its default";
 
     driver.click (hundred, { 20, 11 }, UiDriver::alt | UiDriver::ctrl);
     EXPECT_EQ (calls.take(), Log ({ "all 100" })) << "Ctrl+Alt sets the group even when unchanged";
@@ -226,7 +248,7 @@ TEST_F (NumberBoxTest, AMidiRunIsOneGestureEndingFourHundredMillisecondsAfterIts
     clock.advance (399.0);
     box.timerCallback();
     EXPECT_TRUE (box.isInMidiGesture());
-    EXPECT_EQ (calls.take(), Log ());
+    EXPECT_EQ (calls.take(), Log());
 
     clock.advance (1.0);
     box.timerCallback();
@@ -262,7 +284,7 @@ TEST_F (NumberBoxTest, ADisabledBoxIgnoresPressesDoubleClicksAndMidiAndPassesThe
 
     EXPECT_EQ (box.value, 50);
     EXPECT_EQ (box.getTextEditor(), nullptr);
-    EXPECT_EQ (calls.take(), Log ());
+    EXPECT_EQ (calls.take(), Log());
     EXPECT_EQ (parent.wheels, 1);
 }
 

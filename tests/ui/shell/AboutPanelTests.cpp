@@ -25,7 +25,8 @@ protected:
     {
         editor = makeEditor (1120, 904);
         page = std::make_unique<AboutPanel> (juce::AudioProcessor::getWrapperTypeDescription (processor().wrapperType));
-        page->onClose = [this] { ++closes; };
+        page->onClose = [this]
+        { ++closes; };
         editor->addAndMakeVisible (*page);
         page->parentSizeChanged();
     }

@@ -54,7 +54,7 @@ TEST_F (KnobTest, LayoutGivesTitleValueRowAndASquareDial)
     } cases[] = {
         { 60, 90, { 8, 18, 44, 44 }, { 0, 75, 60, 15 } },   // middle 57, dial area 45, d = min(44, 45)
         { 100, 90, { 27, 18, 45, 45 }, { 0, 75, 100, 15 } },
-        { 60, 10, { 30, 10, 0, 0 }, { 0, 10, 60, 0 } },     // lower than 18: all of it is title
+        { 60, 10, { 30, 10, 0, 0 }, { 0, 10, 60, 0 } },   // lower than 18: all of it is title
         { 0, 0, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } },
     };
 
@@ -117,8 +117,10 @@ TEST_F (KnobTest, AChoiceNameIsTakenWhenTheSlidersOwnTextsKnowIt)
 {
     const juce::StringArray names { "Saw", "Square" };
     knob.slider.setRange (0.0, 1.0, 1.0);
-    knob.slider.textFromValueFunction = [names] (double v) { return names[juce::roundToInt (v)]; };
-    knob.slider.valueFromTextFunction = [names] (const juce::String& t) { return juce::jmax (0, names.indexOf (t.trim(), true)) * 1.0; };
+    knob.slider.textFromValueFunction = [names] (double v)
+    { return names[juce::roundToInt (v)]; };
+    knob.slider.valueFromTextFunction = [names] (const juce::String& t)
+    { return juce::jmax (0, names.indexOf (t.trim(), true)) * 1.0; };
     knob.slider.setValue (0.0, juce::sendNotificationSync);
 
     typeInto (knob.getValueLabel(), "square");
@@ -159,7 +161,8 @@ TEST_F (KnobTest, RightClickShowsTheKnobsOwnItemsUnderItsTitle)
         menu.addItem (first, "Shift from C");
         menu.addItem (first + 1, "Shift from D");
     };
-    knob.onMenuItemChosen = [&chosen] (int index) { chosen.push_back (index); };
+    knob.onMenuItemChosen = [&chosen] (int index)
+    { chosen.push_back (index); };
     EXPECT_TRUE (knob.hasMenuItems());
 
     driver.click (knob.slider, knob.slider.getLocalPoint (&knob, centre), UiDriver::right);
@@ -191,8 +194,10 @@ TEST_F (KnobTest, AMenuAnswerAfterTheKnobIsGoneIsIgnored)
     auto doomed = std::make_unique<Knob> ("Env", PanelPalette::knobCap, "", "");
     doomed->setSize (60, 90);
     int chosen = 0;
-    doomed->onAddMenuItems = [] (juce::PopupMenu& menu, int first) { menu.addItem (first, "one"); };
-    doomed->onMenuItemChosen = [&chosen] (int) { ++chosen; };
+    doomed->onAddMenuItems = [] (juce::PopupMenu& menu, int first)
+    { menu.addItem (first, "one"); };
+    doomed->onMenuItemChosen = [&chosen] (int)
+    { ++chosen; };
 
     doomed->slider.mouseDown (driver.eventFor (doomed->slider, { 20, 20 }, UiDriver::right));
     ASSERT_EQ (menus.shown.size(), 1u);
@@ -208,7 +213,8 @@ TEST_F (KnobTest, MarkerRingsSitBesideEachOther)
     const auto dial = knob.getDialBounds();
     ASSERT_EQ (dial, juce::Rectangle<int> (17, 18, 65, 65));
     const auto midY = dial.getCentreY();
-    const auto at = [&] (float outside) { return juce::roundToInt (static_cast<float> (dial.getX()) - outside - 0.5f); };
+    const auto at = [&] (float outside)
+    { return juce::roundToInt (static_cast<float> (dial.getX()) - outside - 0.5f); };
 
     const juce::Colour blue (0xff2f80ed), purple (0xff9b51e0);
     knob.setTopLeftPosition (0, 0);
@@ -226,55 +232,51 @@ TEST_F (KnobTest, MarkerRingsSitBesideEachOther)
 TEST (KnobEdgeDragDecision, GoesUnboundedOnlyForARotaryMouseDragAtTheScreensEdge)
 {
     using Drag = KnobEdgeDrag::Drag;
-    const juce::Rectangle<int> screen (0, 0, 1920, 1080);
-    const auto at = [&] (juce::Point<int> p)
-    {
-        Drag d;
-        d.displayArea = screen;
-        d.screenPosition = p;
-        return d;
-    };
 
-    struct Case
+    // Each case starts from a rotary mouse drag at (x, y) on a 1920 x 1080 display.
+    const struct
     {
         const char* name;
-        Drag drag;
+        juce::Point<int> at;
+        std::function<void (Drag&)> change;
         bool unbounded;
+    } cases[] = {
+        { "in the middle", { 900, 500 }, nullptr, false },
+        { "3 pixels from the left edge", { 3, 500 }, nullptr, false },
+        { "2 pixels from the left edge", { 2, 500 }, nullptr, true },
+        { "on the bottom row", { 900, 1079 }, nullptr, true },
+        { "beyond the right edge", { 1925, 500 }, nullptr, true },
+        { "a linear slider", { 0, 500 }, [] (Drag& d)
+          { d.rotary = false; },
+          false },
+        { "a velocity-mode slider", { 0, 500 }, [] (Drag& d)
+          { d.velocityMode = true; },
+          false },
+        { "a right-button drag", { 0, 500 }, [] (Drag& d)
+          { d.rightButtonDown = true; },
+          false },
+        { "a touch drag", { 0, 500 }, [] (Drag& d)
+          { d.touch = true; },
+          false },
+        { "a disabled slider", { 0, 500 }, [] (Drag& d)
+          { d.enabled = false; },
+          false },
+        { "already unbounded", { 0, 500 }, [] (Drag& d)
+          { d.alreadyUnbounded = true; },
+          false },
+        { "no display", { 0, 500 }, [] (Drag& d)
+          { d.displayArea.reset(); },
+          false },
     };
-    std::vector<Case> cases = {
-        { "in the middle", at ({ 900, 500 }), false },
-        { "3 pixels from the left edge", at ({ 3, 500 }), false },
-        { "2 pixels from the left edge", at ({ 2, 500 }), true },
-        { "on the bottom row", at ({ 900, 1079 }), true },
-        { "beyond the right edge", at ({ 1925, 500 }), true },
-    };
-
-    auto edge = at ({ 0, 500 });
-    auto linear = edge;
-    linear.rotary = false;
-    cases.push_back ({ "a linear slider", linear, false });
-    auto velocity = edge;
-    velocity.velocityMode = true;
-    cases.push_back ({ "a velocity-mode slider", velocity, false });
-    auto rightButton = edge;
-    rightButton.rightButtonDown = true;
-    cases.push_back ({ "a right-button drag", rightButton, false });
-    auto touch = edge;
-    touch.touch = true;
-    cases.push_back ({ "a touch drag", touch, false });
-    auto disabled = edge;
-    disabled.enabled = false;
-    cases.push_back ({ "a disabled slider", disabled, false });
-    auto already = edge;
-    already.alreadyUnbounded = true;
-    cases.push_back ({ "already unbounded", already, false });
-    auto noDisplay = edge;
-    noDisplay.displayArea.reset();
-    cases.push_back ({ "no display", noDisplay, false });
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (KnobEdgeDrag::goesUnbounded (c.drag), c.unbounded);
+        Drag drag;
+        drag.displayArea = juce::Rectangle<int> (0, 0, 1920, 1080);
+        drag.screenPosition = c.at;
+        if (c.change != nullptr)
+            c.change (drag);
+        EXPECT_EQ (KnobEdgeDrag::goesUnbounded (drag), c.unbounded);
     }
 }

@@ -25,7 +25,8 @@ protected:
         panel.setSize (300, 40);
         panel.addAndMakeVisible (lamp);
         lamp.setBounds (0, 0, 240, 30);
-        lamp.onClick = [this] { ++clicks; };
+        lamp.onClick = [this]
+        { ++clicks; };
     }
 
     Behind panel;
@@ -96,7 +97,9 @@ TEST_F (LampButtonTest, RightOrAltClickRunsTheSecondActionInsteadOfToggling)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        lamp.onRightClick = c.withAction ? std::function<void()> ([&second] { ++second; }) : nullptr;
+        lamp.onRightClick = c.withAction ? std::function<void()> ([&second]
+                                                                  { ++second; })
+                                         : nullptr;
         second = 0;
         const auto wasOn = lamp.getToggleState();
 

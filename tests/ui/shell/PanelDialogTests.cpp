@@ -32,10 +32,26 @@ namespace
         std::vector<int> choices;
         std::vector<bool> ticks;
 
-        auto plain() { return [this] (int b) { buttons.push_back (b); }; }
-        auto text() { return [this] (int b, const juce::String& t) { buttons.push_back (b); texts.push_back (t); }; }
-        auto choice() { return [this] (int b, int c) { buttons.push_back (b); choices.push_back (c); }; }
-        auto toggle() { return [this] (int b, bool t) { buttons.push_back (b); ticks.push_back (t); }; }
+        auto plain()
+        {
+            return [this] (int b)
+            { buttons.push_back (b); };
+        }
+        auto text()
+        {
+            return [this] (int b, const juce::String& t)
+            { buttons.push_back (b); texts.push_back (t); };
+        }
+        auto choice()
+        {
+            return [this] (int b, int c)
+            { buttons.push_back (b); choices.push_back (c); };
+        }
+        auto toggle()
+        {
+            return [this] (int b, bool t)
+            { buttons.push_back (b); ticks.push_back (t); };
+        }
     };
 }
 
@@ -96,6 +112,20 @@ TEST_F (PanelDialogTest, CoversTheEditorWithAVeilAndACentredBoxWhoseLastButtonIs
     EXPECT_TRUE (pixelNear (image, box.getX() + 200, box.getY() + 45, PanelPalette::panel, 3)) << "the box, under its title row";
 }
 
+TEST_F (PanelDialogTest, OnADarkPanelTheBoxIsDarkAndItsTextsLight)
+{
+    editor->getProperties().set (panelColourProperty(), static_cast<juce::int64> (0xff2a2b2f));
+    auto* dialog = PanelDialog::show (&anchor, "Forget this mapping?", "The controller stops moving the cutoff.",
+                                      { "Forget", "Cancel" }, answers.plain());
+    const auto image = qarn::test::writeSnapshot (*editor, "dialog-dark-1120x904");
+    const auto box = dialog->getBoxBounds();
+    const auto inner = box.reduced (16);
+
+    EXPECT_TRUE (pixelNear (image, box.getX() + 4, box.getCentreY(), juce::Colour (0xff2a2b2f), 3));
+    EXPECT_GT (qarn::test::brightestIn (image, inner.withHeight (24)).getRed(), 0xd8) << "title";
+    EXPECT_GT (qarn::test::brightestIn (image, dialog->getChildComponent (0)->getBounds()).getRed(), 0xd8) << "message";
+}
+
 TEST_F (PanelDialogTest, NoAnchorAnswersTheLastButtonAtOnce)
 {
     const struct
@@ -132,7 +162,8 @@ TEST_F (PanelDialogTest, AnswersAfterItHasClosedAndOnlyForTheFirstPress)
     EXPECT_TRUE (answers.buttons.empty()) << "nothing is reported before the dialog has gone";
     EXPECT_TRUE (dialog->isClosing());
 
-    UiDriver::pumpUntil ([&] { return safe == nullptr; });
+    UiDriver::pumpUntil ([&]
+                         { return safe == nullptr; });
     EXPECT_EQ (safe.getComponent(), nullptr);
     EXPECT_EQ (answers.buttons, std::vector<int> ({ 0 }));
 }
@@ -245,10 +276,9 @@ TEST_F (PanelDialogTest, StatusLineEnablesTheFirstButtonAndLightsItsLampOnThePol
                                       answers.plain());
     bool found = false;
     dialog->setStatusSource ([&found] (juce::String& text)
-    {
+                             {
         text = found ? "TB-03 found" : "Waiting for the TB-03";
-        return found;
-    });
+        return found; });
 
     EXPECT_FALSE (dialog->getButton (0)->isEnabled());
     EXPECT_TRUE (dialog->getButton (2)->isEnabled());
@@ -314,7 +344,8 @@ TEST_F (PanelDialogTest, AHostBelowItsMarginsGivesNoNegativeSizes)
 {
     auto* dialog = PanelDialog::showTextPrompt (&anchor, "t", juce::String::repeatedString ("long message ", 40), "x",
                                                 { "A", "B", "C" }, answers.text());
-    dialog->setStatusSource ([] (juce::String&) { return true; });
+    dialog->setStatusSource ([] (juce::String&)
+                             { return true; });
 
     for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (30, 20), juce::Point<int> (150, 90) })
     {

@@ -39,7 +39,8 @@ namespace qarn::test
         }
 
     private:
-        explicit RepaintCounter (juce::Component& c) : owner (c) {}
+        explicit RepaintCounter (juce::Component& c)
+            : owner (c) {}
 
         juce::Component& owner;
         int requests = 0;

@@ -48,10 +48,10 @@ namespace qarn::test
             return testing::AssertionFailure() << "(" << x << ", " << y << ") lies outside the image";
 
         const auto actual = image.getPixelAt (x, y);
-        const auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs (int (a) - int (b)) <= tolerance; };
+        const auto near = [tolerance] (juce::uint8 a, juce::uint8 b)
+        { return std::abs (int (a) - int (b)) <= tolerance; };
 
-        if (near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed())
-            && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()))
+        if (near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()))
             return testing::AssertionSuccess();
 
         return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe (actual)

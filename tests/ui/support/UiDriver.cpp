@@ -53,10 +53,9 @@ namespace qarn::test
     bool OnDesktop::focus()
     {
         return UiDriver::pumpUntil ([this]
-        {
+                                    {
             peer().grabFocus();
-            return peer().isFocused();
-        });
+            return peer().isFocused(); });
     }
 
     //==============================================================================

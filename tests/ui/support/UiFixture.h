@@ -32,7 +32,8 @@ namespace qarn::test
     class Board : public juce::Component
     {
     public:
-        explicit Board (juce::Colour colour = ui::PanelPalette::panel) : fill (colour) {}
+        explicit Board (juce::Colour colour = ui::PanelPalette::panel)
+            : fill (colour) {}
         void paint (juce::Graphics& g) override { g.fillAll (fill); }
 
         juce::Colour fill;
