@@ -151,3 +151,26 @@ TEST_F (ControlsSnapshot, DrawsTheKitsControlsInTheirStates)
     EXPECT_GT (dash.getRed(), 0x80) << "the dash of a disabled box";
     EXPECT_LT (saturationOf (dash), 12);
 }
+
+TEST_F (ControlsSnapshot, EveryControlLaysOutAndPaintsAtZeroAndTinySizes)
+{
+    Fader fader ("Level", P::amber, "-inf", "0 dB");
+    fader.setName ("fader");
+    knob.setName ("knob");
+    juce::Component* controls[] = { dice[0], &labelledDie, &arrows, &wave, &lampOn, &lampTwoLines, &plainBox, &disabledBox, &knob, &fader };
+
+    for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (1, 1), juce::Point<int> (3, 7) })
+        for (auto* control : controls)
+        {
+            SCOPED_TRACE (control->getName() + " at " + size.toString());
+            control->setSize (size.x, size.y);
+            for (auto* child : control->getChildren())
+            {
+                EXPECT_GE (child->getWidth(), 0);
+                EXPECT_GE (child->getHeight(), 0);
+            }
+            juce::Image image (juce::Image::ARGB, 8, 8, true);
+            juce::Graphics g (image);
+            control->paintEntireComponent (g, true);
+        }
+}

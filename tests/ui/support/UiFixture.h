@@ -1,6 +1,12 @@
 // The fixture of every GUI test: a private home, virtual MIDI ports, the panel look, the test
 // responders for menus and file choosers, a logging launcher, the driver, and the real
 // processor made as a chosen wrapper makes it.
+//
+// A test derives from UiFixture, builds the real components (or makeEditor for a host), puts
+// the window on the desktop with OnDesktop when mouse or keys must go through the peer, drives
+// them with `driver`, runs posted calls with UiDriver::pumpPending or pumpUntil, answers menus
+// and choosers through `menus` and `choosers`, reads `launcher.calls`, calls timer callbacks
+// itself after moving a ManualClock, and checks writeSnapshot's image with pixelNear.
 #pragma once
 
 #include <gtest/gtest.h>
