@@ -1,5 +1,6 @@
-// Entry of the render benchmarks. Results are read as audio seconds per CPU second: each
-// benchmark sets the counter "realtime" to the seconds of audio it rendered, as a rate.
+// Entry of the benchmarks. Render benchmarks are read as audio seconds per CPU second: each
+// sets the counter "realtime" to the seconds of audio it rendered, as a rate; paint benchmarks
+// report their share of a 4 ms paint (bench/ui/PaintBench.h).
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 

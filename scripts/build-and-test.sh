@@ -27,7 +27,7 @@ echo "== tests under address and undefined-behaviour sanitizers"
 mkdir -p build-asan
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DQARN_WERROR=ON -DQARN_SANITIZE=address,undefined -DQARN_BUILD_BENCHMARKS=OFF \
     "-DCMAKE_CXX_FLAGS=-O1" "-DCMAKE_C_FLAGS=-O1"
-cmake --build build-asan -j "$jobs" --target qarn_pure_tests vantorel_tests
+cmake --build build-asan -j "$jobs" --target qarn_pure_tests vantorel_tests vantorel_ui_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/.ci/ubsan.supp"
