@@ -1,18 +1,18 @@
 // MIDI clock to the hardware.
 #include "device/ClockSender.h"
 
-#include "platform/SystemClock.h"
-#include "session/ClockSchedule.h"
-
 #include <algorithm>
 
 namespace qarn::device
 {
-    ClockSender::ClockSender (ClockTransportSnapshot& transport, DeviceConnection& link, PatternPortSender& tb03)
+    ClockSender::ClockSender (ClockTransportSnapshot& transport, DeviceConnection& link, PatternPortSender& tb03,
+                              platform::Clock& timeSource, platform::MidiPorts& midiPorts)
         : juce::Thread ("Vantorel MIDI clock"),
           snapshot (transport),
           connection (link),
-          tb03Sender (tb03)
+          tb03Sender (tb03),
+          clock (timeSource),
+          ports (midiPorts)
     {
     }
 
@@ -62,7 +62,7 @@ namespace qarn::device
         // A target taken over keeps its state: one without a device waits for rescanTargets().
         for (std::size_t i = 0; i < next.size(); ++i)
             if (isNew[i])
-                next[i].output = platform::MidiPorts::active().openOutput (next[i].identifier);
+                next[i].output = ports.openOutput (next[i].identifier);
 
         {
             const juce::ScopedLock hold (targetsLock);
@@ -76,7 +76,7 @@ namespace qarn::device
     bool ClockSender::rescanTargets()
     {
         JUCE_ASSERT_MESSAGE_THREAD
-        const auto available = platform::MidiPorts::active().availableOutputs();
+        const auto available = ports.availableOutputs();
         const auto isAvailable = [&] (const juce::String& identifier)
         {
             return std::any_of (available.begin(), available.end(), [&] (const auto& info)
@@ -99,7 +99,7 @@ namespace qarn::device
 
         std::vector<ExtraTarget> opened;
         for (const auto& identifier : back)
-            opened.push_back ({ identifier, {}, platform::MidiPorts::active().openOutput (identifier) });
+            opened.push_back ({ identifier, {}, ports.openOutput (identifier) });
 
         std::vector<std::unique_ptr<platform::MidiPorts::Output>> closing;
         {
@@ -124,33 +124,38 @@ namespace qarn::device
 
     void ClockSender::run()
     {
-        ClockSchedule schedule;
-        ClockSchedule::Bytes bytes {};
-
+        schedule = {};   // every start of the thread begins idle
         while (! threadShouldExit())
-        {
-            const auto transport = readClockSnapshot (snapshot);
-            const auto delay = delayMs.load();
-            const auto count = schedule.clockBytes (transport, platform::millisecondsNow(), delay, bytes);
-            for (int i = 0; i < count; ++i)
-                sendByte (bytes[static_cast<std::size_t> (i)]);
+            pauseBeforeNextPass (*this, runPass());
+        finishPasses();
+    }
 
-            // Idle (not playing, stale or garbled) or without a usable due time: look again in 4 ms.
-            const auto awaitsTick = schedule.isStarted() || schedule.isAnchored();
-            const auto due = awaitsTick ? schedule.nextTickTime (transport, delay) : -1.0;
-            if (! (due >= 0.0))
-            {
-                wait (4);
-                continue;
-            }
+    SenderWait ClockSender::runPass()
+    {
+        const auto transport = readClockSnapshot (snapshot);
+        const auto delay = delayMs.load();
+        const auto count = schedule.clockBytes (transport, clock.nowMs(), delay, bytes);
+        for (int i = 0; i < count; ++i)
+            sendByte (bytes[static_cast<std::size_t> (i)]);
 
-            const auto remaining = due - platform::millisecondsNow();
-            if (remaining >= 1.5)
-                wait (static_cast<int> (std::min (remaining - 1.0, 4.0)));
-            else if (remaining > 0.0)
-                juce::Thread::yield();
-        }
+        // Idle (not playing, stale or garbled) or without a usable due time: look again in 4 ms.
+        const auto awaitsTick = schedule.isStarted() || schedule.isAnchored();
+        const auto due = awaitsTick ? schedule.nextTickTime (transport, delay) : -1.0;
+        if (! (due >= 0.0))
+            return SenderWait::forMs (4);
 
+        // A fresh look at the clock: sending took time. Fractions are dropped, so 1.5 to 2 ms
+        // left waits 0 ms.
+        const auto remaining = due - clock.nowMs();
+        if (remaining >= 1.5)
+            return SenderWait::forMs (static_cast<int> (std::min (remaining - 1.0, 4.0)));
+        if (remaining > 0.0)
+            return SenderWait::yield();
+        return SenderWait::none();
+    }
+
+    void ClockSender::finishPasses()
+    {
         const auto count = schedule.stop (bytes);
         for (int i = 0; i < count; ++i)
             sendByte (bytes[static_cast<std::size_t> (i)]);

@@ -3,9 +3,12 @@
 
 #include "device/DeviceConnection.h"
 #include "device/PatternPortSender.h"
+#include "device/SenderWait.h"
+#include "platform/Clock.h"
 #include "platform/MidiPorts.h"
-#include "session/SessionState.h"
 #include "realtime/ClockTransportSnapshot.h"
+#include "session/ClockSchedule.h"
+#include "session/SessionState.h"
 
 #include <atomic>
 #include <memory>
@@ -19,6 +22,9 @@ namespace qarn::device
         other identifier through an output of its own. A target whose device is missing stays in
         the list without an output and is picked up again by rescanTargets().
 
+        The position between two published blocks is extrapolated on the clock the sender is
+        given, which must be the one the transport's block times come from.
+
         Lock order: targetsLock first, then the link's output lock or the TB-03 sender's lock, never
         both at once. Devices are opened and closed outside targetsLock.
 
@@ -29,7 +35,9 @@ namespace qarn::device
     public:
         static constexpr int stopTimeoutMs = 2000;
 
-        ClockSender (ClockTransportSnapshot& transport, DeviceConnection& link, PatternPortSender& tb03);
+        /** The clock and the ports must outlive the sender. */
+        ClockSender (ClockTransportSnapshot& transport, DeviceConnection& link, PatternPortSender& tb03,
+                     platform::Clock& clock, platform::MidiPorts& ports);
         ~ClockSender() override;
 
         /** Starts or stops the clock thread; nothing when already so. A running clock sends FC as
@@ -43,6 +51,17 @@ namespace qarn::device
         /** Closes the outputs of targets whose device has gone and opens those that are back;
             true when anything changed. */
         bool rescanTargets();
+
+        /** One pass of the clock loop at the clock's time: reads the transport, sends the bytes
+            that are due and returns the wait before the next pass: 4 ms while idle, stale or
+            without a usable due time; while a tick is awaited, the whole milliseconds of the
+            smaller of the time left - 1 and 4 when 1.5 ms or more are left, a yield when less,
+            none once it is due. The clock thread, or a test while the thread does not run. */
+        SenderWait runPass();
+
+        /** The loop's end: FC when the clock runs, then idle. The clock thread as it ends, or a
+            test while the thread does not run. */
+        void finishPasses();
 
         /** Added to the clock's timing, in ms; positive is later. */
         std::atomic<double> delayMs { 0.0 };
@@ -61,6 +80,12 @@ namespace qarn::device
         ClockTransportSnapshot& snapshot;
         DeviceConnection& connection;
         PatternPortSender& tb03Sender;
+        platform::Clock& clock;
+        platform::MidiPorts& ports;
+
+        // The loop's state; the clock thread's alone while it runs.
+        ClockSchedule schedule;
+        ClockSchedule::Bytes bytes {};
 
         juce::CriticalSection targetsLock;   // guards the two flags and extraTargets
         bool clockToTd3 = false;

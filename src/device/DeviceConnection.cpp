@@ -3,7 +3,11 @@
 
 namespace qarn::device
 {
-    DeviceConnection::DeviceConnection() = default;
+    DeviceConnection::DeviceConnection (platform::Clock& timeSource, platform::MidiPorts& midiPorts)
+        : clock (timeSource),
+          ports (midiPorts)
+    {
+    }
 
     DeviceConnection::~DeviceConnection()
     {
@@ -18,7 +22,7 @@ namespace qarn::device
         if (port.identifier.isEmpty())
             return true;
 
-        auto opened = platform::MidiPorts::active().openInput (port.identifier, *this);
+        auto opened = ports.openInput (port.identifier, *this);
         if (opened == nullptr)
         {
             emitNotice (openFailure ("input", port));
@@ -38,7 +42,7 @@ namespace qarn::device
         if (port.identifier.isEmpty())
             return true;
 
-        auto opened = platform::MidiPorts::active().openOutput (port.identifier);
+        auto opened = ports.openOutput (port.identifier);
         if (opened == nullptr)
         {
             emitNotice (openFailure ("output", port));

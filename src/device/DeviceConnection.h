@@ -2,6 +2,7 @@
 #pragma once
 
 #include "device/DeviceEvent.h"
+#include "platform/Clock.h"
 #include "platform/MidiPorts.h"
 
 #include <functional>
@@ -22,7 +23,9 @@ namespace qarn::device
     class DeviceConnection : private juce::MidiInputCallback
     {
     public:
-        DeviceConnection();
+        /** The ports the link opens, and the clock its time-outs and note times read; both must
+            outlive the link. */
+        DeviceConnection (platform::Clock& clock, platform::MidiPorts& ports);
         ~DeviceConnection() override;
 
         /** Receives every event; events raised while it is empty are lost. Message thread. */
@@ -54,6 +57,8 @@ namespace qarn::device
         void emitNotice (const juce::String& sentence);
         static juce::String openFailure (const juce::String& direction, const juce::MidiDeviceInfo& port);
 
+        platform::Clock& clock;
+        platform::MidiPorts& ports;
         std::unique_ptr<platform::MidiPorts::Input> input;
         std::unique_ptr<platform::MidiPorts::Output> output;   // replaced, closed and written only under outputLock
         juce::CriticalSection outputLock;

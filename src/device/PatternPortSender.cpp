@@ -1,8 +1,6 @@
 // Timed MIDI from the audio thread to one output.
 #include "device/PatternPortSender.h"
 
-#include "platform/SystemClock.h"
-
 #include <algorithm>
 
 namespace qarn::device
@@ -23,13 +21,30 @@ namespace qarn::device
         constexpr int logLines = 16;
     }
 
-    PatternPortSender::PatternPortSender()
-        : juce::Thread ("Vantorel pattern port") {}
+    PatternPortSender::PatternPortSender (platform::Clock& timeSource, platform::MidiPorts& midiPorts, Passes whoRunsPasses)
+        : juce::Thread ("Vantorel pattern port"),
+          clock (timeSource),
+          ports (midiPorts),
+          passes (whoRunsPasses)
+    {
+    }
 
     PatternPortSender::~PatternPortSender()
     {
         configured = false;
         stop();
+    }
+
+    void PatternPortSender::setPasses (Passes whoRunsPasses)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        if (whoRunsPasses == passes)
+            return;
+        if (whoRunsPasses == Passes::calledByOwner)
+            stopThread (stopTimeoutMs);   // the queue has one reader at a time
+        passes = whoRunsPasses;
+        if (passes == Passes::ownThread && active && ! isThreadRunning())
+            startThread (juce::Thread::Priority::highest);
     }
 
     void PatternPortSender::push (const std::uint8_t* bytes, int count, double timeMs) noexcept
@@ -107,7 +122,7 @@ namespace qarn::device
         if (! toSink)
         {
             // Opened outside the lock, so that the clock thread is not held up by a slow device.
-            auto opened = platform::MidiPorts::active().openOutput (chosen.identifier);
+            auto opened = ports.openOutput (chosen.identifier);
             const juce::ScopedLock hold (lock);
             if (opened == nullptr)
             {
@@ -118,7 +133,7 @@ namespace qarn::device
         }
 
         active = true;
-        if (! isThreadRunning())
+        if (passes == Passes::ownThread && ! isThreadRunning())
             startThread (juce::Thread::Priority::highest);
         return true;
     }
@@ -173,31 +188,31 @@ namespace qarn::device
     void PatternPortSender::run()
     {
         while (! threadShouldExit())
+            pauseBeforeNextPass (*this, runPass());
+    }
+
+    SenderWait PatternPortSender::runPass()
+    {
+        const auto* oldest = fifo.peek();
+        if (oldest == nullptr)
+            return SenderWait::forMs (1);
+
+        const auto due = oldest->timeMs + delayMs.load();
+        const auto now = clock.nowMs();
+        if (due <= now)
         {
-            const auto* oldest = fifo.peek();
-            if (oldest == nullptr)
-            {
-                wait (1);
-                continue;
-            }
-
-            const auto due = oldest->timeMs + delayMs.load();
-            const auto now = platform::millisecondsNow();
-            if (due <= now)
-            {
-                const auto entry = *oldest;
-                fifo.pop();
-                if (! (isSoundingNoteOn (entry) && now - due > lateNoteOnMs))
-                    send (entry);
-                continue;   // everything that is due goes out in one burst
-            }
-
-            const auto remaining = due - now;
-            if (remaining >= 1.5)
-                wait (static_cast<int> (std::min (remaining - 1.0, 2.0)));
-            else
-                juce::Thread::yield();
+            const auto entry = *oldest;
+            fifo.pop();
+            if (! (isSoundingNoteOn (entry) && now - due > lateNoteOnMs))
+                send (entry);
+            return SenderWait::none();   // everything that is due goes out in one burst
         }
+
+        // Fractions are dropped, so 1.5 to 2 ms left waits 0 ms.
+        const auto remaining = due - now;
+        if (remaining >= 1.5)
+            return SenderWait::forMs (static_cast<int> (std::min (remaining - 1.0, 2.0)));
+        return SenderWait::yield();
     }
 
     void PatternPortSender::send (const TimedMidiMessage& entry)

@@ -1,6 +1,8 @@
 // Timed MIDI from the audio thread to one output, sent on a thread of its own when it falls due.
 #pragma once
 
+#include "device/SenderWait.h"
+#include "platform/Clock.h"
 #include "platform/MidiPorts.h"
 #include "realtime/SpscQueue.h"
 
@@ -19,7 +21,10 @@ namespace qarn::device
         still goes out. Every note it switched on is remembered, and stop() switches them off.
 
         Destination states: none; configured but not active (the port did not open or went away);
-        active (open, and the thread runs).
+        active (open, and the passes run: on the sender's thread, or called by its owner).
+
+        Due times and the lateness of a note are read on the clock the sender is given, which must
+        be the one the pushed times come from.
 
         Threads: push() on the audio thread (wait-free, allocates nothing); the sending loop on
         the thread "Vantorel pattern port"; setPort(), setSink(), open(), stop() and the destructor
@@ -28,7 +33,7 @@ namespace qarn::device
     class PatternPortSender : private juce::Thread
     {
     public:
-        /** One queue entry: 1 to 3 MIDI bytes due at timeMs on the system clock, before the delay. */
+        /** One queue entry: 1 to 3 MIDI bytes due at timeMs on the sender's clock, before the delay. */
         struct TimedMidiMessage
         {
             std::array<std::uint8_t, 3> bytes {};
@@ -42,8 +47,21 @@ namespace qarn::device
         static constexpr int stopTimeoutMs = 2000;
         static constexpr double lateNoteOnMs = 150.0;
 
-        PatternPortSender();
+        /** Who runs the sending loop's passes: the sender's own thread, or the owner calling
+            runPass() (a test stepping a manual clock; the thread then never starts). */
+        enum class Passes
+        {
+            ownThread,
+            calledByOwner
+        };
+
+        /** The clock and the ports must outlive the sender. */
+        PatternPortSender (platform::Clock& clock, platform::MidiPorts& ports, Passes passes = Passes::ownThread);
         ~PatternPortSender() override;
+
+        /** Message thread. Hands the passes to the owner (the thread ends first) or back to the
+            sender's own thread (started when the destination is open). */
+        void setPasses (Passes whoRunsPasses);
 
         /** Audio thread. Appends one message; a count other than 1 to 3, or a full queue, drops it. */
         void push (const std::uint8_t* bytes, int count, double timeMs) noexcept;
@@ -65,6 +83,13 @@ namespace qarn::device
             output. Queued entries stay for the next start. */
         void stop();
 
+        /** One pass of the sending loop at the clock's time: the oldest entry, once due, is sent (a
+            note-on more than 150 ms late is dropped instead) and the next pass follows at once;
+            otherwise the wait before the next pass: 1 ms with nothing queued, the whole
+            milliseconds of the smaller of the time left - 1 and 2 while 1.5 ms or more are left,
+            else a yield. The sender's thread, or its owner while the thread does not run. */
+        SenderWait runPass();
+
         /** Clock thread. Sends one message at once through the open output while the sender is
             active (never to a sink); false when nothing went out. */
         bool sendWhileActive (const juce::MidiMessage& message);
@@ -85,6 +110,9 @@ namespace qarn::device
         void send (const TimedMidiMessage& entry);
         void addToLog (const juce::String& line);
 
+        platform::Clock& clock;
+        platform::MidiPorts& ports;
+        Passes passes;   // message thread
         realtime::SpscQueue<TimedMidiMessage, queueSlots> fifo;
         std::unique_ptr<platform::MidiPorts::Output> output;
         juce::CriticalSection lock;   // guards output, sink, port and the log

@@ -9,7 +9,7 @@ namespace qarn::platform
 {
     /** Lists the MIDI inputs and outputs and opens them by identifier. Every class that talks to
         hardware (the link to the unit, the clock and pattern-port senders, the processor's inputs)
-        goes through active(), so a test can put virtual ports in place of the machine's.
+        is handed the ports it uses, so a test can hand in virtual ports instead of the machine's.
 
         Threads: listing and opening on the message thread; an open output may be written from any
         one thread at a time; an open input calls its callback on a MIDI input thread. */
@@ -47,22 +47,7 @@ namespace qarn::platform
         /** nullptr when no output has that identifier or it cannot be opened. */
         virtual std::unique_ptr<Output> openOutput (const juce::String& identifier) = 0;
 
-        /** The ports in use now: JUCE's devices unless a ScopedUse put others in place. */
-        static MidiPorts& active();
-
-        /** Puts other ports in place for its lifetime (tests); the previous ones return after. Make
-            it before, and destroy it after, everything that opens ports. */
-        class ScopedUse
-        {
-        public:
-            explicit ScopedUse (MidiPorts& ports);
-            ~ScopedUse();
-
-            ScopedUse (const ScopedUse&) = delete;
-            ScopedUse& operator= (const ScopedUse&) = delete;
-
-        private:
-            MidiPorts* previous;
-        };
+        /** The machine's MIDI devices through JUCE. Lives for the whole process. */
+        static MidiPorts& machine();
     };
 }

@@ -1,8 +1,6 @@
 // MIDI ports in memory, for tests.
 #include "platform/VirtualMidiPorts.h"
 
-#include "platform/SystemClock.h"
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -46,6 +44,10 @@ namespace qarn::platform
 
     struct VirtualMidiPorts::State
     {
+        explicit State (const Clock& stamps)
+            : clock (stamps) {}
+
+        const Clock& clock;
         mutable std::mutex lock;
         mutable std::condition_variable sentChanged;
         juce::Array<juce::MidiDeviceInfo> inputs, outputs;
@@ -112,7 +114,7 @@ namespace qarn::platform
 
             void sendMessageNow (const juce::MidiMessage& message) override
             {
-                const auto now = millisecondsNow();
+                const auto now = state->clock.nowMs();
                 {
                     const std::lock_guard<std::mutex> hold (state->lock);
                     if (record->unplugged)
@@ -128,8 +130,8 @@ namespace qarn::platform
         };
     }
 
-    VirtualMidiPorts::VirtualMidiPorts()
-        : state (std::make_shared<State>()) {}
+    VirtualMidiPorts::VirtualMidiPorts (const Clock& clock)
+        : state (std::make_shared<State> (clock)) {}
 
     VirtualMidiPorts::~VirtualMidiPorts() = default;
 

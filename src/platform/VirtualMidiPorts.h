@@ -1,6 +1,7 @@
 // MIDI ports in memory, for tests: named ports that a test plugs in, unplugs and feeds.
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/MidiPorts.h"
 
 #include <memory>
@@ -18,14 +19,16 @@ namespace qarn::platform
     class VirtualMidiPorts final : public MidiPorts
     {
     public:
-        /** One message that reached an output, with the time it was sent on the system's clock. */
+        /** One message that reached an output, with the time it was sent on the ports' clock. */
         struct Sent
         {
             juce::MidiMessage message;
             double timeMs = 0.0;
         };
 
-        VirtualMidiPorts();
+        /** Sends are stamped with the given clock's time; the clock must outlive the ports and every
+            port they opened. */
+        explicit VirtualMidiPorts (const Clock& clock = Clock::machine());
         ~VirtualMidiPorts() override;
 
         void plugInput (const juce::String& name, const juce::String& identifier);

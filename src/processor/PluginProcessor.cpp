@@ -1,7 +1,6 @@
 // The audio processor's construction, destruction, JUCE overrides and message-thread pump.
 #include "processor/PluginProcessor.h"
 
-#include "platform/SystemClock.h"
 #include "processor/SharedIdentifiers.h"
 #include "sound/stomp/Rig.h"
 #include "storage/CalibrationFiles.h"
@@ -21,8 +20,10 @@ std::shared_ptr<VantorelAudioProcessor::MappingNews> VantorelAudioProcessor::Map
 }
 
 //==============================================================================
-VantorelAudioProcessor::VantorelAudioProcessor()
+VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSource, qarn::platform::MidiPorts& ports)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      clock (timeSource),
+      midiPorts (ports),
       logSink (qarn::logging::LogSink::shared()),
       parameters (*this, nullptr, qarn::ids::parameters, makeParameterLayout()),
       mappingNews (MappingNews::shared())
@@ -41,7 +42,7 @@ VantorelAudioProcessor::VantorelAudioProcessor()
                                                                                  : qarn::PatternPlayState::stopped);
 
     // The settings file may be absent (no user folder): every option then reads as its default.
-    qarn::moveLegacySettings();
+    qarn::moveLegacySettings (clock);
     settings = qarn::openSettingsFile ("Vantorel");
 
     {
@@ -156,7 +157,7 @@ void VantorelAudioProcessor::markHostDirty()
 
 bool VantorelAudioProcessor::isRenderingOffline() const
 {
-    return isNonRealtime() || qarn::platform::millisecondsNow() - lastOfflineSeenMs.load() < offlineMemoryMs;
+    return isNonRealtime() || clock.nowMs() - lastOfflineSeenMs.load() < offlineMemoryMs;
 }
 
 void VantorelAudioProcessor::pumpTick()

@@ -9,6 +9,8 @@
 #include "domain/PatternHistory.h"
 #include "domain/Scales.h"
 #include "domain/StepLocks.h"
+#include "platform/Clock.h"
+#include "platform/MidiPorts.h"
 #include "processor/BlockTransport.h"
 #include "processor/ControllerEvent.h"
 #include "processor/KickBeatTracker.h"
@@ -77,7 +79,11 @@ public:
         const VantorelAudioProcessor* writer = nullptr;
     };
 
-    VantorelAudioProcessor();
+    /** Every timer, time-out and time stamp reads the clock, and every port opens through the
+        ports, for the processor's whole life: both must outlive it. JUCE's wrappers make it with
+        neither, which gives the machine's clock and JUCE's MIDI devices. */
+    explicit VantorelAudioProcessor (qarn::platform::Clock& clock = qarn::platform::Clock::machine(),
+                                     qarn::platform::MidiPorts& ports = qarn::platform::MidiPorts::machine());
     ~VantorelAudioProcessor() override;
 
     //==============================================================================
@@ -573,7 +579,7 @@ public:
         thread already applied it. */
     void handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable);
 
-    /** When the source last played a note-on, in ms of the high-resolution clock; -1e9 when it
+    /** When the source last played a note-on, in ms on the processor's clock; -1e9 when it
         played none. Source 0 is the host's track and the notes input, as the audio thread saw
         them. The learn logic tells keys from knobs with it. */
     double lastNoteTime (int source) const;
@@ -963,6 +969,8 @@ private:
     void applyStepRecordEvent (const qarn::UiEvent& event);
 
     //==============================================================================
+    qarn::platform::Clock& clock;           // any thread
+    qarn::platform::MidiPorts& midiPorts;   // message thread
     std::shared_ptr<qarn::logging::LogSink> logSink;
     std::atomic<bool> shuttingDown { false };
     qarn::realtime::InFlightCounter audioCallsInFlight;
@@ -1179,12 +1187,12 @@ private:
     // The hardware side. Declared last and so destroyed first, in this order: the TD-3-MO
     // sender, the standalone pattern port, the clock, the TB-03 sender, then the link, so that
     // every last message (note-offs, the clock's stop byte) still finds its output open.
-    qarn::device::DeviceConnection link;
+    qarn::device::DeviceConnection link { clock, midiPorts };
     qarn::ClockTransportSnapshot clockSnapshot;
-    qarn::device::PatternPortSender tb03Sender;
-    qarn::device::ClockSender clockSender { clockSnapshot, link, tb03Sender };
-    qarn::device::PatternPortSender portSender;
-    qarn::device::PatternPortSender td3Sender;
+    qarn::device::PatternPortSender tb03Sender { clock, midiPorts };
+    qarn::device::ClockSender clockSender { clockSnapshot, link, tb03Sender, clock, midiPorts };
+    qarn::device::PatternPortSender portSender { clock, midiPorts };
+    qarn::device::PatternPortSender td3Sender { clock, midiPorts };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessor)
 };

@@ -5,7 +5,6 @@
 // allocation, no wait. Shared state crosses by atomics, the two triple buffers and fixed rings.
 #include "processor/PluginProcessor.h"
 
-#include "platform/SystemClock.h"
 #include "sound/DspMath.h"
 #include "sound/stomp/Rig.h"
 
@@ -248,7 +247,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 //==============================================================================
 void VantorelAudioProcessor::detectOfflineRendering (int numSamples) noexcept
 {
-    const auto now = qarn::platform::millisecondsNow();
+    const auto now = clock.nowMs();
     if (offlineWindowStartMs < 0.0 || offlineWindowStartMs > now)
     {
         offlineWindowStartMs = now;
@@ -274,7 +273,7 @@ void VantorelAudioProcessor::advanceBlockTime (int numSamples) noexcept
     // The offset from the audio clock may rise at once (a late callback) but sinks slowly, so
     // that the jitter of callback times does not reach the hardware's note timing.
     const auto audio = static_cast<double> (totalSamples) * 1000.0 / sampleRate;
-    const auto candidate = qarn::platform::millisecondsNow() - audio;
+    const auto candidate = clock.nowMs() - audio;
     if (blockTimeStarted && lastAudioMs <= audio)
         blockTimeOffsetMs = std::max (candidate, blockTimeOffsetMs - (audio - lastAudioMs) * blockTimeSinkPerSecond / 1000.0);
     else

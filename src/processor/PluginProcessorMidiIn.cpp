@@ -3,7 +3,6 @@
 #include "processor/PluginProcessor.h"
 
 #include "midimap/MappingList.h"
-#include "platform/SystemClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +43,7 @@ void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int 
     if (isNoteOn || isNoteOff)
     {
         if (isNoteOn)
-            lastHostNoteOnMs.store (qarn::platform::millisecondsNow());
+            lastHostNoteOnMs.store (clock.nowMs());
 
         if (! isPlugin())
         {
@@ -314,7 +313,7 @@ void VantorelAudioProcessor::takeControllerEvents()
     for (auto waiting = controllerEvents.size(); waiting > 0 && controllerEvents.tryPop (event); --waiting)
     {
         if (event.controller == qarn::ControllerEvent::noteOnMarker)
-            lastNoteOnMs[event.source] = qarn::platform::millisecondsNow();
+            lastNoteOnMs[event.source] = clock.nowMs();
         else
             handleControllerEvent (event.source, event.channel, event.controller, event.value, false);
     }
@@ -339,7 +338,7 @@ void VantorelAudioProcessor::tellHostAboutMidiMoves()
     if (shuttingDown.load() || isRenderingOffline())
         return;   // the flags stay raised until the host renders in real time again
 
-    const auto now = qarn::platform::millisecondsNow();
+    const auto now = clock.nowMs();
     const auto count = std::min (rangedParameters.size(), movedByMidi.size());
     for (std::size_t i = 0; i < count; ++i)
     {

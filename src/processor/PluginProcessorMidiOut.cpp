@@ -5,8 +5,6 @@
 // hardware go to a pattern-port sender stamped with the millisecond their sample plays.
 #include "processor/PluginProcessor.h"
 
-#include "platform/SystemClock.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -324,7 +322,7 @@ void VantorelAudioProcessor::sendKnobControllers() noexcept
     // In a plug-in the knobs reach the units through the host's track while their own outputs
     // are closed, and for a second after any block that ran faster than real time.
     const auto plugin = isPlugin();
-    const auto recentOffline = qarn::platform::millisecondsNow() - lastOfflineSeenMs.load() < offlineMemoryMs;
+    const auto recentOffline = clock.nowMs() - lastOfflineSeenMs.load() < offlineMemoryMs;
     const auto viaTb03Sender = tb03Sender.isConfigured() && (! plugin || (tb03Sender.isActive() && ! recentOffline));
     const auto viaTd3Sender = td3Sender.isConfigured() && (! plugin || (td3OutputOpen.load() && ! recentOffline));
     const auto ch = std::max (1, outChannel());

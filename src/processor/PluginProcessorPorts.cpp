@@ -12,7 +12,6 @@
 #include "midimap/MappingTarget.h"
 #include "processor/MappingCells.h"
 #include "processor/UnitPorts.h"
-#include "platform/SystemClock.h"
 #include "textio/GuardedXml.h"
 
 #include <algorithm>
@@ -153,7 +152,6 @@ juce::String VantorelAudioProcessor::findUnitPorts()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::StringArray lines;
-    auto& ports = MidiPorts::active();
 
     for (const auto input : { true, false })
     {
@@ -163,7 +161,7 @@ juce::String VantorelAudioProcessor::findUnitPorts()
             continue;
 
         const juce::String direction = input ? "in" : "out";
-        const auto list = input ? ports.availableInputs() : ports.availableOutputs();
+        const auto list = input ? midiPorts.availableInputs() : midiPorts.availableOutputs();
         const auto found = qarn::findTd3moPort (list);
         if (found >= 0)
         {
@@ -205,7 +203,6 @@ juce::String VantorelAudioProcessor::rescanPorts()
     reapplyPatternPort();
 
     // The saved TD-3-MO ports open again when they are plugged in; the choice stays either way.
-    auto& ports = MidiPorts::active();
     juce::String missingIn, missingOut;
     for (const auto input : { true, false })
     {
@@ -213,7 +210,7 @@ juce::String VantorelAudioProcessor::rescanPorts()
         const auto openId = input ? link.inputDevice().identifier : link.outputDevice().identifier;
         if (saved.identifier.isEmpty() || saved.identifier == openId)
             continue;
-        const auto list = input ? ports.availableInputs() : ports.availableOutputs();
+        const auto list = input ? midiPorts.availableInputs() : midiPorts.availableOutputs();
         if (findByIdentifier (list, saved.identifier))
             (void) openUnitPort (input, saved);
         else
@@ -224,7 +221,7 @@ juce::String VantorelAudioProcessor::rescanPorts()
     updateMappedInputs();
 
     if (isStandalone() && savedNotes.identifier.isNotEmpty() && notesInput == nullptr)
-        if (const auto port = findByIdentifier (ports.availableInputs(), savedNotes.identifier))
+        if (const auto port = findByIdentifier (midiPorts.availableInputs(), savedNotes.identifier))
             (void) openNotesPort (*port);
 
     auto result = findUnitPorts();
@@ -708,7 +705,7 @@ bool VantorelAudioProcessor::openInputPort (std::unique_ptr<MidiPorts::Input>& i
                                             PortRoute route, const char* what, const juce::MidiDeviceInfo& port)
 {
     closeInput (input);
-    if (auto opened = MidiPorts::active().openInput (port.identifier, callback))
+    if (auto opened = midiPorts.openInput (port.identifier, callback))
     {
         opened->start();
         input = std::move (opened);
@@ -732,7 +729,7 @@ void VantorelAudioProcessor::reopenControllerInput()
 
     // Only the identifier is matched, never the name. A device that is missing or does not open
     // keeps its place in the session; the port watch tries again.
-    if (const auto port = findByIdentifier (MidiPorts::active().availableInputs(), id))
+    if (const auto port = findByIdentifier (midiPorts.availableInputs(), id))
         (void) openControllerPort (*port);
 }
 
@@ -790,7 +787,7 @@ void VantorelAudioProcessor::updateMappedInputs()
     if (! missing)
         return;
 
-    const auto listed = MidiPorts::active().availableInputs();
+    const auto listed = midiPorts.availableInputs();
     for (const auto& w : wanted)
     {
         if (isOpenAs (w.identifier))
@@ -822,7 +819,7 @@ void VantorelAudioProcessor::openMappedInput (const juce::MidiDeviceInfo& device
     mapped->info = info;
     mapped->source = nextSourceId++;   // an id that did not open stays used
     mapped->callback = std::make_unique<ExtraCallback> (*this, mapped->source);
-    mapped->input = MidiPorts::active().openInput (device.identifier, *mapped->callback);
+    mapped->input = midiPorts.openInput (device.identifier, *mapped->callback);
     if (mapped->input == nullptr)
         return;
     sourcePorts[mapped->source] = info;

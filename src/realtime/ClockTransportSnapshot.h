@@ -12,7 +12,7 @@ namespace qarn
         bool playing = false;
         double ppqPosition = 0.0;   // quarter notes at the block's first sample
         double bpm = 120.0;         // 120 while not playing
-        double timeMs = 0.0;        // the block's first sample on the high-resolution millisecond clock
+        double timeMs = 0.0;        // the block's first sample, in ms on the clock the senders read
 
         bool operator== (const ClockTransport&) const noexcept = default;
     };

@@ -31,7 +31,8 @@ namespace qarn
         /** The bytes to send now, written to out; returns their count. */
         int clockBytes (const ClockTransport& transport, double nowMs, double delayMs, Bytes& out) noexcept;
 
-        /** When the next byte is due (ms on the system clock), or -1 while not playing. */
+        /** When the next byte is due (ms on the clock the transport's times come from), or -1
+            while not playing. */
         double nextTickTime (const ClockTransport& transport, double delayMs) const noexcept;
 
         /** FC when the clock is started (returns 1), else nothing (0); then idle. */

@@ -78,23 +78,31 @@ namespace qarn
         return data == juce::File() ? juce::File() : data.getChildFile ("Vantorel").getChildFile ("Vantorel.settings");
     }
 
-    void moveLegacySettings()
+    void moveLegacySettings (const platform::Clock& clock)
     {
         static std::atomic<bool> attempted { false };
-        runSettingsMove (attempted, settingsMoveLockName, settingsMoveWaitMs);
+        runSettingsMove (attempted, settingsMoveLockName, settingsMoveWaitMs, clock, [] (int ms)
+                         { juce::Thread::sleep (ms); });
     }
 
-    void runSettingsMove (std::atomic<bool>& attempted, const juce::String& lockName, int waitMs)
+    void runSettingsMove (std::atomic<bool>& attempted, const juce::String& lockName, int waitMs,
+                          const platform::Clock& clock, const std::function<void (int)>& pauseMs)
     {
         if (attempted.exchange (true))
             return;
 
         juce::InterProcessLock lock (lockName);
 
-        if (! lock.enter (waitMs))
+        // Tried without a wait of JUCE's own, so that the time waited is read on the clock.
+        const auto start = clock.nowMs();
+        while (! lock.enter (0))
         {
-            attempted = false;   // another process holds the move; a later call tries again
-            return;
+            if (clock.nowMs() - start >= static_cast<double> (waitMs))
+            {
+                attempted = false;   // another process holds the move; a later call tries again
+                return;
+            }
+            pauseMs (settingsMoveRetryMs);
         }
 
         const auto folder = settingsFolder();

@@ -2,10 +2,13 @@
 // the one-time move of settings files from the places earlier versions used.
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <functional>
 
 namespace qarn
 {
@@ -14,6 +17,9 @@ namespace qarn
 
     /** How long a process waits for another one's move before it gives up for this call, in ms. */
     inline constexpr int settingsMoveWaitMs = 5000;
+
+    /** How long a process waiting for the move's lock pauses between two tries, in ms. */
+    inline constexpr int settingsMoveRetryMs = 10;
 
     /** The options of the settings file of that name: "<name>.settings" in the folder "Vantorel"
         inside "Kalvex" in the user's application data (on Linux $XDG_CONFIG_HOME/Kalvex/Vantorel,
@@ -33,12 +39,16 @@ namespace qarn
     /** Moves the settings files of earlier versions into the settings folder, once per process.
         Safe to call from every constructor: only the first call in a process does anything, unless
         it could not get the inter-process lock within settingsMoveWaitMs, in which case the next
-        call tries again. Message thread or constructors; may block for up to settingsMoveWaitMs. */
-    void moveLegacySettings();
+        call tries again. The wait is measured on the clock. Message thread or constructors; may
+        block for up to settingsMoveWaitMs. */
+    void moveLegacySettings (const platform::Clock& clock = platform::Clock::machine());
 
     /** The move with the once-per-process flag, the lock's name and the wait given; the flag is
-        cleared again when the lock was not had in time. moveLegacySettings passes its own. */
-    void runSettingsMove (std::atomic<bool>& attempted, const juce::String& lockName, int waitMs);
+        cleared again when the lock was not had in time. The lock is tried at once, then after
+        every pause (pauseMs is called with settingsMoveRetryMs) until waitMs have passed on the
+        clock. moveLegacySettings passes its own, and a pause that sleeps. */
+    void runSettingsMove (std::atomic<bool>& attempted, const juce::String& lockName, int waitMs,
+                          const platform::Clock& clock, const std::function<void (int)>& pauseMs);
 
     /** Moves one file. True when there was nothing to move or the file now lies at the target;
         false when it stayed at the source, which it always does when the target exists already.

@@ -1,21 +1,22 @@
-// MIDI clock on its own thread: which targets it opens, what goes out from start to stop, and
-// targets that come and go.
+// MIDI clock to its targets: which targets it opens, what each pass sends and how long it waits
+// on a manual clock, targets that come and go, and the clock thread's start and stop.
 #include <gtest/gtest.h>
 
 #include "device/ClockSender.h"
-#include "platform/SystemClock.h"
+#include "platform/Clock.h"
 #include "platform/VirtualMidiPorts.h"
 
-#include <atomic>
-#include <thread>
-
 using qarn::device::ClockSender;
-using qarn::platform::MidiPorts;
+using qarn::device::PatternPortSender;
+using qarn::device::SenderWait;
+using qarn::platform::ManualClock;
 using qarn::platform::VirtualMidiPorts;
 using Targets = std::vector<qarn::SessionState::ClockTarget>;
 
 namespace
 {
+    constexpr double tickMsAt120 = 60000.0 / 120.0 / 24.0;   // 20.833 ms
+
     struct ClockFixture : testing::Test
     {
         ClockFixture()
@@ -26,28 +27,10 @@ namespace
             EXPECT_TRUE (link.openOutput ({ "TD-3-MO", "td3-out" }));
         }
 
-        ~ClockFixture() override { stopPlaying(); }
-
-        /** Stands in for the audio thread: publishes a transport playing from quarter 0 at 120
-            every 5 ms. */
-        void startPlaying()
+        /** Stands in for the audio thread: a block starts now at that position. */
+        void publish (double ppq, double bpm = 120.0, bool playing = true)
         {
-            const auto startMs = qarn::platform::millisecondsNow();
-            audio = std::thread ([this, startMs]
-                                 {
-                while (! stopAudio)
-                {
-                    const auto now = qarn::platform::millisecondsNow();
-                    qarn::writeClockSnapshot (snapshot, { true, (now - startMs) / 500.0, 120.0, now });
-                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                } });
-        }
-
-        void stopPlaying()
-        {
-            stopAudio = true;
-            if (audio.joinable())
-                audio.join();
+            qarn::writeClockSnapshot (snapshot, { playing, ppq, bpm, clock.nowMs() });
         }
 
         std::vector<std::uint8_t> bytesAt (const juce::String& identifier) const
@@ -58,81 +41,220 @@ namespace
             return bytes;
         }
 
-        VirtualMidiPorts ports;
-        MidiPorts::ScopedUse use { ports };
-        qarn::device::DeviceConnection link;
+        std::vector<double> timesAt (const juce::String& identifier) const
+        {
+            std::vector<double> times;
+            for (const auto& sent : ports.sentTo (identifier))
+                times.push_back (sent.timeMs);
+            return times;
+        }
+
+        /** Plays from ppq at 120 for ms milliseconds as the clock thread and an audio thread with
+            blocks of 10 ms would: a pass after every quarter of a millisecond, a block whenever
+            10 ms have passed. */
+        void play (double ppq, double ms)
+        {
+            const auto start = clock.nowMs();
+            for (int step = 0; step * 0.25 < ms; ++step)
+            {
+                const auto elapsed = step * 0.25;
+                clock.set (start + elapsed);
+                if (step % 40 == 0)
+                    publish (ppq + elapsed / 500.0);
+                (void) sender.runPass();
+            }
+        }
+
+        ManualClock clock;
+        VirtualMidiPorts ports { clock };
+        qarn::device::DeviceConnection link { clock, ports };
         qarn::ClockTransportSnapshot snapshot;
-        qarn::device::PatternPortSender tb03;
-        ClockSender clock { snapshot, link, tb03 };
-        std::atomic<bool> stopAudio { false };
-        std::thread audio;
+        PatternPortSender tb03 { clock, ports, PatternPortSender::Passes::calledByOwner };
+        ClockSender sender { snapshot, link, tb03, clock, ports };
     };
 }
 
 TEST_F (ClockFixture, ReservedTargetsOpenNothingAndARepeatedListKeepsItsOutputs)
 {
-    clock.setTargets ({ { "@td3", "TD-3-MO midi out" }, { "@tb03", "TB-03" }, { "", "nothing" } });
+    sender.setTargets ({ { "@td3", "TD-3-MO midi out" }, { "@tb03", "TB-03" }, { "", "nothing" } });
     EXPECT_EQ (ports.timesOpened ("td3-out"), 1) << "only the link opened the unit's output";
     EXPECT_EQ (ports.timesOpened ("tb03-out"), 0);
 
     const Targets withExtra { { "@td3", "TD-3-MO midi out" }, { "extra-1", "Drum machine" } };
-    clock.setTargets (withExtra);
-    clock.setTargets (withExtra);
+    sender.setTargets (withExtra);
+    sender.setTargets (withExtra);
     EXPECT_EQ (ports.timesOpened ("extra-1"), 1);
     EXPECT_EQ (ports.openPorts ("extra-1"), 1);
 
-    clock.setTargets ({ { "@td3", "TD-3-MO midi out" } });
+    sender.setTargets ({ { "@td3", "TD-3-MO midi out" } });
     EXPECT_EQ (ports.openPorts ("extra-1"), 0) << "a target no longer listed closes its output";
 }
 
-TEST_F (ClockFixture, StartsOnTheBarLineTicksAndStopsWithOneStopByteWhenDisabled)
+TEST_F (ClockFixture, StartsOnTheBarLineSendsOneTickEvery20Point833MsAndStopsOnce)
 {
-    clock.setTargets ({ { "@td3", "TD-3-MO midi out" }, { "@tb03", "TB-03" }, { "extra-1", "Drum machine" } });
-    startPlaying();
-    clock.setEnabled (true);
-    EXPECT_TRUE (clock.isEnabled());
-    ASSERT_TRUE (ports.waitForSent ("extra-1", 6, 3000));
+    sender.setTargets ({ { "@td3", "TD-3-MO midi out" }, { "@tb03", "TB-03" }, { "extra-1", "Drum machine" } });
+    const auto start = clock.nowMs();
+    play (0.0, 100.0);
 
-    clock.setEnabled (false);
-    EXPECT_FALSE (clock.isEnabled());
-    stopPlaying();
+    EXPECT_EQ (bytesAt ("extra-1"), (std::vector<std::uint8_t> { 0xfa, 0xf8, 0xf8, 0xf8, 0xf8, 0xf8 }))
+        << "FA and the F8 of the bar line at once, then ticks 1 to 4";
+    const auto times = timesAt ("extra-1");
+    ASSERT_EQ (times.size(), 6u);
+    EXPECT_EQ (times[0], start);
+    EXPECT_EQ (times[1], start);
+    for (std::size_t tick = 1; tick < 5; ++tick)
+    {
+        SCOPED_TRACE (tick);
+        const auto due = start + static_cast<double> (tick) * tickMsAt120;
+        EXPECT_GE (times[tick + 1], due);
+        EXPECT_LT (times[tick + 1], due + 0.25) << "in the first pass at or after its time";
+    }
 
-    const auto bytes = bytesAt ("extra-1");
-    ASSERT_GE (bytes.size(), 7u);
-    EXPECT_EQ (bytes.front(), 0xfa);
-    EXPECT_EQ (bytes.back(), 0xfc);
-    for (std::size_t i = 1; i + 1 < bytes.size(); ++i)
-        EXPECT_EQ (bytes[i], 0xf8) << "byte " << i;
-
-    EXPECT_EQ (bytesAt ("td3-out"), bytes) << "the unit gets every byte through the link";
+    EXPECT_EQ (bytesAt ("td3-out"), bytesAt ("extra-1")) << "the unit gets every byte through the link";
     EXPECT_TRUE (bytesAt ("tb03-out").empty()) << "the TB-03 sender has no open output";
 
-    clock.setEnabled (false);
-    EXPECT_EQ (bytesAt ("extra-1").size(), bytes.size()) << "a second stop sends nothing";
+    publish (2.0, 120.0, false);
+    EXPECT_EQ (sender.runPass(), SenderWait::forMs (4)) << "stopped: look again in 4 ms";
+    EXPECT_EQ (bytesAt ("extra-1").back(), 0xfc);
+    const auto count = bytesAt ("extra-1").size();
+    (void) sender.runPass();
+    sender.finishPasses();
+    EXPECT_EQ (bytesAt ("extra-1").size(), count) << "a second stop sends nothing";
+}
+
+TEST_F (ClockFixture, EachPassWaitsForTheNextTickInWholeMillisecondsOfAtMostFour)
+{
+    sender.setTargets ({ { "extra-1", "Drum machine" } });
+    EXPECT_EQ (sender.runPass(), SenderWait::forMs (4)) << "nothing published yet: idle";
+
+    publish (0.0);
+    EXPECT_EQ (sender.runPass(), SenderWait::forMs (4)) << "the next tick 20.8 ms away";
+    ASSERT_EQ (bytesAt ("extra-1").size(), 2u);
+
+    const struct
+    {
+        double leftMs;
+        SenderWait wait;
+    } cases[] = {
+        { 5.5, SenderWait::forMs (4) },
+        { 4.5, SenderWait::forMs (3) },   // fractions dropped
+        { 2.01, SenderWait::forMs (1) },
+        { 1.9, SenderWait::forMs (0) },
+        { 1.51, SenderWait::forMs (0) },
+        { 1.49, SenderWait::yield() },
+        { 0.1, SenderWait::yield() },
+    };
+    const auto tickDue = clock.nowMs() + tickMsAt120;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.leftMs);
+        clock.set (tickDue - c.leftMs);
+        EXPECT_EQ (sender.runPass(), c.wait);
+        EXPECT_EQ (bytesAt ("extra-1").size(), 2u);
+    }
+
+    clock.set (tickDue);
+    EXPECT_EQ (sender.runPass(), SenderWait::forMs (4)) << "the tick went out; the next is a tick away";
+    EXPECT_EQ (bytesAt ("extra-1").size(), 3u);
+}
+
+TEST_F (ClockFixture, ADelayMakesEveryByteThatMuchLater)
+{
+    sender.setTargets ({ { "extra-1", "Drum machine" } });
+    sender.delayMs = 100.0;
+    const auto start = clock.nowMs();
+    play (0.0, 150.0);
+
+    const auto times = timesAt ("extra-1");
+    ASSERT_GE (times.size(), 4u);
+    EXPECT_EQ (bytesAt ("extra-1")[0], 0xfa);
+    for (std::size_t i = 1; i < times.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto due = start + 100.0 + static_cast<double> (i - 1) * tickMsAt120;
+        EXPECT_GE (times[i], due);
+        EXPECT_LT (times[i], due + 0.25);
+    }
+}
+
+TEST_F (ClockFixture, AStaleTransportStopsTheClockAfter250Ms)
+{
+    sender.setTargets ({ { "extra-1", "Drum machine" } });
+    const auto published = clock.nowMs();
+    publish (0.0);
+    (void) sender.runPass();
+
+    // The audio thread publishes no more: the clock runs on from the last block for 250 ms.
+    clock.set (published + 250.0);
+    (void) sender.runPass();
+    EXPECT_EQ (bytesAt ("extra-1").size(), 2u + 12u) << "250 ms old still counts: twelve more ticks";
+    EXPECT_EQ (bytesAt ("extra-1").back(), 0xf8);
+
+    clock.set (published + 250.5);
+    EXPECT_EQ (sender.runPass(), SenderWait::forMs (4));
+    EXPECT_EQ (bytesAt ("extra-1").back(), 0xfc);
+    EXPECT_EQ (sender.runPass(), SenderWait::forMs (4)) << "and it keeps looking every 4 ms";
+}
+
+TEST_F (ClockFixture, TheTb03TargetGetsBytesOnlyWhileItsSenderIsActive)
+{
+    sender.setTargets ({ { "@tb03", "TB-03" } });
+    publish (0.0);
+    (void) sender.runPass();
+    EXPECT_TRUE (bytesAt ("tb03-out").empty());
+
+    ASSERT_TRUE (tb03.setPort ({ "TB-03", "tb03-out" }));
+    clock.advance (tickMsAt120);
+    publish (tickMsAt120 / 500.0);
+    (void) sender.runPass();
+    EXPECT_EQ (bytesAt ("tb03-out"), (std::vector<std::uint8_t> { 0xf8 }));
+
+    tb03.stop();
+    clock.advance (tickMsAt120);
+    publish (2.0 * tickMsAt120 / 500.0);
+    (void) sender.runPass();
+    EXPECT_EQ (bytesAt ("tb03-out").size(), 1u) << "a stopped sender closed its output";
 }
 
 TEST_F (ClockFixture, AnUnpluggedTargetGetsNothingUntilARescanFindsItAgain)
 {
-    clock.setTargets ({ { "extra-1", "Drum machine" }, { "late-1", "Not yet plugged" } });
+    sender.setTargets ({ { "extra-1", "Drum machine" }, { "late-1", "Not yet plugged" } });
     EXPECT_EQ (ports.openPorts ("late-1"), 0);
-    EXPECT_FALSE (clock.rescanTargets()) << "nothing came or went";
+    EXPECT_FALSE (sender.rescanTargets()) << "nothing came or went";
 
     ports.unplug ("extra-1");
     ports.plugOutput ("Late", "late-1");
-    EXPECT_TRUE (clock.rescanTargets());
+    EXPECT_TRUE (sender.rescanTargets());
     EXPECT_EQ (ports.openPorts ("extra-1"), 0);
     EXPECT_EQ (ports.openPorts ("late-1"), 1);
 
-    startPlaying();
-    clock.setEnabled (true);
-    ASSERT_TRUE (ports.waitForSent ("late-1", 2, 3000));
+    play (0.0, 30.0);
+    EXPECT_EQ (bytesAt ("late-1"), (std::vector<std::uint8_t> { 0xfa, 0xf8, 0xf8 }));
     EXPECT_TRUE (bytesAt ("extra-1").empty());
 
     ports.plugOutput ("Drum machine", "extra-1");
-    EXPECT_TRUE (clock.rescanTargets());
-    const auto before = ports.sentTo ("late-1").size();
-    ASSERT_TRUE (ports.waitForSent ("late-1", before + 3, 3000));
-    ASSERT_TRUE (ports.waitForSent ("extra-1", 2, 3000));
-    EXPECT_EQ (bytesAt ("extra-1").front(), 0xf8) << "a target that comes back joins the running clock";
-    clock.setEnabled (false);
+    EXPECT_TRUE (sender.rescanTargets());
+    play (30.0 / 500.0, 30.0);
+    EXPECT_EQ (bytesAt ("extra-1"), (std::vector<std::uint8_t> { 0xf8 })) << "a target that comes back joins the running clock";
+    EXPECT_EQ (bytesAt ("late-1").size(), 4u);
+}
+
+// The clock's own thread runs the same passes and sends FC as it ends. The waits only give a
+// thread that runs late on a loaded machine time to catch up; no decision depends on how fast
+// it runs.
+TEST_F (ClockFixture, ItsOwnThreadStartsWithTheTransportAndSendsOneStopByteWhenDisabled)
+{
+    sender.setTargets ({ { "extra-1", "Drum machine" } });
+    publish (0.0);
+    sender.setEnabled (true);
+    EXPECT_TRUE (sender.isEnabled());
+    ASSERT_TRUE (ports.waitForSent ("extra-1", 2, 10000));
+
+    sender.setEnabled (false);
+    EXPECT_FALSE (sender.isEnabled());
+    EXPECT_EQ (bytesAt ("extra-1"), (std::vector<std::uint8_t> { 0xfa, 0xf8, 0xfc }))
+        << "the clock stood still, so no tick came between start and stop";
+
+    sender.setEnabled (false);
+    EXPECT_EQ (bytesAt ("extra-1").size(), 3u) << "a second stop sends nothing";
 }

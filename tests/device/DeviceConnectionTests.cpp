@@ -7,7 +7,6 @@
 
 using qarn::device::DeviceConnection;
 using qarn::device::DeviceEvent;
-using qarn::platform::MidiPorts;
 using qarn::platform::VirtualMidiPorts;
 
 namespace
@@ -23,9 +22,9 @@ namespace
             { events.push_back (event); };
         }
 
-        VirtualMidiPorts ports;
-        MidiPorts::ScopedUse use { ports };
-        DeviceConnection link;
+        qarn::platform::ManualClock clock;
+        VirtualMidiPorts ports { clock };
+        DeviceConnection link { clock, ports };
         std::vector<DeviceEvent> events;
     };
 
@@ -101,12 +100,12 @@ TEST_F (LinkFixture, OtherWritersSendThroughTheOpenOutputOnly)
 
 TEST (DeviceConnection, ClosesBothPortsWhenDestroyed)
 {
-    VirtualMidiPorts ports;
-    MidiPorts::ScopedUse use (ports);
+    qarn::platform::ManualClock clock;
+    VirtualMidiPorts ports { clock };
     ports.plugInput ("TD-3-MO", "in");
     ports.plugOutput ("TD-3-MO", "out");
     {
-        DeviceConnection link;
+        DeviceConnection link { clock, ports };
         ASSERT_TRUE (link.openInput ({ "TD-3-MO", "in" }));
         ASSERT_TRUE (link.openOutput ({ "TD-3-MO", "out" }));
         EXPECT_TRUE (ports.feed ("in", juce::MidiMessage::noteOn (1, 48, 0.8f))) << "the input is started";

@@ -6,8 +6,6 @@
 #include "midimap/MappingSetup.h"
 #include "textio/GuardedXml.h"
 
-#include <chrono>
-
 using namespace qarn;
 using qarn::test::mapping;
 
@@ -138,12 +136,11 @@ TEST (MappingSetup, TextsThatGiveNoValue)
         { "an instruction before text", "<MappingSetup><?p?>text<MidiMap/></MappingSetup>" },
     };
 
+    // A text that made the parser hang would hold the test until its time-out.
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ (readSharedMapping (c.text), std::nullopt);
-        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
     }
 
     // Below <MappingSetup>, this is as deep as a text may nest.

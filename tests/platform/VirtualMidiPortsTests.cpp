@@ -69,13 +69,20 @@ TEST (VirtualMidiPorts, AnUnpluggedPortGoesDeadAndStaysDeadWhenPluggedBack)
     EXPECT_NE (ports.openOutput ("unit"), nullptr);
 }
 
-TEST (VirtualMidiPorts, ScopedUseReplacesTheMachinePortsForItsLifetime)
+TEST (VirtualMidiPorts, StampsEverySendWithTheTimeOfItsClock)
 {
-    auto& machine = MidiPorts::active();
-    {
-        VirtualMidiPorts ports;
-        MidiPorts::ScopedUse use (ports);
-        EXPECT_EQ (&MidiPorts::active(), &ports);
-    }
-    EXPECT_EQ (&MidiPorts::active(), &machine);
+    qarn::platform::ManualClock clock (250.0);
+    VirtualMidiPorts ports { clock };
+    ports.plugOutput ("Unit", "unit");
+    auto output = ports.openOutput ("unit");
+    ASSERT_NE (output, nullptr);
+
+    output->sendMessageNow (juce::MidiMessage::midiStart());
+    clock.advance (20.5);
+    output->sendMessageNow (juce::MidiMessage::midiClock());
+
+    const auto sent = ports.sentTo ("unit");
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (sent[0].timeMs, 250.0);
+    EXPECT_EQ (sent[1].timeMs, 270.5);
 }

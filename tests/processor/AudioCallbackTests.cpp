@@ -4,10 +4,7 @@
 // preview's fade, the kick on the host's beat and output buses of any width.
 #include "PlaybackFixture.h"
 
-#include "platform/SystemClock.h"
-
 #include <cmath>
-#include <thread>
 
 using Wrapper = juce::AudioProcessor::WrapperType;
 using qarn::PatternPlayState;
@@ -168,36 +165,36 @@ TEST (AudioCallback, ANonRealTimeHostOrFasterThanRealTimeRenderingCountsAsOfflin
         SCOPED_TRACE ("the host says so");
         Playback rig (Wrapper::wrapperType_VST3);
         EXPECT_FALSE (rig.p().isRenderingOffline());
+        const auto seen = rig.clock.nowMs();
         rig.p().setNonRealtime (true);
         rig.run (512, 512);
         rig.p().setNonRealtime (false);
+        rig.clock.set (seen + 999.0);
         EXPECT_TRUE (rig.p().isRenderingOffline()) << "for a second after the block";
+        rig.clock.set (seen + 1000.0);
+        EXPECT_FALSE (rig.p().isRenderingOffline());
     }
     {
         SCOPED_TRACE ("ten times real time");
         Playback rig (Wrapper::wrapperType_VST3);
-        rig.run (512 * 3, 512);
+        rig.clockFollowsAudio = false;
+        const auto tenTimesRealTime = [&rig]
+        {
+            rig.run (512, 512);   // 10.7 ms of audio in 1.07 ms
+            rig.clock.advance (512.0 * 1000.0 / rig.sampleRate / 10.0);
+        };
+        for (int block = 0; block < 94; ++block)
+            tenTimesRealTime();
         EXPECT_FALSE (rig.p().isRenderingOffline()) << "within the first 100 ms of a window only the host's word counts";
 
-        const auto until = qarn::platform::millisecondsNow() + 150.0;
-        while (qarn::platform::millisecondsNow() < until)
-        {
-            rig.run (512, 512);   // 10.7 ms of audio
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
+        tenTimesRealTime();   // the window is 100.3 ms old as this block starts
         EXPECT_TRUE (rig.p().isRenderingOffline());
     }
     {
         SCOPED_TRACE ("real time");
         Playback rig (Wrapper::wrapperType_VST3);
-        const auto start = qarn::platform::millisecondsNow();
         for (int block = 0; block < 30; ++block)
-        {
-            rig.run (480, 480);   // 10 ms of audio
-            const auto due = start + (block + 1) * 10.0;
-            while (qarn::platform::millisecondsNow() < due)
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
+            rig.run (480, 480);   // 10 ms of audio in 10 ms
         EXPECT_FALSE (rig.p().isRenderingOffline());
     }
 }

@@ -13,12 +13,11 @@ using Wrapper = juce::AudioProcessor::WrapperType;
 
 namespace
 {
-    /** A private home and MIDI ports in memory: no test reaches the real settings or devices. */
+    /** A private home: no test reaches the real settings. The processors get ports with nothing
+        plugged in (makeProcessor's own), so none reaches a real device either. */
     struct Place
     {
         qarn::test::TempHome home;
-        qarn::platform::VirtualMidiPorts ports;
-        qarn::platform::MidiPorts::ScopedUse use { ports };
     };
 
     juce::MemoryBlock blockOfText (const char* text)

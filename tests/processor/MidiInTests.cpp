@@ -260,7 +260,7 @@ TEST (MidiIn, AMappedHostControllerMovesItsParameterAtOnceUnlessALearnWaits)
     EXPECT_EQ (host.changes, 2);
     EXPECT_EQ (host.ended, 0);
     EXPECT_FALSE (ProcessorTestAccess::movedByMidi (rig.p(), cutoff));
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    rig.clock.advance (300.0);
     rig.p().pumpTick();
     EXPECT_EQ (host.ended, 1);
     rig.p().removeListener (&host);

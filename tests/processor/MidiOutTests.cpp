@@ -89,7 +89,7 @@ TEST (MidiOut, OmniSendsEveryNoteOnAllSixteenChannelsWhileTheHardwareUsesChannel
         EXPECT_EQ (out[(std::size_t) ch], heard (0, { static_cast<std::uint8_t> (0x90 | ch), 36, 80 }));
         EXPECT_EQ (out[(std::size_t) (16 + ch)], heard (3000, { static_cast<std::uint8_t> (0x80 | ch), 36, 0 }));
     }
-    EXPECT_EQ (td3.waitFor (2), (std::vector<Bytes> { { 0x90, 36, 80 }, { 0x80, 36, 0 } }));
+    EXPECT_EQ (td3.messages(), (std::vector<Bytes> { { 0x90, 36, 80 }, { 0x80, 36, 0 } }));
 }
 
 TEST (MidiOut, TheHardwareOutputsKeepTheirOwnStyles)
@@ -103,9 +103,9 @@ TEST (MidiOut, TheHardwareOutputsKeepTheirOwnStyles)
     ProcessorTestAccess::routeNotesToTb03 (rig->p(), true);
 
     rig->run (3 * 6000 + 100, 512);
-    EXPECT_EQ (td3.waitFor (6), (std::vector<Bytes> { { 0x90, 36, 112 }, { 0x80, 36, 0 }, { 0x90, 38, 80 }, { 0x90, 40, 80 }, { 0x80, 38, 0 }, { 0x80, 40, 0 } }))
+    EXPECT_EQ (td3.messages(), (std::vector<Bytes> { { 0x90, 36, 112 }, { 0x80, 36, 0 }, { 0x90, 38, 80 }, { 0x90, 40, 80 }, { 0x80, 38, 0 }, { 0x80, 40, 0 } }))
         << "TD-3: accent 112, the slide's note-off right after the new note";
-    EXPECT_EQ (tb03.waitFor (8), (std::vector<Bytes> { { 0x90, 36, 127 }, { 0x80, 36, 0 }, { 0x90, 38, 64 }, { 0xb0, 102, 127 }, { 0x90, 40, 64 }, { 0xb0, 102, 0 }, { 0x80, 38, 0 }, { 0x80, 40, 0 } }))
+    EXPECT_EQ (tb03.messages(), (std::vector<Bytes> { { 0x90, 36, 127 }, { 0x80, 36, 0 }, { 0x90, 38, 64 }, { 0xb0, 102, 127 }, { 0x90, 40, 64 }, { 0xb0, 102, 0 }, { 0x80, 38, 0 }, { 0x80, 40, 0 } }))
         << "TB-03: accent 127, controller 102, the old note ends 20 ms after the new one";
 }
 
@@ -120,7 +120,7 @@ TEST (MidiOut, APlugInSendsOnChannelOneToTheHostOnly)
     rig.head.play (0.0, 120.0);
 
     EXPECT_EQ (rig.run (4000, 512), (std::vector<HeardMidi> { heard (0, { 0x90, 36, 80 }), heard (3000, { 0x80, 36, 0 }) }));
-    EXPECT_TRUE (td3.after (50).empty()) << "pattern notes never go to the hardware from a plug-in";
+    EXPECT_TRUE (td3.messages().empty()) << "pattern notes never go to the hardware from a plug-in";
 }
 
 TEST (MidiOut, TurningMidiOutOffMidNoteEndsItAtTheNextBlockOnEveryOutput)
@@ -134,7 +134,7 @@ TEST (MidiOut, TurningMidiOutOffMidNoteEndsItAtTheNextBlockOnEveryOutput)
     rig->set ("midiOut", 0.0f);
     EXPECT_EQ (rig->run (512, 512), (std::vector<HeardMidi> { heard (1024, { 0x80, 36, 0 }) }));
     EXPECT_TRUE (rig->run (30000, 512).empty());
-    EXPECT_EQ (tb03.waitFor (2), (std::vector<Bytes> { { 0x90, 36, 64 }, { 0x80, 36, 0 } }));
+    EXPECT_EQ (tb03.messages(), (std::vector<Bytes> { { 0x90, 36, 64 }, { 0x80, 36, 0 } }));
 }
 
 TEST (MidiOut, TheKnobsGoToTheUnitsWithoutEchoingTheTb03sOwnMoves)
@@ -148,28 +148,28 @@ TEST (MidiOut, TheKnobsGoToTheUnitsWithoutEchoingTheTb03sOwnMoves)
 
     rig->set ("cutoff", 30.0f);   // the knob's lowest value: controller value 0
     rig->run (512, 512);
-    const auto first = tb03.waitFor (5);
+    const auto first = tb03.messages();
     ASSERT_EQ (first.size(), 5u);
     EXPECT_EQ (first[0], (Bytes { 0xb0, 74, 0 }));
     EXPECT_EQ ((std::vector<int> { first[1][1], first[2][1], first[3][1], first[4][1] }), (std::vector<int> { 71, 12, 75, 16 }));
-    EXPECT_EQ (td3.waitFor (1), (std::vector<Bytes> { { 0xb0, 74, 0 } }));
+    EXPECT_EQ (td3.messages(), (std::vector<Bytes> { { 0xb0, 74, 0 } }));
 
     rig->run (512, 512);
-    EXPECT_EQ (tb03.after (30).size(), 5u) << "unchanged knobs are not sent again";
+    EXPECT_EQ (tb03.messages().size(), 5u) << "unchanged knobs are not sent again";
 
     // The TB-03's own cutoff knob moved the parameter: no echo to the TB-03, and the TD-3-MO
     // gets it only when it takes the TB-03's knobs.
     ProcessorTestAccess::receiveTb03Knob (p, 0, 127);
     rig->set ("cutoff", 12000.0f);
     rig->run (512, 512);
-    EXPECT_EQ (tb03.after (30).size(), 5u);
-    EXPECT_EQ (td3.after (0).size(), 1u);
+    EXPECT_EQ (tb03.messages().size(), 5u);
+    EXPECT_EQ (td3.messages().size(), 1u);
 
     ProcessorTestAccess::setKnobOutputs (p, true, true, true);
     ProcessorTestAccess::receiveTb03Knob (p, 0, 0);
     rig->set ("cutoff", 30.0f);
     rig->run (512, 512);
-    EXPECT_EQ (td3.waitFor (2).back(), (Bytes { 0xb0, 74, 0 }));
+    EXPECT_EQ (td3.messages().back(), (Bytes { 0xb0, 74, 0 }));
 }
 
 TEST (MidiOut, KnobsWaitWhileTheHostRendersOfflineAndThenGoThroughTheHostForASecond)
@@ -180,7 +180,7 @@ TEST (MidiOut, KnobsWaitWhileTheHostRendersOfflineAndThenGoThroughTheHostForASec
     ProcessorTestAccess::setKnobOutputs (rig.p(), true, false, false);
 
     EXPECT_TRUE (controllers (rig.run (512, 512)).empty()) << "the TB-03's own output takes them";
-    EXPECT_EQ (tb03.waitFor (5).size(), 5u);
+    EXPECT_EQ (tb03.messages().size(), 5u);
 
     rig.p().setNonRealtime (true);
     rig.set ("resonance", 0.0f);
@@ -189,7 +189,7 @@ TEST (MidiOut, KnobsWaitWhileTheHostRendersOfflineAndThenGoThroughTheHostForASec
 
     EXPECT_EQ (controllers (rig.run (512, 512)), (std::vector<HeardMidi> { heard (1024, { 0xb0, 71, 0 }) }))
         << "just after offline rendering, through the host's track on channel 1";
-    EXPECT_EQ (tb03.after (30).size(), 5u);
+    EXPECT_EQ (tb03.messages().size(), 5u);
 }
 
 TEST (MidiOut, TheOutgoingBufferKeepsItsReservedMemoryWhateverBufferTheHostHandsIn)
@@ -221,11 +221,11 @@ TEST (MidiOut, ANoteSentToThePatternPortEndsThereEvenWhenTheHostTurnsToOfflineRe
     routeToSink (ProcessorTestAccess::portSender (rig->p()), port);
 
     EXPECT_TRUE (rig->run (512, 512).empty()) << "the standalone pattern port takes the notes";
-    ASSERT_EQ (port.waitFor (1), (std::vector<Bytes> { { 0x90, 36, 80 } }));
+    ASSERT_EQ (port.messages(), (std::vector<Bytes> { { 0x90, 36, 80 } }));
 
     rig->p().setNonRealtime (true);
     rig->run (24000, 512);
-    EXPECT_EQ (port.waitFor (2), (std::vector<Bytes> { { 0x90, 36, 80 }, { 0x80, 36, 0 } }))
+    EXPECT_EQ (port.messages(), (std::vector<Bytes> { { 0x90, 36, 80 }, { 0x80, 36, 0 } }))
         << "every note that went out gets its note-off";
     rig->p().setNonRealtime (false);
 }

@@ -1,16 +1,15 @@
 // A processor driven block by block as a host drives it: a play head the test moves, host MIDI
-// fed per block, and the MIDI that comes out collected with its sample from the first block.
+// fed per block, a manual clock that moves with the audio, and the MIDI that comes out collected
+// with its sample from the first block.
 #pragma once
 
 #include "ProcessorFixture.h"
 #include "domain/PatternSketch.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 /** One MIDI message the processor put out, at its sample counted from the first block. */
@@ -106,11 +105,14 @@ public:
     PositionInfo info;
 };
 
-/** Collects what a pattern-port sender sends, on the sender's thread. The sink shares what it
-    collects, so it may outlive the recorder (a sender still running at the end of a test). */
+/** Collects what a pattern-port sender sends. The Playback rig runs its processor's senders'
+    passes after every block, on the test's thread and clock, so everything due has arrived when
+    a block returns. The sink shares what it collects, so it may outlive the recorder. */
 class SinkRecorder
 {
 public:
+    using Bytes = std::vector<std::uint8_t>;
+
     qarn::device::PatternPortSender::Sink sink()
     {
         return [state = state] (const juce::MidiMessage& m)
@@ -121,25 +123,9 @@ public:
         };
     }
 
-    /** Waits (at most 2 s) until at least count messages came, and returns all of them. */
-    std::vector<std::vector<std::uint8_t>> waitFor (std::size_t count)
+    /** Everything that came so far, oldest first. */
+    std::vector<Bytes> messages() const
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (2);
-        for (;;)
-        {
-            {
-                const std::lock_guard<std::mutex> hold (state->lock);
-                if (state->messages.size() >= count || std::chrono::steady_clock::now() > until)
-                    return state->messages;
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    }
-
-    /** What came within the given time. */
-    std::vector<std::vector<std::uint8_t>> after (int milliseconds)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
         const std::lock_guard<std::mutex> hold (state->lock);
         return state->messages;
     }
@@ -148,12 +134,15 @@ private:
     struct State
     {
         std::mutex lock;
-        std::vector<std::vector<std::uint8_t>> messages;
+        std::vector<Bytes> messages;
     };
     std::shared_ptr<State> state = std::make_shared<State>();
 };
 
-/** One processor as a wrapper makes it, prepared, with a play head, in a private home. */
+/** One processor as a wrapper makes it, prepared, with a play head, in a private home. Its clock
+    is a manual one that each block moves on by the block's length, as a real-time host does;
+    with clockFollowsAudio off it stands still unless the test moves it. After every block the
+    pattern-port senders' passes run at the clock's time, in place of their threads. */
 class Playback
 {
 public:
@@ -161,10 +150,11 @@ public:
     using Feed = std::function<void (std::int64_t blockStart, int numSamples, juce::MidiBuffer& midi)>;
 
     explicit Playback (Wrapper wrapper, double rate = 48000.0, int preparedBlock = 512, int channels = 2)
-        : processor (makeProcessor (wrapper)),
+        : processor (makeProcessor (wrapper, clock, ports)),
           sampleRate (rate),
           buffer (channels, preparedBlock)
     {
+        ProcessorTestAccess::stepPatternSenders (*processor);
         processor->setPlayHead (&head);
         processor->prepareToPlay (rate, preparedBlock);
         midi.ensureSize (8192);
@@ -216,6 +206,9 @@ public:
             checkFinite();
 
             head.advance (n, sampleRate);
+            if (clockFollowsAudio)
+                clock.advance (static_cast<double> (n) * 1000.0 / sampleRate);
+            ProcessorTestAccess::runSenderPasses (*processor);
             elapsed += n;
             done += n;
         }
@@ -254,14 +247,15 @@ public:
     }
 
     qarn::test::TempHome home;
-    qarn::platform::VirtualMidiPorts ports;
-    qarn::platform::MidiPorts::ScopedUse use { ports };
+    qarn::platform::ManualClock clock;
+    qarn::platform::VirtualMidiPorts ports { clock };
     std::unique_ptr<VantorelAudioProcessor> processor;
     FakePlayHead head;
     double sampleRate;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     std::int64_t elapsed = 0;
+    bool clockFollowsAudio = true;
 };
 
 /** The standalone program with its ports opened from the session, as once construction is over. */

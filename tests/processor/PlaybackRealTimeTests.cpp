@@ -37,10 +37,14 @@ namespace
                 const std::uint8_t sysex[] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
                 midi.addEvent (sysex, 6, 0);
 
-                qarn::test::AllocationScope scope;
-                rig.p().processBlock (buffer, midi);
-                if (round > 0)
-                    allocations += scope.count();
+                {
+                    qarn::test::AllocationScope scope;
+                    rig.p().processBlock (buffer, midi);
+                    if (round > 0)
+                        allocations += scope.count();
+                }
+                rig.clock.advance (static_cast<double> (n) * 1000.0 / rig.sampleRate);   // in real time
+                ProcessorTestAccess::runSenderPasses (rig.p());
             }
         }
         return allocations;
@@ -99,7 +103,7 @@ TEST (PlaybackRealTime, TheStandaloneProgramAllocatesNothingFeedingTheHardwareSe
     rig.p().setPatternPlayState (qarn::PatternPlayState::playing);
 
     EXPECT_EQ (allocationsWhilePlaying (rig, { 256, 4096, 17, 1 }), 0u);
-    EXPECT_FALSE (td3.waitFor (1).empty()) << "the notes reached the hardware";
+    EXPECT_FALSE (td3.messages().empty()) << "the notes reached the hardware";
 }
 
 TEST (PlaybackRealTime, OnlyNumbersLeaveTheCallbackWhateverTheSettings)
@@ -178,11 +182,15 @@ TEST (PlaybackRealTime, TheStandaloneProgramWiredToBothUnitsAllocatesNothingWhil
         midi.clear();
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, (block * 7) % 128), 3);   // mapped to cutoff
         midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block % 24, (juce::uint8) 100), 100);
-        qarn::test::AllocationScope scope;
-        p.processBlock (buffer, midi);
-        allocations += scope.count();
+        {
+            qarn::test::AllocationScope scope;
+            p.processBlock (buffer, midi);
+            allocations += scope.count();
+        }
+        rig->clock.advance (512.0 * 1000.0 / rig->sampleRate);   // in real time
+        ProcessorTestAccess::runSenderPasses (p);
     }
     EXPECT_EQ (allocations, 0u);
-    EXPECT_TRUE (rig->ports.waitForSent ("unit-out", 8, 2000));
-    EXPECT_TRUE (rig->ports.waitForSent ("tb03-out", 8, 2000));
+    EXPECT_GE (rig->ports.sentTo ("unit-out").size(), 8u);
+    EXPECT_GE (rig->ports.sentTo ("tb03-out").size(), 8u);
 }

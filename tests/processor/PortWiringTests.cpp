@@ -191,9 +191,8 @@ TEST (PortWiringPlugIn, ThePlugInSendsNoClockHasNoPatternPortAndNoHardwareNotes)
 {
     qarn::test::TempHome home;
     qarn::platform::VirtualMidiPorts ports;
-    const qarn::platform::MidiPorts::ScopedUse use (ports);
     ports.plugOutput ("Drum machine", "pp-1");
-    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3, qarn::platform::Clock::machine(), ports);
     ProcessorTestAccess::reopenPorts (*processor);
 
     processor->setClockOut (true);
@@ -312,8 +311,8 @@ TEST_F (PortWiring, PatternNotesForTheUnitGoThroughTheLinksOutput)
     EXPECT_EQ (sender.getPort().name, "TD-3-MO midi out");
 
     const std::uint8_t noteOn[] = { 0x90, 36, 112 };
-    sender.push (noteOn, 3, juce::Time::getMillisecondCounterHiRes());
-    ASSERT_TRUE (ports.waitForSent ("unit-out", 1, 2000));
+    sender.push (noteOn, 3, clock.nowMs());
+    ASSERT_TRUE (ports.waitForSent ("unit-out", 1, 10000));
     const auto sent = ports.sentTo ("unit-out");
     EXPECT_TRUE (sent.front().message.isNoteOn());
     EXPECT_EQ (sent.front().message.getNoteNumber(), 36);

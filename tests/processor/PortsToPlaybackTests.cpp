@@ -5,10 +5,7 @@
 // are in memory, named as the units name themselves.
 #include "PlaybackFixture.h"
 
-#include "platform/SystemClock.h"
 #include "storage/SessionStateTestData.h"
-
-#include <thread>
 
 using Wrapper = juce::AudioProcessor::WrapperType;
 using Bytes = std::vector<std::uint8_t>;
@@ -76,17 +73,15 @@ TEST (PortsToPlayback, TheRoutingSwitchesSendThePatternToEachUnitInItsOwnStyle)
     p.setPatternPlayState (qarn::PatternPlayState::playing);
 
     rig->run (2 * 6000 + 100, 512);   // into the held third note
-    ASSERT_TRUE (rig->ports.waitForSent ("unit-out", 5, 2000));
-    ASSERT_TRUE (rig->ports.waitForSent ("tb03-out", 5, 2000));
+    ASSERT_EQ (notesSentTo (rig->ports, "unit-out").size(), 5u);
+    ASSERT_EQ (notesSentTo (rig->ports, "tb03-out").size(), 5u);
 
     // The TD-3-MO is switched off while its note sounds: the note ends there at once, and the
     // unit hears nothing more while the TB-03 plays on.
     p.setSendToTd3 (false);
     rig->run (512, 512);
-    EXPECT_TRUE (rig->ports.waitForSent ("unit-out", 6, 2000)) << "the sounding note's note-off";
+    EXPECT_EQ (notesSentTo (rig->ports, "unit-out").size(), 6u) << "the sounding note's note-off";
     rig->run (6 * 6000, 512);
-    ASSERT_TRUE (rig->ports.waitForSent ("tb03-out", 6, 2000));
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
     EXPECT_EQ (notesSentTo (rig->ports, "unit-out"),
                (std::vector<Bytes> { { 0x90, 36, 112 }, { 0x80, 36, 0 }, { 0x90, 38, 80 }, { 0x80, 38, 0 }, { 0x90, 40, 80 }, { 0x80, 40, 0 } }))
@@ -110,8 +105,8 @@ TEST (PortsToPlayback, ATb03KnobMovesItsParameterWithoutEchoAndReachesTheTd3moOn
         p.setTd3ReceivesTb03 (td3TakesTb03);
 
         rig->run (512, 512);   // every knob goes out once when the modes come on
-        ASSERT_TRUE (rig->ports.waitForSent ("tb03-out", 5, 2000));
-        ASSERT_TRUE (rig->ports.waitForSent ("unit-out", 1, 2000));
+        ASSERT_EQ (controllersSentTo (rig->ports, "tb03-out").size(), 5u);
+        ASSERT_EQ (controllersSentTo (rig->ports, "unit-out").size(), 1u);
 
         // The unit's own cutoff knob, through its input and the pump.
         EXPECT_TRUE (rig->ports.feed ("tb03-in", Message::controllerEvent (1, 74, 100)));
@@ -120,11 +115,6 @@ TEST (PortsToPlayback, ATb03KnobMovesItsParameterWithoutEchoAndReachesTheTd3moOn
         EXPECT_EQ (ProcessorTestAccess::tb03KnobReceived (p, 0), 100);
 
         rig->run (512, 512);
-        if (td3TakesTb03)
-        {
-            EXPECT_TRUE (rig->ports.waitForSent ("unit-out", 2, 2000));
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
         EXPECT_EQ (controllersSentTo (rig->ports, "tb03-out").size(), 5u) << "no echo to the TB-03";
         const auto toUnit = controllersSentTo (rig->ports, "unit-out");
@@ -184,19 +174,17 @@ TEST (PortsToPlayback, ThePumpHandsEveryControllerEventOnAndRemembersEachSources
     p.setTb03Input ({ "TB-03", "tb03-in" });
     EXPECT_EQ (p.lastNoteTime (1), -1.0e9) << "no note yet";
 
-    const auto before = qarn::platform::millisecondsNow();
+    // The host's note is stamped by the audio callback as its block runs; the controller
+    // input's by the pump, after the block moved the clock on.
+    const auto blockTime = rig->clock.nowMs();
     rig->ports.feed ("ctl-in", Message::noteOn (1, 60, (juce::uint8) 90));
     rig->ports.feed ("tb03-in", Message::controllerEvent (1, 75, 100));
     rig->block (64, { { 10, Message::noteOn (1, 48, (juce::uint8) 90) }, { 11, Message::controllerEvent (1, 30, 64) } });
+    rig->clock.advance (5.0);
     p.pumpTick();
-    const auto after = qarn::platform::millisecondsNow();
 
-    for (const auto source : { 0, 1 })
-    {
-        SCOPED_TRACE (testing::Message() << "source " << source);
-        EXPECT_GE (p.lastNoteTime (source), before);
-        EXPECT_LE (p.lastNoteTime (source), after);
-    }
+    EXPECT_EQ (p.lastNoteTime (0), blockTime);
+    EXPECT_EQ (p.lastNoteTime (1), rig->clock.nowMs());
     EXPECT_EQ (p.lastNoteTime (2), -1.0e9);
     EXPECT_FLOAT_EQ (parameterById (p, "decay")->getValue(), 100.0f / 127.0f) << "the TB-03 knob reached its parameter";
     EXPECT_EQ (ProcessorTestAccess::tb03KnobReceived (p, 3), 100);
@@ -292,9 +280,12 @@ TEST (PortsToPlayback, MovesMadeWhileTheHostRendersOfflineReachItFromThePumpAsOn
         EXPECT_EQ (ear.changes, 1);
         EXPECT_FALSE (ProcessorTestAccess::anyMovedByMidi (p));
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (260));
+        rig->clock.advance (250.0);
         p.pumpTick();
-        EXPECT_EQ (ear.ended, 1) << "the gesture closes 250 ms after the last move";
+        EXPECT_EQ (ear.ended, 0) << "still open 250 ms after the last move";
+        rig->clock.advance (0.5);
+        p.pumpTick();
+        EXPECT_EQ (ear.ended, 1) << "the gesture closes once more than 250 ms passed";
         p.removeListener (&ear);
     }
 }

@@ -1,9 +1,11 @@
-// A processor made as a given wrapper would make it, with a private home and virtual MIDI ports.
+// A processor made as a given wrapper would make it, with a private home, a manual clock and
+// virtual MIDI ports.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "ProcessorTestAccess.h"
+#include "platform/Clock.h"
 #include "platform/VirtualMidiPorts.h"
 #include "support/TempHome.h"
 
@@ -62,10 +64,20 @@ inline std::array<std::int8_t, 16> bands (std::int8_t value)
     return result;
 }
 
-inline std::unique_ptr<VantorelAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)
+/** Ports with nothing plugged in, for a processor whose test opens none. */
+inline qarn::platform::VirtualMidiPorts& unpluggedPorts()
+{
+    static qarn::platform::VirtualMidiPorts ports;
+    return ports;
+}
+
+/** A processor as the wrapper makes it, on the given clock and ports (both outlive it). */
+inline std::unique_ptr<VantorelAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper,
+                                                              qarn::platform::Clock& clock = qarn::platform::Clock::machine(),
+                                                              qarn::platform::MidiPorts& ports = unpluggedPorts())
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-    auto processor = std::make_unique<VantorelAudioProcessor>();
+    auto processor = std::make_unique<VantorelAudioProcessor> (clock, ports);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     return processor;
 }
@@ -75,7 +87,7 @@ class ProcessorFixture : public testing::Test
 protected:
     ProcessorFixture()
     {
-        processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone, clock, ports);
         processor->addChangeListener (&broadcasts);
     }
 
@@ -98,8 +110,8 @@ protected:
     }
 
     qarn::test::TempHome home;
-    qarn::platform::VirtualMidiPorts ports;
-    qarn::platform::MidiPorts::ScopedUse use { ports };
+    qarn::platform::ManualClock clock;
+    qarn::platform::VirtualMidiPorts ports { clock };
     BroadcastCounter broadcasts;
     std::unique_ptr<VantorelAudioProcessor> processor;
 };

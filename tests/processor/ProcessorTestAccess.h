@@ -70,6 +70,23 @@ struct ProcessorTestAccess
     static qarn::device::PatternPortSender& td3Sender (VantorelAudioProcessor& p) { return p.td3Sender; }
     static qarn::device::PatternPortSender& tb03Sender (VantorelAudioProcessor& p) { return p.tb03Sender; }
     static qarn::device::PatternPortSender& portSender (VantorelAudioProcessor& p) { return p.portSender; }
+
+    /** The three pattern-port senders leave their passes to runSenderPasses(), so that what they
+        send depends on the test's clock alone and reaches their ports before the call returns. */
+    static void stepPatternSenders (VantorelAudioProcessor& p)
+    {
+        for (auto* sender : { &p.td3Sender, &p.tb03Sender, &p.portSender })
+            sender->setPasses (qarn::device::PatternPortSender::Passes::calledByOwner);
+    }
+
+    /** Runs each sender's passes, as its thread would, until it waits for something not yet due. */
+    static void runSenderPasses (VantorelAudioProcessor& p)
+    {
+        for (auto* sender : { &p.td3Sender, &p.tb03Sender, &p.portSender })
+            while (sender->isActive() && sender->runPass() == qarn::device::SenderWait::none())
+            {
+            }
+    }
     static bool movedByMidi (const VantorelAudioProcessor& p, std::size_t index) { return p.movedByMidi[index].load(); }
     static std::size_t parameterIndex (const VantorelAudioProcessor& p, const juce::String& id)
     {

@@ -3,8 +3,6 @@
 // heads that make no sense.
 #include "PlaybackFixture.h"
 
-#include "platform/SystemClock.h"
-
 #include <cmath>
 #include <limits>
 
@@ -175,12 +173,13 @@ TEST (Transport, EachBlockPublishesItsTransportForTheClockThread)
 {
     Playback rig (Wrapper::wrapperType_VST3, rate, 480);
     rig.head.play (3.0, 150.0);
+    const auto blockStart = rig.clock.nowMs();
     rig.run (480, 480);
     const auto published = qarn::readClockSnapshot (ProcessorTestAccess::clockSnapshot (rig.p()));
     EXPECT_TRUE (published.playing);
     EXPECT_EQ (published.ppqPosition, 3.0);
     EXPECT_EQ (published.bpm, 150.0);
-    EXPECT_NEAR (published.timeMs, qarn::platform::millisecondsNow(), 1000.0);
+    EXPECT_EQ (published.timeMs, blockStart) << "the block's first sample on the processor's clock";
 
     rig.head.stop();
     rig.run (480, 480);

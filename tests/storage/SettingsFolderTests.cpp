@@ -11,13 +11,31 @@
 
 namespace
 {
-    // The move tests that are not about the lock use their own lock, so that they never wait for
-    // a real program, or for the lock test, holding the real one.
-    const char* const testLock = "Vantorel_Tests_SettingsMove";
+    // The move tests use a lock of their own process, so that they never wait for a real program
+    // or for a test in another process holding the real one or theirs.
+    const juce::String testLock = "Vantorel_Tests_SettingsMove_" + juce::String (static_cast<int> (getpid()));
+
+    /** The move on a manual clock that a pause moves on: nothing here waits for real. */
+    struct MoveClock
+    {
+        qarn::platform::ManualClock clock;
+        int pauses = 0;
+
+        std::function<void (int)> pause()
+        {
+            return [this] (int ms)
+            {
+                ++pauses;
+                clock.advance (static_cast<double> (ms));
+            };
+        }
+    };
 
     void move (std::atomic<bool>& attempted)
     {
-        qarn::runSettingsMove (attempted, testLock, 1000);
+        MoveClock time;
+        qarn::runSettingsMove (attempted, testLock, 1000, time.clock, time.pause());
+        EXPECT_EQ (time.pauses, 0) << "nothing else holds the test's lock";
     }
 
     void moveOnce()
@@ -264,22 +282,25 @@ TEST_F (SettingsMoveTest, WaitsAtMostFiveSecondsForAnotherProcessAndTriesAgainLa
 {
     qarn::test::writeBytes (oldStandalone, "standalone");
 
-    LockHolder other (qarn::settingsMoveLockName);
+    const auto lockName = testLock + "_held";
+    LockHolder other (lockName.toRawUTF8());
     ASSERT_TRUE (other.holding);
 
+    MoveClock time;
+    const auto start = time.clock.nowMs();
     std::atomic<bool> attempted { false };
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    qarn::runSettingsMove (attempted, qarn::settingsMoveLockName, qarn::settingsMoveWaitMs);
-    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    qarn::runSettingsMove (attempted, lockName, qarn::settingsMoveWaitMs, time.clock, time.pause());
 
-    EXPECT_GE (waited, 4900.0);
-    EXPECT_LT (waited, 6500.0);
+    EXPECT_EQ (time.clock.nowMs() - start, 5000.0) << "tried every 10 ms until 5 s had passed";
+    EXPECT_EQ (time.pauses, 500);
     EXPECT_FALSE (attempted) << "a call that did not get the lock leaves the next call free to try";
     EXPECT_TRUE (oldStandalone.existsAsFile());
     EXPECT_FALSE (settings.exists());
 
     other.release();
-    qarn::runSettingsMove (attempted, qarn::settingsMoveLockName, qarn::settingsMoveWaitMs);
+    time.pauses = 0;
+    qarn::runSettingsMove (attempted, lockName, qarn::settingsMoveWaitMs, time.clock, time.pause());
+    EXPECT_EQ (time.pauses, 0);
     EXPECT_TRUE (attempted);
     EXPECT_EQ (settings.getChildFile ("Standalone.settings").loadFileAsString(), "standalone");
     EXPECT_FALSE (oldStandalone.exists());

@@ -25,11 +25,13 @@
 
 namespace qarn::test
 {
-    /** The processor as the wrapper makes it; the wrapper type is set for this construction only. */
-    inline std::unique_ptr<VantorelAudioProcessor> makeProcessorAs (juce::AudioProcessor::WrapperType wrapper)
+    /** The processor as the wrapper makes it, on the given clock and ports (both outlive it); the
+        wrapper type is set for this construction only. */
+    inline std::unique_ptr<VantorelAudioProcessor> makeProcessorAs (juce::AudioProcessor::WrapperType wrapper,
+                                                                    platform::Clock& clock, platform::MidiPorts& ports)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-        auto processor = std::make_unique<VantorelAudioProcessor>();
+        auto processor = std::make_unique<VantorelAudioProcessor> (clock, ports);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         return processor;
     }
@@ -60,7 +62,7 @@ namespace qarn::test
         VantorelAudioProcessor& processor()
         {
             if (processorInstance == nullptr)
-                processorInstance = makeProcessorAs (juce::AudioProcessor::wrapperType_Standalone);
+                processorInstance = makeProcessorAs (juce::AudioProcessor::wrapperType_Standalone, processorClock, ports);
             return *processorInstance;
         }
 
@@ -73,8 +75,8 @@ namespace qarn::test
         }
 
         TempHome home;
-        platform::VirtualMidiPorts ports;
-        platform::MidiPorts::ScopedUse portsInUse { ports };
+        platform::ManualClock processorClock;
+        platform::VirtualMidiPorts ports { processorClock };
         platform::LoggingLauncher launcher;
         platform::Launcher::ScopedUse launcherInUse { launcher };
         TestMenus menus;
