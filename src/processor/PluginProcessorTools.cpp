@@ -10,6 +10,9 @@
 #include "textio/GuardedXml.h"
 #include "storage/ToolSettingsState.h"
 
+#include <algorithm>
+#include <optional>
+
 using qarn::scaleOf;
 using qarn::domain::Pattern;
 using qarn::domain::ScaleSpec;
@@ -20,6 +23,17 @@ namespace
     constexpr const char* userScalesKey = "userScales";
     constexpr const char* defaultToolSettingsKey = "defaultToolSettings";
     constexpr const char* askUnsetScaleKey = "askUnsetScale";
+    constexpr const char* userScalesTag = "Scales";
+
+    /** A row of the stored list as a scale: a name and a mask of 1-4095; nothing otherwise. */
+    std::optional<qarn::UserScale> readUserScaleRow (const juce::XmlElement& row)
+    {
+        const auto name = row.getStringAttribute ("name");
+        const auto mask = row.getIntAttribute ("mask", -1);
+        if (name.isEmpty() || mask < 1 || mask > 4095)
+            return std::nullopt;
+        return qarn::UserScale { name, static_cast<std::uint16_t> (mask) };
+    }
 
     void setScaleOf (ToolSettings& tools, const ScaleSpec& scale) noexcept
     {
@@ -340,30 +354,57 @@ std::vector<qarn::UserScale> VantorelAudioProcessor::readUserScales() const
         return scales;
 
     for (const auto* row : xml->getChildIterator())
-    {
-        const auto name = row->getStringAttribute ("name");
-        const auto mask = row->getIntAttribute ("mask", -1);
-        if (name.isNotEmpty() && mask >= 1 && mask <= 4095)
-            scales.push_back ({ name, static_cast<std::uint16_t> (mask) });
-    }
+        if (const auto scale = readUserScaleRow (*row))
+            scales.push_back (*scale);
     return scales;
 }
 
-void VantorelAudioProcessor::writeUserScales (const std::vector<qarn::UserScale>& scales)
+juce::Result VantorelAudioProcessor::writeUserScales (const std::vector<qarn::UserScale>& scales)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (settings == nullptr)
-        return;
+        return juce::Result::fail ("User scales: there is no settings file to keep them in.");
 
-    juce::XmlElement list ("Scales");
+    // Another instance may have written the list since; its rows are read afresh.
+    settings->reload();
+    const auto stored = settings->getValue (userScalesKey);
+    std::unique_ptr<juce::XmlElement> old;
+    if (stored.trim().isNotEmpty())
+    {
+        old = qarn::parseXmlText (stored);
+        if (old == nullptr || ! old->hasTagName (userScalesTag))
+            return juce::Result::fail ("User scales: the stored list is not a scale list, so it is left as it is.");
+    }
+
+    // Rows this version cannot read (a newer version's among them) go back unchanged after the
+    // list; a row that stays keeps any attribute a newer version gave it.
+    juce::XmlElement list (userScalesTag);
+    std::vector<const juce::XmlElement*> unused;
+    if (old != nullptr)
+        for (const auto* row : old->getChildIterator())
+            unused.push_back (row);
+
     for (const auto& scale : scales)
     {
+        const auto same = std::find_if (unused.begin(), unused.end(), [&scale] (const juce::XmlElement* row)
+                                        { return readUserScaleRow (*row) == std::optional<qarn::UserScale> (scale); });
+        if (same != unused.end())
+        {
+            list.addChildElement (new juce::XmlElement (**same));
+            unused.erase (same);
+            continue;
+        }
         auto* row = list.createNewChildElement ("Scale");
         row->setAttribute ("name", scale.name);
         row->setAttribute ("mask", static_cast<int> (scale.mask));
     }
+    for (const auto* row : unused)
+        if (! readUserScaleRow (*row))
+            list.addChildElement (new juce::XmlElement (*row));
+
     storeSetting (userScalesKey, list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     broadcastChange();
+    return juce::Result::ok();
 }
 
 void VantorelAudioProcessor::saveDefaultToolSettings()
