@@ -85,8 +85,9 @@ namespace qarn::ui
     }
 
     //==============================================================================
-    ToolsPanel::ToolsPanel (VantorelAudioProcessor& p)
-        : processor (p),
+    ToolsPanel::ToolsPanel (VantorelAudioProcessor& p, const platform::Clock& clockToUse)
+        : clock (clockToUse),
+          processor (p),
           unsetPrompt (std::make_unique<UnsetPrompt> (p))
     {
         addChildComponent (*unsetPrompt);
@@ -123,7 +124,7 @@ namespace qarn::ui
             toggle->setTooltip ("In or out of the scale. Changing one makes the scale User.");
             addAndMakeVisible (*toggle);
 
-            auto* weight = weightBoxes.add (new NumberBox (100));
+            auto* weight = weightBoxes.add (new NumberBox (100, clock));
             weight->setTooltip (platformShortcutText (weightTip));
             weight->onGestureStart = [this]
             { beginDialGesture(); };
@@ -135,7 +136,7 @@ namespace qarn::ui
             { setAllWeights (v); };
             addAndMakeVisible (*weight);
 
-            auto* share = octaveShareBoxes.add (new NumberBox (20));
+            auto* share = octaveShareBoxes.add (new NumberBox (20, clock));
             share->setTooltip (platformShortcutText (octaveShareTip));
             share->onGestureStart = [this]
             { beginDialGesture(); };
@@ -160,13 +161,7 @@ namespace qarn::ui
             "Follow root. On: changing the root moves every note with it, by the same interval, so the pattern looks the same "
             "on screen in the new key. Off: the notes stay where they are; with snap to scale on, each moves to the nearest note "
             "of the new scale. Switching it on moves notes left at an earlier root to the root shown, at once.");
-        followRootButton.onClick = [this]
-        {
-            if (updatingControls)
-                return;
-            toolSettings.rootTransposes = followRootButton.getToggleState();
-            saveAndShowSettings();
-        };
+        bindSwitch (followRootButton, &domain::ToolSettings::rootTransposes);
 
         for (auto* lamp : { &foldButton, &byDegreeButton, &globalButton, &snapButton, &followRootButton })
         {
@@ -175,43 +170,19 @@ namespace qarn::ui
         }
 
         foldButton.setTooltip ("Show only the scale's rows in the roll (taller). Notes outside the scale are hidden, and counted above the roll.");
-        foldButton.onClick = [this]
-        {
-            if (updatingControls)
-                return;
-            toolSettings.foldScale = foldButton.getToggleState();
-            saveAndShowSettings();
-        };
+        bindSwitch (foldButton, &domain::ToolSettings::foldScale);
         byDegreeButton.setTooltip ("By scale: v and ^ (and the Up / Down keys in the roll) move notes to the next note of the scale "
                                    "instead of a semitone.");
-        byDegreeButton.onClick = [this]
-        {
-            if (updatingControls)
-                return;
-            toolSettings.byDegree = byDegreeButton.getToggleState();
-            saveAndShowSettings();
-        };
+        bindSwitch (byDegreeButton, &domain::ToolSettings::byDegree);
         globalButton.setTooltip ("Global scale. On: one scale for every pattern slot. Off: each slot keeps its own scale, saved with "
                                  "its pattern (a pattern read from the unit or a file starts with none).");
-        globalButton.onClick = [this]
-        {
-            if (updatingControls)
-                return;
-            toolSettings.scaleGlobal = globalButton.getToggleState();
-            saveAndShowSettings();
-        };
+        bindSwitch (globalButton, &domain::ToolSettings::scaleGlobal);
         snapButton.setTooltip (
             "Snap to scale. On: notes you put in the roll, and notes played in (to the preview synth, or recorded), land on the "
             "scale's nearest note; changing the scale or root moves each note to the new scale; switching it on moves the notes "
             "there now (one undo step; a note half way between two is decided by the pattern). Off: notes go where you put or "
             "play them, and stay. Alt while drawing: the other way for that gesture.");
-        snapButton.onClick = [this]
-        {
-            if (updatingControls)
-                return;
-            toolSettings.fitNotes = snapButton.getToggleState();
-            saveAndShowSettings();
-        };
+        bindSwitch (snapButton, &domain::ToolSettings::fitNotes);
 
         shiftLeftButton.onClick = [this]
         { shiftOrTranspose (0, -1); };
@@ -313,13 +284,7 @@ namespace qarn::ui
         addAndMakeVisible (evolveAmountKnob);
         keepRootsButton.setTooltip ("Keep roots: evolving leaves notes on the root as they are, so the familiar parts of the line "
                                     "survive. Their accents and slides can still change.");
-        keepRootsButton.onClick = [this]
-        {
-            if (updatingControls)
-                return;
-            toolSettings.evolveKeepRoots = keepRootsButton.getToggleState();
-            saveAndShowSettings();
-        };
+        bindSwitch (keepRootsButton, &domain::ToolSettings::evolveKeepRoots);
 
         setOnlyHint.setText ("Shift+Alt+drag: set only", juce::dontSendNotification);
         setOnlyHint.setFont (juce::Font (10.5f, juce::Font::plain));
@@ -576,6 +541,18 @@ namespace qarn::ui
             return;
         toolSettings.scaleRoot = id - 1;
         saveAndShowSettings();
+    }
+
+    void ToolsPanel::bindSwitch (LampButton& button, bool domain::ToolSettings::*field)
+    {
+        // The lamp has toggled itself when its click handler runs.
+        button.onClick = [this, &button, field]
+        {
+            if (updatingControls)
+                return;
+            toolSettings.*field = button.getToggleState();
+            saveAndShowSettings();
+        };
     }
 
     void ToolsPanel::noteToggled (int k)

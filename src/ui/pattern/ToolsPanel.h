@@ -7,6 +7,7 @@
 #include "domain/Pattern.h"
 #include "domain/ToolSettings.h"
 #include "midimap/LearnTargets.h"
+#include "platform/Clock.h"
 #include "processor/PluginProcessor.h"
 #include "ui/pattern/DiceButton.h"
 #include "ui/pattern/NumberBox.h"
@@ -115,8 +116,13 @@ namespace qarn::ui
             JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnsetPrompt)
         };
 
+    private:
+        const platform::Clock& clock;   // ends the number boxes' MIDI runs
+
+    public:
         //==============================================================================
-        explicit ToolsPanel (VantorelAudioProcessor& processor);
+        /** The clock is the one the number boxes end their MIDI runs on. */
+        explicit ToolsPanel (VantorelAudioProcessor& processor, const platform::Clock& clock = platform::Clock::machine());
         ~ToolsPanel() override;
 
         /** Set by the pattern editor panel: the notes die's Alt action, and the pattern die's. */
@@ -124,9 +130,9 @@ namespace qarn::ui
         std::function<void()> onResetPattern;
 
         /** The lane amounts (0-100). The step lanes place and show them; the panel only wires them. */
-        NumberBox slidesBox { 25 };
-        NumberBox tiesBox { 0 };
-        NumberBox accentsBox { 2 };
+        NumberBox slidesBox { 25, clock };
+        NumberBox tiesBox { 0, clock };
+        NumberBox accentsBox { 2, clock };
 
         //==============================================================================
         // State the pattern editor panel hands over after every change broadcast.
@@ -234,6 +240,10 @@ namespace qarn::ui
         Pattern evolveFrom (const Pattern& base, std::uint64_t seed) const;
         Drawn drawUntilChanged (const Pattern& current, const Draw& draw) const;
         void commit (const Pattern& result, const juce::String& description);
+        Pattern drawNotes (bool allNotes, const Pattern& pattern, std::uint64_t seed, const domain::OctaveRows& rows, double roots) const;
+        void drawNotesLine (bool allNotes, const juce::String& description);
+        void setEveryInScale (std::array<double, 12>& values, juce::OwnedArray<NumberBox>& boxes, int value);
+        void bindSwitch (LampButton& button, bool domain::ToolSettings::*field);
         domain::OctaveRows currentOctaveRows (const Pattern& pattern) const;
         void rebaseRandomizer (const Pattern& pattern);
         void afterDialMove (bool live);

@@ -40,6 +40,18 @@ namespace qarn::ui
                     return true;
             return false;
         }
+
+        /** The candidate with the locked aspects of the reference. A result whose steps, step
+            count and triplet equal the reference's is the reference itself: the entries no step
+            uses may differ in their bytes (the unit's among them), and a draw that changes
+            nothing audible is no change. */
+        domain::Pattern lockedOver (const domain::Pattern& reference, const domain::Pattern& candidate,
+                                    const domain::StepLocks& locks, const domain::OctaveRows& rows, std::int32_t root)
+        {
+            auto locked = domain::applyLocks (reference, candidate, locks, rows, root);
+            const auto sameSound = locked.stepCount == reference.stepCount && locked.triplet == reference.triplet && locked.location == reference.location && domain::unpackSteps (locked) == domain::unpackSteps (reference);
+            return sameSound ? reference : locked;
+        }
     }
 
     //==============================================================================
@@ -52,7 +64,7 @@ namespace qarn::ui
     {
         const auto edited = processor.getEditedPattern();
         const auto locks = processor.getLocks (processor.getCurrentSlot());
-        return domain::applyLocks (edited, candidate, locks, currentOctaveRows (edited), toolSettings.scaleRoot);
+        return lockedOver (edited, candidate, locks, currentOctaveRows (edited), toolSettings.scaleRoot);
     }
 
     domain::Pattern ToolsPanel::evolveFrom (const Pattern& base, std::uint64_t seed) const
@@ -60,7 +72,7 @@ namespace qarn::ui
         const auto mutated = PatternRandomizer::mutatePattern (base, seed, toolSettings.evolve, toolSettings.evolveKeepRoots,
                                                                scaleOf (toolSettings), toolSettings.weight);
         const auto locks = processor.getLocks (processor.getCurrentSlot());
-        return domain::applyLocks (base, mutated, locks, currentOctaveRows (base), toolSettings.scaleRoot);
+        return lockedOver (base, mutated, locks, currentOctaveRows (base), toolSettings.scaleRoot);
     }
 
     ToolsPanel::Drawn ToolsPanel::drawUntilChanged (const Pattern& current, const Draw& draw) const
@@ -101,18 +113,24 @@ namespace qarn::ui
         updateControlStates();
     }
 
-    void ToolsPanel::generatePattern()
+    domain::Pattern ToolsPanel::drawNotes (bool allNotes, const Pattern& pattern, std::uint64_t seed, const domain::OctaveRows& rows,
+                                           double roots) const
+    {
+        const auto scale = scaleOf (toolSettings);
+        return allNotes ? PatternRandomizer::randomizeAllNotes (pattern, seed, scale, toolSettings.weight, rows, roots)
+                        : PatternRandomizer::randomizeNotePitches (pattern, seed, scale, toolSettings.weight, rows, roots);
+    }
+
+    void ToolsPanel::drawNotesLine (bool allNotes, const juce::String& description)
     {
         const auto current = processor.getEditedPattern();
         const auto rows = currentOctaveRows (current);
-        const auto scale = scaleOf (toolSettings);
-        const auto drawn = drawUntilChanged (current, [this, &rows, &scale] (const Pattern& p, std::uint64_t seed)
-                                             { return PatternRandomizer::randomizeAllNotes (p, seed, scale, toolSettings.weight, rows,
-                                                                                            toolSettings.randomizer.roots); });
+        const auto drawn = drawUntilChanged (current, [this, allNotes, &rows] (const Pattern& p, std::uint64_t seed)
+                                             { return drawNotes (allNotes, p, seed, rows, toolSettings.randomizer.roots); });
 
         randomLine = false;
         notesLine = true;
-        notesLineAllNotes = true;
+        notesLineAllNotes = allNotes;
         notesLineSource = current;
         notesLineSeed = drawn.seed;
         notesLineOctaveRows = rows;
@@ -120,8 +138,13 @@ namespace qarn::ui
         shapeSeed = freshSeed();
         lastSeenPattern = drawn.pattern;
 
-        commit (drawn.pattern, "Generate pattern");
+        commit (drawn.pattern, description);
         updateControlStates();
+    }
+
+    void ToolsPanel::generatePattern()
+    {
+        drawNotesLine (true, "Generate pattern");
     }
 
     void ToolsPanel::shuffleNotes()
@@ -136,30 +159,10 @@ namespace qarn::ui
         if (shuffleHistory.size() > maxShuffleHistory)
             shuffleHistory.erase (shuffleHistory.begin());
 
-        if (! hasPlayedNote (current))
-        {
+        if (hasPlayedNote (current))
+            drawNotesLine (false, "Shuffle notes");
+        else
             generatePattern();
-            return;
-        }
-
-        const auto rows = currentOctaveRows (current);
-        const auto scale = scaleOf (toolSettings);
-        const auto drawn = drawUntilChanged (current, [this, &rows, &scale] (const Pattern& p, std::uint64_t seed)
-                                             { return PatternRandomizer::randomizeNotePitches (p, seed, scale, toolSettings.weight, rows,
-                                                                                               toolSettings.randomizer.roots); });
-
-        randomLine = false;
-        notesLine = true;
-        notesLineAllNotes = false;
-        notesLineSource = current;
-        notesLineSeed = drawn.seed;
-        notesLineOctaveRows = rows;
-        shapeBaseSettings = toolSettings.randomizer;
-        shapeSeed = freshSeed();
-        lastSeenPattern = drawn.pattern;
-
-        commit (drawn.pattern, "Shuffle notes");
-        updateControlStates();
     }
 
     void ToolsPanel::undoShuffle()
@@ -219,31 +222,26 @@ namespace qarn::ui
 
     void ToolsPanel::setAllWeights (int value)
     {
-        if (updatingControls)
-            return;
-
-        for (int i = 0; i < 12; ++i)
-        {
-            if (((toolSettings.scaleMask >> i) & 1) == 0)
-                continue;
-            toolSettings.weight[static_cast<std::size_t> (i)] = value / 100.0;
-            weightBoxes[i]->setValueSilently (value);
-        }
-        saveAndShowSettings();
-        afterDialMove (dialGestureActive);
+        setEveryInScale (toolSettings.weight, weightBoxes, value);
     }
 
     void ToolsPanel::setAllOctaveShares (int value)
     {
+        setEveryInScale (toolSettings.randomizer.octave, octaveShareBoxes, value);
+    }
+
+    void ToolsPanel::setEveryInScale (std::array<double, 12>& values, juce::OwnedArray<NumberBox>& boxes, int value)
+    {
         if (updatingControls)
             return;
 
+        // Notes outside the scale keep theirs; their boxes are disabled.
         for (int i = 0; i < 12; ++i)
         {
             if (((toolSettings.scaleMask >> i) & 1) == 0)
                 continue;
-            toolSettings.randomizer.octave[static_cast<std::size_t> (i)] = value / 100.0;
-            octaveShareBoxes[i]->setValueSilently (value);
+            values[static_cast<std::size_t> (i)] = value / 100.0;
+            boxes[i]->setValueSilently (value);
         }
         saveAndShowSettings();
         afterDialMove (dialGestureActive);
@@ -306,9 +304,7 @@ namespace qarn::ui
         else if (notesLine)
         {
             // The roots dial redraws the notes themselves; the other dials reshape them.
-            const auto notes = notesLineAllNotes
-                                   ? PatternRandomizer::randomizeAllNotes (notesLineSource, notesLineSeed, scale, weights, notesLineOctaveRows, now.roots)
-                                   : PatternRandomizer::randomizeNotePitches (notesLineSource, notesLineSeed, scale, weights, notesLineOctaveRows, now.roots);
+            const auto notes = drawNotes (notesLineAllNotes, notesLineSource, notesLineSeed, notesLineOctaveRows, now.roots);
             auto from = shapeBaseSettings;
             from.roots = now.roots;
             candidate = PatternRandomizer::shapePattern (notes, shapeSeed, from, now, scale, weights);

@@ -8,10 +8,15 @@
 #include "midimap/LearnTargets.h"
 #include "ui/pattern/ToolsPanel.h"
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 namespace qarn::test
 {
+    /** C major: C D E F G A B. */
+    inline constexpr std::uint16_t majorMask = 0x0ab5;
+
     class ToolsPanelFixture : public UiFixture,
                               private juce::ChangeListener
     {
@@ -33,7 +38,7 @@ namespace qarn::test
         {
             if (panelInstance == nullptr)
             {
-                panelInstance = std::make_unique<ui::ToolsPanel> (processor());
+                panelInstance = std::make_unique<ui::ToolsPanel> (processor(), clock);
                 board.setSize (width, panelHeight);
                 board.addAndMakeVisible (*panelInstance);
                 panelInstance->setBounds (0, 0, width, panelHeight);
@@ -122,6 +127,7 @@ namespace qarn::test
 
         static void holdKeys (int modifiers) { juce::ModifierKeys::currentModifiers = juce::ModifierKeys (modifiers); }
 
+        platform::ManualClock clock;
         Board board;
 
     private:

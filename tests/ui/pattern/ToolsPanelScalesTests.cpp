@@ -9,11 +9,11 @@
 #include <optional>
 
 using namespace qarn::ui;
+using qarn::test::majorMask;
 using qarn::test::sketch;
 
 namespace
 {
-    constexpr std::uint16_t majorMask = 0x0ab5;
     constexpr std::uint16_t oddMask = 0x0893;   // in no built-in scale
 
     struct Row
@@ -130,10 +130,12 @@ TEST_F (ToolsPanelScales, SavingTrimsAndCutsTheNameAndReplacesAScaleOfTheSameNam
     changeSettings ([] (auto& t)
                     { t.scaleMask = oddMask; });
 
-    chooseScaleItem (400);
+    scaleBox().setSelectedId (400, juce::sendNotificationSync);
     EXPECT_EQ (scaleBox().getSelectedId(), 100) << "the box shows the current scale again at once";
+    EXPECT_EQ (openDialog(), nullptr) << "and the dialog waits until the choice has been handled";
+    settle();
     auto* dialog = openDialog();
-    ASSERT_NE (dialog, nullptr) << "the dialog opens once the choice has been handled";
+    ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getTitle(), "Save this scale");
     EXPECT_EQ (dialog->getMessage(), "A name for these notes (5 of 12). It will be in the scale menu under \"Yours\", in every "
                                      "project on this computer.");

@@ -6,12 +6,12 @@
 #include "ui/shell/PanelHelpers.h"
 
 using namespace qarn::ui;
+using qarn::test::majorMask;
 using qarn::test::sketch;
 using qarn::test::UiDriver;
 
 namespace
 {
-    constexpr std::uint16_t majorMask = 0x0ab5;   // C D E F G A B
 
     /** The randomizer buttons' width at the panel's height: the widest ideal width at s. */
     int buttonColumnWidth (int height)
