@@ -35,6 +35,17 @@ namespace
         return qarn::UserScale { name, static_cast<std::uint16_t> (mask) };
     }
 
+    /** The readable rows of a stored list, in order; none when the text is no XML. */
+    std::vector<qarn::UserScale> userScalesIn (const juce::String& text)
+    {
+        std::vector<qarn::UserScale> scales;
+        if (const auto xml = qarn::parseXmlText (text))
+            for (const auto* row : xml->getChildIterator())
+                if (const auto scale = readUserScaleRow (*row))
+                    scales.push_back (*scale);
+        return scales;
+    }
+
     void setScaleOf (ToolSettings& tools, const ScaleSpec& scale) noexcept
     {
         tools.scaleRoot = scale.root;
@@ -345,18 +356,9 @@ bool VantorelAudioProcessor::getAskUnsetScale() const
 //==============================================================================
 std::vector<qarn::UserScale> VantorelAudioProcessor::readUserScales() const
 {
-    std::vector<qarn::UserScale> scales;
     if (settings == nullptr)
-        return scales;
-
-    const auto xml = qarn::parseXmlText (settings->getValue (userScalesKey));
-    if (xml == nullptr)
-        return scales;
-
-    for (const auto* row : xml->getChildIterator())
-        if (const auto scale = readUserScaleRow (*row))
-            scales.push_back (*scale);
-    return scales;
+        return {};
+    return userScalesIn (settings->getValue (userScalesKey));
 }
 
 juce::Result VantorelAudioProcessor::writeUserScales (const std::vector<qarn::UserScale>& scales)
@@ -365,7 +367,9 @@ juce::Result VantorelAudioProcessor::writeUserScales (const std::vector<qarn::Us
     if (settings == nullptr)
         return juce::Result::fail ("User scales: there is no settings file to keep them in.");
 
-    // Another instance may have written the list since; its rows are read afresh.
+    // Another instance may have written the list since this one last read it; the file is read
+    // afresh, and a scale saved there meanwhile stays unless the list names it.
+    const auto seen = userScalesIn (settings->getValue (userScalesKey));
     settings->reload();
     const auto stored = settings->getValue (userScalesKey);
     std::unique_ptr<juce::XmlElement> old;
@@ -377,7 +381,8 @@ juce::Result VantorelAudioProcessor::writeUserScales (const std::vector<qarn::Us
     }
 
     // Rows this version cannot read (a newer version's among them) go back unchanged after the
-    // list; a row that stays keeps any attribute a newer version gave it.
+    // list, in their order with the scales saved elsewhere; a row that stays keeps any attribute
+    // a newer version gave it.
     juce::XmlElement list (userScalesTag);
     std::vector<const juce::XmlElement*> unused;
     if (old != nullptr)
@@ -399,8 +404,13 @@ juce::Result VantorelAudioProcessor::writeUserScales (const std::vector<qarn::Us
         row->setAttribute ("mask", static_cast<int> (scale.mask));
     }
     for (const auto* row : unused)
-        if (! readUserScaleRow (*row))
+    {
+        const auto scale = readUserScaleRow (*row);
+        const auto savedElsewhere = scale.has_value() && std::find (seen.begin(), seen.end(), *scale) == seen.end() && std::none_of (scales.begin(), scales.end(), [&scale] (const qarn::UserScale& s)
+                                                                                                                                     { return s.name == scale->name; });
+        if (! scale.has_value() || savedElsewhere)
             list.addChildElement (new juce::XmlElement (*row));
+    }
 
     storeSetting (userScalesKey, list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     broadcastChange();

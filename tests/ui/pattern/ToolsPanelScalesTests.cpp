@@ -234,6 +234,23 @@ TEST_F (ToolsPanelScales, UnreadableRowsAreWrittenBackUnchangedWhenAScaleIsSaved
     EXPECT_EQ (processor().readUserScales(), (std::vector<qarn::UserScale> { { "Mine", 145 }, { "Blue", oddMask } }));
 }
 
+TEST_F (ToolsPanelScales, AScaleAnotherInstanceSavedMeanwhileStaysUnlessThisSaveNamesIt)
+{
+    storeUserScalesText ("<Scales><Scale name=\"Mine\" mask=\"145\"/><Scale name=\"Old\" mask=\"7\"/></Scales>");
+    panel();
+    changeSettings ([] (auto& t)
+                    { t.scaleMask = oddMask; });
+
+    // The other instance added two scales and deleted "Old" since this one read the file.
+    storeUserScalesText ("<Scales><Scale name=\"Mine\" mask=\"145\"/><Scale name=\"Theirs\" mask=\"9\"/>"
+                         "<Scale name=\"Blue\" mask=\"11\"/></Scales>");
+    saveAs ("Blue");
+
+    EXPECT_EQ (processor().readUserScales(),
+               (std::vector<qarn::UserScale> { { "Mine", 145 }, { "Old", 7 }, { "Blue", oddMask }, { "Theirs", 9 } }))
+        << "nothing saved is lost; the name saved here replaces theirs";
+}
+
 TEST_F (ToolsPanelScales, AStoredTextThatIsNoScaleListIsLeftAloneAndTheSaveSaysSo)
 {
     for (const auto* stored : { "<Scales><Scale name=\"Cut", "<Colours><Colour/></Colours>", "just words" })
