@@ -374,7 +374,12 @@ public:
     /** The user's named scales from the settings file; rows without a name or with a mask outside
         1-4095 are skipped. Empty without a settings file. */
     std::vector<qarn::UserScale> readUserScales() const;
-    void writeUserScales (const std::vector<qarn::UserScale>& scales);
+    /** Stores the list in place of the readable rows, after reading the file afresh: the rows
+        readUserScales skips are written back unchanged, and so is a scale another instance saved
+        since this one last read the list, unless the list names it. A stored text that is no
+        scale list is left alone, and nothing is stored without a settings file: the result then
+        says why in one sentence. */
+    juce::Result writeUserScales (const std::vector<qarn::UserScale>& scales);
 
     /** The tool settings new instances start with, kept in the settings file. The scale saved is
         the one in force for the current slot. Without a settings file nothing is saved, loaded or
