@@ -76,6 +76,19 @@ namespace qarn::ui
         setWantsKeyboardFocus (false);
     }
 
+    void CalibrationPanel::ValueBox::lookAndFeelChanged()
+    {
+        juce::Slider::lookAndFeelChanged();
+        for (auto* child : getChildren())
+        {
+            if (auto* key = dynamic_cast<juce::Button*> (child))
+            {
+                key->setWantsKeyboardFocus (false);
+                key->setMouseClickGrabsKeyboardFocus (false);
+            }
+        }
+    }
+
     CalibrationPanel::CalibrationPanel (VantorelAudioProcessor& owner)
         : processor (owner)
     {

@@ -30,6 +30,10 @@ namespace qarn::ui
         {
         public:
             ValueBox();
+
+            /** The look makes the text box and the keys anew: none of them takes the keyboard
+                focus on a click. */
+            void lookAndFeelChanged() override;
         };
 
         /** A name, a low and a high value box, and their labels. */

@@ -147,21 +147,22 @@ namespace qarn::ui
                 if (safe != nullptr && safe->onClose != nullptr)
                     safe->onClose(); });
         };
-        const struct
+        const auto setsModel = [this] (LampButton& lamp, std::function<void()> set)
         {
-            LampButton& lamp;
-            void (VantorelAudioProcessor::*set) (bool);
-            bool on;
-        } modelLamps[] = { { filterClassicLamp, &VantorelAudioProcessor::setFilter303, false },
-                           { filter303Lamp, &VantorelAudioProcessor::setFilter303, true },
-                           { distortionClassicLamp, &VantorelAudioProcessor::setDistortion303, false },
-                           { distortion303Lamp, &VantorelAudioProcessor::setDistortion303, true } };
-        for (const auto& entry : modelLamps)
-            entry.lamp.onClick = [this, set = entry.set, on = entry.on]
+            lamp.onClick = [this, set = std::move (set)]
             {
-                (processor.*set) (on);
+                set();
                 timerCallback();
             };
+        };
+        setsModel (filterClassicLamp, [this]
+                   { processor.setFilter303 (false); });
+        setsModel (filter303Lamp, [this]
+                   { processor.setFilter303 (true); });
+        setsModel (distortionClassicLamp, [this]
+                   { processor.setDistortion303 (false); });
+        setsModel (distortion303Lamp, [this]
+                   { processor.setDistortion303 (true); });
         versionBox.onChosen = [this] (int version)
         {
             const auto& model = processor.getSoundModelLive();
