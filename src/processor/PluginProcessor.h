@@ -449,6 +449,16 @@ public:
     // Sound model, calibration and presets. The audio thread reads the model and calibration only
     // through their live atomics, which every setter writes right after the session.
 
+    /** The parameter tree "Parameters"; panels bind their controls to it. */
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+
+    /** The lock-free copy of the sound model, which the setters below write at once. Any thread
+        may read it. */
+    const qarn::params::SoundModelLive& getSoundModelLive() const noexcept { return *soundModelLive; }
+
+    /** The pedal board exists; panels show no pedal-board controls without it. */
+    bool hasPedalBoard() const noexcept { return rig != nullptr; }
+
     void setFilter303 (bool on);
     /** Held to 1-4. */
     void setFilter303Version (int version);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "sound/stomp/Rig.h"
 
 struct ProcessorTestAccess
 {
@@ -20,6 +21,10 @@ struct ProcessorTestAccess
     using Pattern = qarn::domain::Pattern;
 
     static void setPlayPosition (VantorelAudioProcessor& p, double steps) { p.playPosition = steps; }
+
+    /** A processor without a pedal board, as the panels must expect one; only for processors
+        that never process audio afterwards. */
+    static void dropPedalBoard (VantorelAudioProcessor& p) { p.rig.reset(); }
 
     /** Stands in for the player at the end of the playing pattern: switches to the newest queued
         change, as the audio thread does at the boundary. */
