@@ -214,6 +214,11 @@ struct FileRefusal
     const char* error;   // with "map.vntrmap" as the file's name
 };
 
+void PrintTo (const FileRefusal& refusal, std::ostream* os)
+{
+    *os << refusal.name;
+}
+
 class ReadMidiMapFileRefusals : public MapFilesFixture, public testing::WithParamInterface<FileRefusal>
 {
 };

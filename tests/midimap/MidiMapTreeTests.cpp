@@ -60,6 +60,11 @@ struct MapRefusal
     juce::String error;
 };
 
+void PrintTo (const MapRefusal& refusal, std::ostream* os)
+{
+    *os << refusal.name;
+}
+
 class ReadMidiMapRefusals : public testing::TestWithParam<MapRefusal>
 {
 };
