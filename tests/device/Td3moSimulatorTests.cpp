@@ -80,6 +80,22 @@ namespace
             EXPECT_TRUE (unit.settle());
         }
 
+        /** Sends the bytes and returns what the unit sent once answerAfterMs have passed, checking
+            that nothing came before; below 0, what came within a minute. */
+        std::vector<Logged> sendAndListen (const Bytes& bytes, double answerAfterMs)
+        {
+            send (bytes);
+            if (answerAfterMs < 0.0)
+            {
+                advance (60000.0);
+                return heard();
+            }
+            advance (answerAfterMs - 0.5);
+            EXPECT_TRUE (heard().empty()) << "nothing before its time";
+            advance (0.5);
+            return heard();
+        }
+
         std::vector<Logged> heard() const
         {
             const std::lock_guard<std::mutex> hold (lock);
@@ -138,12 +154,6 @@ TEST (Td3moSimulator, EachKnobChangesTheAnswerToARead)
         refused,
         anotherPattern
     };
-    const auto faults = [] (auto set)
-    {
-        Faults f;
-        set (f);
-        return f;
-    };
     const struct
     {
         const char* name;
@@ -155,78 +165,15 @@ TEST (Td3moSimulator, EachKnobChangesTheAnswerToARead)
         bool slotChangesAfter, unplugs;
     } cases[] = {
         { "no fault", {}, latencyMs, Dump::asStored, 21, { 1, 5 }, false, false },
-        { "silent", faults ([] (Faults& f)
-                            { f.silent = true; }),
-          -1.0,
-          Dump::asStored,
-          21,
-          { 1, 5 },
-          false,
-          false },
-        { "late by 100 ms", faults ([] (Faults& f)
-                                    { f.lateMs = 100.0; }),
-          latencyMs + 100.0,
-          Dump::asStored,
-          21,
-          { 1, 5 },
-          false,
-          false },
-        { "late past the link's time-out", faults ([] (Faults& f)
-                                                   { f.lateMs = 5000.0; }),
-          latencyMs + 5000.0,
-          Dump::asStored,
-          21,
-          { 1, 5 },
-          false,
-          false },
-        { "another slot's dump", faults ([] (Faults& f)
-                                         { f.dumpOfSlot = 40; }),
-          latencyMs,
-          Dump::asStored,
-          40,
-          { 2, 8 },
-          false,
-          false },
-        { "bytes 8-9 changed", faults ([] (Faults& f)
-                                       { f.addressBytes = std::array<std::uint8_t, 2> { 3, 15 }; }),
-          latencyMs,
-          Dump::asStored,
-          21,
-          { 3, 15 },
-          false,
-          false },
-        { "a byte the decoder refuses", faults ([] (Faults& f)
-                                                { f.corruption = Td3moSimulator::Corruption::refusedByDecoder; }),
-          latencyMs,
-          Dump::refused,
-          21,
-          { 1, 5 },
-          false,
-          false },
-        { "a byte the decoder accepts", faults ([] (Faults& f)
-                                                { f.corruption = Td3moSimulator::Corruption::acceptedButChanged; }),
-          latencyMs,
-          Dump::anotherPattern,
-          21,
-          { 1, 5 },
-          false,
-          false },
-        { "the slot changes behind the system's back", faults ([] (Faults& f)
-                                                               { f.changeAfterRead = true; }),
-          latencyMs,
-          Dump::asStored,
-          21,
-          { 1, 5 },
-          true,
-          false },
-        { "unplugged mid-request", faults ([] (Faults& f)
-                                           { f.unplugOnRequest = true; }),
-          -1.0,
-          Dump::asStored,
-          21,
-          { 1, 5 },
-          false,
-          true },
+        { "silent", Faults { .silent = true }, -1.0, Dump::asStored, 21, { 1, 5 }, false, false },
+        { "late by 100 ms", Faults { .lateMs = 100.0 }, latencyMs + 100.0, Dump::asStored, 21, { 1, 5 }, false, false },
+        { "late past the link's time-out", Faults { .lateMs = 5000.0 }, latencyMs + 5000.0, Dump::asStored, 21, { 1, 5 }, false, false },
+        { "another slot's dump", Faults { .dumpOfSlot = 40 }, latencyMs, Dump::asStored, 40, { 2, 8 }, false, false },
+        { "bytes 8-9 changed", Faults { .addressBytes = std::array<std::uint8_t, 2> { 3, 15 } }, latencyMs, Dump::asStored, 21, { 3, 15 }, false, false },
+        { "a byte the decoder refuses", Faults { .corruption = Td3moSimulator::Corruption::refusedByDecoder }, latencyMs, Dump::refused, 21, { 1, 5 }, false, false },
+        { "a byte the decoder accepts", Faults { .corruption = Td3moSimulator::Corruption::acceptedButChanged }, latencyMs, Dump::anotherPattern, 21, { 1, 5 }, false, false },
+        { "the slot changes behind the system's back", Faults { .changeAfterRead = true }, latencyMs, Dump::asStored, 21, { 1, 5 }, true, false },
+        { "unplugged mid-request", Faults { .unplugOnRequest = true }, -1.0, Dump::asStored, 21, { 1, 5 }, false, true },
     };
     for (const auto& c : cases)
     {
@@ -234,19 +181,14 @@ TEST (Td3moSimulator, EachKnobChangesTheAnswerToARead)
         WiredUnit wired;
         wired.unit.setSlotFaults (21, c.faults);
         const auto sentAt = wired.clock.nowMs();
-        wired.send (request (21));
+        const auto heard = wired.sendAndListen (request (21), c.answerAfterMs);
 
         if (c.answerAfterMs < 0.0)
         {
-            wired.advance (60000.0);
-            EXPECT_TRUE (wired.heard().empty());
+            EXPECT_TRUE (heard.empty());
         }
         else
         {
-            wired.advance (c.answerAfterMs - 0.5);
-            EXPECT_TRUE (wired.heard().empty());
-            wired.advance (0.5);
-            const auto heard = wired.heard();
             ASSERT_EQ (heard.size(), 1u);
             EXPECT_EQ (heard[0].timeMs, sentAt + c.answerAfterMs);
 
@@ -286,12 +228,6 @@ TEST (Td3moSimulator, EachKnobChangesTheAnswerToARead)
 TEST (Td3moSimulator, EachKnobChangesTheAnswerToAWriteOrWhatIsStored)
 {
     const auto written = writeOf (Td3moSimulator::initialPattern (50), 7);
-    const auto faults = [] (auto set)
-    {
-        Faults f;
-        set (f);
-        return f;
-    };
     enum class Stored
     {
         theWrite,
@@ -308,45 +244,23 @@ TEST (Td3moSimulator, EachKnobChangesTheAnswerToAWriteOrWhatIsStored)
         bool unplugs;
     } cases[] = {
         { "no fault", {}, latencyMs, status (0x01, { 0x00, 0x00 }), Stored::theWrite, false },
-        { "changed on store", faults ([] (Faults& f)
-                                      { f.changeOnStore = true; }),
+        { "changed on store", Faults { .changeOnStore = true },
           latencyMs, status (0x01, { 0x00, 0x00 }), Stored::theWriteChanged, false },
-        { "write ignored", faults ([] (Faults& f)
-                                   { f.ignoreWrite = true; }),
+        { "write ignored", Faults { .ignoreWrite = true },
           latencyMs, status (0x01, { 0x00, 0x00 }), Stored::theOldSlot, false },
-        { "status 00 01", faults ([] (Faults& f)
-                                  { f.status = Td3moSimulator::Status::notAccepted; }),
+        { "status 00 01", Faults { .status = Td3moSimulator::Status::notAccepted },
           latencyMs, status (0x01, { 0x00, 0x01 }), Stored::theWrite, false },
-        { "status 00 05", faults ([] (Faults& f)
-                                  { f.status = Td3moSimulator::Status::code05; }),
+        { "status 00 05", Faults { .status = Td3moSimulator::Status::code05 },
           latencyMs, status (0x01, { 0x00, 0x05 }), Stored::theWrite, false },
-        { "a status of 12 bytes", faults ([] (Faults& f)
-                                          { f.status = Td3moSimulator::Status::twelveBytes; }),
+        { "a status of 12 bytes", Faults { .status = Td3moSimulator::Status::twelveBytes },
           latencyMs, status (0x01, { 0x00, 0x00, 0x00 }), Stored::theWrite, false },
-        { "a status whose byte 7 is not 01", faults ([] (Faults& f)
-                                                     { f.status = Td3moSimulator::Status::notByte01; }),
+        { "a status whose byte 7 is not 01", Faults { .status = Td3moSimulator::Status::notByte01 },
           latencyMs, status (0x02, { 0x00, 0x00 }), Stored::theWrite, false },
-        { "no status", faults ([] (Faults& f)
-                               { f.status = Td3moSimulator::Status::none; }),
-          -1.0,
-          {},
-          Stored::theWrite,
-          false },
-        { "silent", faults ([] (Faults& f)
-                            { f.silent = true; }),
-          -1.0,
-          {},
-          Stored::theWrite,
-          false },
-        { "late past the link's time-out", faults ([] (Faults& f)
-                                                   { f.lateMs = 4000.0; }),
+        { "no status", Faults { .status = Td3moSimulator::Status::none }, -1.0, {}, Stored::theWrite, false },
+        { "silent", Faults { .silent = true }, -1.0, {}, Stored::theWrite, false },
+        { "late past the link's time-out", Faults { .lateMs = 4000.0 },
           latencyMs + 4000.0, status (0x01, { 0x00, 0x00 }), Stored::theWrite, false },
-        { "unplugged mid-request", faults ([] (Faults& f)
-                                           { f.unplugOnRequest = true; }),
-          -1.0,
-          {},
-          Stored::theOldSlot,
-          true },
+        { "unplugged mid-request", Faults { .unplugOnRequest = true }, -1.0, {}, Stored::theOldSlot, true },
     };
     for (const auto& c : cases)
     {
@@ -354,20 +268,11 @@ TEST (Td3moSimulator, EachKnobChangesTheAnswerToAWriteOrWhatIsStored)
         WiredUnit wired;
         wired.unit.setSlotFaults (7, c.faults);
         const auto sentAt = wired.clock.nowMs();
-        wired.send (written);
-
+        const auto heard = wired.sendAndListen (written, c.answerAfterMs);
         if (c.answerAfterMs < 0.0)
-        {
-            wired.advance (60000.0);
-            EXPECT_TRUE (wired.heard().empty());
-        }
+            EXPECT_TRUE (heard.empty());
         else
-        {
-            wired.advance (c.answerAfterMs - 0.5);
-            EXPECT_TRUE (wired.heard().empty());
-            wired.advance (0.5);
-            EXPECT_EQ (wired.heard(), (std::vector<Logged> { { c.answer, sentAt + c.answerAfterMs } }));
-        }
+            EXPECT_EQ (heard, (std::vector<Logged> { { c.answer, sentAt + c.answerAfterMs } }));
 
         const auto slotNow = wired.unit.slotBytes (7);
         switch (c.stored)

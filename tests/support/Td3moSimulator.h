@@ -66,16 +66,16 @@ namespace qarn::test
 
         struct Faults
         {
-            bool silent = false;                                       // no answer at all
-            double lateMs = 0.0;                                       // the answer leaves this much after the latency
-            int dumpOfSlot = -1;                                       // a request is answered with this slot's dump (0-63)
-            std::optional<std::array<std::uint8_t, 2>> addressBytes;   // bytes 8-9 of the dump sent
-            Corruption corruption = Corruption::none;                  // of the dump sent
-            bool changeAfterRead = false;                              // the slot changes on the unit once its dump has left
-            bool changeOnStore = false;                                // a write is stored with byte 15 (pitch, step 2) flipped
-            bool ignoreWrite = false;                                  // a write is answered but not stored
-            Status status = Status::accepted;                          // the answer to a write
-            bool unplugOnRequest = false;                              // both ports are pulled as the message arrives
+            bool silent = false;                                          // no answer at all
+            double lateMs = 0.0;                                          // the answer leaves this much after the latency
+            int dumpOfSlot = -1;                                          // a request is answered with this slot's dump (0-63)
+            std::optional<std::array<std::uint8_t, 2>> addressBytes {};   // bytes 8-9 of the dump sent
+            Corruption corruption = Corruption::none;                     // of the dump sent
+            bool changeAfterRead = false;                                 // the slot changes on the unit once its dump has left
+            bool changeOnStore = false;                                   // a write is stored with byte 15 (pitch, step 2) flipped
+            bool ignoreWrite = false;                                     // a write is answered but not stored
+            Status status = Status::accepted;                             // the answer to a write
+            bool unplugOnRequest = false;                                 // both ports are pulled as the message arrives
         };
 
         /** A message with the time it reached the unit, or left it, on the simulator's clock. */
