@@ -259,6 +259,35 @@ namespace qarn::ui
         startTimer (125);
     }
 
+    const std::vector<presets::Preset>& PresetBar::KindPresets::factory (Kind kind)
+    {
+        if (factoryKind != kind)
+        {
+            factoryList = presets::factoryPresets (kind);
+            factoryKind = kind;
+        }
+        return factoryList;
+    }
+
+    const std::vector<presets::Preset>& PresetBar::KindPresets::yours (Kind kind)
+    {
+        // What the folder holds: every preset file's name, size and modification time.
+        juce::String signature;
+        if (const auto folder = presets::presetFolder (kind); folder != juce::File() && folder.isDirectory())
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.vntrpreset", juce::File::findFiles,
+                                                                    juce::File::FollowSymlinks::no))
+                signature << entry.getFile().getFileName() << '\n'
+                          << entry.getFileSize() << ' ' << entry.getModificationTime().toMilliseconds() << '\n';
+
+        if (yoursKind != kind || signature != yoursSignature)
+        {
+            yoursList = presets::scanPresetFolder (kind);
+            yoursKind = kind;
+            yoursSignature = signature;
+        }
+        return yoursList;
+    }
+
     PresetBar::~PresetBar()
     {
         stopTimer();
@@ -278,8 +307,8 @@ namespace qarn::ui
         {
             nameLine = status.name + (status.modified ? " *" : "");
             kindLine = kindLineName (status.kind);
-            const auto factory = presets::factoryPresets (status.kind);
-            const auto yours = presets::scanPresetFolder (status.kind);
+            const auto& factory = kindPresets.factory (status.kind);
+            const auto& yours = kindPresets.yours (status.kind);
             if (const auto place = presetPlace (factory, yours, status.name))
                 kindLine << "   " << (*place + 1) << " / " << static_cast<int> (factory.size() + yours.size());
         }

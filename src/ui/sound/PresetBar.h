@@ -88,6 +88,22 @@ namespace qarn::ui
         MenuKey& getResetKey() noexcept { return resetKey; }
 
     private:
+        /** The factory presets of one kind and the user's as scanPresetFolder lists them. The
+            factory list is built again only for another kind, the user's only when the kind's
+            folder holds other files than at the last listing (names, sizes and times compared),
+            so that the poll does not read every file eight times a second. */
+        class KindPresets
+        {
+        public:
+            const std::vector<presets::Preset>& factory (presets::Kind kind);
+            const std::vector<presets::Preset>& yours (presets::Kind kind);
+
+        private:
+            std::optional<presets::Kind> factoryKind, yoursKind;
+            std::vector<presets::Preset> factoryList, yoursList;
+            juce::String yoursSignature;
+        };
+
         void timerCallback() override;
 
         /** One item of the locks menu, numbered from 1 in the order added; part is what
@@ -104,6 +120,7 @@ namespace qarn::ui
         Key redoKey { Key::redo };
         NameKey nameKey;
         MenuKey resetKey { "reset" };
+        KindPresets kindPresets;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
     };

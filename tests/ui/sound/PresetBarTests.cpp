@@ -97,6 +97,16 @@ TEST_F (PresetBarTest, TheNameKeyShowsThePresetAndItsPlaceAmongItsKind)
     processor().setCurrentPreset (named (synth[2].name, Kind::synth));
     EXPECT_EQ (shownLines().second, "synth   3 / " + total);
 
+    // The folder is looked at on every refresh: a file renamed inside, or gone, shows at once.
+    const auto own = qarn::presets::presetFileFor (Kind::synth, "Zz my own");
+    ASSERT_TRUE (own.replaceWithText (own.loadFileAsString().replace ("name=\"Zz my own\"", "name=\"Zz renamed\"")));
+    processor().setCurrentPreset (named ("Zz my own", Kind::synth));
+    EXPECT_EQ (shownLines().second, "synth");
+    processor().setCurrentPreset (named ("Zz renamed", Kind::synth));
+    EXPECT_EQ (shownLines().second, "synth   " + total + " / " + total);
+    ASSERT_TRUE (own.deleteFile());
+    EXPECT_EQ (shownLines().second, "synth");
+
     // A name no list holds shows the kind alone; every kind other than synth and everything reads "effects".
     processor().setCurrentPreset (named ("Nowhere", Kind::everything));
     EXPECT_EQ (shownLines().second, "everything");
