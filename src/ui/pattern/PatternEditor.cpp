@@ -84,48 +84,40 @@ namespace qarn::ui
         auto state = before;
         auto& locks = state.locks;
 
+        // Parts 0-4 clear one plane each.
+        const std::pair<std::uint32_t StepLocks::*, const char*> planes[] = { { &StepLocks::note, "Unlock notes" },
+                                                                              { &StepLocks::octave, "Unlock octaves" },
+                                                                              { &StepLocks::accent, "Unlock accents" },
+                                                                              { &StepLocks::slide, "Unlock slides" },
+                                                                              { &StepLocks::tie, "Unlock ties" } };
         const char* description = nullptr;
-        switch (part)
+        if (part >= 0 && part < 5)
         {
-        case 0:
-            locks.note = 0;
-            description = "Unlock notes";
-            break;
-        case 1:
-            locks.octave = 0;
-            description = "Unlock octaves";
-            break;
-        case 2:
-            locks.accent = 0;
-            description = "Unlock accents";
-            break;
-        case 3:
-            locks.slide = 0;
-            description = "Unlock slides";
-            break;
-        case 4:
-            locks.tie = 0;
-            description = "Unlock ties";
-            break;
-        case 5:
+            locks.*planes[part].first = 0;
+            description = planes[part].second;
+        }
+        else if (part == 5)
         {
             const auto whole = wholeStepMask (locks);
             for (std::int32_t step = 0; step < 16; ++step)
                 if ((whole >> step) & 1u)
                     locks.setStep (step, false);
             description = "Unlock whole steps";
-            break;
         }
-        case 6:
+        else if (part == 6)
+        {
             state.muteMask = 0;
             description = "Unmute all steps";
-            break;
-        case 7:
+        }
+        else if (part == 7)
+        {
             locks = {};
             state.muteMask = 0;
             description = "Unlock and unmute everything";
-            break;
-        default: return;
+        }
+        else
+        {
+            return;
         }
 
         if (state != before)

@@ -54,13 +54,7 @@ protected:
         PanelDialog::closeAll (board);
     }
 
-    juce::File writeUserPreset (Kind kind, const juce::String& name)
-    {
-        const auto file = qarn::presets::presetFileFor (kind, name);
-        juce::String error;
-        EXPECT_TRUE (qarn::presets::savePreset (processor().capturePresetWithModel (kind, name), file, error)) << error;
-        return file;
-    }
+    juce::File writeUserPreset (Kind kind, const juce::String& name) { return qarn::test::writeUserPreset (processor(), kind, name); }
 
     /** The name key's two lines after a refresh. */
     std::pair<juce::String, juce::String> shownLines()

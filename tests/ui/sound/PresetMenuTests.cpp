@@ -74,14 +74,7 @@ protected:
         PanelDialog::closeAll (board);
     }
 
-    /** A user preset of the kind holding the current settings, saved under the name. */
-    juce::File writeUserPreset (Kind kind, const juce::String& name)
-    {
-        const auto file = qarn::presets::presetFileFor (kind, name);
-        juce::String error;
-        EXPECT_TRUE (qarn::presets::savePreset (processor().capturePresetWithModel (kind, name), file, error)) << error;
-        return file;
-    }
+    juce::File writeUserPreset (Kind kind, const juce::String& name) { return qarn::test::writeUserPreset (processor(), kind, name); }
 
     const qarn::test::TestMenus::Shown& openMenu (std::vector<Kind> kinds)
     {
