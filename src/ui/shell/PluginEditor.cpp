@@ -2,6 +2,7 @@
 #include "ui/shell/PluginEditor.h"
 
 #include "processor/PluginProcessor.h"
+#include "ui/sound/EffectsPanel.h"
 #include "ui/sound/SoundModelPage.h"
 
 VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& owner)
@@ -23,8 +24,9 @@ void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
 
 void VantorelAudioProcessorEditor::resized()
 {
-    if (soundModelOverlay != nullptr)
-        soundModelOverlay->setBounds (overlayArea());
+    for (auto* overlay : std::initializer_list<juce::Component*> { soundModelOverlay.get(), effectsOverlay.get() })
+        if (overlay != nullptr)
+            overlay->setBounds (overlayArea());
 }
 
 //==============================================================================
@@ -33,11 +35,31 @@ juce::Rectangle<int> VantorelAudioProcessorEditor::overlayArea() const
     return getLocalBounds();
 }
 
-void VantorelAudioProcessorEditor::raiseOverlay (juce::Component& overlay)
+template <typename Overlay>
+void VantorelAudioProcessorEditor::openOverlay (std::unique_ptr<Overlay>& overlay, void (VantorelAudioProcessorEditor::*close)())
 {
-    overlay.toFront (false);
+    overlay = std::make_unique<Overlay> (processorRef);
+    overlay->onClose = [this, close]
+    { (this->*close)(); };
+    addAndMakeVisible (*overlay);
+    overlay->setBounds (overlayArea());
+    overlay->toFront (false);
     if (isShowing())
-        overlay.grabKeyboardFocus();
+        overlay->grabKeyboardFocus();
+}
+
+template <typename Overlay>
+void VantorelAudioProcessorEditor::dropOverlay (std::unique_ptr<Overlay>& overlay)
+{
+    if (overlay == nullptr)
+        return;
+
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto focusWasInside = focused != nullptr && (focused == overlay.get() || overlay->isParentOf (focused));
+    overlay.reset();
+
+    if (focusWasInside && isShowing())
+        grabKeyboardFocus();
 }
 
 void VantorelAudioProcessorEditor::toggleSoundModelOverlay()
@@ -48,34 +70,36 @@ void VantorelAudioProcessorEditor::toggleSoundModelOverlay()
         return;
     }
 
-    soundModelOverlay = std::make_unique<qarn::ui::SoundModelOverlay> (processorRef);
-    soundModelOverlay->onClose = [this]
-    { closeSoundModelOverlay(); };
-    addAndMakeVisible (*soundModelOverlay);
-    soundModelOverlay->setBounds (overlayArea());
-    raiseOverlay (*soundModelOverlay);
+    closeEffectsOverlay();
+    openOverlay (soundModelOverlay, &VantorelAudioProcessorEditor::closeSoundModelOverlay);
 }
 
 void VantorelAudioProcessorEditor::closeSoundModelOverlay()
 {
-    if (soundModelOverlay == nullptr)
-        return;
-
-    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    const auto focusWasInside = focused != nullptr && (focused == soundModelOverlay.get() || soundModelOverlay->isParentOf (focused));
-    soundModelOverlay.reset();
-
-    if (focusWasInside && isShowing())
-        grabKeyboardFocus();
+    dropOverlay (soundModelOverlay);
 }
 
 void VantorelAudioProcessorEditor::toggleEffectsOverlay()
 {
+    if (effectsOverlay != nullptr)
+    {
+        closeEffectsOverlay();
+        return;
+    }
+
     closeSoundModelOverlay();
+    openOverlay (effectsOverlay, &VantorelAudioProcessorEditor::closeEffectsOverlay);
+}
+
+void VantorelAudioProcessorEditor::closeEffectsOverlay()
+{
+    dropOverlay (effectsOverlay);
 }
 
 void VantorelAudioProcessorEditor::togglePedalboardOverlay()
 {
-    if (processorRef.hasPedalBoard())
-        closeSoundModelOverlay();
+    if (! processorRef.hasPedalBoard())
+        return;
+    closeEffectsOverlay();
+    closeSoundModelOverlay();
 }

@@ -1,7 +1,9 @@
-// Small helpers of the sound-panel tests: the dialogs over a host, the parts of a value box, and
-// a listener that counts the change gestures a host would see.
+// Small helpers of the sound-panel tests: a user preset file, the dialogs over a host, the parts
+// of a value box, and a listener that counts the change gestures a host would see.
 #pragma once
 
+#include "processor/PluginProcessor.h"
+#include "storage/PresetFiles.h"
 #include "ui/shell/PanelDialog.h"
 #include "ui/shell/PanelPalette.h"
 #include "ui/support/Snapshots.h"
@@ -24,6 +26,16 @@ namespace qarn::test
         if (auto dark = pixelNear (image, before.x, before.y, over (panel, ui::PanelPalette::grooveDark.withAlpha (0.5f))); ! dark)
             return dark;
         return pixelNear (image, after.x, after.y, over (panel, ui::PanelPalette::grooveLight.withAlpha (0.5f)));
+    }
+
+    /** A user preset of the kind holding the processor's current settings, saved under the name
+        in the kind's folder. */
+    inline juce::File writeUserPreset (VantorelAudioProcessor& processor, presets::Kind kind, const juce::String& name)
+    {
+        const auto file = presets::presetFileFor (kind, name);
+        juce::String error;
+        EXPECT_TRUE (presets::savePreset (processor.capturePresetWithModel (kind, name), file, error)) << error;
+        return file;
     }
 
     /** The in-window dialogs that are direct children of host, oldest first. */
