@@ -35,12 +35,21 @@ namespace qarn::ui
             return static_cast<int> (index) + 1;
         }
 
-        template <typename Entries>
-        const typename Entries::value_type* chosenEntry (const Entries& entries, int id) noexcept
+        /** Shows the menu of a file's patterns next to the anchor; a chosen item opens its entry
+            with open, a dismissed menu or a panel that is gone does nothing. */
+        template <typename Entry>
+        void offerPatterns (PatternEditor& editor, juce::Component& anchor, const juce::PopupMenu& menu, std::vector<Entry> entries,
+                            std::vector<std::string> notes, const juce::File& file,
+                            void (PatternEditor::*open) (const Entry&, const juce::File&, const std::vector<std::string>&))
         {
-            if (id < 1 || static_cast<std::size_t> (id) > entries.size())
-                return nullptr;
-            return &entries[static_cast<std::size_t> (id - 1)];
+            showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&anchor),
+                           [safe = juce::Component::SafePointer<PatternEditor> (&editor), entries = std::move (entries),
+                            notes = std::move (notes), file, open] (int id)
+                           {
+                               if (safe == nullptr || id < 1 || static_cast<std::size_t> (id) > entries.size())
+                                   return;
+                               (safe.getComponent()->*open) (entries[static_cast<std::size_t> (id - 1)], file, notes);
+                           });
         }
     }
 
@@ -114,15 +123,7 @@ namespace qarn::ui
         for (std::size_t i = 0; i < read.patterns.size(); ++i)
             menu.addItem (itemId (i), fromReader (describePattern (read.patterns[i].pattern, read.patterns[i].carried)));
 
-        showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&menuAnchor()),
-                       [safe = juce::Component::SafePointer<PatternEditor> (this), patterns = std::move (read.patterns),
-                        notes = std::move (read.notes), file] (int id)
-                       {
-                           if (safe == nullptr)
-                               return;
-                           if (const auto* entry = chosenEntry (patterns, id))
-                               safe->openSysexPattern (*entry, file, notes);
-                       });
+        offerPatterns (*this, menuAnchor(), menu, std::move (read.patterns), std::move (read.notes), file, &PatternEditor::openSysexPattern);
     }
 
     void PatternEditor::openSysexPattern (const SysexPatternEntry& entry, const juce::File& file, const std::vector<std::string>& notes)
@@ -169,15 +170,7 @@ namespace qarn::ui
             menu.addItem (itemId (i), text, isPattern);
         }
 
-        showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&menuAnchor()),
-                       [safe = juce::Component::SafePointer<PatternEditor> (this), patterns = std::move (read.patterns),
-                        notes = std::move (read.notes), file] (int id)
-                       {
-                           if (safe == nullptr)
-                               return;
-                           if (const auto* entry = chosenEntry (patterns, id))
-                               safe->openVntrEntry (*entry, file, notes);
-                       });
+        offerPatterns (*this, menuAnchor(), menu, std::move (read.patterns), std::move (read.notes), file, &PatternEditor::openVntrEntry);
     }
 
     void PatternEditor::openVntrEntry (const VntrPatternEntry& entry, const juce::File& file, const std::vector<std::string>& fileNotes)

@@ -15,11 +15,6 @@ namespace qarn::ui
     {
         constexpr int fromFile = 2;   // the slot source's origin for a file
 
-        juce::String notSavedSentence (const std::string& error)
-        {
-            return "The pattern could not be saved: " + fromReader (error);
-        }
-
         /** The header texts as the processor keeps them, one code unit per character both ways,
             so that unpaired surrogates survive the round trip. */
         SeqHeader toSeqHeader (const VantorelAudioProcessor::SeqHeaderTexts& texts)
@@ -144,6 +139,17 @@ namespace qarn::ui
             showMessage (this, "Saved", "Saved to " + target.getFullPathName() + ".\n\n" + report);
     }
 
+    void PatternEditor::saveSlotFile (int slot, const domain::Pattern& pattern, std::optional<std::vector<std::uint8_t>> bytes,
+                                      const std::string& error, const juce::String& report, const juce::String& extension)
+    {
+        if (! bytes)
+        {
+            showMessage (this, "Not saved", "The pattern could not be saved: " + fromReader (error));
+            return;
+        }
+        saveWithChooser (std::move (*bytes), patternFileStem (pattern), extension, mutedStepsNote (processor, report), slot);
+    }
+
     void PatternEditor::saveSyxFile()
     {
         const auto slot = processor.getCurrentSlot();
@@ -151,16 +157,10 @@ namespace qarn::ui
         const auto carried = processor.getSlotCarriedBytes (slot);
 
         auto encoded = domain::encodePatternDump (pattern, carried.value_or (carriedBytesFromLocation (pattern)));
-        if (! encoded.bytes)
-        {
-            showMessage (this, "Not saved", notSavedSentence (encoded.error));
-            return;
-        }
-
         const juce::String report = carried ? juce::String()
                                             : juce::String ("This pattern was not opened from a file or read from the unit, so bytes 10-11 and 112-113 "
                                                             "were written as 00 00 (what most slots on the unit hold).");
-        saveWithChooser (std::move (*encoded.bytes), patternFileStem (pattern), "syx", mutedStepsNote (processor, report), slot);
+        saveSlotFile (slot, pattern, std::move (encoded.bytes), encoded.error, report, "syx");
     }
 
     void PatternEditor::saveSeqFile()
@@ -174,16 +174,10 @@ namespace qarn::ui
 
         const auto texts = processor.getSeqHeaderTexts (slot);
         auto written = writeSeqFile (pattern, carried, texts ? toSeqHeader (*texts) : defaultSeqHeader());
-        if (! written.bytes)
-        {
-            showMessage (this, "Not saved", notSavedSentence (written.error));
-            return;
-        }
-
         const juce::String report = texts ? juce::String()
                                           : juce::String ("Saved with device \"TD-3-MO\" and version \"2.0.1\", as in the SynthTribe .seq seen so far. "
                                                           "Whether SynthTribe checks the version is not yet known.");
-        saveWithChooser (std::move (*written.bytes), patternFileStem (pattern), "seq", mutedStepsNote (processor, report), slot);
+        saveSlotFile (slot, pattern, std::move (written.bytes), written.error, report, "seq");
     }
 
     void PatternEditor::saveVntrFile()

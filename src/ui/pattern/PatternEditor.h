@@ -149,6 +149,10 @@ namespace qarn::ui
         /** Makes the request the active chooser and shows it; onChosen gets the first chosen
             file, or an empty one when the chooser was cancelled. */
         void launchChooser (FileChooserRequest request, std::function<void (const juce::File&)> onChosen);
+        /** The save chooser for bytes made from the slot's pattern, or "Not saved" with the
+            writer's error when there are none. */
+        void saveSlotFile (int slot, const qarn::domain::Pattern& pattern, std::optional<std::vector<std::uint8_t>> bytes, const std::string& error,
+                           const juce::String& report, const juce::String& extension);
         void writeSavedFile (const juce::File& target, const std::vector<std::uint8_t>& bytes, const juce::String& report, int slot,
                              const std::optional<qarn::domain::Pattern>& kept);
         void openSeqFile (const juce::File& file, const std::vector<std::uint8_t>& bytes);

@@ -6,6 +6,7 @@
 
 #include "domain/PatternDump.h"
 #include "domain/PatternSketch.h"
+#include "librarian/formats/VntrFile.h"
 #include "ui/pattern/PatternEditor.h"
 #include "ui/shell/PanelDialog.h"
 #include "ui/sound/SoundPanelSupport.h"
@@ -43,6 +44,24 @@ namespace qarn::test
     inline Bytes bytesOf (const std::string& text)
     {
         return { text.begin(), text.end() };
+    }
+
+    /** A container of one entry written by hand: its text and dump as given, with or without
+        the end mark. */
+    inline Bytes handMadeVntr (const std::string& text, const Bytes& dump, bool withEnd)
+    {
+        Bytes file;
+        appendTag (file, "VNTR");
+        file.push_back (1);
+        appendU32LittleEndian (file, 1);
+        appendTag (file, "PATN");
+        appendU32LittleEndian (file, static_cast<std::uint32_t> (text.size()));
+        file.insert (file.end(), text.begin(), text.end());
+        appendU32LittleEndian (file, static_cast<std::uint32_t> (dump.size()));
+        file.insert (file.end(), dump.begin(), dump.end());
+        if (withEnd)
+            appendTag (file, "END.");
+        return file;
     }
 
     class FileActionsTest : public UiFixture

@@ -93,15 +93,7 @@ TEST_F (PatternFileBadInput, NamesInsideAFileNeverBecomePaths)
 
     // A slot number that names no slot refuses the container, with the reader's sentence.
     const std::string text = "slot=64\noctaves=127,127,127,127,127,127,127,127,127,127,127,127,127,127,127,127\n";
-    Bytes file;
-    appendTag (file, "VNTR");
-    file.push_back (1);
-    appendU32LittleEndian (file, 1);
-    appendTag (file, "PATN");
-    appendU32LittleEndian (file, static_cast<std::uint32_t> (text.size()));
-    file.insert (file.end(), text.begin(), text.end());
-    appendU32LittleEndian (file, 0);
-    appendTag (file, "END.");
+    const auto file = handMadeVntr (text, {}, true);
     const auto refused = readVntrFile (file);
     ASSERT_FALSE (refused.error.empty());
     open (write ("slot64.vntr", file));
