@@ -219,7 +219,16 @@ TEST_F (PatternFileSave, AFailedWriteSaysNotSavedAndLeavesTheTargetAsItWas)
     const auto blocked = fileIn ("blocked.syx");
     blocked.createDirectory();
     blocked.getChildFile ("inside").replaceWithText ("kept");
-    for (const auto& target : { missing, blocked })
+    std::vector<juce::File> targets { missing, blocked };
+
+    // A folder without write permission stops a writer that is not the superuser.
+    const auto readOnly = fileIn ("read-only");
+    readOnly.createDirectory();
+    readOnly.setReadOnly (true);
+    if (! readOnly.hasWriteAccess())
+        targets.push_back (readOnly.getChildFile ("x.syx"));
+
+    for (const auto& target : targets)
     {
         SCOPED_TRACE (target.getFullPathName());
         panel->saveSyxFile();
@@ -227,6 +236,8 @@ TEST_F (PatternFileSave, AFailedWriteSaysNotSavedAndLeavesTheTargetAsItWas)
         EXPECT_TRUE (showsOne ("Not saved", "Could not write " + target.getFullPathName() + ". Check the folder exists and can be written to."));
         closeDialogs();
     }
+    readOnly.setReadOnly (false);
+    EXPECT_FALSE (readOnly.getChildFile ("x.syx").exists());
     EXPECT_FALSE (missing.exists());
     EXPECT_EQ (blocked.getChildFile ("inside").loadFileAsString(), "kept");
     EXPECT_FALSE (processor().getSlotSource (0).has_value());
