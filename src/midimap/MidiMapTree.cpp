@@ -29,11 +29,11 @@ namespace qarn
             entry.setProperty (mapids::target, mapping.target, nullptr);
             entry.setProperty (mapids::name, mapping.name, nullptr);
 
+            // Each when it holds something: a name read without an identifier is written back.
             if (mapping.port.isNotEmpty())
-            {
                 entry.setProperty (mapids::port, mapping.port, nullptr);
+            if (mapping.portName.isNotEmpty())
                 entry.setProperty (mapids::portName, mapping.portName, nullptr);
-            }
 
             root.appendChild (entry, nullptr);
         }
@@ -47,10 +47,9 @@ namespace qarn
         auto root = midiMapToValueTree (mappings);
 
         if (port.isNotEmpty())
-        {
             root.setProperty (mapids::port, port, nullptr);
+        if (portName.isNotEmpty())
             root.setProperty (mapids::portName, portName, nullptr);
-        }
 
         return root;
     }

@@ -331,22 +331,7 @@ bool VantorelAudioProcessor::getAskUnsetScale() const
 //==============================================================================
 std::vector<qarn::UserScale> VantorelAudioProcessor::readUserScales() const
 {
-    std::vector<qarn::UserScale> scales;
-    if (settings == nullptr)
-        return scales;
-
-    const auto xml = qarn::parseXmlText (settings->getValue (userScalesKey));
-    if (xml == nullptr)
-        return scales;
-
-    for (const auto* row : xml->getChildIterator())
-    {
-        const auto name = row->getStringAttribute ("name");
-        const auto mask = row->getIntAttribute ("mask", -1);
-        if (name.isNotEmpty() && mask >= 1 && mask <= 4095)
-            scales.push_back ({ name, static_cast<std::uint16_t> (mask) });
-    }
-    return scales;
+    return settings != nullptr ? qarn::readUserScalesText (settings->getValue (userScalesKey)) : std::vector<qarn::UserScale> {};
 }
 
 void VantorelAudioProcessor::writeUserScales (const std::vector<qarn::UserScale>& scales)
@@ -355,14 +340,7 @@ void VantorelAudioProcessor::writeUserScales (const std::vector<qarn::UserScale>
     if (settings == nullptr)
         return;
 
-    juce::XmlElement list ("Scales");
-    for (const auto& scale : scales)
-    {
-        auto* row = list.createNewChildElement ("Scale");
-        row->setAttribute ("name", scale.name);
-        row->setAttribute ("mask", static_cast<int> (scale.mask));
-    }
-    storeSetting (userScalesKey, list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    storeSetting (userScalesKey, qarn::userScalesText (scales));
     broadcastChange();
 }
 

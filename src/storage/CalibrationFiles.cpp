@@ -43,7 +43,7 @@ namespace qarn
         root.setAttribute ("name", name);
 
         for (const auto& attribute : valueAttributes)
-            root.setAttribute (attribute.name, trimmedFixedText ((double) (values.*attribute.field), 4));
+            root.setAttribute (attribute.name, trimmedFixedText ((double) (values.*attribute.field), calibrationDecimals));
 
         return storedDocumentText (root);
     }
@@ -51,7 +51,7 @@ namespace qarn
     bool saveCalibrationFile (const juce::String& name, const CalibrationValues& values, const juce::File& target,
                               juce::String& error)
     {
-        if (const auto reason = values.validate(); reason.isNotEmpty())
+        if (const auto reason = values.asStored().validate(); reason.isNotEmpty())
         {
             error = reason;
             return false;
@@ -98,6 +98,7 @@ namespace qarn
             preset.values.*attribute.field = (float) valueText.getDoubleValue();
         }
 
+        preset.values = preset.values.asStored();
         if (const auto reason = preset.values.validate(); reason.isNotEmpty())
         {
             error = reason;

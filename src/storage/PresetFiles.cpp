@@ -14,6 +14,9 @@ namespace qarn::presets
         const juce::Identifier paramTag ("Param");
         const char* const presetExtension = ".vntrpreset";
 
+        /** Decimals a preset file keeps of each value. */
+        constexpr int presetDecimals = 6;
+
         bool hasValue (const std::vector<ParamValue>& values, const char* id)
         {
             return std::any_of (values.begin(), values.end(), [id] (const ParamValue& v)
@@ -60,7 +63,9 @@ namespace qarn::presets
                     return false;
                 }
 
-                const auto v = (float) text.getDoubleValue();
+                // The value as the writer will store it again, so that what is accepted here
+                // is what a saved copy holds and passes the same checks.
+                const auto v = storedFloat ((float) text.getDoubleValue(), presetDecimals);
 
                 if (const auto* parameter = parameters.getParameter (id))
                 {
@@ -131,7 +136,7 @@ namespace qarn::presets
         {
             auto* param = root.createNewChildElement (paramTag);
             param->setAttribute ("id", value.id);
-            param->setAttribute ("value", trimmedFixedText (value.value, 6));
+            param->setAttribute ("value", trimmedFixedText (value.value, presetDecimals));
         }
 
         return storedDocumentText (root);
@@ -145,7 +150,13 @@ namespace qarn::presets
     std::optional<Preset> readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters,
                                           juce::String& error)
     {
-        const auto root = parseXmlText (loadXmlFileText (file));
+        return readPresetText (loadXmlFileText (file), parameters, error);
+    }
+
+    std::optional<Preset> readPresetText (const juce::String& text, const juce::AudioProcessorValueTreeState& parameters,
+                                          juce::String& error)
+    {
+        const auto root = parseXmlText (text);
 
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag.toString()))
         {

@@ -251,7 +251,7 @@ namespace qarn
     {
         juce::ValueTree element (name);
         for (const auto& [attribute, field] : calibrationAttributes)
-            element.setProperty (*attribute, trimmedFixedText (static_cast<double> (values.*field), 4), nullptr);
+            element.setProperty (*attribute, trimmedFixedText (static_cast<double> (values.*field), calibrationDecimals), nullptr);
         return element;
     }
 
@@ -268,6 +268,7 @@ namespace qarn
             values.*field = toFloat (text.getDoubleValue());
         }
 
+        values = values.asStored();
         if (const auto reason = values.validate(); reason.isNotEmpty())
             return fail (error, "<" + element.getType().toString() + "> does not hold together: " + reason);
 

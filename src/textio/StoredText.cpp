@@ -1,6 +1,7 @@
 // Helpers shared by the preset and calibration files.
 #include "textio/StoredText.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace qarn
@@ -19,6 +20,13 @@ namespace qarn
         }
 
         return text == "-0" ? juce::String ("0") : text;
+    }
+
+    float storedFloat (float value, int decimals)
+    {
+        if (! std::isfinite (value))
+            return value;
+        return static_cast<float> (trimmedFixedText (static_cast<double> (value), decimals).getDoubleValue());
     }
 
     bool isStoredNumberText (const juce::String& text)

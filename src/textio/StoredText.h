@@ -15,6 +15,11 @@ namespace qarn
         trailing "." cut: 0.6 gives "0.6", 500 gives "500". A result of "-0" is written "0". */
     [[nodiscard]] juce::String trimmedFixedText (double value, int decimals);
 
+    /** The float a stored number reads back as: its trimmedFixedText read again. A value that is
+        not finite comes back as it is. Reading a stored number and writing it again gives the
+        same text, so a reader that keeps this value keeps what its writer will write. */
+    [[nodiscard]] float storedFloat (float value, int decimals);
+
     /** True for a trimmed text a stored number may be: not empty and only the digits 0-9, ".",
         "-", "+", "e" and "E". juce::String::getDoubleValue takes whatever number a text starts
         with and drops the rest without a word, so the readers check with this first. */

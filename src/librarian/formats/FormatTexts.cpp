@@ -134,7 +134,9 @@ namespace qarn
         while (! bytes.empty())
         {
             const auto length = wholeSequenceLength (bytes);
-            if (length == 0)
+            const auto first = static_cast<unsigned char> (bytes.front());
+            // A control character would break the sentence the text is quoted in.
+            if (length == 0 || first < 0x20 || first == 0x7f)
             {
                 text += '?';
                 bytes.remove_prefix (1);
