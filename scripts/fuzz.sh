@@ -30,6 +30,7 @@ for target in "${targets[@]}"; do
     case "$xmlTargets" in *" $target "*) dict=tests/fuzz/xml.dict ;; esac
     work="build-fuzz/work/$target"
     findings="build-fuzz/findings/$target"
+    rm -rf "$findings"
     mkdir -p "$work" "$findings"
     # The longest kept input bounds the length of new ones, with room to grow.
     longest=$(find "tests/fuzz/corpus/$target" -type f -printf '%s\n' | sort -n | tail -1)
@@ -55,7 +56,7 @@ for i in "${!targets[@]}"; do
         for input in "$findings"/*; do
             [ -f "$input" ] || continue
             echo "input $input ($(stat -c %s "$input") bytes):"
-            head -c 4096 "$input" | od -A d -t x1z | head -40
+            head -c 4096 "$input" | od -A d -t x1z | head -40 || true
         done
     fi
 done

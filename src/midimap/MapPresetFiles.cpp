@@ -101,8 +101,9 @@ namespace qarn
         return xml != nullptr ? storedDocumentText (*xml) : juce::String();
     }
 
-    juce::String readMidiMapText (const juce::String& text, const juce::String& fileName, MidiMapFile& out)
+    juce::String readMidiMapText (const juce::String& text, const juce::String& name, MidiMapFile& out)
     {
+        const auto fileName = sentenceText (name);
         switch (screenXmlText (text))
         {
         case XmlScreen::declaresDocumentType:

@@ -16,17 +16,10 @@ namespace qarn
         constexpr juce::uint32 binaryMagic = 0x504f5250, compressedBinaryMagic = 0x50525043;
 
         /** A key or name from the file as a refusal shows it: between double quotes, at most 40
-            characters, each control character as "?", so the sentence stays one line. */
+            characters, on one line (sentenceText). */
         juce::String shown (const juce::String& text)
         {
-            juce::String out ("\"");
-            int count = 0;
-            for (auto p = text.getCharPointer(); ! p.isEmpty() && count < 40; ++count)
-            {
-                const auto c = p.getAndAdvance();
-                out << (c < 32 || c == 127 ? juce::String ("?") : juce::String::charToString (c));
-            }
-            return out + (text.length() > 40 ? "...\"" : "\"");
+            return "\"" + sentenceText (text.substring (0, 40)) + (text.length() > 40 ? "...\"" : "\"");
         }
 
         bool isPlainXmlChar (juce::juce_wchar c) noexcept
@@ -156,6 +149,8 @@ namespace qarn
             return refusal ("it is larger than " + juce::String (maxXmlFileBytes / 1024) + " KB");
 
         const auto text = xmlTextOfBytes (data, size);
+        if (text.isEmpty())
+            return refusal (screenProblem (XmlScreen::notText));
         if (const auto screen = screenXmlText (text); screen != XmlScreen::readable)
             return refusal (screenProblem (screen));
 
@@ -261,8 +256,10 @@ namespace qarn
     void SettingsFile::setAsideLocked (const juce::String& why)
     {
         const auto path = file.getFullPathName();
-        const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable)" + file.getFileExtension())
-                               .getNonexistentSibling (true);
+        // "Vantorel (unreadable).settings", else "Vantorel (unreadable 2).settings" and so on.
+        auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable)" + file.getFileExtension());
+        for (int n = 2; aside.exists() && n < 10000; ++n)
+            aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable " + juce::String (n) + ")" + file.getFileExtension());
 
         problem = settingsFileLead + path + " could not be read (" + why + ")";
 

@@ -38,7 +38,7 @@ namespace qarn
         write it too, then stores the value and saves.
 
         A file that does not read is moved aside beside itself, under the name of the file with
-        " (unreadable)" before the suffix (a number added when that name is taken), and never
+        " (unreadable)" before the suffix (" (unreadable 2)" and so on when that name is taken), and never
         deleted; the values start empty and the sentence waits for takeProblem(). When it cannot
         be moved, nothing is saved over it for the life of the object.
 

@@ -22,6 +22,17 @@ namespace qarn
         return text == "-0" ? juce::String ("0") : text;
     }
 
+    juce::String sentenceText (const juce::String& text)
+    {
+        juce::String shown;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            shown << ((c < 0x20 && c != '\t') || c == 0x7f ? juce::String ("?") : juce::String::charToString (c));
+        }
+        return shown;
+    }
+
     float storedFloat (float value, int decimals)
     {
         if (! std::isfinite (value))

@@ -15,6 +15,10 @@ namespace qarn
         trailing "." cut: 0.6 gives "0.6", 500 gives "500". A result of "-0" is written "0". */
     [[nodiscard]] juce::String trimmedFixedText (double value, int decimals);
 
+    /** A text from outside as a sentence may quote it: each control character but the tab (a
+        line break, say) as "?", so that the sentence stays one line. */
+    [[nodiscard]] juce::String sentenceText (const juce::String& text);
+
     /** The float a stored number reads back as: its trimmedFixedText read again. A value that is
         not finite comes back as it is. Reading a stored number and writing it again gives the
         same text, so a reader that keeps this value keeps what its writer will write. */

@@ -201,6 +201,7 @@ namespace qarn::fuzz
 
     std::string shown (const juce::String& text)
     {
-        return text.substring (0, 2000).toStdString();
+        // The bytes as they are: walking a text of broken UTF-8 by characters reads past its end.
+        return std::string (text.toRawUTF8()).substr (0, 2000);
     }
 }

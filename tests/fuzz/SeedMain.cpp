@@ -129,7 +129,20 @@ namespace
     void xmlSeeds (qarn::test::ParameterTree& parameters)
     {
         using namespace qarn;
+        // Every field at the top of its range, but only four slots in use: all 64 would make
+        // an input that takes a good part of a second under the sanitizers.
         auto full = test::sessionAtTheTop();
+        const SessionState empty;
+        for (std::size_t slot = 4; slot < static_cast<std::size_t> (slotCount); ++slot)
+        {
+            full.slots[slot] = empty.slots[slot];
+            full.slotFilled[slot] = empty.slotFilled[slot];
+            full.slotScales[slot] = empty.slotScales[slot];
+            full.octaveBands[slot] = empty.octaveBands[slot];
+            full.locks[slot] = empty.locks[slot];
+            full.muteMasks[slot] = empty.muteMasks[slot];
+            full.slotSources[slot] = empty.slotSources[slot];
+        }
         full.parameters = parameters.tree.copyState();
         full.mappings = mappings();
 

@@ -135,8 +135,9 @@ namespace qarn
         {
             const auto length = wholeSequenceLength (bytes);
             const auto first = static_cast<unsigned char> (bytes.front());
-            // A control character would break the sentence the text is quoted in.
-            if (length == 0 || first < 0x20 || first == 0x7f)
+            // A line break or another control character would break the sentence the text is
+            // quoted in; a tab, which the TB-03's lines hold, stays.
+            if (length == 0 || (first < 0x20 && first != '\t') || first == 0x7f)
             {
                 text += '?';
                 bytes.remove_prefix (1);

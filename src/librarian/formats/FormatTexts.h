@@ -36,7 +36,7 @@ namespace qarn
 
     /** Bytes from a file as text that can be quoted in a sentence and handed to juce::String:
         every whole, shortest-form UTF-8 sequence is kept, and every other byte becomes "?": the
-        zero byte (juce::String ends there) and every other control character (a line break or a
-        tab would split the sentence) among them. */
+        zero byte (juce::String ends there) and every control character but the tab (a line
+        break would split the sentence) among them. */
     [[nodiscard]] std::string quotableText (std::string_view bytes);
 }

@@ -18,6 +18,20 @@ namespace
         return std::equal (stepsA.begin(), stepsA.begin() + std::clamp (a.stepCount, 0, 16), stepsB.begin());
     }
 
+    /** The pattern exported alone and imported again; no notes when nothing came back. */
+    qarn::ImportedPattern roundTrip (const qarn::ImportedPattern& imported)
+    {
+        using qarn::fuzz::check;
+        const auto file = qarn::writeMidiFile ({ { "1-A1", imported.pattern } }, 120.0);
+        const auto again = qarn::readMidiFile (file);
+        check (again.error.isEmpty(), "an exported pattern reads again", again.error.toStdString());
+        if (imported.noteCount == 0 || again.segments.empty())
+            return {};
+        check (again.segments.size() == 1, "an exported pattern is one segment");
+        const auto& back = again.segments.front();
+        return qarn::segmentToPattern (back.notes, again.ticksPerQuarter, back.length, {}, back.steps, back.triplet);
+    }
+
     std::string describe (const qarn::domain::Pattern& pattern)
     {
         std::string text = std::to_string (pattern.stepCount) + (pattern.triplet ? " triplet:" : " straight:");
@@ -48,14 +62,13 @@ QARN_FUZZ_TARGET (midiFile)
         for (const auto& note : imported.notes)
             qarn::fuzz::checkRefusal (note);
 
-        const auto file = qarn::writeMidiFile ({ { "1-A1", imported.pattern } }, 120.0);
-        const auto again = qarn::readMidiFile (file);
-        check (again.error.isEmpty(), "an exported pattern reads again", again.error.toStdString());
-        if (imported.noteCount == 0)
+        // A MIDI file cannot hold every pattern (a slide into the same pitch or off the last step
+        // leaves no overlap to find), so the first export may lose what it cannot hold; from
+        // then on an export imports as itself.
+        const auto once = roundTrip (imported);
+        if (once.noteCount == 0)
             continue;
-        check (again.segments.size() == 1, "an exported pattern is one segment");
-        const auto& back = again.segments.front();
-        const auto reimported = qarn::segmentToPattern (back.notes, again.ticksPerQuarter, back.length, {}, back.steps, back.triplet);
-        check (samePlayingSteps (reimported.pattern, imported.pattern), "an exported pattern imports with the same playing steps", describe (imported.pattern) + "\n" + describe (reimported.pattern));
+        const auto twice = roundTrip (once);
+        check (samePlayingSteps (twice.pattern, once.pattern), "an exported pattern imports with the same playing steps", describe (once.pattern) + "\n" + describe (twice.pattern));
     }
 }

@@ -2,6 +2,8 @@
 // small-number rule and round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "domain/PatternDump.h"
 #include "domain/RandomPatterns.h"
 #include "librarian/formats/VntrFile.h"
@@ -188,7 +190,10 @@ TEST (VntrFile, LinesThatBreakTheirRuleRefuseTheFileQuotingTheLine)
         auto file = FileBuilder().head (2).chunk ("slot=1\n");
         const auto name = "pattern 2 (byte " + std::to_string (file.bytes.size()) + ")";
         const auto read = readVntrFile (file.chunk ("tempo=120\n" + line + "\n").end().bytes);
-        const auto shown = line == "slot=\xff" ? std::string ("slot=?") : line;
+        // Bytes that are no character, and control characters, which would break the sentence,
+        // are quoted as "?".
+        auto shown = line == "slot=\xff" ? std::string ("slot=?") : line;
+        std::replace (shown.begin(), shown.end(), '\r', '?');
         EXPECT_EQ (read.error, name + ": \"" + shown + "\" cannot be read");
         EXPECT_TRUE (read.patterns.empty());
         // A note met before the refusal stays.
