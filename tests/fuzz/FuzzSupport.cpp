@@ -25,7 +25,13 @@
 #endif
 
 #if QARN_FUZZ_HAS_ALLOCATOR_HOOKS
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes of clang and GCC both export these (sanitizer/allocator_interface.h,
+// which GCC does not install).
+extern "C"
+{
+    int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t), void (*onFree) (const volatile void*));
+    size_t __sanitizer_get_allocated_size (const volatile void* pointer);
+}
 #endif
 
 namespace qarn::fuzz
@@ -52,7 +58,7 @@ namespace qarn::fuzz
         void onFree (const volatile void* pointer)
         {
             if (watching && pointer != nullptr)
-                live -= static_cast<long long> (__sanitizer_get_allocated_size (const_cast<const void*> (pointer)));
+                live -= static_cast<long long> (__sanitizer_get_allocated_size (pointer));
         }
 
         const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree) != 0;
