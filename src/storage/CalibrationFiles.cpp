@@ -6,6 +6,9 @@
 #include "textio/StoredText.h"
 #include "platform/UserFolders.h"
 
+#include <cmath>
+#include <limits>
+
 namespace qarn
 {
     namespace
@@ -89,13 +92,17 @@ namespace qarn
         {
             const auto valueText = root->getStringAttribute (attribute.name).trim();
 
-            if (! isStoredNumberText (valueText))
+            const auto number = parseStoredNumber (valueText);
+            if (! number)
             {
                 error = juce::String (attribute.name) + " is " + quoted (valueText) + ", not a number";
                 return std::nullopt;
             }
 
-            preset.values.*attribute.field = (float) valueText.getDoubleValue();
+            // Beyond the float range a value becomes infinite, which the check refuses.
+            preset.values.*attribute.field = std::abs (*number) > static_cast<double> (std::numeric_limits<float>::max())
+                                                 ? std::numeric_limits<float>::infinity()
+                                                 : static_cast<float> (*number);
         }
 
         preset.values = preset.values.asStored();

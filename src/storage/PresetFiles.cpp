@@ -6,6 +6,9 @@
 #include "textio/StoredText.h"
 #include "platform/UserFolders.h"
 
+#include <cmath>
+#include <limits>
+
 namespace qarn::presets
 {
     namespace
@@ -57,7 +60,8 @@ namespace qarn::presets
                 const auto id = param->getStringAttribute ("id");
                 const auto text = param->getStringAttribute ("value").trim();
 
-                if (! isStoredNumberText (text))
+                const auto number = parseStoredNumber (text);
+                if (! number)
                 {
                     error = "parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number";
                     return false;
@@ -65,7 +69,10 @@ namespace qarn::presets
 
                 // The value as the writer will store it again, so that what is accepted here
                 // is what a saved copy holds and passes the same checks.
-                const auto v = storedFloat ((float) text.getDoubleValue(), presetDecimals);
+                const auto v = storedFloat (std::abs (*number) > static_cast<double> (std::numeric_limits<float>::max())
+                                                ? std::copysign (std::numeric_limits<float>::infinity(), static_cast<float> (*number > 0 ? 1 : -1))
+                                                : static_cast<float> (*number),
+                                            presetDecimals);
 
                 if (const auto* parameter = parameters.getParameter (id))
                 {
@@ -78,6 +85,14 @@ namespace qarn::presets
                         error = "parameter " + quoted (id) + " is " + text + ", outside " + juce::String (range.start) + " to " + juce::String (range.end);
                         return false;
                     }
+                }
+
+                // An id the tree does not know has no range to refuse an infinite value, which
+                // would be written as a text no reader takes.
+                if (! std::isfinite (v))
+                {
+                    error = "parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number";
+                    return false;
                 }
 
                 if (const auto problem = modelKeyProblem (id, v, text); problem.isNotEmpty())

@@ -261,11 +261,11 @@ namespace qarn
         for (const auto& [attribute, field] : calibrationAttributes)
         {
             const auto stored = element.getProperty (*attribute).toString();
-            const auto text = stored.trim();
-            if (! element.hasProperty (*attribute) || ! isStoredNumberText (text))
+            const auto number = parseStoredNumber (stored);
+            if (! element.hasProperty (*attribute) || ! number)
                 return fail (error, describeProperty (element, *attribute) + " should be a number but is " + quoted (stored));
 
-            values.*field = toFloat (text.getDoubleValue());
+            values.*field = toFloat (*number);
         }
 
         values = values.asStored();

@@ -29,6 +29,13 @@ namespace qarn
         with and drops the rest without a word, so the readers check with this first. */
     [[nodiscard]] bool isStoredNumberText (const juce::String& text);
 
+    /** The value of a stored number text: trimmed, an optional sign, digits with at most one
+        ".", and an optional exponent of at most four digits, wholly read; infinite or 0 beyond
+        the range of double. Nothing for any other text. A number text is read here, never by
+        juce::String::getDoubleValue alone, whose exponent overflows an int on a long one; what
+        passes, JUCE reads without fault too (a parameter tree restored by JUCE, say). */
+    [[nodiscard]] std::optional<double> parseStoredNumber (const juce::String& text);
+
     /** A panel colour as it is stored: eight lower-case hexadecimal digits AARRGGBB, leading
         zeros kept. */
     [[nodiscard]] juce::String colourText (std::uint32_t argb);

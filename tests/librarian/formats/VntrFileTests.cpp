@@ -404,3 +404,17 @@ TEST (VntrFile, SmallNumberRule)
         EXPECT_EQ (parseSmallInt (c.text, -5, 12), c.value);
     }
 }
+
+// A note per line with an unknown key held some sixty times the size of a text of short lines.
+TEST (VntrFile, LinesWithUnknownKeysPastSixteenAreCountedInOneClosingNote)
+{
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "k" + std::to_string (i) + "=1\n";
+    const auto read = readVntrFile (FileBuilder().head (1).chunk (text).end().bytes);
+
+    ASSERT_EQ (read.error, "");
+    ASSERT_EQ (read.notes.size(), maxVntrUnknownKeyNotes + 1);
+    EXPECT_EQ (read.notes.front(), "pattern 1 (byte 9): \"k0\" is not known to this version, left out");
+    EXPECT_EQ (read.notes.back(), "4 more lines with keys not known to this version were left out");
+}
