@@ -141,6 +141,10 @@ namespace qarn::fuzz
             target (&nothing, 0);
             warmingUp = false;
         }
+        // JUCE keeps every name an XML text or a tree used in one pool for the process, which it
+        // prunes every 30 s; a run of millions of inputs would count its growth against one of
+        // them.
+        juce::StringPool::getGlobalPool().garbageCollect();
         target (data, size);
     }
 

@@ -58,8 +58,9 @@ namespace qarn::fuzz
         return result;
     }
 
-    /** Runs the target on the input. The first call runs it once on no bytes first with the
-        memory checks off, so that what it sets up once is not counted. */
+    /** Runs the target on the input, JUCE's pool of names pruned first. The first call runs it
+        once on no bytes first with the memory checks off, so that what it sets up once is not
+        counted. */
     void runOne (TargetFunction target, const std::uint8_t* data, std::size_t size);
 
     /** Replay build: makes the target known to the runner under its name. */

@@ -338,6 +338,11 @@ TEST_F (PresetFileTest, ValuesAreReadAsTheWriterKeepsThemSoASavedCopyReadsBack)
     const auto again = readPresetText (presetToXml (*read), processor.tree, error);
     ASSERT_TRUE (again.has_value()) << error;
     EXPECT_EQ (*again, *read);
+
+    // An id the tree does not know has no range: beyond the float range its value was held as
+    // infinite and written as "inf".
+    EXPECT_FALSE (readPresetText (synthPreset (param ("notAParameter", "1e39")), processor.tree, error).has_value());
+    EXPECT_EQ (error, "parameter \"notAParameter\" has value \"1e39\", which is not a number");
 }
 
 TEST (PresetFileName, IsSanitisedFromTheDisplayName)
