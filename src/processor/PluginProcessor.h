@@ -21,8 +21,9 @@
 #include "processor/PatternPlayer.h"
 #include "processor/SequencerEvent.h"
 #include "processor/PresetStatus.h"
-#include "processor/UserScale.h"
 #include "session/SessionState.h"
+#include "storage/SettingsFile.h"
+#include "storage/UserScales.h"
 #include "sound/SoundSettings.h"
 #include "processor/SoundSettingsSnapshot.h"
 #include "processor/UiEvent.h"
@@ -406,6 +407,10 @@ public:
 
     void setShowTooltips (bool on);
     bool getShowTooltips() const;
+
+    /** The sentence about a settings file that did not read and was moved aside (it begins
+        "Settings file: "), once, for the editor to show; empty afterwards and when it read. */
+    juce::String takeSettingsProblem();
 
     bool isPanelColourShared() const;
     /** Switching sharing on makes the colour this instance shows the shared one. */
@@ -992,7 +997,7 @@ private:
     HostDirty hostDirty { *this };
     Exclusive exclusive { *this };
 
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<qarn::SettingsFile> settings;
     juce::CriticalSection mainLock;   // guards session, its tool settings and mappings; the audio thread never takes it
     qarn::SessionState session;
 
