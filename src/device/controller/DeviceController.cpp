@@ -30,6 +30,17 @@ namespace qarn::device
             split.problems = problems.joinIntoString ("\n");
             return split;
         }
+
+        /** The first entry of the list with the open port's identifier; names are not compared. */
+        int indexOfOpenPort (const juce::Array<juce::MidiDeviceInfo>& list, const juce::MidiDeviceInfo& open)
+        {
+            if (open.identifier.isEmpty())
+                return -1;
+            for (int i = 0; i < list.size(); ++i)
+                if (list.getReference (i).identifier == open.identifier)
+                    return i;
+            return -1;
+        }
     }
 
     DeviceController::DeviceController (VantorelAudioProcessor& owner)
@@ -192,24 +203,12 @@ namespace qarn::device
 
     int DeviceController::selectedInputIndex() const
     {
-        const auto open = processor.getDeviceConnection().inputDevice().identifier;
-        if (open.isEmpty())
-            return -1;
-        for (int i = 0; i < inputDevices.size(); ++i)
-            if (inputDevices.getReference (i).identifier == open)
-                return i;
-        return -1;
+        return indexOfOpenPort (inputDevices, processor.getDeviceConnection().inputDevice());
     }
 
     int DeviceController::selectedOutputIndex() const
     {
-        const auto open = processor.getDeviceConnection().outputDevice().identifier;
-        if (open.isEmpty())
-            return -1;
-        for (int i = 0; i < outputDevices.size(); ++i)
-            if (outputDevices.getReference (i).identifier == open)
-                return i;
-        return -1;
+        return indexOfOpenPort (outputDevices, processor.getDeviceConnection().outputDevice());
     }
 
     void DeviceController::rescan()
