@@ -1,4 +1,4 @@
-// How the device controller's texts name a slot and join numbers.
+// How the device controller's texts name a slot by its number.
 #pragma once
 
 #include "device/UnitReadRun.h"

@@ -57,7 +57,8 @@ namespace qarn::device
         openingPort = true;
         const auto report = splitRescanReport (processor.rescanPorts());
         openingPort = false;
-        const auto problems = report.problems.isNotEmpty() ? report.problems : openFailure;
+        const auto problems = report.problems.isNotEmpty() ? report.problems : unitPortsOpen() ? juce::String()
+                                                                                               : openFailure;
         openFailure = {};
 
         listPorts();
