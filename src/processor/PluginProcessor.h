@@ -536,6 +536,19 @@ public:
         the choice was cleared. */
     juce::String getPortFailure (PortRoute route) const;
 
+    /** The hardware link to the TD-3-MO, for the device controller. */
+    qarn::device::DeviceConnection& getDeviceConnection() noexcept { return link; }
+
+    /** The MIDI ports every port of the processor opens through; the device controller lists
+        them. */
+    qarn::platform::MidiPorts& getMidiPorts() noexcept { return midiPorts; }
+
+    /** The full path of the last complete Backup or Send all reading in this run of the
+        program; empty until one. Written only by the device controller and not saved with the
+        session. */
+    juce::String getLastBackupFolder() const { return lastBackupFolder; }
+    void setLastBackupFolder (const juce::String& path) { lastBackupFolder = path; }
+
     /** Opens the TD-3-MO input and output when exactly one port of each direction looks like one
         and that direction is not open yet. Returns "Found the TD-3-MO: ..." or empty. */
     juce::String findUnitPorts();
@@ -1043,6 +1056,7 @@ private:
     std::array<std::optional<qarn::domain::Pattern>, qarn::slotCount> unitCopies;
     std::array<std::optional<qarn::domain::CarriedDumpBytes>, qarn::slotCount> slotCarriedBytes;
     std::array<std::optional<SeqHeaderTexts>, qarn::slotCount> seqHeaderTexts;
+    juce::String lastBackupFolder;
 
     //==============================================================================
     // Audio callback and transport. Audio thread unless noted.
