@@ -21,8 +21,9 @@
 #include "processor/PatternPlayer.h"
 #include "processor/SequencerEvent.h"
 #include "processor/PresetStatus.h"
-#include "processor/UserScale.h"
 #include "session/SessionState.h"
+#include "storage/SettingsFile.h"
+#include "storage/UserScales.h"
 #include "sound/SoundSettings.h"
 #include "processor/SoundSettingsSnapshot.h"
 #include "processor/UiEvent.h"
@@ -407,6 +408,10 @@ public:
     void setShowTooltips (bool on);
     bool getShowTooltips() const;
 
+    /** The sentence about a settings file that did not read and was moved aside (it begins
+        "Settings file: "), once, for the editor to show; empty afterwards and when it read. */
+    juce::String takeSettingsProblem();
+
     bool isPanelColourShared() const;
     /** Switching sharing on makes the colour this instance shows the shared one. */
     void setPanelColourShared (bool on);
@@ -530,6 +535,19 @@ public:
     /** The last sentence saying why the route's port did not open; empty once it opened, or when
         the choice was cleared. */
     juce::String getPortFailure (PortRoute route) const;
+
+    /** The hardware link to the TD-3-MO, for the device controller. */
+    qarn::device::DeviceConnection& getDeviceConnection() noexcept { return link; }
+
+    /** The MIDI ports every port of the processor opens through; the device controller lists
+        them. */
+    qarn::platform::MidiPorts& getMidiPorts() noexcept { return midiPorts; }
+
+    /** The full path of the last complete Backup or Send all reading in this run of the
+        program; empty until one. Written only by the device controller and not saved with the
+        session. */
+    juce::String getLastBackupFolder() const { return lastBackupFolder; }
+    void setLastBackupFolder (const juce::String& path) { lastBackupFolder = path; }
 
     /** Opens the TD-3-MO input and output when exactly one port of each direction looks like one
         and that direction is not open yet. Returns "Found the TD-3-MO: ..." or empty. */
@@ -992,7 +1010,7 @@ private:
     HostDirty hostDirty { *this };
     Exclusive exclusive { *this };
 
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<qarn::SettingsFile> settings;
     juce::CriticalSection mainLock;   // guards session, its tool settings and mappings; the audio thread never takes it
     qarn::SessionState session;
 
@@ -1038,6 +1056,7 @@ private:
     std::array<std::optional<qarn::domain::Pattern>, qarn::slotCount> unitCopies;
     std::array<std::optional<qarn::domain::CarriedDumpBytes>, qarn::slotCount> slotCarriedBytes;
     std::array<std::optional<SeqHeaderTexts>, qarn::slotCount> seqHeaderTexts;
+    juce::String lastBackupFolder;
 
     //==============================================================================
     // Audio callback and transport. Audio thread unless noted.

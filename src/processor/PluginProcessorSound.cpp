@@ -138,9 +138,12 @@ bool VantorelAudioProcessor::isModelLocked() const
 }
 
 //==============================================================================
-void VantorelAudioProcessor::setCalibration (const qarn::CalibrationValues& values, bool commit)
+void VantorelAudioProcessor::setCalibration (const qarn::CalibrationValues& wanted, bool commit)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // Held as the session and the calibration file store them, so that what is set always
+    // reads back.
+    const auto values = wanted.asStored();
     if (values.validate().isNotEmpty())
         return;
     {

@@ -23,28 +23,6 @@ namespace
     constexpr const char* userScalesKey = "userScales";
     constexpr const char* defaultToolSettingsKey = "defaultToolSettings";
     constexpr const char* askUnsetScaleKey = "askUnsetScale";
-    constexpr const char* userScalesTag = "Scales";
-
-    /** A row of the stored list as a scale: a name and a mask of 1-4095; nothing otherwise. */
-    std::optional<qarn::UserScale> readUserScaleRow (const juce::XmlElement& row)
-    {
-        const auto name = row.getStringAttribute ("name");
-        const auto mask = row.getIntAttribute ("mask", -1);
-        if (name.isEmpty() || mask < 1 || mask > 4095)
-            return std::nullopt;
-        return qarn::UserScale { name, static_cast<std::uint16_t> (mask) };
-    }
-
-    /** The readable rows of a stored list, in order; none when the text is no XML. */
-    std::vector<qarn::UserScale> userScalesIn (const juce::String& text)
-    {
-        std::vector<qarn::UserScale> scales;
-        if (const auto xml = qarn::parseXmlText (text))
-            for (const auto* row : xml->getChildIterator())
-                if (const auto scale = readUserScaleRow (*row))
-                    scales.push_back (*scale);
-        return scales;
-    }
 
     void setScaleOf (ToolSettings& tools, const ScaleSpec& scale) noexcept
     {
@@ -356,9 +334,7 @@ bool VantorelAudioProcessor::getAskUnsetScale() const
 //==============================================================================
 std::vector<qarn::UserScale> VantorelAudioProcessor::readUserScales() const
 {
-    if (settings == nullptr)
-        return {};
-    return userScalesIn (settings->getValue (userScalesKey));
+    return settings != nullptr ? qarn::readUserScalesText (settings->getValue (userScalesKey)) : std::vector<qarn::UserScale> {};
 }
 
 juce::Result VantorelAudioProcessor::writeUserScales (const std::vector<qarn::UserScale>& scales)
@@ -369,50 +345,13 @@ juce::Result VantorelAudioProcessor::writeUserScales (const std::vector<qarn::Us
 
     // Another instance may have written the list since this one last read it; the file is read
     // afresh, and a scale saved there meanwhile stays unless the list names it.
-    const auto seen = userScalesIn (settings->getValue (userScalesKey));
+    const auto seen = qarn::readUserScalesText (settings->getValue (userScalesKey));
     settings->reload();
-    const auto stored = settings->getValue (userScalesKey);
-    std::unique_ptr<juce::XmlElement> old;
-    if (stored.trim().isNotEmpty())
-    {
-        old = qarn::parseXmlText (stored);
-        if (old == nullptr || ! old->hasTagName (userScalesTag))
-            return juce::Result::fail ("User scales: the stored list is not a scale list, so it is left as it is.");
-    }
+    const auto text = qarn::rewriteUserScalesText (settings->getValue (userScalesKey), seen, scales);
+    if (! text.has_value())
+        return juce::Result::fail ("User scales: the stored list is not a scale list, so it is left as it is.");
 
-    // Rows this version cannot read (a newer version's among them) go back unchanged after the
-    // list, in their order with the scales saved elsewhere; a row that stays keeps any attribute
-    // a newer version gave it.
-    juce::XmlElement list (userScalesTag);
-    std::vector<const juce::XmlElement*> unused;
-    if (old != nullptr)
-        for (const auto* row : old->getChildIterator())
-            unused.push_back (row);
-
-    for (const auto& scale : scales)
-    {
-        const auto same = std::find_if (unused.begin(), unused.end(), [&scale] (const juce::XmlElement* row)
-                                        { return readUserScaleRow (*row) == std::optional<qarn::UserScale> (scale); });
-        if (same != unused.end())
-        {
-            list.addChildElement (new juce::XmlElement (**same));
-            unused.erase (same);
-            continue;
-        }
-        auto* row = list.createNewChildElement ("Scale");
-        row->setAttribute ("name", scale.name);
-        row->setAttribute ("mask", static_cast<int> (scale.mask));
-    }
-    for (const auto* row : unused)
-    {
-        const auto scale = readUserScaleRow (*row);
-        const auto savedElsewhere = scale.has_value() && std::find (seen.begin(), seen.end(), *scale) == seen.end() && std::none_of (scales.begin(), scales.end(), [&scale] (const qarn::UserScale& s)
-                                                                                                                                     { return s.name == scale->name; });
-        if (! scale.has_value() || savedElsewhere)
-            list.addChildElement (new juce::XmlElement (*row));
-    }
-
-    storeSetting (userScalesKey, list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    storeSetting (userScalesKey, *text);
     broadcastChange();
     return juce::Result::ok();
 }

@@ -123,7 +123,7 @@ struct ProcessorTestAccess
 
     /** The processor as it is without a settings folder. */
     static void dropSettingsFile (VantorelAudioProcessor& p) { p.settings.reset(); }
-    static juce::PropertiesFile* settingsFile (VantorelAudioProcessor& p) { return p.settings.get(); }
+    static qarn::SettingsFile* settingsFile (VantorelAudioProcessor& p) { return p.settings.get(); }
 
     /** Runs the asynchronous updates now instead of on a later message-thread turn. */
     static void reopenPorts (VantorelAudioProcessor& p) { p.portReopen.handleUpdateNowIfNeeded(); }

@@ -111,7 +111,7 @@ namespace stomp::dsp
         {
             // One shuffle within v and a move into the first lane: the shortest way on the filters'
             // feedback, where a shuffle of two vectors takes several steps.
-            Float4 shifted = __builtin_shuffle (v, Lanes { 0, 0, 1, 2 });
+            Float4 shifted = __builtin_shufflevector (v, v, 0, 0, 1, 2);
             shifted[0] = x;
             return shifted;
         }
