@@ -4,7 +4,9 @@
 // while its ports are closed or a transfer runs.
 #include "ControllerFixture.h"
 
+#include "librarian/formats/PatternFileRead.h"
 #include "librarian/formats/VntrFile.h"
+#include "support/ZeroFile.h"
 
 using namespace qarn;
 using namespace qarn::test;
@@ -140,14 +142,7 @@ TEST_F (ControllerLoadBackup, DumpsGoToTheSlotsTheirAddressesNameWhateverTheExte
 TEST_F (ControllerLoadBackup, EveryRefusalSaysNothingLoadedAndLeavesTheMemoryAsItWas)
 {
     const auto huge = folder.getChildFile ("huge.syx");
-    {
-        juce::FileOutputStream out (huge);
-        ASSERT_TRUE (out.openedOk());
-        const juce::MemoryBlock block (1024 * 1024, true);
-        for (int i = 0; i < 16; ++i)
-            out.write (block.getData(), block.getSize());
-        out.writeByte (0);
-    }
+    writeZeroFile (huge, maxPatternFileBytes + 1);
     const auto notVntr = Bytes { 'V', 'N', 'T', 'R', 9 };
     const auto vntrError = juce::String (readVntrFile (notVntr).error);
     const auto gone = folder.getChildFile ("gone.vntr").getFullPathName();

@@ -3,26 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "librarian/formats/PatternFileRead.h"
+#include "support/ZeroFile.h"
 
 using namespace qarn;
-
-namespace
-{
-    juce::File fileOfSize (const juce::File& folder, const juce::String& name, std::size_t size)
-    {
-        const auto file = folder.getChildFile (name);
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        const juce::MemoryBlock block (1024 * 1024, true);
-        for (auto left = size; left > 0;)
-        {
-            const auto n = std::min (left, block.getSize());
-            out.write (block.getData(), n);
-            left -= n;
-        }
-        return file;
-    }
-}
 
 TEST (PatternFileRead, ReadsUpToTheLimitAndRefusesOneByteMore)
 {
@@ -44,7 +27,7 @@ TEST (PatternFileRead, ReadsUpToTheLimitAndRefusesOneByteMore)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto read = readPatternFileBytes (fileOfSize (folder, c.name, c.size));
+        const auto read = readPatternFileBytes (test::writeZeroFile (folder.getChildFile (c.name), c.size));
         EXPECT_EQ (read.status, c.status);
         EXPECT_EQ (read.bytes.size(), c.status == PatternFileBytes::Status::read ? c.size : 0u);
     }
