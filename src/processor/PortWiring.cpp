@@ -568,53 +568,6 @@ void VantorelAudioProcessor::openDeviceOutputs()
 //==============================================================================
 // Controller events and the inputs the mappings use
 
-void VantorelAudioProcessor::handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (channel < 1 || channel > 16 || cc < 0 || cc > 127)
-        return;
-
-    // The TB-03's knobs move their parameters and nothing else: no learning, no mapping.
-    if (source == sourceTb03Knobs)
-    {
-        applyTb03Knob (cc, value);
-        return;
-    }
-
-    // Other sources go on to the last-event record, learning and the mapping lookup.
-    juce::ignoreUnused (handledByTable);
-}
-
-void VantorelAudioProcessor::applyParameterTarget (const juce::String& target, int ccValue, bool press)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    const auto parsed = qarn::parseParameterTarget (target);
-    if (! parsed)
-        return;
-    const auto found = std::find_if (rangedParameters.begin(), rangedParameters.end(),
-                                     [&parsed] (const auto* p)
-                                     { return p->getParameterID() == parsed->parameterId; });
-    if (found == rangedParameters.end())
-        return;
-
-    // The same kind and value the audio thread's table gives this target.
-    auto& parameter = **found;
-    const auto index = static_cast<int> (found - rangedParameters.begin());
-    const auto cell = qarn::parameterMappingCell (*parsed, parameter, index);
-    const auto value = qarn::mappedParameterValue (parameter, cell.kind(), cell.fixedValue, ccValue, press);
-    if (! value || *value == parameter.getValue())
-        return;
-    parameter.setValue (*value);
-    movedByMidi[static_cast<std::size_t> (index)] = true;
-}
-
-void VantorelAudioProcessor::flagMovedByMidi (const juce::RangedAudioParameter& parameter)
-{
-    const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
-    if (found != rangedParameters.end())
-        movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())] = true;
-}
-
 juce::File VantorelAudioProcessor::sharedMappingFile() const
 {
     if (settings == nullptr)

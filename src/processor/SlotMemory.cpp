@@ -514,23 +514,6 @@ std::optional<VantorelAudioProcessor::SeqHeaderTexts> VantorelAudioProcessor::ge
 //==============================================================================
 // Slot selection
 
-bool VantorelAudioProcessor::isScaleUnsetLocked (int slot) const noexcept
-{
-    return ((session.scaleUnsetSlots >> clampedSlot (slot)) & 1u) != 0;
-}
-
-ScaleSpec VantorelAudioProcessor::scaleInForceLocked() const
-{
-    const auto& tools = session.toolSettings;
-    if (tools.scaleGlobal)
-        return qarn::scaleOf (tools);
-    if (isScaleUnsetLocked (session.currentSlot) && lastScaleInForce)
-        return *lastScaleInForce;
-    if (const auto& own = session.slotScales[clampedSlot (session.currentSlot)])
-        return *own;
-    return qarn::allNotesScale;
-}
-
 void VantorelAudioProcessor::selectSlot (int slot)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -553,30 +536,6 @@ void VantorelAudioProcessor::selectSlot (int slot)
     markHostDirty();
     broadcastChange();
     bringSlotToGlobalScale (slot);
-}
-
-void VantorelAudioProcessor::bringSlotToGlobalScale (int slot)
-{
-    qarn::domain::ToolSettings tools;
-    qarn::SlotScale own;
-    bool unset = false;
-    {
-        const juce::ScopedLock hold (mainLock);
-        tools = session.toolSettings;
-        own = session.slotScales[static_cast<std::size_t> (slot)];
-        unset = isScaleUnsetLocked (slot);
-    }
-    if (! tools.scaleGlobal || ! (tools.fitNotes || tools.rootTransposes) || unset)
-        return;
-
-    const auto old = own.value_or (qarn::allNotesScale);   // a slot without a scale counts as all notes
-    const auto global = qarn::scaleOf (tools);
-    if (old == global)
-        return;
-
-    setSlotScale (slot, ownScaleFor (global));
-    const auto fit = tools.fitNotes && ! (old.mask == global.mask && (old.root == global.root || tools.rootTransposes));
-    applyScaleChange (old, global, tools.rootTransposes, fit, "To the global scale");
 }
 
 void VantorelAudioProcessor::writeQueuedChange (const qarn::QueuedSlotChange& change)

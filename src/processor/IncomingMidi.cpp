@@ -98,44 +98,6 @@ void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int 
         handleIncomingController ((status & 0x0f) + 1, d1, d2);
 }
 
-void VantorelAudioProcessor::recordIncomingNote (bool isNoteOn, int note, int velocity, int sampleOffset) noexcept
-{
-    qarn::UiEvent event;
-    event.type = isNoteOn ? qarn::UiEvent::noteOn : qarn::UiEvent::noteOff;
-    event.wholeLoop = 1;
-    event.note = static_cast<std::uint8_t> (note);
-    event.velocity = static_cast<std::uint8_t> (velocity);
-
-    switch (static_cast<qarn::RecordMode> (recordMode.load()))
-    {
-    case qarn::RecordMode::step:
-        if (isNoteOn)
-            postUiEvent (event);
-        break;
-
-    case qarn::RecordMode::overdub:
-    {
-        if (! loopTrackingActive)
-            break;
-        auto position = static_cast<double> (sampleOffset) * stepsPerSample + loopPosition;
-        auto count = loopCount;
-        if (position >= static_cast<double> (trackedStepCount))
-        {
-            position -= static_cast<double> (trackedStepCount);
-            ++count;
-        }
-        event.stepPosition = position;
-        event.loopCount = count;
-        postUiEvent (event);
-        break;
-    }
-
-    case qarn::RecordMode::passes:
-    default:
-        break;
-    }
-}
-
 void VantorelAudioProcessor::updateTransposition (int key, bool pressed) noexcept
 {
     auto* const held = transposeNotes.data();
@@ -276,23 +238,6 @@ void VantorelAudioProcessor::rebuildMappingTable()
             mappingTable.store (channel, controller, qarn::mappingCellFor (mappings, channel, controller, rangedParameters));
 }
 
-void VantorelAudioProcessor::handIncomingScaleToAudio()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto scale = -1;
-    {
-        const juce::ScopedLock hold (mainLock);
-        if (session.toolSettings.fitNotes)
-        {
-            const auto inForce = scaleInForceLocked();
-            const auto mask = static_cast<int> (inForce.mask & 0x0fffu);
-            if (mask != 0)
-                scale = std::clamp (inForce.root, 0, 11) * 4096 + mask;
-        }
-    }
-    incomingScale.store (scale);
-}
-
 void VantorelAudioProcessor::takeSlotChoices()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -359,4 +304,51 @@ void VantorelAudioProcessor::tellHostAboutMidiMoves()
             midiGestureOpen[i] = false;
         }
     }
+}
+
+void VantorelAudioProcessor::handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (channel < 1 || channel > 16 || cc < 0 || cc > 127)
+        return;
+
+    // The TB-03's knobs move their parameters and nothing else: no learning, no mapping.
+    if (source == sourceTb03Knobs)
+    {
+        applyTb03Knob (cc, value);
+        return;
+    }
+
+    // Other sources go on to the last-event record, learning and the mapping lookup.
+    juce::ignoreUnused (handledByTable);
+}
+
+void VantorelAudioProcessor::applyParameterTarget (const juce::String& target, int ccValue, bool press)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto parsed = qarn::parseParameterTarget (target);
+    if (! parsed)
+        return;
+    const auto found = std::find_if (rangedParameters.begin(), rangedParameters.end(),
+                                     [&parsed] (const auto* p)
+                                     { return p->getParameterID() == parsed->parameterId; });
+    if (found == rangedParameters.end())
+        return;
+
+    // The same kind and value the audio thread's table gives this target.
+    auto& parameter = **found;
+    const auto index = static_cast<int> (found - rangedParameters.begin());
+    const auto cell = qarn::parameterMappingCell (*parsed, parameter, index);
+    const auto value = qarn::mappedParameterValue (parameter, cell.kind(), cell.fixedValue, ccValue, press);
+    if (! value || *value == parameter.getValue())
+        return;
+    parameter.setValue (*value);
+    movedByMidi[static_cast<std::size_t> (index)] = true;
+}
+
+void VantorelAudioProcessor::flagMovedByMidi (const juce::RangedAudioParameter& parameter)
+{
+    const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
+    if (found != rangedParameters.end())
+        movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())] = true;
 }

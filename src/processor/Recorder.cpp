@@ -13,6 +13,12 @@
 
 namespace
 {
+    double positiveModulo (double x, double m) noexcept
+    {
+        const auto r = std::fmod (x, m);
+        return r < 0.0 ? r + m : r;
+    }
+
     /** Halves away from zero. */
     int roundToStep (double position) noexcept
     {
@@ -194,4 +200,100 @@ void VantorelAudioProcessor::applyStepRecordEvent (const qarn::UiEvent& event)
     setEditedPattern (qarn::domain::recordStepNote (before, t, event.note & 0x7f, event.velocity));
     recordPatternChange (before, "Step record");
     stepRecordPosition = (t + 1) % n;
+}
+
+void VantorelAudioProcessor::trackLoopsAtBlockStart (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept
+{
+    blockSize = transport.numSamples;
+    const auto serial = recordSerial.load();
+    if (serial != trackedSerial)
+    {
+        trackedSerial = serial;
+        loopTrackerStarted = false;
+    }
+
+    loopTrackingActive = recording.load() && qarn::transportIsUsable (transport);
+    if (! loopTrackingActive)
+    {
+        loopTrackerStarted = false;
+        return;
+    }
+
+    const auto perQuarter = pattern.triplet ? 3.0 : 4.0;
+    trackedStepCount = qarn::domain::playingLength (pattern);
+    const auto blockStepPosition = (transport.ppqPosition - player.originPpq()) * perQuarter;
+    stepsPerSample = transport.bpm / 60.0 * perQuarter / transport.sampleRate;
+    loopPosition = positiveModulo (blockStepPosition, static_cast<double> (trackedStepCount));
+
+    if (! loopTrackerStarted)
+    {
+        loopTrackerStarted = true;
+        loopCount = 0;
+        startedLate = loopPosition > 0.5;
+    }
+    else if (loopPosition < lastLoopPosition - 0.01)
+    {
+        postUiEvent ({ qarn::UiEvent::loopPassed, static_cast<std::uint8_t> (startedLate ? 0 : 1), loopCount, 0.0, 0, 0 });
+        startedLate = false;
+        ++loopCount;
+    }
+}
+
+void VantorelAudioProcessor::trackLoopsAtBlockEnd() noexcept
+{
+    if (! loopTrackingActive)
+        return;
+
+    const auto steps = static_cast<double> (trackedStepCount);
+    const auto x = static_cast<double> (blockSize) * stepsPerSample + loopPosition;
+    if (x >= steps)
+    {
+        postUiEvent ({ qarn::UiEvent::loopPassed, static_cast<std::uint8_t> (startedLate ? 0 : 1), loopCount, 0.0, 0, 0 });
+        startedLate = false;
+        ++loopCount;
+    }
+    lastLoopPosition = std::fmod (x, steps);
+}
+
+void VantorelAudioProcessor::postUiEvent (const qarn::UiEvent& event) noexcept
+{
+    (void) uiEvents.tryPush (event);   // a full ring drops it
+}
+
+void VantorelAudioProcessor::recordIncomingNote (bool isNoteOn, int note, int velocity, int sampleOffset) noexcept
+{
+    qarn::UiEvent event;
+    event.type = isNoteOn ? qarn::UiEvent::noteOn : qarn::UiEvent::noteOff;
+    event.wholeLoop = 1;
+    event.note = static_cast<std::uint8_t> (note);
+    event.velocity = static_cast<std::uint8_t> (velocity);
+
+    switch (static_cast<qarn::RecordMode> (recordMode.load()))
+    {
+    case qarn::RecordMode::step:
+        if (isNoteOn)
+            postUiEvent (event);
+        break;
+
+    case qarn::RecordMode::overdub:
+    {
+        if (! loopTrackingActive)
+            break;
+        auto position = static_cast<double> (sampleOffset) * stepsPerSample + loopPosition;
+        auto count = loopCount;
+        if (position >= static_cast<double> (trackedStepCount))
+        {
+            position -= static_cast<double> (trackedStepCount);
+            ++count;
+        }
+        event.stepPosition = position;
+        event.loopCount = count;
+        postUiEvent (event);
+        break;
+    }
+
+    case qarn::RecordMode::passes:
+    default:
+        break;
+    }
 }
