@@ -1,9 +1,24 @@
 // The transport the pattern plays on: the host's, or the own clock held to it or running alone.
-#include "processor/PluginProcessor.h"
+#include "processor/PatternTransport.h"
+
+#include "processor/ParameterReads.h"
 
 #include <cmath>
 
-void VantorelAudioProcessor::setPatternPlayState (qarn::PatternPlayState state)
+qarn::PatternTransport::PatternTransport (bool isPlugin, qarn::PatternPlayState first, const juce::RangedAudioParameter* tempo,
+                                          const juce::RangedAudioParameter* playPattern, juce::CriticalSection& lock,
+                                          qarn::SessionState& sessionState, qarn::HubNotices& hub)
+    : plugin (isPlugin),
+      tempoParameter (tempo),
+      playPatternParameter (playPattern),
+      mainLock (lock),
+      session (sessionState),
+      notices (hub),
+      playState (static_cast<std::int32_t> (first))
+{
+}
+
+void qarn::PatternTransport::setPatternPlayState (qarn::PatternPlayState state)
 {
     const auto value = static_cast<std::int32_t> (state);
     if (value < 0 || value > 2)
@@ -18,18 +33,34 @@ void VantorelAudioProcessor::setPatternPlayState (qarn::PatternPlayState state)
         session.patternStopped = stopped;
     }
     if (changed && juce::MessageManager::existsAndIsCurrentThread())
-        markHostDirty();
+        notices.markHostDirty();
 }
 
-qarn::BlockTransport VantorelAudioProcessor::readTransport (int numSamples, bool triplet) noexcept
+void qarn::PatternTransport::restorePlayState (bool patternStopped) noexcept
+{
+    if (patternStopped)
+        playState = static_cast<std::int32_t> (qarn::PatternPlayState::stopped);
+    else if (plugin && getPatternPlayState() == qarn::PatternPlayState::stopped)
+        playState = static_cast<std::int32_t> (qarn::PatternPlayState::armed);   // waits for the host's transport
+}
+
+void qarn::PatternTransport::prepare (double rate) noexcept
+{
+    sampleRate = rate;
+    ownClock.running = false;
+    ownClock.hasResumePosition = false;
+    ownClock.gridOffsetValid = false;
+    ownClock.followedHostLastBlock = false;
+}
+
+qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead* playHead, int numSamples, bool triplet) noexcept
 {
     qarn::BlockTransport idle;
     idle.sampleRate = sampleRate;
     idle.numSamples = numSamples;
 
-    const auto ownTempo = static_cast<double> (parameterValue (playbackParameters.tempo, 120.0f));
-    const auto plugin = isPlugin();
-    const auto followHost = ! plugin || parameterOn (playbackParameters.playPattern);
+    const auto ownTempo = static_cast<double> (parameterValue (tempoParameter, 120.0f));
+    const auto followHost = ! plugin || parameterOn (playPatternParameter);
 
     // The host's view of this block. Values that are not finite count as not given.
     auto host = idle;
@@ -37,7 +68,7 @@ qarn::BlockTransport VantorelAudioProcessor::readTransport (int numSamples, bool
     bool ppqGiven = false;
     double hostPpq = 0.0;
     double givenTempo = 0.0;   // above 0 when the host gives one
-    if (auto* head = getPlayHead())
+    if (auto* head = playHead)
     {
         if (const auto position = head->getPosition())
         {

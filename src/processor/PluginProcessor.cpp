@@ -37,10 +37,6 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
         publishEditedPattern();
     }
 
-    // A plug-in waits for the host's transport; the standalone program starts stopped.
-    playState = static_cast<std::int32_t> (wrapperType != wrapperType_Standalone ? qarn::PatternPlayState::armed
-                                                                                 : qarn::PatternPlayState::stopped);
-
     // The settings file may be absent (no user folder): every option then reads as its default.
     qarn::moveLegacySettings (clock);
     settings = qarn::openSettingsFile ("Vantorel");
@@ -153,6 +149,11 @@ void VantorelAudioProcessor::markHostDirty()
     if (shuttingDown.load())
         return;
     hostDirty.triggerAsyncUpdate();
+}
+
+void VantorelAudioProcessor::parameterTextsChanged()
+{
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
 }
 
 bool VantorelAudioProcessor::isRenderingOffline() const

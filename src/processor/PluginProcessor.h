@@ -17,8 +17,10 @@
 #include "midimap/MappingSetup.h"
 #include "processor/LogSink.h"
 #include "processor/MappingCells.h"
+#include "processor/HubNotices.h"
 #include "processor/PatternPlayState.h"
 #include "processor/PatternPlayer.h"
+#include "processor/PatternTransport.h"
 #include "processor/SequencerEvent.h"
 #include "processor/PresetStatus.h"
 #include "processor/UserScale.h"
@@ -65,7 +67,8 @@ namespace stomp
     Threads: construction, destruction and every operation below on the message thread unless its
     note says otherwise; processBlock on the audio thread. */
 class VantorelAudioProcessor : public juce::AudioProcessor,
-                               public juce::ChangeBroadcaster
+                               public juce::ChangeBroadcaster,
+                               private qarn::HubNotices
 {
 public:
     /** The mapping text shared "with every open instance" in the process, and the instance that
@@ -122,7 +125,7 @@ public:
 
     /** Tells the host that state it saves, other than parameters, changed. Nothing while the
         processor is shutting down. */
-    void markHostDirty();
+    void markHostDirty() override;
 
     /** The host renders offline, or the audio callback saw faster-than-real-time rendering within
         the last 1000 ms. Any thread. */
@@ -149,10 +152,10 @@ public:
     juce::File defaultCalibrationFile() const;
 
     /** Any thread. */
-    qarn::PatternPlayState getPatternPlayState() const noexcept { return static_cast<qarn::PatternPlayState> (playState.load()); }
+    qarn::PatternPlayState getPatternPlayState() const noexcept { return patternTransport.getPatternPlayState(); }
 
     /** Any thread. The play position inside the pattern in steps; -1 while it does not play. */
-    double getPlayPosition() const noexcept { return playPosition.load(); }
+    double getPlayPosition() const noexcept { return patternTransport.getPlayPosition(); }
 
     //==============================================================================
     // Slot memory. Setters ignore slots outside 0-63; getters clamp them (below 0 reads slot 0,
@@ -280,16 +283,16 @@ public:
 
     /** Message thread (the Space key, the transport bar). Stores the play state and keeps the
         session's "stopped" flag in step with it for saving. */
-    void setPatternPlayState (qarn::PatternPlayState state);
+    void setPatternPlayState (qarn::PatternPlayState state) { patternTransport.setPatternPlayState (state); }
 
     /** Any thread. The host's transport runs. */
-    bool isHostPlaying() const noexcept { return hostPlaying.load(); }
+    bool isHostPlaying() const noexcept { return patternTransport.isHostPlaying(); }
     /** Any thread. The host's tempo in beats per minute; 0 when it gives none. */
-    double getHostTempo() const noexcept { return hostTempo.load(); }
+    double getHostTempo() const noexcept { return patternTransport.getHostTempo(); }
     /** Any thread. 0 not playing, 1 playing the host's transport, 2 playing on the own clock. */
-    int getClockMode() const noexcept { return clockMode.load(); }
+    int getClockMode() const noexcept { return patternTransport.getClockMode(); }
     /** Any thread. The tempo the pattern plays at; 0 while it does not play. */
-    double getClockTempo() const noexcept { return clockTempo.load(); }
+    double getClockTempo() const noexcept { return patternTransport.getClockTempo(); }
 
     //==============================================================================
     // Incoming MIDI.
@@ -758,7 +761,8 @@ private:
     //==============================================================================
     juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout() const;
 
-    void broadcastChange();
+    void broadcastChange() override;
+    void parameterTextsChanged() override;
     bool stepThroughHistory (bool backwards);
 
     /** Stores one slot's entry of a per-slot session field; out of range or unchanged: nothing. */
@@ -844,21 +848,6 @@ private:
     //==============================================================================
     // Audio callback and transport (audio thread unless noted).
 
-    /** The pattern clock's own position when the host's does not drive it. */
-    struct OwnClock
-    {
-        bool running = false;
-        bool hasResumePosition = false;
-        double basePpq = 0.0;
-        std::int64_t samplesSinceBase = 0;
-        double bpm = 120.0;
-        bool gridOffsetValid = false;
-        double gridOffset = 0.0;   // quarters added to the host's position
-        double expectedHostPpq = 0.0;
-        double ownEndPpq = 0.0;
-        bool followedHostLastBlock = false;
-    };
-
     /** The parameters the callback reads itself, looked up once by the constructor. */
     struct PlaybackParameters
     {
@@ -876,9 +865,6 @@ private:
     /** Message thread, from the constructor: the parameters the callback and the knob output
         read, and the incoming-note and recording state they start from. */
     void initialisePlayback();
-    /** The block's transport from the host's play head or the own clock; switches the play
-        state between armed and playing as the host starts and stops. Once per block. */
-    qarn::BlockTransport readTransport (int numSamples, bool triplet) noexcept;
     /** A full queue drops the event. */
     void postUiEvent (const qarn::UiEvent& event) noexcept;
     void detectOfflineRendering (int numSamples) noexcept;
@@ -1011,9 +997,6 @@ private:
     std::uint32_t adoptedAtCount = 0;                       // audio thread
     const qarn::domain::Pattern* playedPattern = nullptr;   // audio thread: what the last block played
 
-    std::atomic<std::int32_t> playState { static_cast<std::int32_t> (qarn::PatternPlayState::stopped) };
-    std::atomic<double> playPosition { -1.0 };   // written by the audio thread
-
     // Per-slot data kept beside the model; message thread only, not saved.
     std::array<qarn::domain::PatternHistory, qarn::slotCount> histories;
     std::atomic<bool> historiesClearPending { false };
@@ -1043,15 +1026,12 @@ private:
     bool prepared = false;              // prepareToPlay ran at least once
     bool endNotesAtNextBlock = false;   // a prepare reset the player mid-note
 
-    OwnClock ownClock;
-    int lastSeenPlayState = 0;
-    std::atomic<bool> hostPlaying { false };
-    std::atomic<double> hostTempo { 0.0 };
-    bool lastHostPlaying = false;
-    qarn::BlockTransport hostTransport;   // the host's own view of this block
-    double hostFallbackPpq = 0.0;         // where a host that plays without a position stands
-    std::atomic<int> clockMode { 0 };
-    std::atomic<double> clockTempo { 0.0 };
+    // A plug-in waits for the host's transport; the standalone program starts stopped.
+    qarn::PatternTransport patternTransport { isPlugin(),
+                                              wrapperType != wrapperType_Standalone ? qarn::PatternPlayState::armed
+                                                                                    : qarn::PatternPlayState::stopped,
+                                              parameters.getParameter ("tempo"), parameters.getParameter ("playPattern"),
+                                              mainLock, session, *this };
 
     bool standalonePortInUse = false;
     bool renderingNonRealtime = false;

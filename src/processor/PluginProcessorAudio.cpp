@@ -101,10 +101,7 @@ void VantorelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
     previewGain = parameterOn (playbackParameters.previewOn) ? 1.0f : 0.0f;
 
-    ownClock.running = false;
-    ownClock.hasResumePosition = false;
-    ownClock.gridOffsetValid = false;
-    ownClock.followedHostLastBlock = false;
+    patternTransport.prepare (rate);
     blockTimeStarted = false;
     totalSamples = 0;
 
@@ -156,13 +153,13 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     updateNoteRoutes();
 
     const auto& pattern = takePlayedPattern();
-    const auto transport = readTransport (n, pattern.triplet);
+    const auto transport = patternTransport.readTransport (getPlayHead(), n, pattern.triplet);
     writeClockSnapshot (clockSnapshot, { transport.playing, transport.ppqPosition, transport.playing ? transport.bpm : 120.0,
                                          blockStartMs });
 
     trackLoopsAtBlockStart (pattern, transport);
     renderSequencer (pattern, transport);
-    playPosition.store (player.positionInPattern());
+    patternTransport.setPlayPosition (player.positionInPattern());
 
     // Nothing is sized before the first prepareToPlay: such a block runs like one without
     // channels, so the sequencer, the MIDI and the transport still go on.
@@ -380,6 +377,7 @@ void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples
 void VantorelAudioProcessor::renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport) noexcept
 {
     std::array<std::int32_t, qarn::KickBeatTracker::maxHitsPerBlock> hits {};
+    const auto& hostTransport = patternTransport.getHostTransport();
     const auto& source = hostTransport.playing ? hostTransport : transport;
     const auto hitCount = kickTracker.beatsInBlock (source, hits.data(), static_cast<std::int32_t> (hits.size()));
 

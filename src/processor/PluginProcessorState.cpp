@@ -139,10 +139,7 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
         const juce::ScopedLock hold (mainLock);
         stopped = session.patternStopped;
     }
-    if (stopped)
-        playState = static_cast<std::int32_t> (qarn::PatternPlayState::stopped);
-    else if (isPlugin() && getPatternPlayState() == qarn::PatternPlayState::stopped)
-        playState = static_cast<std::int32_t> (qarn::PatternPlayState::armed);   // waits for the host's transport
+    patternTransport.restorePlayState (stopped);
 
     if (restoredParameters.isValid() && restoredParameters.hasType (qarn::ids::parameters))
     {

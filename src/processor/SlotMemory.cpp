@@ -550,7 +550,7 @@ void VantorelAudioProcessor::requestSlot (int slot)
     if (! isSlot (slot))
         return;
 
-    const auto position = playPosition.load();
+    const auto position = getPlayPosition();
     bool atEnd = false;
     int current = 0;
     {
@@ -616,7 +616,7 @@ void VantorelAudioProcessor::takeQueuedSlotChange()
         selectSlot (takenSlot.load (std::memory_order_relaxed));
         broadcastChange();
     }
-    else if (queuedSlot != -1 && playPosition.load() < 0.0)
+    else if (queuedSlot != -1 && getPlayPosition() < 0.0)
     {
         // The pattern stopped before its end came.
         const auto waiting = queuedSlot;

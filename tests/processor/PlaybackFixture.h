@@ -5,6 +5,7 @@
 
 #include "ProcessorFixture.h"
 #include "domain/PatternSketch.h"
+#include "support/FakePlayHead.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,51 +59,6 @@ struct HostEar : juce::AudioProcessorListener
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
     int changes = 0, begun = 0, ended = 0;
-};
-
-/** A host's transport: the test sets it, and each block moves it on (wrapping a loop). */
-class FakePlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! givesPosition)
-            return {};
-        return info;
-    }
-
-    void play (double ppq, double bpm)
-    {
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        info.setBpm (bpm);
-    }
-
-    void stop() { info.setIsPlaying (false); }
-
-    void loop (double start, double end)
-    {
-        info.setIsLooping (true);
-        info.setLoopPoints (LoopPoints { start, end });
-    }
-
-    /** Where the next block begins: the host wraps a loop whose end the block passed. */
-    void advance (int samples, double rate)
-    {
-        if (! info.getIsPlaying() || ! info.getPpqPosition().hasValue() || ! info.getBpm().hasValue())
-            return;
-        auto ppq = *info.getPpqPosition() + samples * *info.getBpm() / 60.0 / rate;
-        if (info.getIsLooping() && info.getLoopPoints().hasValue())
-        {
-            const auto points = *info.getLoopPoints();
-            if (points.ppqEnd > points.ppqStart && ppq >= points.ppqEnd)
-                ppq -= points.ppqEnd - points.ppqStart;
-        }
-        info.setPpqPosition (ppq);
-    }
-
-    bool givesPosition = true;
-    PositionInfo info;
 };
 
 /** Collects what a pattern-port sender sends. The Playback rig runs its processor's senders'
@@ -250,7 +206,7 @@ public:
     qarn::platform::ManualClock clock;
     qarn::platform::VirtualMidiPorts ports { clock };
     std::unique_ptr<VantorelAudioProcessor> processor;
-    FakePlayHead head;
+    qarn::test::FakePlayHead head;
     double sampleRate;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;

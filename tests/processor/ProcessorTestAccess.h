@@ -19,7 +19,7 @@ struct ProcessorTestAccess
 
     using Pattern = qarn::domain::Pattern;
 
-    static void setPlayPosition (VantorelAudioProcessor& p, double steps) { p.playPosition = steps; }
+    static void setPlayPosition (VantorelAudioProcessor& p, double steps) { p.patternTransport.setPlayPosition (steps); }
 
     /** Stands in for the player at the end of the playing pattern: switches to the newest queued
         change, as the audio thread does at the boundary. */
@@ -44,10 +44,6 @@ struct ProcessorTestAccess
     static void runPumpTurn (VantorelAudioProcessor& p) { p.ccPump.timerCallback(); }
 
     // Playback: the audio thread's state and the mirrors the port wiring and the pump write.
-    static qarn::BlockTransport readTransport (VantorelAudioProcessor& p, int numSamples, bool triplet = false)
-    {
-        return p.readTransport (numSamples, triplet);
-    }
     static const qarn::ClockTransportSnapshot& clockSnapshot (const VantorelAudioProcessor& p) { return p.clockSnapshot; }
     /** Where the outgoing MIDI buffer keeps its bytes: the same address as long as nothing
         reallocated or took it away. */
