@@ -209,7 +209,7 @@ void VantorelAudioProcessor::ExtraCallback::handleIncomingMidiMessage (juce::Mid
 
 void VantorelAudioProcessor::Tb03Callback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    const auto& knobs = VantorelAudioProcessor::tb03KnobControllers;
+    const auto& knobs = qarn::NoteOutputs::tb03KnobControllers;
     if (! message.isController() || std::find (knobs.begin(), knobs.end(), message.getControllerNumber()) == knobs.end())
         return;
     owner.pushControllerEvent (qarn::ControllerEvent::sourceTb03Knobs, message.getChannel(), message.getControllerNumber(),

@@ -3,7 +3,9 @@
 //
 // Messages for the host go into the block's outgoing buffer at their sample; messages for the
 // hardware go to a pattern-port sender stamped with the millisecond their sample plays.
-#include "processor/PluginProcessor.h"
+#include "processor/NoteOutputs.h"
+
+#include "processor/ParameterReads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,19 +36,71 @@ namespace
     }
 }
 
-double VantorelAudioProcessor::timeOfSample (int sampleOffset) const noexcept
+qarn::NoteOutputs::NoteOutputs (bool isPlugin, const Parameters& read, const SoundSettingsSnapshot& sound, platform::Clock& timeSource,
+                                const std::atomic<double>& offlineSeenMs, juce::MidiBuffer& outgoing, Senders senders)
+    : plugin (isPlugin),
+      parameters (read),
+      soundSettings (sound),
+      clock (timeSource),
+      lastOfflineSeenMs (offlineSeenMs),
+      outgoingMidi (outgoing),
+      td3Sender (senders.td3),
+      tb03Sender (senders.tb03),
+      portSender (senders.patternPort)
+{
+    // Each hardware output feeds its own sender, in its unit's style.
+    td3Out.sender = &td3Sender;
+    tb03Out.sender = &tb03Sender;
+    tb03Out.tb03Style = true;
+    td3Out.enabled = false;
+    tb03Out.enabled = false;
+
+    tb03KnobSent.fill (-1);
+    for (auto& received : tb03KnobReceived)
+        received = -1;
+}
+
+//==============================================================================
+void qarn::NoteOutputs::setRouting (const Routing& routing) noexcept
+{
+    sendNotesToTb03 = routing.notesToTb03;
+    sendNotesToTd3 = routing.notesToTd3;
+
+    // A controller mode that comes on sends every knob's value once.
+    if (routing.td3Knob && ! td3KnobOn.load())
+        resendTd3Knob = true;
+    td3KnobOn = routing.td3Knob;
+    td3TakesTb03Knobs = routing.td3TakesTb03Knobs;
+    if (routing.tb03Knobs && ! tb03KnobsOn.load())
+        resendTb03KnobsPending = true;
+    tb03KnobsOn = routing.tb03Knobs;
+}
+
+qarn::NoteOutputs::Routing qarn::NoteOutputs::getRouting() const noexcept
+{
+    return { sendNotesToTd3.load(), sendNotesToTb03.load(), td3KnobOn.load(), tb03KnobsOn.load(), td3TakesTb03Knobs.load() };
+}
+
+//==============================================================================
+double qarn::NoteOutputs::timeOfSample (int sampleOffset) const noexcept
 {
     return blockStartMs + static_cast<double> (sampleOffset) * 1000.0 / sampleRate;
 }
 
-int VantorelAudioProcessor::outChannel() const noexcept
+int qarn::NoteOutputs::outChannel() const noexcept
 {
-    return isPlugin() ? 1 : soundSettings.midiOutChannel();
+    return plugin ? 1 : soundSettings.midiOutChannel();
+}
+
+void qarn::NoteOutputs::prepare (double rate) noexcept
+{
+    sampleRate = rate;
+    endNotesAtNextBlock = true;
 }
 
 //==============================================================================
-void VantorelAudioProcessor::sendHostMessage (std::uint8_t status, int channel, int data1, int data2, bool toPort,
-                                              int sampleOffset) noexcept
+void qarn::NoteOutputs::sendHostMessage (std::uint8_t status, int channel, int data1, int data2, bool toPort,
+                                         int sampleOffset) noexcept
 {
     // While the host renders faster than real time nothing new goes to the pattern port; the
     // note-offs of notes that went there still do, so that no note hangs on the hardware.
@@ -70,246 +124,173 @@ void VantorelAudioProcessor::sendHostMessage (std::uint8_t status, int channel, 
         send (std::clamp (channel, 1, 16));
 }
 
-void VantorelAudioProcessor::pushHardwareMessage (const HardwareNoteOut& out, std::uint8_t status, int channel, int data1,
-                                                  int data2, int sampleOffset) noexcept
+void qarn::NoteOutputs::send (const NoteLine& line, std::uint8_t status, int channel, int data1, int data2, bool toPort,
+                              int sampleOffset) noexcept
 {
-    if (out.sender == nullptr)
+    if (line.sender == nullptr)
+    {
+        sendHostMessage (status, channel, data1, data2, toPort, sampleOffset);
         return;
+    }
     const std::uint8_t bytes[3] = { static_cast<std::uint8_t> (status | std::clamp (channel - 1, 0, 15)),
                                     static_cast<std::uint8_t> (data1), static_cast<std::uint8_t> (data2) };
-    out.sender->push (bytes, 3, timeOfSample (sampleOffset));
+    line.sender->push (bytes, 3, timeOfSample (sampleOffset));
 }
 
 //==============================================================================
-void VantorelAudioProcessor::handleSequencerEvent (const qarn::SequencerEvent& event) noexcept
+void qarn::NoteOutputs::noteOn (int note, bool accent, bool slideIn, bool slide, int at) noexcept
 {
-    auto note = event.note;
-    if (incomingMidiMode() == 1)
-        note += transposition;
-    note = std::clamp (note, 0, 127);
-    const auto at = event.sampleOffset;
-
-    if (event.kind != qarn::SequencerEvent::noteOn)
-    {
-        voice.gateOff();
-        endHostNote (at);
-        endHardwareNote (td3Out, at);
-        endHardwareNote (tb03Out, at);
-        return;
-    }
-
-    const auto accent = event.accent != 0;
-    const auto slideIn = event.slideIn != 0;
-    const auto slide = event.slide != 0;
-    voice.playNote (note, accent, slideIn);
-    hardwareNoteOn (td3Out, note, accent, slideIn, slide, at);
-    hardwareNoteOn (tb03Out, note, accent, slideIn, slide, at);
-
-    if (! parameterOn (playbackParameters.midiOut))
-        return;
-
-    const auto ch = outChannel();
     const auto style = soundSettings.midiOutStyle();
-    const auto velocity = velocityFor (style != 0, accent);
+    const auto hardwareChannel = std::max (1, outChannel());
+    for (auto* line : { &td3Out, &tb03Out })
+        startNote (*line, hardwareChannel, line->tb03Style, line->tb03Style && style == 2, false, note, accent, slideIn, slide, at);
+
+    if (! parameterOn (parameters.midiOut))
+        return;
+    startNote (hostOut, outChannel(), style != 0, style == 2, standalonePortInUse, note, accent, slideIn, slide, at);
+}
+
+void qarn::NoteOutputs::noteOff (int at) noexcept
+{
+    endNote (hostOut, at);
+    endNote (td3Out, at);
+    endNote (tb03Out, at);
+}
+
+void qarn::NoteOutputs::startNote (NoteLine& line, int ch, bool tb03Style, bool withCc102, bool toPort, int note, bool accent,
+                                   bool slideIn, bool slide, int sampleOffset) noexcept
+{
+    if (! line.enabled)
+        return;
+
+    const auto velocity = velocityFor (tb03Style, accent);
 
     if (slideIn)
     {
-        if (hostOut.note == note && hostOut.channel == ch)
+        if (line.note == note && line.channel == ch)
             return;   // a slide to the note that sounds: it simply goes on
-        if (style != 0 && hostOut.note >= 0)
+        if (tb03Style && line.note >= 0)
         {
             // The old note overlaps the new one and ends a little later.
-            endPendingHostNote (at);
-            hostOut.pendingNote = hostOut.note;
-            hostOut.pendingChannel = hostOut.channel;
-            hostOut.pendingToPort = hostOut.toPort;
-            hostOut.pendingDelay = at + static_cast<int> (std::lround (sampleRate * slideOverlapSeconds));
-            hostOut.note = -1;
+            endPendingNote (line, sampleOffset);
+            line.pendingNote = line.note;
+            line.pendingChannel = line.channel;
+            line.pendingToPort = line.toPort;
+            line.pendingDelay = sampleOffset + static_cast<int> (std::lround (sampleRate * slideOverlapSeconds));
+            line.note = -1;
         }
     }
     else
     {
-        endHostNote (at);
+        endNote (line, sampleOffset);
     }
 
-    sendHostMessage (noteOnStatus, ch, note, velocity, standalonePortInUse, at);
+    send (line, noteOnStatus, ch, note, velocity, toPort, sampleOffset);
 
-    if (style == 2)
+    if (withCc102)
     {
         const auto value = slide ? 127 : 0;
-        if (value != hostOut.cc102)
+        if (value != line.cc102)
         {
-            hostOut.cc102 = value;
-            sendHostMessage (controllerStatus, ch, slideController, value, standalonePortInUse, at);
+            line.cc102 = value;
+            send (line, controllerStatus, ch, slideController, value, toPort, sampleOffset);
         }
     }
 
     if (slideIn)
-        endHostNote (at);   // the TD-3 style: the old note ends right after the new one starts
+        endNote (line, sampleOffset);   // the TD-3 style: the old note ends right after the new one starts
 
-    hostOut.note = note;
-    hostOut.channel = ch;
-    hostOut.toPort = standalonePortInUse;
-}
-
-void VantorelAudioProcessor::hardwareNoteOn (HardwareNoteOut& out, int note, bool accent, bool slideIn, bool slide,
-                                             int sampleOffset) noexcept
-{
-    if (! out.enabled)
-        return;
-
-    const auto ch = std::max (1, outChannel());
-    const auto velocity = velocityFor (out.tb03Style, accent);
-
-    if (slideIn)
-    {
-        if (out.note == note && out.channel == ch)
-            return;
-        if (out.tb03Style && out.note >= 0)
-        {
-            endPendingHardwareNote (out, sampleOffset);
-            out.pendingNote = out.note;
-            out.pendingChannel = out.channel;
-            out.pendingDelay = sampleOffset + static_cast<int> (std::lround (sampleRate * slideOverlapSeconds));
-            out.note = -1;
-        }
-    }
-    else
-    {
-        endHardwareNote (out, sampleOffset);
-    }
-
-    pushHardwareMessage (out, noteOnStatus, ch, note, velocity, sampleOffset);
-
-    if (out.tb03Style && soundSettings.midiOutStyle() == 2)
-    {
-        const auto value = slide ? 127 : 0;
-        if (value != out.cc102)
-        {
-            out.cc102 = value;
-            pushHardwareMessage (out, controllerStatus, ch, slideController, value, sampleOffset);
-        }
-    }
-
-    if (slideIn)
-        endHardwareNote (out, sampleOffset);
-
-    out.note = note;
-    out.channel = ch;
+    line.note = note;
+    line.channel = ch;
+    line.toPort = toPort;
 }
 
 //==============================================================================
-void VantorelAudioProcessor::endHostNote (int sampleOffset) noexcept
+void qarn::NoteOutputs::endNote (NoteLine& line, int sampleOffset) noexcept
 {
-    if (hostOut.pendingNote >= 0 && sampleOffset >= hostOut.pendingDelay)
-        endPendingHostNote (std::max (0, hostOut.pendingDelay));
+    if (line.pendingNote >= 0 && sampleOffset >= line.pendingDelay)
+        endPendingNote (line, std::max (0, line.pendingDelay));
 
-    if (hostOut.note >= 0)
+    if (line.note >= 0)
     {
-        sendHostMessage (noteOffStatus, hostOut.channel, hostOut.note, 0, hostOut.toPort, sampleOffset);
-        hostOut.note = -1;
+        if (line.enabled)
+            send (line, noteOffStatus, line.channel, line.note, 0, line.toPort, sampleOffset);
+        line.note = -1;
     }
 }
 
-void VantorelAudioProcessor::endPendingHostNote (int sampleOffset) noexcept
+void qarn::NoteOutputs::endPendingNote (NoteLine& line, int sampleOffset) noexcept
 {
-    if (hostOut.pendingNote < 0)
+    if (line.pendingNote < 0)
         return;
-    sendHostMessage (noteOffStatus, hostOut.pendingChannel, hostOut.pendingNote, 0, hostOut.pendingToPort, sampleOffset);
-    hostOut.pendingNote = -1;
+    if (line.enabled)
+        send (line, noteOffStatus, line.pendingChannel, line.pendingNote, 0, line.pendingToPort, sampleOffset);
+    line.pendingNote = -1;
 }
 
-void VantorelAudioProcessor::endHardwareNote (HardwareNoteOut& out, int sampleOffset) noexcept
+void qarn::NoteOutputs::endBlock (int numSamples) noexcept
 {
-    if (out.pendingNote >= 0 && sampleOffset >= out.pendingDelay)
-        endPendingHardwareNote (out, std::max (0, out.pendingDelay));
-
-    if (out.note >= 0)
+    for (auto* line : { &hostOut, &td3Out, &tb03Out })
     {
-        if (out.enabled)
-            pushHardwareMessage (out, noteOffStatus, out.channel, out.note, 0, sampleOffset);
-        out.note = -1;
-    }
-}
-
-void VantorelAudioProcessor::endPendingHardwareNote (HardwareNoteOut& out, int sampleOffset) noexcept
-{
-    if (out.pendingNote < 0)
-        return;
-    if (out.enabled)
-        pushHardwareMessage (out, noteOffStatus, out.pendingChannel, out.pendingNote, 0, sampleOffset);
-    out.pendingNote = -1;
-}
-
-void VantorelAudioProcessor::sendDelayedNoteOffs (int numSamples) noexcept
-{
-    if (hostOut.pendingNote >= 0)
-    {
-        if (hostOut.pendingDelay < numSamples)
-            endPendingHostNote (std::max (0, hostOut.pendingDelay));
-        else
-            hostOut.pendingDelay -= numSamples;
-    }
-
-    for (auto* out : { &td3Out, &tb03Out })
-    {
-        if (out->pendingNote < 0)
+        if (line->pendingNote < 0)
             continue;
-        if (out->pendingDelay < numSamples)
-            endPendingHardwareNote (*out, std::max (0, out->pendingDelay));
+        if (line->pendingDelay < numSamples)
+            endPendingNote (*line, std::max (0, line->pendingDelay));
         else
-            out->pendingDelay -= numSamples;
+            line->pendingDelay -= numSamples;
     }
 }
 
-void VantorelAudioProcessor::endEveryNote() noexcept
+void qarn::NoteOutputs::endEveryNote() noexcept
 {
-    endPendingHostNote (0);
-    endHostNote (0);
-    for (auto* out : { &td3Out, &tb03Out })
+    for (auto* line : { &hostOut, &td3Out, &tb03Out })
     {
-        endPendingHardwareNote (*out, 0);
-        endHardwareNote (*out, 0);
+        endPendingNote (*line, 0);
+        endNote (*line, 0);
     }
 }
 
 //==============================================================================
-void VantorelAudioProcessor::updateNoteRoutes() noexcept
+void qarn::NoteOutputs::beginBlock (double blockStart, bool nonRealtime) noexcept
 {
+    blockStartMs = blockStart;
+    renderingNonRealtime = nonRealtime;
+    standalonePortInUse = portSender.isConfigured() && ! plugin;
+
     if (endNotesAtNextBlock)
     {
         endEveryNote();
         endNotesAtNextBlock = false;
     }
 
-    const auto midiOut = parameterOn (playbackParameters.midiOut);
+    const auto midiOut = parameterOn (parameters.midiOut);
     if (hostOut.note >= 0 && (! midiOut || outChannel() != hostOut.channel || standalonePortInUse != hostOut.toPort))
-        endHostNote (0);
+        endNote (hostOut, 0);
 
-    const auto hardware = midiOut && ! isPlugin() && ! renderingNonRealtime;
+    const auto hardware = midiOut && ! plugin && ! renderingNonRealtime;
     setHardwareRoute (td3Out, hardware && td3Sender.isConfigured() && sendNotesToTd3.load());
     setHardwareRoute (tb03Out, hardware && tb03Sender.isConfigured() && sendNotesToTb03.load());
 
     sendKnobControllers();
 }
 
-void VantorelAudioProcessor::setHardwareRoute (HardwareNoteOut& out, bool on) noexcept
+void qarn::NoteOutputs::setHardwareRoute (NoteLine& out, bool on) noexcept
 {
     if (on && out.note >= 0 && out.channel != std::max (1, outChannel()))
-        endHardwareNote (out, 0);
+        endNote (out, 0);
 
     if (! on && out.enabled)
     {
         // The route closes: what sounds on the unit ends first.
-        endPendingHardwareNote (out, 0);
-        endHardwareNote (out, 0);
+        endPendingNote (out, 0);
+        endNote (out, 0);
     }
     out.enabled = on;
 }
 
-void VantorelAudioProcessor::sendKnobControllers() noexcept
+void qarn::NoteOutputs::sendKnobControllers() noexcept
 {
-    if (resendTb03Knobs.exchange (false))
+    if (resendTb03KnobsPending.exchange (false))
         tb03KnobSent.fill (-1);
     if (resendTd3Knob.exchange (false))
         td3CutoffSent = -1;
@@ -321,7 +302,6 @@ void VantorelAudioProcessor::sendKnobControllers() noexcept
 
     // In a plug-in the knobs reach the units through the host's track while their own outputs
     // are closed, and for a second after any block that ran faster than real time.
-    const auto plugin = isPlugin();
     const auto recentOffline = clock.nowMs() - lastOfflineSeenMs.load() < offlineMemoryMs;
     const auto viaTb03Sender = tb03Sender.isConfigured() && (! plugin || (tb03Sender.isActive() && ! recentOffline));
     const auto viaTd3Sender = td3Sender.isConfigured() && (! plugin || (td3OutputOpen.load() && ! recentOffline));
@@ -331,9 +311,9 @@ void VantorelAudioProcessor::sendKnobControllers() noexcept
     auto cutoffToHost = false;
     if (tb03On && (plugin || viaTb03Sender))
     {
-        for (std::size_t k = 0; k < knobParameters.size(); ++k)
+        for (std::size_t k = 0; k < parameters.knobs.size(); ++k)
         {
-            const auto value = knobValue (knobParameters[k]);
+            const auto value = knobValue (parameters.knobs[k]);
             if (value < 0 || value == tb03KnobSent[k])
                 continue;
             tb03KnobSent[k] = value;
@@ -356,7 +336,7 @@ void VantorelAudioProcessor::sendKnobControllers() noexcept
 
     if (td3On && (plugin || viaTd3Sender))
     {
-        const auto value = knobValue (knobParameters[0]);
+        const auto value = knobValue (parameters.knobs[0]);
         if (value < 0 || value == td3CutoffSent)
             return;
         td3CutoffSent = value;

@@ -79,11 +79,6 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
         livePresetKind.store (session.presetKind);
     }
 
-    // Each hardware note output feeds its own sender, in its unit's style.
-    td3Out.sender = &td3Sender;
-    tb03Out.sender = &tb03Sender;
-    tb03Out.tb03Style = true;
-
     // The audio thread finds no mapping and no earlier controller value until the first build.
     mappingTable.clear();
     lastControllerValue.fill (255);
@@ -166,7 +161,7 @@ void VantorelAudioProcessor::pumpTick()
     JUCE_ASSERT_MESSAGE_THREAD
     if (soundPresetTouched.exchange (false))
         markPresetModified();
-    td3OutputOpen.store (link.isOutputOpen());
+    noteOutputs.setUnitOutputOpen (link.isOutputOpen());
 
     rebuildMappingTable();
     handIncomingScaleToAudio();

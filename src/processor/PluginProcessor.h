@@ -17,6 +17,7 @@
 #include "midimap/MappingSetup.h"
 #include "processor/LogSink.h"
 #include "processor/MappingCells.h"
+#include "processor/NoteOutputs.h"
 #include "processor/HubNotices.h"
 #include "processor/PatternPlayState.h"
 #include "processor/PatternPlayer.h"
@@ -901,51 +902,8 @@ private:
 
     //==============================================================================
     // MIDI out (audio thread).
-
-    /** The host-or-port output of pattern notes. */
-    struct HostNoteOut
-    {
-        int note = -1;          // sounding note, -1 none
-        int channel = 1;        // 0 = all 16
-        bool toPort = false;    // went to the standalone pattern port rather than the host
-        int pendingNote = -1;   // a note whose note-off waits (TB-03 slide overlap)
-        int pendingChannel = 1;
-        int pendingDelay = 0;   // samples from the current block's start until its note-off
-        bool pendingToPort = false;
-        int cc102 = 0;   // the last controller-102 value sent
-    };
-
-    /** One hardware output of pattern notes, fed through its pattern-port sender. */
-    struct HardwareNoteOut
-    {
-        qarn::device::PatternPortSender* sender = nullptr;
-        bool tb03Style = false;
-        bool enabled = false;   // the route is on for this block
-        int note = -1;
-        int channel = 1;
-        int pendingNote = -1;
-        int pendingChannel = 1;
-        int pendingDelay = 0;
-        int cc102 = 0;
-    };
-
+    /** The player's event to the voice and the note outputs. */
     void handleSequencerEvent (const qarn::SequencerEvent& event) noexcept;
-    void updateNoteRoutes() noexcept;
-    void setHardwareRoute (HardwareNoteOut& out, bool on) noexcept;
-    void sendKnobControllers() noexcept;
-    void hardwareNoteOn (HardwareNoteOut& out, int note, bool accent, bool slideIn, bool slide, int sampleOffset) noexcept;
-    void endHostNote (int sampleOffset) noexcept;
-    void endPendingHostNote (int sampleOffset) noexcept;
-    void endHardwareNote (HardwareNoteOut& out, int sampleOffset) noexcept;
-    void endPendingHardwareNote (HardwareNoteOut& out, int sampleOffset) noexcept;
-    void sendDelayedNoteOffs (int numSamples) noexcept;
-    /** Every note that sounds on any output ends at offset 0 (after a prepare reset the player). */
-    void endEveryNote() noexcept;
-    /** On the channel, or on all 16 for channel 0, by the route. */
-    void sendHostMessage (std::uint8_t status, int channel, int data1, int data2, bool toPort, int sampleOffset) noexcept;
-    void pushHardwareMessage (const HardwareNoteOut& out, std::uint8_t status, int channel, int data1, int data2, int sampleOffset) noexcept;
-    double timeOfSample (int sampleOffset) const noexcept;
-    int outChannel() const noexcept;
 
     //==============================================================================
     // Recording (message thread).
@@ -1023,8 +981,7 @@ private:
     std::array<qarn::SequencerEvent, qarn::PatternPlayer::maxEventsPerBlock> sequencerEvents {};
     int sequencerEventCount = 0;
     double sampleRate = 44100.0;
-    bool prepared = false;              // prepareToPlay ran at least once
-    bool endNotesAtNextBlock = false;   // a prepare reset the player mid-note
+    bool prepared = false;   // prepareToPlay ran at least once
 
     // A plug-in waits for the host's transport; the standalone program starts stopped.
     qarn::PatternTransport patternTransport { isPlugin(),
@@ -1033,7 +990,6 @@ private:
                                               parameters.getParameter ("tempo"), parameters.getParameter ("playPattern"),
                                               mainLock, session, *this };
 
-    bool standalonePortInUse = false;
     bool renderingNonRealtime = false;
     juce::MidiBuffer outgoingMidi;   // reserved by prepareToPlay, never handed away
 
@@ -1089,23 +1045,17 @@ private:
     std::atomic<bool> learningActive { false };   // a learn waits: the table is left alone
 
     //==============================================================================
-    // MIDI out. The mirrors are written on the message thread by the port wiring and the pump.
-    HostNoteOut hostOut;
-    HardwareNoteOut td3Out;
-    HardwareNoteOut tb03Out;
-    static constexpr std::array<int, 5> tb03KnobControllers { 74, 71, 12, 75, 16 };
-    std::array<juce::RangedAudioParameter*, 5> knobParameters {};   // cutoff, resonance, envAmount, decay, accent
-    std::array<int, 5> tb03KnobSent;
-    std::array<std::atomic<int>, 5> tb03KnobReceived;   // the TB-03's own last knob values, -1 none
-    int td3CutoffSent = -1;
-    std::atomic<bool> tb03KnobsOn { false };         // "tb03Controller"
-    std::atomic<bool> td3KnobOn { false };           // "td3Controller"
-    std::atomic<bool> td3TakesTb03Knobs { false };   // "td3ReceivesTb03"
-    std::atomic<bool> sendNotesToTd3 { false };      // "sendToTd3", standalone program only
-    std::atomic<bool> sendNotesToTb03 { false };     // "sendToTb03", standalone program only
-    std::atomic<bool> resendTb03Knobs { false };
-    std::atomic<bool> resendTd3Knob { false };
-    std::atomic<bool> td3OutputOpen { false };   // the link's output is open; refreshed by the pump
+    // MIDI out: the pattern's notes and the knobs, to the host, the pattern port and the hardware.
+    qarn::NoteOutputs noteOutputs { isPlugin(),
+                                    { parameters.getParameter ("midiOut"),
+                                      { parameters.getParameter ("cutoff"), parameters.getParameter ("resonance"),
+                                        parameters.getParameter ("envAmount"), parameters.getParameter ("decay"),
+                                        parameters.getParameter ("accent") } },
+                                    soundSettings,
+                                    clock,
+                                    lastOfflineSeenMs,
+                                    outgoingMidi,
+                                    { td3Sender, tb03Sender, portSender } };
 
     //==============================================================================
     // Recording. recording, recordMode and recordSerial are read by the audio thread every

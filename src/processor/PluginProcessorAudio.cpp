@@ -51,12 +51,6 @@ void VantorelAudioProcessor::initialisePlayback()
     playbackParameters.midiOut = find ("midiOut");
     playbackParameters.incomingMidi = find ("incomingMidi");
 
-    // The knob output follows these five, paired with the TB-03's controllers 74, 71, 12, 75, 16.
-    knobParameters = { find ("cutoff"), find ("resonance"), find ("envAmount"), find ("decay"), find ("accent") };
-    tb03KnobSent.fill (-1);
-    for (auto& received : tb03KnobReceived)
-        received = -1;
-
     noteMap.fill (-1);
     heldNoteStep.fill (-1);
 }
@@ -107,7 +101,7 @@ void VantorelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
     // The player starts afresh without a note-off of its own: whatever still sounds on an output
     // ends at the start of the next block.
-    endNotesAtNextBlock = true;
+    noteOutputs.prepare (rate);
     prepared = true;
 }
 
@@ -141,7 +135,6 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     outgoingMidi.clear();
-    standalonePortInUse = portSender.isConfigured() && ! isPlugin();
     renderingNonRealtime = isNonRealtime();
     detectOfflineRendering (n);
     advanceBlockTime (n);
@@ -150,7 +143,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto fx = soundSettings.effectsSettings();
     driveEffects.updateDrive (fx, fx.distPre);
 
-    updateNoteRoutes();
+    noteOutputs.beginBlock (blockStartMs, renderingNonRealtime);
 
     const auto& pattern = takePlayedPattern();
     const auto transport = patternTransport.readTransport (getPlayHead(), n, pattern.triplet);
@@ -227,7 +220,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear();
     }
 
-    sendDelayedNoteOffs (n);
+    noteOutputs.endBlock (n);
 
     // The host gets a copy: handing it the outgoing buffer itself would give away the memory
     // reserved in prepareToPlay, and later blocks would allocate.
@@ -430,4 +423,26 @@ void VantorelAudioProcessor::renderKick (float* left, float* right, int numSampl
     for (; hit < hitCount; ++hit)
         if (kickOn)
             kick.trigger (style, decaySeconds);
+}
+
+//==============================================================================
+void VantorelAudioProcessor::handleSequencerEvent (const qarn::SequencerEvent& event) noexcept
+{
+    auto note = event.note;
+    if (incomingMidiMode() == 1)
+        note += transposition;
+    note = std::clamp (note, 0, 127);
+    const auto at = event.sampleOffset;
+
+    if (event.kind != qarn::SequencerEvent::noteOn)
+    {
+        voice.gateOff();
+        noteOutputs.noteOff (at);
+        return;
+    }
+
+    const auto accent = event.accent != 0;
+    const auto slideIn = event.slideIn != 0;
+    voice.playNote (note, accent, slideIn);
+    noteOutputs.noteOn (note, accent, slideIn, event.slide != 0, at);
 }

@@ -257,7 +257,7 @@ void VantorelAudioProcessor::openTb03Input()
 
     tb03Sender.delayMs = static_cast<double> (delay);
     if (bringSenderInLine (tb03Sender, PortRoute::tb03Output, "the TB-03 output", out))
-        resendTb03Knobs = true;
+        noteOutputs.resendTb03Knobs();
 }
 
 void VantorelAudioProcessor::setTb03Input (const juce::MidiDeviceInfo& port)
@@ -286,7 +286,7 @@ void VantorelAudioProcessor::setTb03Output (const juce::MidiDeviceInfo& port)
     }
     tb03Sender.delayMs = static_cast<double> (delay);
     pointSender (tb03Sender, PortRoute::tb03Output, "the TB-03 output", port);
-    resendTb03Knobs = true;
+    noteOutputs.resendTb03Knobs();
     openDeviceOutputs();
     markHostDirty();
 }
@@ -306,13 +306,15 @@ juce::MidiDeviceInfo VantorelAudioProcessor::getTb03Output() const
 void VantorelAudioProcessor::applyTb03Knob (int controller, int value)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    for (std::size_t k = 0; k < tb03KnobControllers.size(); ++k)
+    const auto& knobs = qarn::NoteOutputs::tb03KnobControllers;
+    for (std::size_t k = 0; k < knobs.size(); ++k)
     {
-        if (tb03KnobControllers[k] != controller || knobParameters[k] == nullptr)
+        const auto* parameter = noteOutputs.knobParameter (k);
+        if (knobs[k] != controller || parameter == nullptr)
             continue;
         // Remembered so that the knob output does not send the unit's own value straight back.
-        tb03KnobReceived[k] = value;
-        applyParameterTarget ("param:" + knobParameters[k]->paramID, value, false);
+        noteOutputs.receivedTb03Knob (k, value);
+        applyParameterTarget ("param:" + parameter->paramID, value, false);
         return;
     }
 }
@@ -524,17 +526,7 @@ void VantorelAudioProcessor::openDeviceOutputs()
     }
 
     // The plug-in sends pattern notes into the host's MIDI output, never to the hardware senders.
-    sendNotesToTb03 = isStandalone() && toTb03;
-    sendNotesToTd3 = isStandalone() && toTd3;
-
-    // A controller mode that comes on sends every knob's value once.
-    if (td3Knob && ! td3KnobOn.load())
-        resendTd3Knob = true;
-    td3KnobOn = td3Knob;
-    td3TakesTb03Knobs = td3TakesTb03;
-    if (tb03Knobs && ! tb03KnobsOn.load())
-        resendTb03Knobs = true;
-    tb03KnobsOn = tb03Knobs;
+    noteOutputs.setRouting ({ isStandalone() && toTd3, isStandalone() && toTb03, td3Knob, tb03Knobs, td3TakesTb03 });
 
     // No port gets the clock twice: "@td3" and "@tb03" already stand for the ports they name.
     const auto unitOut = link.isOutputOpen() ? link.outputDevice().identifier : juce::String();

@@ -213,20 +213,16 @@ TEST (PortWiringPlugIn, ThePlugInSendsNoClockHasNoPatternPortAndNoHardwareNotes)
     EXPECT_FALSE (processor->openNotesInput ({ "Keys", "keys" }));
 }
 
-TEST_F (PortWiring, AControllerModeThatComesOnAsksForTheKnobsOnce)
+TEST_F (PortWiring, TheControllerModesReachTheKnobOutput)
 {
-    ProcessorTestAccess::takeTb03KnobResend (p());
     p().setTb03Controller (true);
     EXPECT_TRUE (ProcessorTestAccess::routing (p()).tb03Knobs);
-    EXPECT_TRUE (ProcessorTestAccess::takeTb03KnobResend (p()));
-    p().setTb03Controller (true);
-    EXPECT_FALSE (ProcessorTestAccess::takeTb03KnobResend (p()));
-
     p().setTd3Controller (true);
-    EXPECT_TRUE (ProcessorTestAccess::takeTd3KnobResend (p()));
+    EXPECT_TRUE (ProcessorTestAccess::routing (p()).td3Knob);
     p().setTd3ReceivesTb03 (true);
     EXPECT_TRUE (ProcessorTestAccess::routing (p()).td3TakesTb03Knobs);
-    EXPECT_FALSE (ProcessorTestAccess::takeTd3KnobResend (p()));
+    p().setTb03Controller (false);
+    EXPECT_FALSE (ProcessorTestAccess::routing (p()).tb03Knobs);
 }
 
 TEST_F (PortWiring, TheTb03KnobsMoveTheirParametersAndTheHostHearsOfItFromThePump)

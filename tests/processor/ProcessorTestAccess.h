@@ -53,16 +53,28 @@ struct ProcessorTestAccess
     static void setLearning (VantorelAudioProcessor& p, bool on) { p.learningActive = on; }
     static void setNotesChannel (VantorelAudioProcessor& p, int channel) { p.notesChannelFilter = channel; }
     static void setControllerChannel (VantorelAudioProcessor& p, int channel) { p.controllerChannelMirror = channel; }
-    static void routeNotesToTd3 (VantorelAudioProcessor& p, bool on) { p.sendNotesToTd3 = on; }
-    static void routeNotesToTb03 (VantorelAudioProcessor& p, bool on) { p.sendNotesToTb03 = on; }
+    static void routeNotesToTd3 (VantorelAudioProcessor& p, bool on)
+    {
+        auto routing = p.noteOutputs.getRouting();
+        routing.notesToTd3 = on;
+        p.noteOutputs.setRouting (routing);
+    }
+    static void routeNotesToTb03 (VantorelAudioProcessor& p, bool on)
+    {
+        auto routing = p.noteOutputs.getRouting();
+        routing.notesToTb03 = on;
+        p.noteOutputs.setRouting (routing);
+    }
     static void setKnobOutputs (VantorelAudioProcessor& p, bool tb03, bool td3, bool td3TakesTb03)
     {
-        p.tb03KnobsOn = tb03;
-        p.td3KnobOn = td3;
-        p.td3TakesTb03Knobs = td3TakesTb03;
+        auto routing = p.noteOutputs.getRouting();
+        routing.tb03Knobs = tb03;
+        routing.td3Knob = td3;
+        routing.td3TakesTb03Knobs = td3TakesTb03;
+        p.noteOutputs.setRouting (routing);
     }
     /** As the TB-03's own knob input does: the value the unit itself just sent. */
-    static void receiveTb03Knob (VantorelAudioProcessor& p, int knob, int value) { p.tb03KnobReceived[(std::size_t) knob] = value; }
+    static void receiveTb03Knob (VantorelAudioProcessor& p, int knob, int value) { p.noteOutputs.receivedTb03Knob ((std::size_t) knob, value); }
     static qarn::device::PatternPortSender& td3Sender (VantorelAudioProcessor& p) { return p.td3Sender; }
     static qarn::device::PatternPortSender& tb03Sender (VantorelAudioProcessor& p) { return p.tb03Sender; }
     static qarn::device::PatternPortSender& portSender (VantorelAudioProcessor& p) { return p.portSender; }
@@ -122,19 +134,9 @@ struct ProcessorTestAccess
     static bool portReopenPending (const VantorelAudioProcessor& p) { return p.portReopen.isUpdatePending(); }
 
     /** The routing the audio thread reads. */
-    struct Routing
-    {
-        bool notesToTd3, notesToTb03, td3Knob, tb03Knobs, td3TakesTb03Knobs;
-    };
-    static Routing routing (const VantorelAudioProcessor& p)
-    {
-        return { p.sendNotesToTd3.load(), p.sendNotesToTb03.load(), p.td3KnobOn.load(), p.tb03KnobsOn.load(), p.td3TakesTb03Knobs.load() };
-    }
-    /** Takes the one-time requests to send every knob's value, as the audio thread does. */
-    static bool takeTb03KnobResend (VantorelAudioProcessor& p) { return p.resendTb03Knobs.exchange (false); }
-    static bool takeTd3KnobResend (VantorelAudioProcessor& p) { return p.resendTd3Knob.exchange (false); }
+    static qarn::NoteOutputs::Routing routing (const VantorelAudioProcessor& p) { return p.noteOutputs.getRouting(); }
     static juce::String clockTargetsSignature (const VantorelAudioProcessor& p) { return p.clockTargetsSignature; }
-    static int tb03KnobReceived (const VantorelAudioProcessor& p, int knob) { return p.tb03KnobReceived[static_cast<std::size_t> (knob)].load(); }
+    static int tb03KnobReceived (const VantorelAudioProcessor& p, int knob) { return p.noteOutputs.tb03KnobReceivedValue (static_cast<std::size_t> (knob)); }
     static bool anyMovedByMidi (const VantorelAudioProcessor& p)
     {
         for (const auto& flag : p.movedByMidi)
