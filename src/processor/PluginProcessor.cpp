@@ -29,12 +29,12 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
       mappingNews (MappingNews::shared())
 {
     followRootFrom.fill (-1);
-    playedPattern = &editedPatternBuffer.current();
+    slotMemory.setSlotSwitch (this);
 
     // The audio side holds the session's edited pattern from the first block on.
     {
         const juce::ScopedLock hold (mainLock);
-        publishEditedPattern();
+        slotMemory.publishEditedPatternLocked();
     }
 
     // The settings file may be absent (no user folder): every option then reads as its default.
@@ -144,6 +144,11 @@ void VantorelAudioProcessor::markHostDirty()
     if (shuttingDown.load())
         return;
     hostDirty.triggerAsyncUpdate();
+}
+
+void VantorelAudioProcessor::broadcastChange()
+{
+    sendChangeMessage();
 }
 
 void VantorelAudioProcessor::parameterTextsChanged()

@@ -23,6 +23,7 @@
 #include "processor/PatternPlayer.h"
 #include "processor/PatternTransport.h"
 #include "processor/SequencerEvent.h"
+#include "processor/SlotMemory.h"
 #include "processor/PresetStatus.h"
 #include "processor/UserScale.h"
 #include "session/SessionState.h"
@@ -69,7 +70,8 @@ namespace stomp
     note says otherwise; processBlock on the audio thread. */
 class VantorelAudioProcessor : public juce::AudioProcessor,
                                public juce::ChangeBroadcaster,
-                               private qarn::HubNotices
+                               private qarn::HubNotices,
+                               private qarn::SlotMemory::SlotSwitch
 {
 public:
     /** The mapping text shared "with every open instance" in the process, and the instance that
@@ -159,124 +161,58 @@ public:
     double getPlayPosition() const noexcept { return patternTransport.getPlayPosition(); }
 
     //==============================================================================
-    // Slot memory. Setters ignore slots outside 0-63; getters clamp them (below 0 reads slot 0,
-    // above 63 reads slot 63). A write that changes nothing neither marks the host dirty nor
-    // broadcasts.
-
-    int getCurrentSlot() const;
-    bool isSlotFilled (int slot) const;
-    qarn::domain::Pattern getEditedPattern() const;
-    qarn::domain::Pattern getSlotPattern (int slot) const;
-
-    /** What the unit and files get: the slot's pattern (the edited one for the current slot) with
-        its muted steps turned into rests. */
-    qarn::domain::Pattern getSlotPatternWithMutes (int slot) const;
-
-    /** The current slot's octave bands, locks and mute mask. */
-    qarn::domain::SlotEditState getSlotEditState() const;
-    std::uint32_t getMuteMask (int slot) const;
-    qarn::domain::StepLocks getLocks (int slot) const;
-    std::array<std::int8_t, 16> getOctaveBands (int slot) const;
-    qarn::SlotScale getSlotScale (int slot) const;
-    std::optional<qarn::SlotSource> getSlotSource (int slot) const;
-    bool getChangeAtEnd() const;
-
-    /** The live write of a drag: stores the pattern (given the current slot's location) as the
-        edited pattern, publishes it to the audio thread, marks dirty and broadcasts. No undo step. */
-    void setEditedPattern (qarn::domain::Pattern pattern);
-
-    /** setEditedPattern, recorded as one undo step when the pattern changed. */
-    void editPattern (const qarn::domain::Pattern& pattern, const juce::String& description);
-
-    /** The end of a gesture whose live writes already changed the pattern: one undo step back to
-        before, unless the pattern is back where it was. */
-    void recordPatternChange (const qarn::domain::Pattern& before, const juce::String& description);
-
-    /** Sets the pattern and the current slot's edit context together, as one undo step. */
-    void applyEdit (const qarn::domain::Pattern& pattern, const qarn::domain::SlotEditState& state, const juce::String& description);
-
-    /** Puts a pattern into a slot as one undo step on that slot's history; the slot becomes filled
-        even when the pattern is the one it holds. Putting a pattern into a muted slot clears its
-        mutes in the same step. */
-    void setSlotPattern (int slot, qarn::domain::Pattern pattern, const juce::String& description);
-
-    /** Undo and redo work on the current slot's history; true when a step was applied. */
-    bool undo();
-    bool redo();
-    juce::String undoText();
-    juce::String redoText();
-    bool canUndo();
-    bool canRedo();
-
-    /** Empties all 64 histories when a state restore asked for it. Every history operation starts
-        with it. */
-    void applyPendingHistoryClear();
-
-    /** The current slot's history. */
-    qarn::domain::PatternHistory& currentHistory();
-
-    void setMuteMask (int slot, std::uint32_t mask);
-
-    /** Records the undo step of a mute change already made with setMuteMask; previous is the mask
-        from before it. */
-    void setMuteMaskUndoable (std::uint32_t previous, const juce::String& description);
-
-    void setLocks (int slot, const qarn::domain::StepLocks& stepLocks);
-    void setOctaveBands (int slot, const std::array<std::int8_t, 16>& bands);
-    void setSlotScale (int slot, const qarn::SlotScale& scale);
-
-    /** Writes the octave bands, locks and mute mask of the current slot, when a state is given. */
-    void applySlotEditState (const std::optional<qarn::domain::SlotEditState>& state);
-
-    void setSlotSource (int slot, const std::optional<qarn::SlotSource>& source);
-
-    /** origin 0 forgets the slot's source; 1 (the unit) or 2 (a file) records the slot's pattern
-        with its mutes as it is now. */
-    void markSlotSource (int slot, int origin);
-
-    /** The slot's pattern with its mutes differs from the one it came as (location not compared). */
-    bool slotDiffersFromSource (int slot) const;
-
-    /** Keeps the raw dump last received from the unit for the slot and its decoded copy; a dump
-        that does not decode keeps the bytes and leaves no copy. */
-    void storeUnitDump (int slot, std::vector<std::uint8_t> bytes);
-
-    /** Whether the unit's copy equals the slot's pattern with its mutes; absent outside 0-63 or
-        without a copy. */
-    std::optional<bool> slotMatchesUnitCopy (int slot) const;
-    std::optional<std::vector<std::uint8_t>> unitDumpOf (int slot) const;
-
-    /** Dump bytes to carry into the next dump written for the slot; forgets its sequence-file
-        header texts. */
-    void setSlotCarriedBytes (int slot, const qarn::domain::CarriedDumpBytes& bytes);
-    void setCurrentSlotCarriedBytes (const qarn::domain::CarriedDumpBytes& bytes);
-    void clearSlotCarriedBytes (int slot);
-    std::optional<qarn::domain::CarriedDumpBytes> getSlotCarriedBytes (int slot) const;
-
-    /** The two header texts of the sequence file a slot's pattern was loaded from. */
-    using SeqHeaderTexts = std::pair<std::wstring, std::wstring>;
-    void setSeqHeaderTexts (int slot, const std::optional<SeqHeaderTexts>& texts);
-    std::optional<SeqHeaderTexts> getSeqHeaderTexts (int slot) const;
-
-    /** Makes the slot current at once. */
-    void selectSlot (int slot);
-
-    /** Makes the slot current at once, or, with change-at-end on while the pattern plays, at the
-        end of the playing pattern. A later request replaces a queued one; requesting the current
-        slot cancels it. */
-    void requestSlot (int slot);
-    void cancelQueuedSlotChange();
-    void setChangeAtEnd (bool on);
-
-    /** The pump's step: selects the slot the audio thread switched to, or the queued slot once the
-        pattern stopped before its end came. */
-    void takeQueuedSlotChange();
-
-    /** Moves the current slot's pattern and octave bands from one scale to another: re-bases the
-        bands when the roots differ, transposes by the shortest shift when asked, folds the notes
-        into the new scale when asked; at most one undo step. */
-    void applyScaleChange (const qarn::domain::ScaleSpec& from, const qarn::domain::ScaleSpec& to,
-                           bool transpose, bool fit, const juce::String& description);
+    // Slot memory: the 64 slots with their undo histories, per-slot context, the unit's copies and
+    // the queued slot change. Message thread; SlotMemory.h gives each operation's contract.
+    int getCurrentSlot() const { return slotMemory.getCurrentSlot(); }
+    bool isSlotFilled (int slot) const { return slotMemory.isSlotFilled (slot); }
+    qarn::domain::Pattern getEditedPattern() const { return slotMemory.getEditedPattern(); }
+    qarn::domain::Pattern getSlotPattern (int slot) const { return slotMemory.getSlotPattern (slot); }
+    qarn::domain::Pattern getSlotPatternWithMutes (int slot) const { return slotMemory.getSlotPatternWithMutes (slot); }
+    qarn::domain::SlotEditState getSlotEditState() const { return slotMemory.getSlotEditState(); }
+    std::uint32_t getMuteMask (int slot) const { return slotMemory.getMuteMask (slot); }
+    qarn::domain::StepLocks getLocks (int slot) const { return slotMemory.getLocks (slot); }
+    std::array<std::int8_t, 16> getOctaveBands (int slot) const { return slotMemory.getOctaveBands (slot); }
+    qarn::SlotScale getSlotScale (int slot) const { return slotMemory.getSlotScale (slot); }
+    std::optional<qarn::SlotSource> getSlotSource (int slot) const { return slotMemory.getSlotSource (slot); }
+    bool getChangeAtEnd() const { return slotMemory.getChangeAtEnd(); }
+    void setEditedPattern (qarn::domain::Pattern pattern) { slotMemory.setEditedPattern (std::move (pattern)); }
+    void editPattern (const qarn::domain::Pattern& pattern, const juce::String& description) { slotMemory.editPattern (pattern, description); }
+    void recordPatternChange (const qarn::domain::Pattern& before, const juce::String& description) { slotMemory.recordPatternChange (before, description); }
+    void applyEdit (const qarn::domain::Pattern& pattern, const qarn::domain::SlotEditState& state, const juce::String& description) { slotMemory.applyEdit (pattern, state, description); }
+    void setSlotPattern (int slot, qarn::domain::Pattern pattern, const juce::String& description) { slotMemory.setSlotPattern (slot, std::move (pattern), description); }
+    bool undo() { return slotMemory.undo(); }
+    bool redo() { return slotMemory.redo(); }
+    juce::String undoText() { return slotMemory.undoText(); }
+    juce::String redoText() { return slotMemory.redoText(); }
+    bool canUndo() { return slotMemory.canUndo(); }
+    bool canRedo() { return slotMemory.canRedo(); }
+    void applyPendingHistoryClear() { slotMemory.applyPendingHistoryClear(); }
+    qarn::domain::PatternHistory& currentHistory() { return slotMemory.currentHistory(); }
+    void setMuteMask (int slot, std::uint32_t mask) { slotMemory.setMuteMask (slot, mask); }
+    void setMuteMaskUndoable (std::uint32_t previous, const juce::String& description) { slotMemory.setMuteMaskUndoable (previous, description); }
+    void setLocks (int slot, const qarn::domain::StepLocks& stepLocks) { slotMemory.setLocks (slot, stepLocks); }
+    void setOctaveBands (int slot, const std::array<std::int8_t, 16>& bands) { slotMemory.setOctaveBands (slot, bands); }
+    void setSlotScale (int slot, const qarn::SlotScale& scale) { slotMemory.setSlotScale (slot, scale); }
+    void applySlotEditState (const std::optional<qarn::domain::SlotEditState>& state) { slotMemory.applySlotEditState (state); }
+    void setSlotSource (int slot, const std::optional<qarn::SlotSource>& source) { slotMemory.setSlotSource (slot, source); }
+    void markSlotSource (int slot, int origin) { slotMemory.markSlotSource (slot, origin); }
+    bool slotDiffersFromSource (int slot) const { return slotMemory.slotDiffersFromSource (slot); }
+    void storeUnitDump (int slot, std::vector<std::uint8_t> bytes) { slotMemory.storeUnitDump (slot, std::move (bytes)); }
+    std::optional<bool> slotMatchesUnitCopy (int slot) const { return slotMemory.slotMatchesUnitCopy (slot); }
+    std::optional<std::vector<std::uint8_t>> unitDumpOf (int slot) const { return slotMemory.unitDumpOf (slot); }
+    void setSlotCarriedBytes (int slot, const qarn::domain::CarriedDumpBytes& bytes) { slotMemory.setSlotCarriedBytes (slot, bytes); }
+    void setCurrentSlotCarriedBytes (const qarn::domain::CarriedDumpBytes& bytes) { slotMemory.setCurrentSlotCarriedBytes (bytes); }
+    void clearSlotCarriedBytes (int slot) { slotMemory.clearSlotCarriedBytes (slot); }
+    std::optional<qarn::domain::CarriedDumpBytes> getSlotCarriedBytes (int slot) const { return slotMemory.getSlotCarriedBytes (slot); }
+    using SeqHeaderTexts = qarn::SlotMemory::SeqHeaderTexts;
+    void setSeqHeaderTexts (int slot, const std::optional<SeqHeaderTexts>& texts) { slotMemory.setSeqHeaderTexts (slot, texts); }
+    std::optional<SeqHeaderTexts> getSeqHeaderTexts (int slot) const { return slotMemory.getSeqHeaderTexts (slot); }
+    void selectSlot (int slot) { slotMemory.selectSlot (slot); }
+    void requestSlot (int slot) { slotMemory.requestSlot (slot); }
+    void cancelQueuedSlotChange() { slotMemory.cancelQueuedSlotChange(); }
+    void setChangeAtEnd (bool on) { slotMemory.setChangeAtEnd (on); }
+    void takeQueuedSlotChange() { slotMemory.takeQueuedSlotChange(); }
+    void applyScaleChange (const qarn::domain::ScaleSpec& from, const qarn::domain::ScaleSpec& to, bool transpose, bool fit, const juce::String& description) { slotMemory.applyScaleChange (from, to, transpose, fit, description); }
 
     //==============================================================================
     // Transport and play state. The mirrors are written by the audio thread once per block and
@@ -764,28 +700,11 @@ private:
 
     void broadcastChange() override;
     void parameterTextsChanged() override;
-    bool stepThroughHistory (bool backwards);
-
-    /** Stores one slot's entry of a per-slot session field; out of range or unchanged: nothing. */
-    template <typename Value>
-    void storeSlotValue (int slot, std::array<Value, qarn::slotCount> qarn::SessionState::*field, const Value& value);
-    static bool isSlot (int slot) noexcept { return slot >= 0 && slot < qarn::slotCount; }
-    static std::size_t clampedSlot (int slot) noexcept;
-    qarn::domain::SlotEditState editStateOfLocked (int slot) const;
-
-    /** The current slot, its pattern and its edit context, copied in one hold of the lock. */
-    struct CurrentSlot
-    {
-        int slot = 0;
-        qarn::domain::Pattern pattern;
-        qarn::domain::SlotEditState state;
-    };
-    CurrentSlot currentSlotNow() const;
-    qarn::domain::Pattern slotPatternWithMutesLocked (int slot) const;
+    // The scales per slot at a slot switch.
+    void leavingSlotLocked (int slot) override;
+    void arrivedAtSlot (int slot) override;
     qarn::domain::ScaleSpec scaleInForceLocked() const;
     bool isScaleUnsetLocked (int slot) const noexcept;
-    void publishEditedPattern();
-    void writeQueuedChange (const qarn::QueuedSlotChange& change);
     void bringSlotToGlobalScale (int slot);
 
     // Tool settings and scales per slot.
@@ -841,10 +760,6 @@ private:
     /** Under the main lock: the session's notes and controller channels into the atomics the
         audio thread and the controller input's thread read. Every change of either runs it. */
     void mirrorSessionChannelsLocked() noexcept;
-
-    // Audio thread.
-    const qarn::domain::Pattern& takePlayedPattern() noexcept;
-    void switchToQueuedChange (const qarn::QueuedSlotChange& change) noexcept;
 
     //==============================================================================
     // Audio callback and transport (audio thread unless noted).
@@ -941,29 +856,17 @@ private:
     std::atomic<double> lastOfflineSeenMs { -1.0e9 };   // written by the audio callback
     CcPump ccPump { *this };
 
-    // The hand-off of the edited pattern and of queued slot changes to the audio thread.
-    qarn::realtime::TripleBuffer<qarn::domain::Pattern> editedPatternBuffer;
-    qarn::realtime::TripleBuffer<qarn::QueuedSlotChange> queuedChangeBuffer;
-    int queueSerial = 0;                                    // message thread
-    int queuedSlot = -1;                                    // message thread
-    int pumpTakenSerial = 0;                                // message thread
-    std::int32_t audioSeenSerial = 0;                       // audio thread
-    std::atomic<std::int32_t> takenSerial { 0 };            // written by the audio thread
-    std::atomic<std::int32_t> takenSlot { -1 };             // written by the audio thread
-    qarn::domain::Pattern adoptedPattern;                   // audio thread
-    bool playingAdopted = false;                            // audio thread
-    std::uint32_t adoptedAtCount = 0;                       // audio thread
-    const qarn::domain::Pattern* playedPattern = nullptr;   // audio thread: what the last block played
+    // A plug-in waits for the host's transport; the standalone program starts stopped.
+    qarn::PatternTransport patternTransport { isPlugin(),
+                                              wrapperType != wrapperType_Standalone ? qarn::PatternPlayState::armed
+                                                                                    : qarn::PatternPlayState::stopped,
+                                              parameters.getParameter ("tempo"), parameters.getParameter ("playPattern"),
+                                              mainLock, session, *this };
 
-    // Per-slot data kept beside the model; message thread only, not saved.
-    std::array<qarn::domain::PatternHistory, qarn::slotCount> histories;
-    std::atomic<bool> historiesClearPending { false };
-    std::array<int, qarn::slotCount> followRootFrom;
-    std::optional<qarn::domain::ScaleSpec> lastScaleInForce;
-    std::array<std::optional<std::vector<std::uint8_t>>, qarn::slotCount> unitDumps;
-    std::array<std::optional<qarn::domain::Pattern>, qarn::slotCount> unitCopies;
-    std::array<std::optional<qarn::domain::CarriedDumpBytes>, qarn::slotCount> slotCarriedBytes;
-    std::array<std::optional<SeqHeaderTexts>, qarn::slotCount> seqHeaderTexts;
+    // The 64 slots, their histories and the hand-off of the edited pattern to the audio thread.
+    qarn::SlotMemory slotMemory { mainLock, session, *this, patternTransport.playPositionMirror() };
+    std::array<int, qarn::slotCount> followRootFrom;           // guarded by the main lock
+    std::optional<qarn::domain::ScaleSpec> lastScaleInForce;   // guarded by the main lock
 
     //==============================================================================
     // Audio callback and transport. Audio thread unless noted.
@@ -982,13 +885,6 @@ private:
     int sequencerEventCount = 0;
     double sampleRate = 44100.0;
     bool prepared = false;   // prepareToPlay ran at least once
-
-    // A plug-in waits for the host's transport; the standalone program starts stopped.
-    qarn::PatternTransport patternTransport { isPlugin(),
-                                              wrapperType != wrapperType_Standalone ? qarn::PatternPlayState::armed
-                                                                                    : qarn::PatternPlayState::stopped,
-                                              parameters.getParameter ("tempo"), parameters.getParameter ("playPattern"),
-                                              mainLock, session, *this };
 
     bool renderingNonRealtime = false;
     juce::MidiBuffer outgoingMidi;   // reserved by prepareToPlay, never handed away

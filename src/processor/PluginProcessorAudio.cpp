@@ -145,7 +145,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     noteOutputs.beginBlock (blockStartMs, renderingNonRealtime);
 
-    const auto& pattern = takePlayedPattern();
+    const auto& pattern = slotMemory.takePlayedPattern();
     const auto transport = patternTransport.readTransport (getPlayHead(), n, pattern.triplet);
     writeClockSnapshot (clockSnapshot, { transport.playing, transport.ppqPosition, transport.playing ? transport.bpm : 120.0,
                                          blockStartMs });
@@ -277,21 +277,10 @@ void VantorelAudioProcessor::renderSequencer (const qarn::domain::Pattern& patte
     auto* const events = sequencerEvents.data();
     constexpr auto capacity = qarn::PatternPlayer::maxEventsPerBlock;
 
-    queuedChangeBuffer.takeNewest();
-    const auto& entry = queuedChangeBuffer.current();
-
+    const auto* const waiting = slotMemory.waitingChange();
     qarn::PatternBoundary boundary;
-    if (entry.serial != audioSeenSerial)
-    {
-        if (entry.slot < 0)
-        {
-            audioSeenSerial = entry.serial;   // a cancellation: nothing to switch
-        }
-        else if (qarn::transportIsUsable (transport) && pattern.stepCount >= 1)
-        {
-            boundary = player.nextPatternBoundaryInBlock (pattern, transport);
-        }
-    }
+    if (waiting != nullptr && qarn::transportIsUsable (transport) && pattern.stepCount >= 1)
+        boundary = player.nextPatternBoundaryInBlock (pattern, transport);
 
     if (boundary.sample < 0)
     {
@@ -303,14 +292,13 @@ void VantorelAudioProcessor::renderSequencer (const qarn::domain::Pattern& patte
     const auto parts = qarn::splitTransport (transport, at);
     auto count = at > 0 ? player.render (pattern, parts.first, events, capacity) : 0;
 
-    switchToQueuedChange (entry);
+    const auto& adopted = slotMemory.switchToQueuedChange (*waiting);
     player.moveOrigin (boundary.ppq);
-    const auto more = player.render (adoptedPattern, parts.second, events + count, capacity - count);
+    const auto more = player.render (adopted, parts.second, events + count, capacity - count);
     for (auto i = count; i < count + more; ++i)
         events[i].sampleOffset += at;
     count += more;
 
-    playedPattern = &adoptedPattern;
     sequencerEventCount = count;
 }
 

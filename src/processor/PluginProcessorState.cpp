@@ -124,7 +124,7 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
         livePresetKind = session.presetKind;
         mirrorSoundModelLocked();
         ++soundModelSerial;
-        publishEditedPattern();
+        slotMemory.publishEditedPatternLocked();
 
         refusedState.reset();
         stateWhenRefused.reset();
@@ -150,7 +150,7 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
         soundPresetTouched = false;
     }
 
-    historiesClearPending = true;
+    slotMemory.clearHistoriesLater();
     broadcastChange();
     portReopen.triggerAsyncUpdate();
     // The host is not told: the project it just loaded is not modified.

@@ -63,7 +63,7 @@ void VantorelAudioProcessor::setToolSettings (const ToolSettings& wanted)
         const juce::ScopedLock hold (mainLock);
         const auto stored = session.toolSettings;
         inForce = scaleInForceLocked();
-        const auto slot = clampedSlot (session.currentSlot);
+        const auto slot = qarn::SlotMemory::clampedSlot (session.currentSlot);
         const auto unset = isScaleUnsetLocked (session.currentSlot);
         auto keep = wanted;
         bool ownScaleChanged = false;
@@ -150,7 +150,7 @@ void VantorelAudioProcessor::shiftRoot (int from)
     {
         const juce::ScopedLock hold (mainLock);
         now = scaleInForceLocked();
-        followRootFrom[clampedSlot (session.currentSlot)] = -1;
+        followRootFrom[qarn::SlotMemory::clampedSlot (session.currentSlot)] = -1;
     }
     if (from != now.root)
         applyScaleChange ({ from, now.mask }, now, true, false, "Shift from " + noteName (from) + " to " + noteName (now.root));
@@ -158,7 +158,7 @@ void VantorelAudioProcessor::shiftRoot (int from)
 
 bool VantorelAudioProcessor::isSlotScaleUnset (int slot) const
 {
-    if (! isSlot (slot))
+    if (! qarn::SlotMemory::isSlot (slot))
         return false;
     const juce::ScopedLock hold (mainLock);
     return isScaleUnsetLocked (slot);
@@ -167,7 +167,7 @@ bool VantorelAudioProcessor::isSlotScaleUnset (int slot) const
 void VantorelAudioProcessor::setSlotScaleUnset (int slot, bool unset)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! isSlot (slot))
+    if (! qarn::SlotMemory::isSlot (slot))
         return;
     {
         const juce::ScopedLock hold (mainLock);
@@ -189,7 +189,7 @@ void VantorelAudioProcessor::adoptSlotScale (int slot, const qarn::SlotScale& sc
                                              const std::array<std::int8_t, 16>& bands)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! isSlot (slot))
+    if (! qarn::SlotMemory::isSlot (slot))
         return;
 
     ScaleSpec inForce;
@@ -225,7 +225,7 @@ void VantorelAudioProcessor::adoptSlotScale (int slot, const qarn::SlotScale& sc
 void VantorelAudioProcessor::resetSlotScale (int slot, const Pattern& pattern)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! isSlot (slot))
+    if (! qarn::SlotMemory::isSlot (slot))
         return;
 
     const auto spans = qarn::domain::noteSpans (pattern);
@@ -288,7 +288,7 @@ void VantorelAudioProcessor::answerUnsetScale (int answer, int root)
 
 bool VantorelAudioProcessor::isScaleUnsetLocked (int slot) const noexcept
 {
-    return ((session.scaleUnsetSlots >> clampedSlot (slot)) & 1u) != 0;
+    return ((session.scaleUnsetSlots >> qarn::SlotMemory::clampedSlot (slot)) & 1u) != 0;
 }
 
 ScaleSpec VantorelAudioProcessor::scaleInForceLocked() const
@@ -298,7 +298,7 @@ ScaleSpec VantorelAudioProcessor::scaleInForceLocked() const
         return qarn::scaleOf (tools);
     if (isScaleUnsetLocked (session.currentSlot) && lastScaleInForce)
         return *lastScaleInForce;
-    if (const auto& own = session.slotScales[clampedSlot (session.currentSlot)])
+    if (const auto& own = session.slotScales[qarn::SlotMemory::clampedSlot (session.currentSlot)])
         return *own;
     return qarn::allNotesScale;
 }
@@ -342,4 +342,15 @@ void VantorelAudioProcessor::handIncomingScaleToAudio()
         }
     }
     incomingScale.store (scale);
+}
+
+void VantorelAudioProcessor::leavingSlotLocked (int leaving)
+{
+    if (! isScaleUnsetLocked (leaving))
+        lastScaleInForce = scaleInForceLocked();
+}
+
+void VantorelAudioProcessor::arrivedAtSlot (int slot)
+{
+    bringSlotToGlobalScale (slot);
 }

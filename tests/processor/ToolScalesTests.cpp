@@ -340,3 +340,24 @@ TEST_F (ToolScales, DefaultsThatDoNotReadGiveTheFactorySettings)
         EXPECT_EQ (ProcessorTestAccess::session (*fresh).toolSettings, ToolSettings {});
     }
 }
+
+TEST_F (ToolScales, ASlotSelectedUnderAGlobalScaleIsBroughtToIt)
+{
+    auto& tools = ProcessorTestAccess::session (p()).toolSettings;
+    tools.scaleGlobal = true;
+    tools.scaleRoot = 7;   // G major
+    tools.scaleMask = 0x0ab5;
+    tools.rootTransposes = true;
+    tools.fitNotes = false;
+
+    auto pattern = qarn::domain::makeEmptyPattern();
+    pattern.entries[0] = { 24, 0, 0, 0, 0 };   // one C2 on the first step
+    p().setSlotPattern (3, pattern, "Load pattern");
+    p().setOctaveBands (3, bands (2));
+
+    p().selectSlot (3);
+    EXPECT_EQ (p().getSlotScale (3), qarn::SlotScale (qarn::domain::ScaleSpec { 7, 0x0ab5 }));
+    EXPECT_EQ (p().getEditedPattern().entries[0].note, 19) << "C to G is 5 down, the shortest way";
+    EXPECT_EQ (p().getOctaveBands (3), bands (1));
+    EXPECT_EQ (p().undoText(), "To the global scale");
+}
