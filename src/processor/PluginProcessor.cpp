@@ -28,8 +28,7 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
       parameters (*this, nullptr, qarn::ids::parameters, makeParameterLayout()),
       mappingNews (MappingNews::shared())
 {
-    followRootFrom.fill (-1);
-    slotMemory.setSlotSwitch (this);
+    slotMemory.setSlotSwitch (&toolScales);
 
     // The audio side holds the session's edited pattern from the first block on.
     {
@@ -169,7 +168,7 @@ void VantorelAudioProcessor::pumpTick()
     noteOutputs.setUnitOutputOpen (link.isOutputOpen());
 
     rebuildMappingTable();
-    handIncomingScaleToAudio();
+    incomingScale.store (toolScales.incomingScale());   // the scale incoming notes snap to
 
     drainRecordEvents();
     takeQueuedSlotChange();

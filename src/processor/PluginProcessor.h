@@ -24,6 +24,7 @@
 #include "processor/PatternTransport.h"
 #include "processor/SequencerEvent.h"
 #include "processor/SlotMemory.h"
+#include "processor/ToolScales.h"
 #include "processor/PresetStatus.h"
 #include "processor/UserScale.h"
 #include "session/SessionState.h"
@@ -70,8 +71,7 @@ namespace stomp
     note says otherwise; processBlock on the audio thread. */
 class VantorelAudioProcessor : public juce::AudioProcessor,
                                public juce::ChangeBroadcaster,
-                               private qarn::HubNotices,
-                               private qarn::SlotMemory::SlotSwitch
+                               private qarn::HubNotices
 {
 public:
     /** The mapping text shared "with every open instance" in the process, and the instance that
@@ -274,38 +274,19 @@ public:
     int getStepRecordPosition() const noexcept { return stepRecordPosition.load(); }
 
     //==============================================================================
-    // Tool settings and scales per slot. The record's scale fields always hold the global scale;
-    // what the tools see is the scale in force for the current slot. Each pattern change made here
-    // is one named undo step.
-
-    /** The tool settings with the scale in force for the current slot in place of the global one.
-        Tools build the record they hand to setToolSettings from this copy. */
-    qarn::domain::ToolSettings getToolSettings() const;
-
-    /** Stores the settings; a changed scale or root moves the current slot's pattern and octave
-        bands as follow root and snap to scale say. wanted's scale fields are the scale the caller
-        wants in force. */
-    void setToolSettings (const qarn::domain::ToolSettings& wanted);
-
-    /** Takes the current pattern as written on root from (held to 0-11) and moves it to the root
-        in force by the shortest shift. */
-    void shiftRoot (int from);
-
-    bool isSlotScaleUnset (int slot) const;
-    void setSlotScaleUnset (int slot, bool unset);
-
-    /** A pattern loaded with scale data of its own: the slot takes that scale and those bands, or,
-        when the scale is unknown, is left for the user to answer (or takes the scale in force when
-        the user asked not to be asked). */
-    void adoptSlotScale (int slot, const qarn::SlotScale& scale, bool scaleUnknown, const std::array<std::int8_t, 16>& bands);
-
-    /** A pattern put into a slot without scale data: the slot's scale and bands are cleared; a
-        pattern with notes leaves the scale unset for the user to answer. */
-    void resetSlotScale (int slot, const qarn::domain::Pattern& pattern);
-
-    /** The user's answer for the current slot's unset scale: 0 the pattern is on root (held to
-        0-11), 1 fit the notes to the scale, anything else keep the notes. */
-    void answerUnsetScale (int answer, int root);
+    // Tool settings and scales per slot: the scale in force for the current slot, follow root and
+    // snap, the unset scale. Message thread; ToolScales.h gives each operation's contract.
+    qarn::domain::ToolSettings getToolSettings() const { return toolScales.getToolSettings(); }
+    void setToolSettings (const qarn::domain::ToolSettings& wanted) { toolScales.setToolSettings (wanted); }
+    void shiftRoot (int from) { toolScales.shiftRoot (from); }
+    bool isSlotScaleUnset (int slot) const { return toolScales.isSlotScaleUnset (slot); }
+    void setSlotScaleUnset (int slot, bool unset) { toolScales.setSlotScaleUnset (slot, unset); }
+    void adoptSlotScale (int slot, const qarn::SlotScale& scale, bool scaleUnknown, const std::array<std::int8_t, 16>& bands)
+    {
+        toolScales.adoptSlotScale (slot, scale, scaleUnknown, bands);
+    }
+    void resetSlotScale (int slot, const qarn::domain::Pattern& pattern) { toolScales.resetSlotScale (slot, pattern); }
+    void answerUnsetScale (int answer, int root) { toolScales.answerUnsetScale (answer, root); }
 
     /** "askUnsetScale": switching it off settles every unset slot with the scale in force. */
     void setAskUnsetScale (bool on);
@@ -700,15 +681,8 @@ private:
 
     void broadcastChange() override;
     void parameterTextsChanged() override;
-    // The scales per slot at a slot switch.
-    void leavingSlotLocked (int slot) override;
-    void arrivedAtSlot (int slot) override;
-    qarn::domain::ScaleSpec scaleInForceLocked() const;
-    bool isScaleUnsetLocked (int slot) const noexcept;
-    void bringSlotToGlobalScale (int slot);
 
     // Tool settings and scales per slot.
-    static qarn::SlotScale ownScaleFor (const qarn::domain::ScaleSpec& scale);
     void loadStartingToolSettings();
 
     // Options: every write reloads the shared file first, then saves it if anything changed.
@@ -805,8 +779,6 @@ private:
     void recordIncomingNote (bool isNoteOn, int note, int velocity, int sampleOffset) noexcept;
     void updateTransposition (int key, bool pressed) noexcept;
 
-    /** Message thread (the pump): the scale incoming notes snap to, from the tool settings. */
-    void handIncomingScaleToAudio();
     /** Message thread (the pump): the last slot chosen by a note since the last turn. */
     void takeSlotChoices();
     /** Message thread (the pump): the controller events of the MIDI inputs and the host's track. */
@@ -865,8 +837,8 @@ private:
 
     // The 64 slots, their histories and the hand-off of the edited pattern to the audio thread.
     qarn::SlotMemory slotMemory { mainLock, session, *this, patternTransport.playPositionMirror() };
-    std::array<int, qarn::slotCount> followRootFrom;           // guarded by the main lock
-    std::optional<qarn::domain::ScaleSpec> lastScaleInForce;   // guarded by the main lock
+    qarn::ToolScales toolScales { mainLock, session, *this, slotMemory, [this]
+                                  { return getAskUnsetScale(); } };
 
     //==============================================================================
     // Audio callback and transport. Audio thread unless noted.

@@ -23,30 +23,8 @@ void VantorelAudioProcessor::setAskUnsetScale (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     storeSetting (askUnsetScaleKey, on);
-    if (on)
-        return;
-
-    // Every slot still waiting for an answer settles on the scale in force now; no note moves.
-    ScaleSpec inForce;
-    int current = 0;
-    {
-        const juce::ScopedLock hold (mainLock);
-        inForce = scaleInForceLocked();
-        current = session.currentSlot;
-    }
-    for (int slot = 0; slot < qarn::slotCount; ++slot)
-    {
-        if (! isSlotScaleUnset (slot))
-            continue;
-        if (slot == current)
-        {
-            answerUnsetScale (2, 0);
-            continue;
-        }
-        setSlotScale (slot, ownScaleFor (inForce));
-        setSlotScaleUnset (slot, false);
-    }
-    broadcastChange();
+    if (! on)
+        toolScales.settleUnsetSlots();
 }
 
 bool VantorelAudioProcessor::getAskUnsetScale() const

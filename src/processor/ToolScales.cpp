@@ -2,9 +2,9 @@
 // unset state.
 //
 // Locking: the main lock guards the session, followRootFrom and lastScaleInForce. Pattern and
-// band changes go through applyScaleChange, editPattern, setOctaveBands and setSlotScale with the
-// lock released; they take it themselves.
-#include "processor/PluginProcessor.h"
+// band changes go through the slot memory's applyScaleChange, editPattern, setOctaveBands and
+// setSlotScale with the lock released; they take it themselves.
+#include "processor/ToolScales.h"
 
 #include "domain/NoteEdits.h"
 #include "processor/ScaleShift.h"
@@ -35,13 +35,24 @@ namespace
     }
 }
 
-qarn::SlotScale VantorelAudioProcessor::ownScaleFor (const ScaleSpec& scale)
+qarn::ToolScales::ToolScales (juce::CriticalSection& lock, SessionState& sessionState, HubNotices& hub, SlotMemory& slotMemory,
+                              std::function<bool()> asks)
+    : mainLock (lock),
+      session (sessionState),
+      notices (hub),
+      slots (slotMemory),
+      asksAboutUnsetScales (std::move (asks))
+{
+    followRootFrom.fill (-1);
+}
+
+qarn::SlotScale qarn::ToolScales::ownScaleFor (const ScaleSpec& scale)
 {
     // All twelve notes on C reads the same as no scale, and is stored as none.
     return scale == qarn::allNotesScale ? qarn::SlotScale {} : qarn::SlotScale { scale };
 }
 
-ToolSettings VantorelAudioProcessor::getToolSettings() const
+ToolSettings qarn::ToolScales::getToolSettings() const
 {
     const juce::ScopedLock hold (mainLock);
     auto tools = session.toolSettings;
@@ -49,7 +60,7 @@ ToolSettings VantorelAudioProcessor::getToolSettings() const
     return tools;
 }
 
-void VantorelAudioProcessor::setToolSettings (const ToolSettings& wanted)
+void qarn::ToolScales::setToolSettings (const ToolSettings& wanted)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto wantedScale = scaleOf (wanted);
@@ -63,7 +74,7 @@ void VantorelAudioProcessor::setToolSettings (const ToolSettings& wanted)
         const juce::ScopedLock hold (mainLock);
         const auto stored = session.toolSettings;
         inForce = scaleInForceLocked();
-        const auto slot = qarn::SlotMemory::clampedSlot (session.currentSlot);
+        const auto slot = SlotMemory::clampedSlot (session.currentSlot);
         const auto unset = isScaleUnsetLocked (session.currentSlot);
         auto keep = wanted;
         bool ownScaleChanged = false;
@@ -125,24 +136,24 @@ void VantorelAudioProcessor::setToolSettings (const ToolSettings& wanted)
     broadcastChange();
 
     if (rootChanged || fitDue)
-        applyScaleChange ({ inForce.root, wanted.scaleMask }, wantedScale, shift != 0, fitDue,
-                          shift != 0 ? "Transpose to the new root" : "Fit notes to scale");
+        slots.applyScaleChange ({ inForce.root, wanted.scaleMask }, wantedScale, shift != 0, fitDue,
+                                shift != 0 ? "Transpose to the new root" : "Fit notes to scale");
 
     if (snapDue && ! fitDue)
     {
         const auto now = scaleOf (getToolSettings());
-        applyScaleChange (now, now, false, true, "Snap to scale");
+        slots.applyScaleChange (now, now, false, true, "Snap to scale");
     }
 
     if (followTarget >= 0)
     {
         const auto now = scaleOf (getToolSettings());
-        applyScaleChange ({ followTarget, now.mask }, now, true, false,
-                          "Follow root: " + noteName (followTarget) + " to " + noteName (now.root));
+        slots.applyScaleChange ({ followTarget, now.mask }, now, true, false,
+                                "Follow root: " + noteName (followTarget) + " to " + noteName (now.root));
     }
 }
 
-void VantorelAudioProcessor::shiftRoot (int from)
+void qarn::ToolScales::shiftRoot (int from)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     from = juce::jlimit (0, 11, from);
@@ -150,24 +161,24 @@ void VantorelAudioProcessor::shiftRoot (int from)
     {
         const juce::ScopedLock hold (mainLock);
         now = scaleInForceLocked();
-        followRootFrom[qarn::SlotMemory::clampedSlot (session.currentSlot)] = -1;
+        followRootFrom[SlotMemory::clampedSlot (session.currentSlot)] = -1;
     }
     if (from != now.root)
-        applyScaleChange ({ from, now.mask }, now, true, false, "Shift from " + noteName (from) + " to " + noteName (now.root));
+        slots.applyScaleChange ({ from, now.mask }, now, true, false, "Shift from " + noteName (from) + " to " + noteName (now.root));
 }
 
-bool VantorelAudioProcessor::isSlotScaleUnset (int slot) const
+bool qarn::ToolScales::isSlotScaleUnset (int slot) const
 {
-    if (! qarn::SlotMemory::isSlot (slot))
+    if (! SlotMemory::isSlot (slot))
         return false;
     const juce::ScopedLock hold (mainLock);
     return isScaleUnsetLocked (slot);
 }
 
-void VantorelAudioProcessor::setSlotScaleUnset (int slot, bool unset)
+void qarn::ToolScales::setSlotScaleUnset (int slot, bool unset)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! qarn::SlotMemory::isSlot (slot))
+    if (! SlotMemory::isSlot (slot))
         return;
     {
         const juce::ScopedLock hold (mainLock);
@@ -185,11 +196,11 @@ void VantorelAudioProcessor::setSlotScaleUnset (int slot, bool unset)
     broadcastChange();
 }
 
-void VantorelAudioProcessor::adoptSlotScale (int slot, const qarn::SlotScale& scale, bool scaleUnknown,
-                                             const std::array<std::int8_t, 16>& bands)
+void qarn::ToolScales::adoptSlotScale (int slot, const qarn::SlotScale& scale, bool scaleUnknown,
+                                       const std::array<std::int8_t, 16>& bands)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! qarn::SlotMemory::isSlot (slot))
+    if (! SlotMemory::isSlot (slot))
         return;
 
     ScaleSpec inForce;
@@ -203,29 +214,29 @@ void VantorelAudioProcessor::adoptSlotScale (int slot, const qarn::SlotScale& sc
 
     if (! scaleUnknown)
     {
-        setSlotScale (slot, scale);
-        setOctaveBands (slot, bands);
+        slots.setSlotScale (slot, scale);
+        slots.setOctaveBands (slot, bands);
         setSlotScaleUnset (slot, false);
         return;
     }
 
-    if (getAskUnsetScale())
+    if (asksAboutUnsetScales())
     {
-        setSlotScale (slot, {});
-        setOctaveBands (slot, bands);
+        slots.setSlotScale (slot, {});
+        slots.setOctaveBands (slot, bands);
         setSlotScaleUnset (slot, true);
         return;
     }
 
-    setSlotScale (slot, ownScaleFor (inForce));
-    setOctaveBands (slot, bands);
+    slots.setSlotScale (slot, ownScaleFor (inForce));
+    slots.setOctaveBands (slot, bands);
     setSlotScaleUnset (slot, false);
 }
 
-void VantorelAudioProcessor::resetSlotScale (int slot, const Pattern& pattern)
+void qarn::ToolScales::resetSlotScale (int slot, const Pattern& pattern)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! qarn::SlotMemory::isSlot (slot))
+    if (! SlotMemory::isSlot (slot))
         return;
 
     const auto spans = qarn::domain::noteSpans (pattern);
@@ -240,24 +251,24 @@ void VantorelAudioProcessor::resetSlotScale (int slot, const Pattern& pattern)
             lastScaleInForce = inForce;
     }
 
-    setSlotScale (slot, {});
-    setOctaveBands (slot, unsetBands());
+    slots.setSlotScale (slot, {});
+    slots.setOctaveBands (slot, unsetBands());
     {
         const juce::ScopedLock hold (mainLock);
         followRootFrom[static_cast<std::size_t> (slot)] = -1;
     }
 
-    // "askUnsetScale" off (and a settings file to say so): the pattern takes the scale in force.
-    if (hasNotes && settings != nullptr && ! getAskUnsetScale())
+    // "askUnsetScale" off: the pattern takes the scale in force.
+    if (hasNotes && ! asksAboutUnsetScales())
     {
-        setSlotScale (slot, ownScaleFor (inForce));
+        slots.setSlotScale (slot, ownScaleFor (inForce));
         setSlotScaleUnset (slot, false);
         return;
     }
     setSlotScaleUnset (slot, hasNotes);
 }
 
-void VantorelAudioProcessor::answerUnsetScale (int answer, int root)
+void qarn::ToolScales::answerUnsetScale (int answer, int root)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     int current = 0;
@@ -271,39 +282,39 @@ void VantorelAudioProcessor::answerUnsetScale (int answer, int root)
     // For an unset slot the scale in force is the one the tools showed meanwhile.
     const auto tools = getToolSettings();
     const auto scale = scaleOf (tools);
-    setSlotScale (current, ownScaleFor (scale));
+    slots.setSlotScale (current, ownScaleFor (scale));
     setSlotScaleUnset (current, false);
 
     if (answer == 0)
     {
         const auto r = juce::jlimit (0, 11, root);
-        applyScaleChange ({ r, tools.scaleMask }, scale, tools.rootTransposes, tools.fitNotes,
-                          "Root " + noteName (r) + ": to the scale");
+        slots.applyScaleChange ({ r, tools.scaleMask }, scale, tools.rootTransposes, tools.fitNotes,
+                                "Root " + noteName (r) + ": to the scale");
     }
     else if (answer == 1)
     {
-        applyScaleChange (scale, scale, false, tools.fitNotes, "Fit notes to scale");
+        slots.applyScaleChange (scale, scale, false, tools.fitNotes, "Fit notes to scale");
     }
 }
 
-bool VantorelAudioProcessor::isScaleUnsetLocked (int slot) const noexcept
+bool qarn::ToolScales::isScaleUnsetLocked (int slot) const noexcept
 {
-    return ((session.scaleUnsetSlots >> qarn::SlotMemory::clampedSlot (slot)) & 1u) != 0;
+    return ((session.scaleUnsetSlots >> SlotMemory::clampedSlot (slot)) & 1u) != 0;
 }
 
-ScaleSpec VantorelAudioProcessor::scaleInForceLocked() const
+ScaleSpec qarn::ToolScales::scaleInForceLocked() const
 {
     const auto& tools = session.toolSettings;
     if (tools.scaleGlobal)
         return qarn::scaleOf (tools);
     if (isScaleUnsetLocked (session.currentSlot) && lastScaleInForce)
         return *lastScaleInForce;
-    if (const auto& own = session.slotScales[qarn::SlotMemory::clampedSlot (session.currentSlot)])
+    if (const auto& own = session.slotScales[SlotMemory::clampedSlot (session.currentSlot)])
         return *own;
     return qarn::allNotesScale;
 }
 
-void VantorelAudioProcessor::bringSlotToGlobalScale (int slot)
+void qarn::ToolScales::bringSlotToGlobalScale (int slot)
 {
     qarn::domain::ToolSettings tools;
     qarn::SlotScale own;
@@ -322,14 +333,39 @@ void VantorelAudioProcessor::bringSlotToGlobalScale (int slot)
     if (old == global)
         return;
 
-    setSlotScale (slot, ownScaleFor (global));
+    slots.setSlotScale (slot, ownScaleFor (global));
     const auto fit = tools.fitNotes && ! (old.mask == global.mask && (old.root == global.root || tools.rootTransposes));
-    applyScaleChange (old, global, tools.rootTransposes, fit, "To the global scale");
+    slots.applyScaleChange (old, global, tools.rootTransposes, fit, "To the global scale");
 }
 
-void VantorelAudioProcessor::handIncomingScaleToAudio()
+void qarn::ToolScales::settleUnsetSlots()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // Every slot still waiting for an answer settles on the scale in force now; no note moves.
+    ScaleSpec inForce;
+    int current = 0;
+    {
+        const juce::ScopedLock hold (mainLock);
+        inForce = scaleInForceLocked();
+        current = session.currentSlot;
+    }
+    for (int slot = 0; slot < qarn::slotCount; ++slot)
+    {
+        if (! isSlotScaleUnset (slot))
+            continue;
+        if (slot == current)
+        {
+            answerUnsetScale (2, 0);
+            continue;
+        }
+        slots.setSlotScale (slot, ownScaleFor (inForce));
+        setSlotScaleUnset (slot, false);
+    }
+    broadcastChange();
+}
+
+int qarn::ToolScales::incomingScale() const
+{
     auto scale = -1;
     {
         const juce::ScopedLock hold (mainLock);
@@ -341,16 +377,16 @@ void VantorelAudioProcessor::handIncomingScaleToAudio()
                 scale = std::clamp (inForce.root, 0, 11) * 4096 + mask;
         }
     }
-    incomingScale.store (scale);
+    return scale;
 }
 
-void VantorelAudioProcessor::leavingSlotLocked (int leaving)
+void qarn::ToolScales::leavingSlotLocked (int leaving)
 {
     if (! isScaleUnsetLocked (leaving))
         lastScaleInForce = scaleInForceLocked();
 }
 
-void VantorelAudioProcessor::arrivedAtSlot (int slot)
+void qarn::ToolScales::arrivedAtSlot (int slot)
 {
     bringSlotToGlobalScale (slot);
 }
