@@ -77,8 +77,8 @@ void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int 
             noteMap[static_cast<std::size_t> (d1)] = -1;
         }
 
-        if (recording.load())
-            recordIncomingNote (isNoteOn, note, d2, sampleOffset);
+        if (recorder.isRecording())
+            recorder.recordIncomingNote (isNoteOn, note, d2, sampleOffset);
 
         if (mode == 0)
         {

@@ -26,6 +26,7 @@
 #include "processor/SlotMemory.h"
 #include "processor/ToolScales.h"
 #include "processor/PresetStatus.h"
+#include "processor/Recorder.h"
 #include "processor/UserScale.h"
 #include "session/SessionState.h"
 #include "sound/SoundSettings.h"
@@ -247,31 +248,16 @@ public:
     void rebuildMappingTable();
 
     //==============================================================================
-    // Recording.
-
-    /** Message thread. Starts a take in the current mode; nothing when already recording. */
-    void startRecording();
-
-    /** Message thread. Ends the take. In the passes mode it returns the distinct passes in
-        order; otherwise nothing (an overdub take becomes one undo step "Overdub", step-recorded
-        notes have theirs already). */
-    std::vector<qarn::domain::Pattern> stopRecording();
-
-    /** Message thread (the pump every 20 ms, and the start and stop of a take). Applies the
-        notes and passes the audio thread posted while recording; otherwise throws them away. */
-    void drainRecordEvents();
-
-    /** Message thread. Only while not recording; a mode outside 0-2 changes nothing. */
-    void setRecordMode (int mode);
-
+    // Recording. Recorder.h gives each operation's contract.
+    void startRecording() { recorder.startRecording(); }
+    std::vector<qarn::domain::Pattern> stopRecording() { return recorder.stopRecording(); }
+    void drainRecordEvents() { recorder.drainRecordEvents(); }
+    void setRecordMode (int mode) { recorder.setRecordMode (mode); }
     /** Any thread: the transport bar reads these on its timer. */
-    bool isRecording() const noexcept { return recording.load(); }
-    qarn::RecordMode getRecordMode() const noexcept { return static_cast<qarn::RecordMode> (recordMode.load()); }
-    /** Passes mode: the passes that differ from the one before (the first counts); overdub
-        mode: the notes recorded. */
-    int getRecordCount() const noexcept { return recordCount.load(); }
-    /** Step mode: the step the next note goes on. */
-    int getStepRecordPosition() const noexcept { return stepRecordPosition.load(); }
+    bool isRecording() const noexcept { return recorder.isRecording(); }
+    qarn::RecordMode getRecordMode() const noexcept { return recorder.getRecordMode(); }
+    int getRecordCount() const noexcept { return recorder.getRecordCount(); }
+    int getStepRecordPosition() const noexcept { return recorder.getStepRecordPosition(); }
 
     //==============================================================================
     // Tool settings and scales per slot: the scale in force for the current slot, follow root and
@@ -755,15 +741,11 @@ private:
     /** Message thread, from the constructor: the parameters the callback and the knob output
         read, and the incoming-note and recording state they start from. */
     void initialisePlayback();
-    /** A full queue drops the event. */
-    void postUiEvent (const qarn::UiEvent& event) noexcept;
     void detectOfflineRendering (int numSamples) noexcept;
     void advanceBlockTime (int numSamples) noexcept;
     /** The block's sequencer events into sequencerEvents, switching to a queued slot at the
         pattern's end when one waits. */
     void renderSequencer (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept;
-    void trackLoopsAtBlockStart (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept;
-    void trackLoopsAtBlockEnd() noexcept;
     /** Host MIDI and sequencer events in sample order, the voice rendered between them. */
     void mergeEventsAndRender (float* output, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
     void renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport) noexcept;
@@ -776,7 +758,6 @@ private:
     /** One message of the host's MIDI (at its offset) or of the notes queue (at offset 0). */
     void handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept;
     void handleIncomingController (int channel, int controller, int value) noexcept;
-    void recordIncomingNote (bool isNoteOn, int note, int velocity, int sampleOffset) noexcept;
     void updateTransposition (int key, bool pressed) noexcept;
 
     /** Message thread (the pump): the last slot chosen by a note since the last turn. */
@@ -791,13 +772,6 @@ private:
     // MIDI out (audio thread).
     /** The player's event to the voice and the note outputs. */
     void handleSequencerEvent (const qarn::SequencerEvent& event) noexcept;
-
-    //==============================================================================
-    // Recording (message thread).
-    /** True when the mode takes this kind of event. */
-    bool applyRecordEvent (const qarn::UiEvent& event, qarn::RecordMode mode);
-    bool applyOverdubEvent (const qarn::UiEvent& event);
-    void applyStepRecordEvent (const qarn::UiEvent& event);
 
     //==============================================================================
     qarn::platform::Clock& clock;           // any thread
@@ -870,20 +844,6 @@ private:
     std::int64_t totalSamples = 0;
     double blockStartMs = 0.0;   // the time the block's first sample plays
 
-    qarn::realtime::SpscQueue<qarn::UiEvent, 512> uiEvents;   // audio thread to the pump
-
-    // Loop tracking for the recorder.
-    std::int32_t trackedSerial = -1;
-    bool loopTrackerStarted = false;
-    bool startedLate = false;
-    std::int32_t loopCount = 0;
-    double lastLoopPosition = 0.0;
-    bool loopTrackingActive = false;
-    double stepsPerSample = 0.0;
-    std::int32_t trackedStepCount = 16;
-    std::int32_t blockSize = 0;
-    double loopPosition = 0.0;
-
     //==============================================================================
     // Incoming MIDI.
     using NoteBytes = std::array<std::uint8_t, 3>;
@@ -926,17 +886,8 @@ private:
                                     { td3Sender, tb03Sender, portSender } };
 
     //==============================================================================
-    // Recording. recording, recordMode and recordSerial are read by the audio thread every
-    // block; the rest is the message thread's.
-    std::atomic<bool> recording { false };
-    std::atomic<std::int32_t> recordMode { 0 };
-    std::atomic<std::int32_t> recordSerial { 0 };
-    std::vector<qarn::domain::Pattern> recordedPasses;
-    std::atomic<int> recordCount { 0 };
-    std::atomic<int> stepRecordPosition { 0 };
-    std::array<int, 128> heldNoteStep;
-    std::array<double, 128> heldNoteStart {};
-    qarn::domain::Pattern recordStartPattern;
+    // Recording: the take, the loop tracking and the ring of played notes and passes.
+    qarn::Recorder recorder { slotMemory, *this };
 
     // Test hook: called inside the audio callback's in-flight section when set.
     std::atomic<void (*) (void*)> audioCallbackProbe { nullptr };

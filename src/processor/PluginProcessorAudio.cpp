@@ -52,7 +52,6 @@ void VantorelAudioProcessor::initialisePlayback()
     playbackParameters.incomingMidi = find ("incomingMidi");
 
     noteMap.fill (-1);
-    heldNoteStep.fill (-1);
 }
 
 bool VantorelAudioProcessor::parameterOn (const juce::RangedAudioParameter* parameter) const noexcept
@@ -150,7 +149,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     writeClockSnapshot (clockSnapshot, { transport.playing, transport.ppqPosition, transport.playing ? transport.bpm : 120.0,
                                          blockStartMs });
 
-    trackLoopsAtBlockStart (pattern, transport);
+    recorder.trackLoopsAtBlockStart (pattern, transport, player.originPpq());
     renderSequencer (pattern, transport);
     patternTransport.setPlayPosition (player.positionInPattern());
 
@@ -169,7 +168,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         handleIncomingMidi (queued.data(), 3, 0);
 
     mergeEventsAndRender (left, n, midi);
-    trackLoopsAtBlockEnd();
+    recorder.trackLoopsAtBlockEnd();
 
     if (left != nullptr)
     {

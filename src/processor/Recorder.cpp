@@ -1,12 +1,14 @@
 // Recording: passes of the running pattern, notes overdubbed into it, or notes entered step by
 // step. The audio thread times the notes and marks the passes; the pump applies them here.
 //
-// Message thread only. Edits go through the edit protocol of the slot memory, so the audio
-// thread plays every recorded note at once.
-#include "processor/PluginProcessor.h"
+// The take runs on the message thread, the loop tracking and the note stamps on the audio thread.
+// Edits go through the edit protocol of the slot memory, so the audio thread plays every recorded
+// note at once.
+#include "processor/Recorder.h"
 
 #include "domain/PatternText.h"
 #include "domain/StepRecord.h"
+#include "processor/PatternPlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +38,14 @@ namespace
     }
 }
 
-void VantorelAudioProcessor::startRecording()
+qarn::Recorder::Recorder (SlotMemory& slotMemory, HubNotices& hub)
+    : slots (slotMemory),
+      notices (hub)
+{
+    heldNoteStep.fill (-1);
+}
+
+void qarn::Recorder::startRecording()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (recording.load())
@@ -47,16 +56,16 @@ void VantorelAudioProcessor::startRecording()
     if (getRecordMode() == qarn::RecordMode::step)
         stepRecordPosition = 0;
     heldNoteStep.fill (-1);
-    recordStartPattern = getEditedPattern();
+    recordStartPattern = slots.getEditedPattern();
 
     drainRecordEvents();   // still off: whatever waits in the ring is thrown away
 
     recordSerial.fetch_add (1);   // the audio thread starts counting passes afresh
     recording = true;
-    broadcastChange();
+    notices.broadcastChange();
 }
 
-std::vector<qarn::domain::Pattern> VantorelAudioProcessor::stopRecording()
+std::vector<qarn::domain::Pattern> qarn::Recorder::stopRecording()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (! recording.load())
@@ -64,7 +73,7 @@ std::vector<qarn::domain::Pattern> VantorelAudioProcessor::stopRecording()
 
     drainRecordEvents();
     recording = false;
-    broadcastChange();
+    notices.broadcastChange();
 
     switch (getRecordMode())
     {
@@ -79,7 +88,7 @@ std::vector<qarn::domain::Pattern> VantorelAudioProcessor::stopRecording()
 
     case qarn::RecordMode::overdub:
         // The whole take is one undo step back to the pattern from before it.
-        recordPatternChange (recordStartPattern, "Overdub");
+        slots.recordPatternChange (recordStartPattern, "Overdub");
         return {};
 
     case qarn::RecordMode::step:
@@ -88,18 +97,17 @@ std::vector<qarn::domain::Pattern> VantorelAudioProcessor::stopRecording()
     }
 }
 
-void VantorelAudioProcessor::setRecordMode (int mode)
+void qarn::Recorder::setRecordMode (int mode)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (recording.load() || mode < 0 || mode > 2 || recordMode.load() == mode)
         return;
     recordMode = mode;
-    broadcastChange();
+    notices.broadcastChange();
 }
 
-void VantorelAudioProcessor::drainRecordEvents()
+std::vector<qarn::UiEvent> qarn::Recorder::takeWaitingEvents()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     // Everything waiting now, taken at once; what the audio thread adds meanwhile waits for the
     // next turn.
     std::vector<qarn::UiEvent> events (uiEvents.size());
@@ -107,7 +115,13 @@ void VantorelAudioProcessor::drainRecordEvents()
     while (taken < events.size() && uiEvents.tryPop (events[taken]))
         ++taken;
     events.resize (taken);
+    return events;
+}
 
+void qarn::Recorder::drainRecordEvents()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto events = takeWaitingEvents();
     if (! recording.load())
         return;
 
@@ -116,10 +130,10 @@ void VantorelAudioProcessor::drainRecordEvents()
     for (const auto& event : events)
         applied = applyRecordEvent (event, mode) || applied;
     if (applied)
-        broadcastChange();
+        notices.broadcastChange();
 }
 
-bool VantorelAudioProcessor::applyRecordEvent (const qarn::UiEvent& event, qarn::RecordMode mode)
+bool qarn::Recorder::applyRecordEvent (const qarn::UiEvent& event, qarn::RecordMode mode)
 {
     switch (mode)
     {
@@ -127,7 +141,7 @@ bool VantorelAudioProcessor::applyRecordEvent (const qarn::UiEvent& event, qarn:
     {
         if (event.type != qarn::UiEvent::loopPassed || event.wholeLoop == 0)
             return false;
-        const auto pass = getEditedPattern();
+        const auto pass = slots.getEditedPattern();
         if (recordedPasses.empty() || ! qarn::domain::describeChanges (recordedPasses.back(), pass).empty())
             ++recordCount;
         recordedPasses.push_back (pass);
@@ -148,9 +162,9 @@ bool VantorelAudioProcessor::applyRecordEvent (const qarn::UiEvent& event, qarn:
     return false;
 }
 
-bool VantorelAudioProcessor::applyOverdubEvent (const qarn::UiEvent& event)
+bool qarn::Recorder::applyOverdubEvent (const qarn::UiEvent& event)
 {
-    const auto before = getEditedPattern();
+    const auto before = slots.getEditedPattern();
     auto work = before;
     const auto n = heldStepCount (work);
     const auto note = static_cast<std::size_t> (event.note & 0x7f);
@@ -187,22 +201,23 @@ bool VantorelAudioProcessor::applyOverdubEvent (const qarn::UiEvent& event)
     }
 
     if (work != before)
-        setEditedPattern (work);
+        slots.setEditedPattern (work);
     return true;
 }
 
-void VantorelAudioProcessor::applyStepRecordEvent (const qarn::UiEvent& event)
+void qarn::Recorder::applyStepRecordEvent (const qarn::UiEvent& event)
 {
-    const auto before = getEditedPattern();
+    const auto before = slots.getEditedPattern();
     const auto n = heldStepCount (before);
     const auto t = std::clamp (stepRecordPosition.load(), 0, n - 1);
 
-    setEditedPattern (qarn::domain::recordStepNote (before, t, event.note & 0x7f, event.velocity));
-    recordPatternChange (before, "Step record");
+    slots.setEditedPattern (qarn::domain::recordStepNote (before, t, event.note & 0x7f, event.velocity));
+    slots.recordPatternChange (before, "Step record");
     stepRecordPosition = (t + 1) % n;
 }
 
-void VantorelAudioProcessor::trackLoopsAtBlockStart (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept
+void qarn::Recorder::trackLoopsAtBlockStart (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport,
+                                             double originPpq) noexcept
 {
     blockSize = transport.numSamples;
     const auto serial = recordSerial.load();
@@ -221,7 +236,7 @@ void VantorelAudioProcessor::trackLoopsAtBlockStart (const qarn::domain::Pattern
 
     const auto perQuarter = pattern.triplet ? 3.0 : 4.0;
     trackedStepCount = qarn::domain::playingLength (pattern);
-    const auto blockStepPosition = (transport.ppqPosition - player.originPpq()) * perQuarter;
+    const auto blockStepPosition = (transport.ppqPosition - originPpq) * perQuarter;
     stepsPerSample = transport.bpm / 60.0 * perQuarter / transport.sampleRate;
     loopPosition = positiveModulo (blockStepPosition, static_cast<double> (trackedStepCount));
 
@@ -239,7 +254,7 @@ void VantorelAudioProcessor::trackLoopsAtBlockStart (const qarn::domain::Pattern
     }
 }
 
-void VantorelAudioProcessor::trackLoopsAtBlockEnd() noexcept
+void qarn::Recorder::trackLoopsAtBlockEnd() noexcept
 {
     if (! loopTrackingActive)
         return;
@@ -255,12 +270,12 @@ void VantorelAudioProcessor::trackLoopsAtBlockEnd() noexcept
     lastLoopPosition = std::fmod (x, steps);
 }
 
-void VantorelAudioProcessor::postUiEvent (const qarn::UiEvent& event) noexcept
+void qarn::Recorder::postUiEvent (const qarn::UiEvent& event) noexcept
 {
     (void) uiEvents.tryPush (event);   // a full ring drops it
 }
 
-void VantorelAudioProcessor::recordIncomingNote (bool isNoteOn, int note, int velocity, int sampleOffset) noexcept
+void qarn::Recorder::recordIncomingNote (bool isNoteOn, int note, int velocity, int sampleOffset) noexcept
 {
     qarn::UiEvent event;
     event.type = isNoteOn ? qarn::UiEvent::noteOn : qarn::UiEvent::noteOff;

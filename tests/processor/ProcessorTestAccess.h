@@ -104,8 +104,7 @@ struct ProcessorTestAccess
     // What waits in the queues for the pump.
     static std::vector<qarn::ControllerEvent> takeControllerEvents (VantorelAudioProcessor& p) { return drain (p.controllerEvents); }
     static std::vector<qarn::HostControllerEvent> takeHostControllers (VantorelAudioProcessor& p) { return drain (p.hostControllerQueue); }
-    static void postUiEvent (VantorelAudioProcessor& p, const qarn::UiEvent& e) { p.postUiEvent (e); }
-    static std::vector<qarn::UiEvent> takeUiEvents (VantorelAudioProcessor& p) { return drain (p.uiEvents); }
+    static std::vector<qarn::UiEvent> takeUiEvents (VantorelAudioProcessor& p) { return p.recorder.takeWaitingEvents(); }
 
     /** The processor as it is without a settings folder. */
     static void dropSettingsFile (VantorelAudioProcessor& p) { p.settings.reset(); }
