@@ -1,8 +1,11 @@
 // Incoming MIDI: the host's MIDI and the notes input on the audio thread, the four MIDI input
 // callbacks, the mapping table the audio thread reads, and the pump's side of their queues.
-#include "processor/PluginProcessor.h"
+#include "processor/IncomingMidi.h"
 
 #include "midimap/MappingList.h"
+#include "midimap/MappingTarget.h"
+#include "processor/MappingCells.h"
+#include "sound/ParameterValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +18,38 @@ namespace
 }
 
 //==============================================================================
-int VantorelAudioProcessor::incomingMidiMode() const noexcept
+qarn::IncomingMidi::IncomingMidi (bool isPlugin, const juce::RangedAudioParameter* incomingMidi, const Links& links)
+    : plugin (isPlugin),
+      incomingMidiParameter (incomingMidi),
+      voice (links.voice),
+      recorder (links.recorder),
+      noteOutputs (links.noteOutputs),
+      outgoingMidi (links.outgoing),
+      rangedParameters (links.rangedParameters),
+      clock (links.clock),
+      mainLock (links.mainLock),
+      session (links.session)
 {
-    const auto* parameter = playbackParameters.incomingMidi;
+    noteMap.fill (-1);
+
+    // The audio thread finds no mapping and no earlier controller value until the first build.
+    mappingTable.clear();
+    lastControllerValue.fill (255);
+}
+
+void qarn::IncomingMidi::setChannels (int notesChannel, int controllerChannel) noexcept
+{
+    notesChannelFilter = notesChannel;
+    controllerChannelMirror = controllerChannel;
+}
+
+int qarn::IncomingMidi::incomingMidiMode() const noexcept
+{
+    const auto* parameter = incomingMidiParameter;
     return parameter != nullptr ? std::clamp (qarn::params::choiceIndex (*parameter), 0, 3) : 0;
 }
 
-void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept
+void qarn::IncomingMidi::handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept
 {
     if (bytes == nullptr || size < 1 || size > 3)
         return;
@@ -45,7 +73,7 @@ void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int 
         if (isNoteOn)
             lastHostNoteOnMs.store (clock.nowMs());
 
-        if (! isPlugin())
+        if (! plugin)
         {
             const auto wanted = notesChannelFilter.load();
             if (wanted != 0 && (status & 0x0f) + 1 != wanted)
@@ -98,7 +126,14 @@ void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int 
         handleIncomingController ((status & 0x0f) + 1, d1, d2);
 }
 
-void VantorelAudioProcessor::updateTransposition (int key, bool pressed) noexcept
+void qarn::IncomingMidi::handleQueuedNotes() noexcept
+{
+    NoteBytes queued {};
+    while (notesQueue.tryPop (queued))
+        handleIncomingMidi (queued.data(), 3, 0);
+}
+
+void qarn::IncomingMidi::updateTransposition (int key, bool pressed) noexcept
 {
     auto* const held = transposeNotes.data();
     const auto end = std::remove (held, held + transposeCount, key);
@@ -110,7 +145,7 @@ void VantorelAudioProcessor::updateTransposition (int key, bool pressed) noexcep
     transposition = transposeCount > 0 ? held[transposeCount - 1] - 60 : 0;
 }
 
-void VantorelAudioProcessor::handleIncomingController (int channel, int controller, int value) noexcept
+void qarn::IncomingMidi::handleIncomingController (int channel, int controller, int value) noexcept
 {
     if (controller == 120 || controller == 123)
     {
@@ -157,20 +192,20 @@ void VantorelAudioProcessor::handleIncomingController (int channel, int controll
 //==============================================================================
 // MIDI input threads
 
-void VantorelAudioProcessor::pushControllerEvent (int source, int channel, int controller, int value) noexcept
+void qarn::IncomingMidi::pushControllerEvent (int source, int channel, int controller, int value) noexcept
 {
     const juce::SpinLock::ScopedLockType hold (controllerEventsLock);
     (void) controllerEvents.tryPush ({ source, channel, controller, value });   // a full queue drops it
 }
 
-void VantorelAudioProcessor::NotesCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void qarn::IncomingMidi::NotesCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     if (message.getRawDataSize() != 3)
         return;
     const auto* raw = message.getRawData();
     if (raw[0] < 0x80 || raw[0] > 0x9f)
         return;
-    (void) owner.notesQueue.tryPush ({ raw[0], raw[1], raw[2] });
+    (void) incoming.notesQueue.tryPush ({ raw[0], raw[1], raw[2] });
 }
 
 namespace
@@ -195,31 +230,37 @@ namespace
     }
 }
 
-void VantorelAudioProcessor::ControllerCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void qarn::IncomingMidi::ControllerCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    queueControllerMessage (message, owner.controllerChannelMirror.load(), [this] (int channel, int controller, int value)
-                            { owner.pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value); });
+    queueControllerMessage (message, incoming.controllerChannelMirror.load(), [this] (int channel, int controller, int value)
+                            { incoming.pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value); });
 }
 
-void VantorelAudioProcessor::ExtraCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+qarn::IncomingMidi::MappedInputCallback::MappedInputCallback (IncomingMidi& owner, int sourceId)
+    : incoming (owner),
+      source (sourceId)
+{
+}
+
+void qarn::IncomingMidi::MappedInputCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     queueControllerMessage (message, 0, [this] (int channel, int controller, int value)
-                            { owner.pushControllerEvent (source, channel, controller, value); });
+                            { incoming.pushControllerEvent (source, channel, controller, value); });
 }
 
-void VantorelAudioProcessor::Tb03Callback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void qarn::IncomingMidi::Tb03Callback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     const auto& knobs = qarn::NoteOutputs::tb03KnobControllers;
     if (! message.isController() || std::find (knobs.begin(), knobs.end(), message.getControllerNumber()) == knobs.end())
         return;
-    owner.pushControllerEvent (qarn::ControllerEvent::sourceTb03Knobs, message.getChannel(), message.getControllerNumber(),
-                               message.getControllerValue());
+    incoming.pushControllerEvent (qarn::ControllerEvent::sourceTb03Knobs, message.getChannel(), message.getControllerNumber(),
+                                  message.getControllerValue());
 }
 
 //==============================================================================
 // Message thread: the pump's side
 
-void VantorelAudioProcessor::rebuildMappingTable()
+void qarn::IncomingMidi::rebuildMappingTable()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::vector<qarn::MidiMapping> mappings;
@@ -238,24 +279,42 @@ void VantorelAudioProcessor::rebuildMappingTable()
             mappingTable.store (channel, controller, qarn::mappingCellFor (mappings, channel, controller, rangedParameters));
 }
 
-void VantorelAudioProcessor::takeSlotChoices()
+int qarn::IncomingMidi::takeSlotChoice()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto last = -1;
     std::int32_t choice = 0;
     while (slotChoiceQueue.tryPop (choice))
         last = choice;
-    if (last >= 0)
-        requestSlot (last);
+    return last;
 }
 
-void VantorelAudioProcessor::takeControllerEvents()
+std::vector<qarn::ControllerEvent> qarn::IncomingMidi::takeWaitingControllerEvents()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // What waits now is taken; events that arrive meanwhile wait for the next turn, so a busy
     // input cannot hold the pump.
+    std::vector<qarn::ControllerEvent> events;
     qarn::ControllerEvent event;
     for (auto waiting = controllerEvents.size(); waiting > 0 && controllerEvents.tryPop (event); --waiting)
+        events.push_back (event);
+    return events;
+}
+
+std::vector<qarn::HostControllerEvent> qarn::IncomingMidi::takeWaitingHostControllers()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<qarn::HostControllerEvent> events;
+    qarn::HostControllerEvent fromHost;
+    for (auto waiting = hostControllerQueue.size(); waiting > 0 && hostControllerQueue.tryPop (fromHost); --waiting)
+        events.push_back (fromHost);
+    return events;
+}
+
+void qarn::IncomingMidi::takeControllerEvents()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (const auto& event : takeWaitingControllerEvents())
     {
         if (event.controller == qarn::ControllerEvent::noteOnMarker)
             lastNoteOnMs[event.source] = clock.nowMs();
@@ -263,12 +322,11 @@ void VantorelAudioProcessor::takeControllerEvents()
             handleControllerEvent (event.source, event.channel, event.controller, event.value, false);
     }
 
-    qarn::HostControllerEvent fromHost;
-    for (auto waiting = hostControllerQueue.size(); waiting > 0 && hostControllerQueue.tryPop (fromHost); --waiting)
+    for (const auto& fromHost : takeWaitingHostControllers())
         handleControllerEvent (0, fromHost.channel, fromHost.controller, fromHost.value, fromHost.mapped);
 }
 
-double VantorelAudioProcessor::lastNoteTime (int source) const
+double qarn::IncomingMidi::lastNoteTime (int source) const
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (source == 0)
@@ -277,12 +335,9 @@ double VantorelAudioProcessor::lastNoteTime (int source) const
     return found != lastNoteOnMs.end() ? found->second : noNoteYetMs;
 }
 
-void VantorelAudioProcessor::tellHostAboutMidiMoves()
+void qarn::IncomingMidi::tellHostAboutMidiMoves()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (shuttingDown.load() || isRenderingOffline())
-        return;   // the flags stay raised until the host renders in real time again
-
     const auto now = clock.nowMs();
     const auto count = std::min (rangedParameters.size(), movedByMidi.size());
     for (std::size_t i = 0; i < count; ++i)
@@ -306,7 +361,7 @@ void VantorelAudioProcessor::tellHostAboutMidiMoves()
     }
 }
 
-void VantorelAudioProcessor::handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable)
+void qarn::IncomingMidi::handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (channel < 1 || channel > 16 || cc < 0 || cc > 127)
@@ -323,7 +378,23 @@ void VantorelAudioProcessor::handleControllerEvent (int source, int channel, int
     juce::ignoreUnused (handledByTable);
 }
 
-void VantorelAudioProcessor::applyParameterTarget (const juce::String& target, int ccValue, bool press)
+void qarn::IncomingMidi::applyTb03Knob (int controller, int value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto& knobs = qarn::NoteOutputs::tb03KnobControllers;
+    for (std::size_t k = 0; k < knobs.size(); ++k)
+    {
+        const auto* parameter = noteOutputs.knobParameter (k);
+        if (knobs[k] != controller || parameter == nullptr)
+            continue;
+        // Remembered so that the knob output does not send the unit's own value straight back.
+        noteOutputs.receivedTb03Knob (k, value);
+        applyParameterTarget ("param:" + parameter->paramID, value, false);
+        return;
+    }
+}
+
+void qarn::IncomingMidi::applyParameterTarget (const juce::String& target, int ccValue, bool press)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto parsed = qarn::parseParameterTarget (target);
@@ -346,9 +417,21 @@ void VantorelAudioProcessor::applyParameterTarget (const juce::String& target, i
     movedByMidi[static_cast<std::size_t> (index)] = true;
 }
 
-void VantorelAudioProcessor::flagMovedByMidi (const juce::RangedAudioParameter& parameter)
+void qarn::IncomingMidi::flagMovedByMidi (const juce::RangedAudioParameter& parameter) noexcept
 {
     const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
     if (found != rangedParameters.end())
         movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())] = true;
+}
+
+bool qarn::IncomingMidi::isMovedByMidi (const juce::RangedAudioParameter& parameter) const noexcept
+{
+    const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
+    return found != rangedParameters.end() && movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())].load();
+}
+
+bool qarn::IncomingMidi::anyMovedByMidi() const noexcept
+{
+    return std::any_of (movedByMidi.begin(), movedByMidi.end(), [] (const auto& flag)
+                        { return flag.load(); });
 }

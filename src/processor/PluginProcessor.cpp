@@ -58,7 +58,7 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
 
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (rangedParameters.size() < maxIndexedParameters)
+            if (rangedParameters.size() < qarn::IncomingMidi::maxIndexedParameters)
                 rangedParameters.push_back (ranged);
 
     // The parameters the callback reads itself, and the knob output's five with their last sent
@@ -78,9 +78,6 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
         livePresetKind.store (session.presetKind);
     }
 
-    // The audio thread finds no mapping and no earlier controller value until the first build.
-    mappingTable.clear();
-    lastControllerValue.fill (255);
     rebuildMappingTable();
 
     ccPump.startTimer (pumpIntervalMs);
@@ -168,14 +165,16 @@ void VantorelAudioProcessor::pumpTick()
     noteOutputs.setUnitOutputOpen (link.isOutputOpen());
 
     rebuildMappingTable();
-    incomingScale.store (toolScales.incomingScale());   // the scale incoming notes snap to
+    incomingMidi.setIncomingScale (toolScales.incomingScale());
 
     drainRecordEvents();
     takeQueuedSlotChange();
-    takeSlotChoices();
+    if (const auto chosen = incomingMidi.takeSlotChoice(); chosen >= 0)
+        requestSlot (chosen);
 
-    takeControllerEvents();
-    tellHostAboutMidiMoves();
+    incomingMidi.takeControllerEvents();
+    if (! shuttingDown.load() && ! isRenderingOffline())
+        incomingMidi.tellHostAboutMidiMoves();   // else the flags stay raised until the host renders in real time again
 
     if (hostDirtyPending && ! isRenderingOffline())
     {
@@ -236,7 +235,7 @@ void VantorelAudioProcessor::setParameterValue (juce::RangedAudioParameter* para
     if (isRenderingOffline())
     {
         parameter->setValue (normalisedValue);
-        flagMovedByMidi (*parameter);
+        incomingMidi.flagMovedByMidi (*parameter);
         return;
     }
     parameter->beginChangeGesture();

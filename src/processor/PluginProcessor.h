@@ -19,6 +19,7 @@
 #include "processor/MappingCells.h"
 #include "processor/NoteOutputs.h"
 #include "processor/HubNotices.h"
+#include "processor/IncomingMidi.h"
 #include "processor/PatternPlayState.h"
 #include "processor/PatternPlayer.h"
 #include "processor/PatternTransport.h"
@@ -233,19 +234,15 @@ public:
     double getClockTempo() const noexcept { return patternTransport.getClockTempo(); }
 
     //==============================================================================
-    // Incoming MIDI.
-
-    /** The "incomingMidi" mode: 0 play the synth, 1 transpose the pattern, 2 pass through,
-        3 choose a pattern. Any thread. */
-    int incomingMidiMode() const noexcept;
-
-    /** MIDI input threads. Queues one controller event for the pump; several inputs may push at
-        once (a spin lock orders them); a full queue drops it. */
-    void pushControllerEvent (int source, int channel, int controller, int value) noexcept;
-
-    /** Message thread. Rebuilds the audio thread's mapping table from the session's mappings,
-        only when they changed since the last build. */
-    void rebuildMappingTable();
+    // Incoming MIDI. IncomingMidi.h gives each operation's contract.
+    /** Any thread. */
+    int incomingMidiMode() const noexcept { return incomingMidi.incomingMidiMode(); }
+    /** MIDI input threads. */
+    void pushControllerEvent (int source, int channel, int controller, int value) noexcept
+    {
+        incomingMidi.pushControllerEvent (source, channel, controller, value);
+    }
+    void rebuildMappingTable() { incomingMidi.rebuildMappingTable(); }
 
     //==============================================================================
     // Recording. Recorder.h gives each operation's contract.
@@ -442,7 +439,7 @@ public:
     juce::MidiDeviceInfo getTb03Output() const;
     /** One of the TB-03's five knob controllers (74, 71, 12, 75, 16) moves its parameter; any
         other controller does nothing. */
-    void applyTb03Knob (int controller, int value);
+    void applyTb03Knob (int controller, int value) { incomingMidi.applyTb03Knob (controller, value); }
 
     void setSendToTd3 (bool on);
     bool getSendToTd3() const;
@@ -481,19 +478,16 @@ public:
     /** The source id of the TB-03's knob input. */
     static constexpr int sourceTb03Knobs = qarn::ControllerEvent::sourceTb03Knobs;
 
-    /** One controller event from a MIDI input (source 1 the controller input, 2 and up a mapped
-        input, sourceTb03Knobs the TB-03) or the host's track (source 0). handledByTable: the audio
-        thread already applied it. */
-    void handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable);
-
-    /** When the source last played a note-on, in ms on the processor's clock; -1e9 when it
-        played none. Source 0 is the host's track and the notes input, as the audio thread saw
-        them. The learn logic tells keys from knobs with it. */
-    double lastNoteTime (int source) const;
-
-    /** A "param:" target moved by a controller value 0-127; press: the value rose through 64.
-        The parameter is set without telling the host; the pump tells it. */
-    void applyParameterTarget (const juce::String& target, int ccValue, bool press);
+    void handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable)
+    {
+        incomingMidi.handleControllerEvent (source, channel, cc, value, handledByTable);
+    }
+    /** The learn logic tells keys from knobs with it. */
+    double lastNoteTime (int source) const { return incomingMidi.lastNoteTime (source); }
+    void applyParameterTarget (const juce::String& target, int ccValue, bool press)
+    {
+        incomingMidi.applyParameterTarget (target, ccValue, press);
+    }
 
     /** A mapping set shared by another instance: its controller input, channel and mappings. */
     void applyMappingSetup (const qarn::MappingSetup& setup);
@@ -583,67 +577,13 @@ private:
         VantorelAudioProcessor& owner;
     };
 
-    // MIDI input callbacks. Each runs on a JUCE MIDI input thread and only writes a lock-free
-    // queue, or the spin-locked controller-event queue.
-
-    /** The notes input (standalone program): note-ons and note-offs into the notes queue. */
-    class NotesCallback final : public juce::MidiInputCallback
-    {
-    public:
-        explicit NotesCallback (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
-
-    /** The controller input: control changes that pass its channel, and note-ons on any channel. */
-    class ControllerCallback final : public juce::MidiInputCallback
-    {
-    public:
-        explicit ControllerCallback (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
-
-    /** An input opened for mappings: as the controller input, on any channel, under its own
-        source id (2 and up). */
-    class ExtraCallback final : public juce::MidiInputCallback
-    {
-    public:
-        ExtraCallback (VantorelAudioProcessor& p, int sourceId)
-            : owner (p),
-              source (sourceId) {}
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-    private:
-        VantorelAudioProcessor& owner;
-        const int source;
-    };
-
-    /** The TB-03's input: its five knob controllers (74, 71, 12, 75, 16), on any channel. */
-    class Tb03Callback final : public juce::MidiInputCallback
-    {
-    public:
-        explicit Tb03Callback (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
-
     /** One extra input a mapping names, under the name and identifier the mappings know it by.
         The input goes before its callback. */
     struct MappedInput
     {
         juce::MidiDeviceInfo info;
         int source = 0;
-        std::unique_ptr<ExtraCallback> callback;
+        std::unique_ptr<qarn::IncomingMidi::MappedInputCallback> callback;
         std::unique_ptr<qarn::platform::MidiPorts::Input> input;
     };
 
@@ -716,7 +656,6 @@ private:
                         PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
     void closeInputs();
     void openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info);
-    void flagMovedByMidi (const juce::RangedAudioParameter& parameter);
     /** Under the main lock: the session's notes and controller channels into the atomics the
         audio thread and the controller input's thread read. Every change of either runs it. */
     void mirrorSessionChannelsLocked() noexcept;
@@ -733,13 +672,9 @@ private:
         juce::RangedAudioParameter* kickStyle = nullptr;
         juce::RangedAudioParameter* kickLevel = nullptr;
         juce::RangedAudioParameter* kickDecay = nullptr;
-        juce::RangedAudioParameter* playPattern = nullptr;
-        juce::RangedAudioParameter* midiOut = nullptr;
-        juce::RangedAudioParameter* incomingMidi = nullptr;
     };
 
-    /** Message thread, from the constructor: the parameters the callback and the knob output
-        read, and the incoming-note and recording state they start from. */
+    /** Message thread, from the constructor: the parameters the callback reads itself. */
     void initialisePlayback();
     void detectOfflineRendering (int numSamples) noexcept;
     void advanceBlockTime (int numSamples) noexcept;
@@ -749,24 +684,6 @@ private:
     /** Host MIDI and sequencer events in sample order, the voice rendered between them. */
     void mergeEventsAndRender (float* output, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
     void renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport) noexcept;
-    bool parameterOn (const juce::RangedAudioParameter* parameter) const noexcept;
-    float parameterValue (const juce::RangedAudioParameter* parameter, float fallback) const noexcept;
-
-    //==============================================================================
-    // Incoming MIDI (audio thread).
-
-    /** One message of the host's MIDI (at its offset) or of the notes queue (at offset 0). */
-    void handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept;
-    void handleIncomingController (int channel, int controller, int value) noexcept;
-    void updateTransposition (int key, bool pressed) noexcept;
-
-    /** Message thread (the pump): the last slot chosen by a note since the last turn. */
-    void takeSlotChoices();
-    /** Message thread (the pump): the controller events of the MIDI inputs and the host's track. */
-    void takeControllerEvents();
-    /** Message thread (the pump): parameters that mapped controllers moved are told to the host
-        as one gesture per burst of moves. */
-    void tellHostAboutMidiMoves();
 
     //==============================================================================
     // MIDI out (audio thread).
@@ -845,34 +762,6 @@ private:
     double blockStartMs = 0.0;   // the time the block's first sample plays
 
     //==============================================================================
-    // Incoming MIDI.
-    using NoteBytes = std::array<std::uint8_t, 3>;
-    NotesCallback notesCallback { *this };
-    ControllerCallback controllerCallback { *this };
-    Tb03Callback tb03Callback { *this };
-    qarn::realtime::SpscQueue<NoteBytes, 256> notesQueue;                            // notes input to the audio thread
-    qarn::realtime::SpscQueue<qarn::HostControllerEvent, 256> hostControllerQueue;   // audio thread to the pump
-    qarn::realtime::SpscQueue<std::int32_t, 64> slotChoiceQueue;                     // audio thread to the pump
-    qarn::realtime::SpscQueue<qarn::ControllerEvent, 512> controllerEvents;          // MIDI inputs to the pump
-    juce::SpinLock controllerEventsLock;                                             // held by each MIDI input thread while it pushes
-
-    std::atomic<int> notesChannelFilter { 0 };        // 0 any, else 1-16; applied in the standalone program
-    std::atomic<int> controllerChannelMirror { 0 };   // the session's controller channel, for the controller input's thread
-    std::atomic<int> incomingScale { -1 };            // -1 none, else root x 4096 + mask; written by the pump
-    std::array<std::int8_t, 128> noteMap;             // the note each incoming note was snapped to, -1 none
-    std::array<int, 16> transposeNotes {};
-    int transposeCount = 0;
-    int transposition = 0;   // semitones added to the pattern's notes ("Transpose" mode)
-    std::atomic<double> lastHostNoteOnMs { -1.0e9 };
-
-    qarn::MappingTable mappingTable;
-    std::vector<qarn::MidiMapping> mappingTableBuiltFrom;                                                           // message thread
-    bool mappingTableBuilt = false;                                                                                 // message thread
-    std::array<std::uint8_t, qarn::MappingTable::channels * qarn::MappingTable::controllers> lastControllerValue;   // 255 none yet
-    bool refreshVoiceSettings = false;
-    std::atomic<bool> learningActive { false };   // a learn waits: the table is left alone
-
-    //==============================================================================
     // MIDI out: the pattern's notes and the knobs, to the host, the pattern port and the hardware.
     qarn::NoteOutputs noteOutputs { isPlugin(),
                                     { parameters.getParameter ("midiOut"),
@@ -888,6 +777,9 @@ private:
     //==============================================================================
     // Recording: the take, the loop tracking and the ring of played notes and passes.
     qarn::Recorder recorder { slotMemory, *this };
+
+    // Incoming MIDI: the host's MIDI, the inputs' callbacks and queues, the mapping table.
+    qarn::IncomingMidi incomingMidi { isPlugin(), parameters.getParameter ("incomingMidi"), { voice, recorder, noteOutputs, outgoingMidi, rangedParameters, clock, mainLock, session } };
 
     // Test hook: called inside the audio callback's in-flight section when set.
     std::atomic<void (*) (void*)> audioCallbackProbe { nullptr };
@@ -923,15 +815,7 @@ private:
     std::vector<std::unique_ptr<MappedInput>> mappedInputs;
     std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
     int nextSourceId = 2;
-    std::map<int, double> lastNoteOnMs;   // per source: the last note-on a controller input reported
     MappingNewsListener mappingNewsListener { *this };
-
-    // Parameters moved by MIDI without telling the host; the pump tells it, one gesture per run
-    // of moves, closed 250 ms after the last one.
-    static constexpr std::size_t maxIndexedParameters = 128;
-    std::array<std::atomic<bool>, maxIndexedParameters> movedByMidi {};
-    std::array<bool, maxIndexedParameters> midiGestureOpen {};
-    std::array<double, maxIndexedParameters> lastMidiMoveMs {};
 
     // The hardware side. Declared last and so destroyed first, in this order: the TD-3-MO
     // sender, the standalone pattern port, the clock, the TB-03 sender, then the link, so that

@@ -5,12 +5,17 @@
 // allocation, no wait. Shared state crosses by atomics, the two triple buffers and fixed rings.
 #include "processor/PluginProcessor.h"
 
+#include "processor/ParameterReads.h"
+
 #include "sound/DspMath.h"
 #include "sound/stomp/Rig.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+using qarn::parameterOn;
+using qarn::parameterValue;
 
 namespace
 {
@@ -47,21 +52,6 @@ void VantorelAudioProcessor::initialisePlayback()
     playbackParameters.kickStyle = find ("kickStyle");
     playbackParameters.kickLevel = find ("kickLevel");
     playbackParameters.kickDecay = find ("kickDecay");
-    playbackParameters.playPattern = find ("playPattern");
-    playbackParameters.midiOut = find ("midiOut");
-    playbackParameters.incomingMidi = find ("incomingMidi");
-
-    noteMap.fill (-1);
-}
-
-bool VantorelAudioProcessor::parameterOn (const juce::RangedAudioParameter* parameter) const noexcept
-{
-    return parameter != nullptr && qarn::params::isOn (*parameter);
-}
-
-float VantorelAudioProcessor::parameterValue (const juce::RangedAudioParameter* parameter, float fallback) const noexcept
-{
-    return parameter != nullptr ? qarn::params::denormalisedValue (*parameter) : fallback;
 }
 
 //==============================================================================
@@ -163,9 +153,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (left != nullptr)
         rig->update (voice);
 
-    NoteBytes queued {};
-    while (notesQueue.tryPop (queued))
-        handleIncomingMidi (queued.data(), 3, 0);
+    incomingMidi.handleQueuedNotes();
 
     mergeEventsAndRender (left, n, midi);
     recorder.trackLoopsAtBlockEnd();
@@ -335,12 +323,11 @@ void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples
         {
             renderTo (hostAt);
             const auto message = *host;
-            handleIncomingMidi (message.data, message.numBytes, hostAt);
-            if (refreshVoiceSettings)
+            incomingMidi.handleIncomingMidi (message.data, message.numBytes, hostAt);
+            if (incomingMidi.takeVoiceSettingsRefresh())
             {
                 // A mapped controller moved a parameter: it sounds from this sample on.
                 voice.setSettings (soundSettings.voiceSettings());
-                refreshVoiceSettings = false;
             }
             ++host;
         }
@@ -415,10 +402,7 @@ void VantorelAudioProcessor::renderKick (float* left, float* right, int numSampl
 //==============================================================================
 void VantorelAudioProcessor::handleSequencerEvent (const qarn::SequencerEvent& event) noexcept
 {
-    auto note = event.note;
-    if (incomingMidiMode() == 1)
-        note += transposition;
-    note = std::clamp (note, 0, 127);
+    const auto note = std::clamp (event.note + incomingMidi.patternTransposition(), 0, 127);
     const auto at = event.sampleOffset;
 
     if (event.kind != qarn::SequencerEvent::noteOn)

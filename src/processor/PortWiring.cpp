@@ -253,7 +253,7 @@ void VantorelAudioProcessor::openTb03Input()
 
     // A port that does not open stays closed; the next call tries again.
     if (in.identifier.isNotEmpty() && tb03Input == nullptr)
-        (void) openInputPort (tb03Input, tb03Callback, PortRoute::tb03Input, "the TB-03 input", in);
+        (void) openInputPort (tb03Input, incomingMidi.tb03Callback(), PortRoute::tb03Input, "the TB-03 input", in);
 
     tb03Sender.delayMs = static_cast<double> (delay);
     if (bringSenderInLine (tb03Sender, PortRoute::tb03Output, "the TB-03 output", out))
@@ -301,22 +301,6 @@ juce::MidiDeviceInfo VantorelAudioProcessor::getTb03Output() const
 {
     const juce::ScopedLock hold (mainLock);
     return { session.tb03OutputName, session.tb03OutputIdentifier };
-}
-
-void VantorelAudioProcessor::applyTb03Knob (int controller, int value)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    const auto& knobs = qarn::NoteOutputs::tb03KnobControllers;
-    for (std::size_t k = 0; k < knobs.size(); ++k)
-    {
-        const auto* parameter = noteOutputs.knobParameter (k);
-        if (knobs[k] != controller || parameter == nullptr)
-            continue;
-        // Remembered so that the knob output does not send the unit's own value straight back.
-        noteOutputs.receivedTb03Knob (k, value);
-        applyParameterTarget ("param:" + parameter->paramID, value, false);
-        return;
-    }
 }
 
 //==============================================================================
@@ -584,8 +568,7 @@ void VantorelAudioProcessor::readSharedMappingAtStart()
 
 void VantorelAudioProcessor::mirrorSessionChannelsLocked() noexcept
 {
-    notesChannelFilter = session.notesInChannel;
-    controllerChannelMirror = session.controllerChannel;
+    incomingMidi.setChannels (session.notesInChannel, session.controllerChannel);
 }
 
 void VantorelAudioProcessor::applyMappingSetup (const qarn::MappingSetup& setup)
@@ -643,7 +626,7 @@ bool VantorelAudioProcessor::openControllerPort (const juce::MidiDeviceInfo& por
         }
     }
 
-    return openInputPort (controllerInput, controllerCallback, PortRoute::controllerInput, "the controller input", port);
+    return openInputPort (controllerInput, incomingMidi.controllerCallback(), PortRoute::controllerInput, "the controller input", port);
 }
 
 bool VantorelAudioProcessor::openInputPort (std::unique_ptr<MidiPorts::Input>& input, juce::MidiInputCallback& callback,
@@ -763,7 +746,7 @@ void VantorelAudioProcessor::openMappedInput (const juce::MidiDeviceInfo& device
     auto mapped = std::make_unique<MappedInput>();
     mapped->info = info;
     mapped->source = nextSourceId++;   // an id that did not open stays used
-    mapped->callback = std::make_unique<ExtraCallback> (*this, mapped->source);
+    mapped->callback = std::make_unique<qarn::IncomingMidi::MappedInputCallback> (incomingMidi, mapped->source);
     mapped->input = midiPorts.openInput (device.identifier, *mapped->callback);
     if (mapped->input == nullptr)
         return;
@@ -774,7 +757,7 @@ void VantorelAudioProcessor::openMappedInput (const juce::MidiDeviceInfo& device
 
 bool VantorelAudioProcessor::openNotesPort (const juce::MidiDeviceInfo& port)
 {
-    return openInputPort (notesInput, notesCallback, PortRoute::notesInput, "the notes input", port);
+    return openInputPort (notesInput, incomingMidi.notesCallback(), PortRoute::notesInput, "the notes input", port);
 }
 
 bool VantorelAudioProcessor::openNotesInput (const juce::MidiDeviceInfo& port)

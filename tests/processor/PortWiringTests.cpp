@@ -225,39 +225,6 @@ TEST_F (PortWiring, TheControllerModesReachTheKnobOutput)
     EXPECT_FALSE (ProcessorTestAccess::routing (p()).tb03Knobs);
 }
 
-TEST_F (PortWiring, TheTb03KnobsMoveTheirParametersAndTheHostHearsOfItFromThePump)
-{
-    auto* decay = parameterById (p(), "decay");
-    ASSERT_NE (decay, nullptr);
-
-    p().handleControllerEvent (VantorelAudioProcessor::sourceTb03Knobs, 1, 75, 100, false);
-    EXPECT_FLOAT_EQ (decay->getValue(), 100.0f / 127.0f);
-    EXPECT_EQ (ProcessorTestAccess::tb03KnobReceived (p(), 3), 100);
-    EXPECT_TRUE (ProcessorTestAccess::anyMovedByMidi (p()));
-
-    p().pumpTick();
-    EXPECT_FALSE (ProcessorTestAccess::anyMovedByMidi (p()));
-    EXPECT_FLOAT_EQ (plainValueOf (p(), "decay"), decay->convertFrom0to1 (100.0f / 127.0f)) << "the tree and its readers follow";
-
-    const auto before = stateOf (p());
-    const struct
-    {
-        const char* name;
-        int channel, cc;
-    } ignored[] = {
-        { "controller 73 is no knob", 1, 73 },
-        { "channel 0", 0, 75 },
-        { "channel 17", 17, 75 },
-        { "cc 128", 1, 128 },
-    };
-    for (const auto& c : ignored)
-    {
-        SCOPED_TRACE (c.name);
-        p().handleControllerEvent (VantorelAudioProcessor::sourceTb03Knobs, c.channel, c.cc, 5, false);
-        EXPECT_EQ (stateOf (p()), before);
-    }
-}
-
 TEST_F (PortWiring, TheTb03PortsOpenFromTheSavedChoiceAndAMissingInputStaysChosen)
 {
     ports.plugInput ("TB-03", "tb-in");

@@ -6,18 +6,6 @@
 
 struct ProcessorTestAccess
 {
-    /** Everything waiting in a queue, taken out in order. */
-    template <typename T, std::size_t N>
-    static std::vector<T> drain (qarn::realtime::SpscQueue<T, N>& queue)
-    {
-        std::vector<T> out;
-        T value {};
-        while (queue.tryPop (value))
-            out.push_back (value);
-        return out;
-    }
-
-    using Pattern = qarn::domain::Pattern;
 
     static bool hostDirtyRequested (const VantorelAudioProcessor& p) { return p.hostDirty.isUpdatePending(); }
     static void forgetHostDirtyRequest (VantorelAudioProcessor& p) { p.hostDirty.cancelPendingUpdate(); }
@@ -31,11 +19,7 @@ struct ProcessorTestAccess
     /** Where the outgoing MIDI buffer keeps its bytes: the same address as long as nothing
         reallocated or took it away. */
     static const void* outgoingMidiStorage (VantorelAudioProcessor& p) { return p.outgoingMidi.data.getRawDataPointer(); }
-    static int transposition (const VantorelAudioProcessor& p) { return p.transposition; }
     static qarn::audio::PreviewVoice::Probe voice (const VantorelAudioProcessor& p) { return p.voice.probe(); }
-    static void setLearning (VantorelAudioProcessor& p, bool on) { p.learningActive = on; }
-    static void setNotesChannel (VantorelAudioProcessor& p, int channel) { p.notesChannelFilter = channel; }
-    static void setControllerChannel (VantorelAudioProcessor& p, int channel) { p.controllerChannelMirror = channel; }
     static void routeNotesToTd3 (VantorelAudioProcessor& p, bool on)
     {
         auto routing = p.noteOutputs.getRouting();
@@ -78,32 +62,10 @@ struct ProcessorTestAccess
             {
             }
     }
-    static bool movedByMidi (const VantorelAudioProcessor& p, std::size_t index) { return p.movedByMidi[index].load(); }
-    static std::size_t parameterIndex (const VantorelAudioProcessor& p, const juce::String& id)
-    {
-        for (std::size_t i = 0; i < p.rangedParameters.size(); ++i)
-            if (p.rangedParameters[i]->getParameterID() == id)
-                return i;
-        return p.rangedParameters.size();
-    }
-    static qarn::MappingTable::Cell mappingCell (const VantorelAudioProcessor& p, int channel, int controller)
-    {
-        return p.mappingTable.cell (channel, controller);
-    }
-
-    /** The MIDI input threads' callbacks, called as JUCE calls them. */
-    static void notesInput (VantorelAudioProcessor& p, const juce::MidiMessage& m) { p.notesCallback.handleIncomingMidiMessage (nullptr, m); }
-    static void controllerInput (VantorelAudioProcessor& p, const juce::MidiMessage& m) { p.controllerCallback.handleIncomingMidiMessage (nullptr, m); }
-    static void tb03Input (VantorelAudioProcessor& p, const juce::MidiMessage& m) { p.tb03Callback.handleIncomingMidiMessage (nullptr, m); }
-    static void mappedInput (VantorelAudioProcessor& p, int source, const juce::MidiMessage& m)
-    {
-        VantorelAudioProcessor::ExtraCallback callback (p, source);
-        callback.handleIncomingMidiMessage (nullptr, m);
-    }
 
     // What waits in the queues for the pump.
-    static std::vector<qarn::ControllerEvent> takeControllerEvents (VantorelAudioProcessor& p) { return drain (p.controllerEvents); }
-    static std::vector<qarn::HostControllerEvent> takeHostControllers (VantorelAudioProcessor& p) { return drain (p.hostControllerQueue); }
+    static std::vector<qarn::ControllerEvent> takeControllerEvents (VantorelAudioProcessor& p) { return p.incomingMidi.takeWaitingControllerEvents(); }
+    static std::vector<qarn::HostControllerEvent> takeHostControllers (VantorelAudioProcessor& p) { return p.incomingMidi.takeWaitingHostControllers(); }
     static std::vector<qarn::UiEvent> takeUiEvents (VantorelAudioProcessor& p) { return p.recorder.takeWaitingEvents(); }
 
     /** The processor as it is without a settings folder. */
@@ -119,15 +81,9 @@ struct ProcessorTestAccess
     static qarn::NoteOutputs::Routing routing (const VantorelAudioProcessor& p) { return p.noteOutputs.getRouting(); }
     static juce::String clockTargetsSignature (const VantorelAudioProcessor& p) { return p.clockTargetsSignature; }
     static int tb03KnobReceived (const VantorelAudioProcessor& p, int knob) { return p.noteOutputs.tb03KnobReceivedValue (static_cast<std::size_t> (knob)); }
-    static bool anyMovedByMidi (const VantorelAudioProcessor& p)
-    {
-        for (const auto& flag : p.movedByMidi)
-            if (flag.load())
-                return true;
-        return false;
-    }
-    static int notesChannelFilter (const VantorelAudioProcessor& p) { return p.notesChannelFilter.load(); }
-    static int controllerChannelMirror (const VantorelAudioProcessor& p) { return p.controllerChannelMirror.load(); }
+    static bool anyMovedByMidi (const VantorelAudioProcessor& p) { return p.incomingMidi.anyMovedByMidi(); }
+    static int notesChannelFilter (const VantorelAudioProcessor& p) { return p.incomingMidi.getNotesChannel(); }
+    static int controllerChannelMirror (const VantorelAudioProcessor& p) { return p.incomingMidi.getControllerChannel(); }
     static bool isNotesInputOpen (const VantorelAudioProcessor& p) { return p.notesInput != nullptr; }
     static bool isControllerInputOpen (const VantorelAudioProcessor& p) { return p.controllerInput != nullptr; }
     static bool isTb03InputOpen (const VantorelAudioProcessor& p) { return p.tb03Input != nullptr; }
