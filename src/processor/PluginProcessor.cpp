@@ -2,6 +2,8 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/SharedIdentifiers.h"
+#include "midimap/MappingSetup.h"
+#include "textio/GuardedXml.h"
 #include "sound/stomp/Rig.h"
 #include "storage/CalibrationFiles.h"
 #include "storage/PresetParameters.h"
@@ -104,7 +106,7 @@ VantorelAudioProcessor::~VantorelAudioProcessor()
 
     ccPump.stopTimer();
     mappingNews->removeChangeListener (&mappingNewsListener);
-    closeInputs();
+    portWiring.closeInputs();
 
     // The members now go in reverse order: the sender threads stop (held notes get their
     // note-offs, the clock its stop byte), then the link closes the unit's ports.
@@ -244,6 +246,11 @@ void VantorelAudioProcessor::setParameterValue (juce::RangedAudioParameter* para
 }
 
 //==============================================================================
+void VantorelAudioProcessor::PortReopen::handleAsyncUpdate()
+{
+    owner.portWiring.reopenAll();
+}
+
 void VantorelAudioProcessor::HostDirty::handleAsyncUpdate()
 {
     if (owner.isRenderingOffline())
@@ -273,6 +280,44 @@ void VantorelAudioProcessor::CcPump::timerCallback()
     owner.pumpTick();
     owner.reportBoardLatency();   // Pedal board.
     owner.settleBoardPresetTouch();
+}
+
+//==============================================================================
+// The shared mapping.
+
+juce::File VantorelAudioProcessor::sharedMappingFile() const
+{
+    if (settings == nullptr)
+        return {};
+    return settings->getFile().getSiblingFile ("Shared MIDI mapping.xml");
+}
+
+void VantorelAudioProcessor::readSharedMappingAtStart()
+{
+    const auto setup = qarn::readSharedMapping (qarn::loadXmlFileText (sharedMappingFile()));
+    if (! setup)
+        return;
+
+    // Nothing opens here: the port reopen does it once construction is over.
+    const juce::ScopedLock hold (mainLock);
+    session.mappings = setup->mappings;
+    session.controllerInputIdentifier = setup->controllerPortId;
+    session.controllerInputName = setup->controllerPortName;
+    session.controllerChannel = juce::jlimit (0, 16, setup->controllerChannel);
+    mirrorSessionChannelsLocked();
+}
+
+void VantorelAudioProcessor::mirrorSessionChannelsLocked() noexcept
+{
+    incomingMidi.setChannels (session.notesInChannel, session.controllerChannel);
+}
+
+void VantorelAudioProcessor::MappingNewsListener::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (owner.shuttingDown.load() || owner.mappingNews->writer == &owner)
+        return;
+    if (const auto setup = qarn::readSharedMapping (owner.mappingNews->mappingText))
+        owner.applyMappingSetup (*setup);
 }
 
 //==============================================================================

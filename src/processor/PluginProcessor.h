@@ -23,6 +23,7 @@
 #include "processor/PatternPlayState.h"
 #include "processor/PatternPlayer.h"
 #include "processor/PatternTransport.h"
+#include "processor/PortWiring.h"
 #include "processor/SequencerEvent.h"
 #include "processor/SlotMemory.h"
 #include "processor/ToolScales.h"
@@ -400,77 +401,46 @@ public:
     juce::String takeStateProblem();
 
     //==============================================================================
-    // Hardware port wiring. The choices live in the session; opened ports, sender ports, the live
-    // routing flags and the clock targets are rebuilt from it. The main lock is never held while a
-    // port opens or a sender is reconfigured.
+    // Hardware port wiring: the TD-3-MO's and the TB-03's ports, the routing switches, the clock,
+    // the pattern port. Message thread; PortWiring.h gives each operation's contract.
 
     /** The ports whose last failure the MIDI ports panel shows. */
-    enum class PortRoute
-    {
-        unitInput,
-        unitOutput,
-        tb03Input,
-        tb03Output,
-        patternPort,
-        notesInput,
-        controllerInput
-    };
+    using PortRoute = qarn::PortWiring::PortRoute;
 
-    /** The last sentence saying why the route's port did not open; empty once it opened, or when
-        the choice was cleared. */
-    juce::String getPortFailure (PortRoute route) const;
-
-    /** Opens the TD-3-MO input and output when exactly one port of each direction looks like one
-        and that direction is not open yet. Returns "Found the TD-3-MO: ..." or empty. */
-    juce::String findUnitPorts();
-    /** Re-applies every saved port choice, then findUnitPorts; saved unit ports that are missing
-        are named in the report, and their choice is kept. */
-    juce::String rescanPorts();
-    /** Opens the port through the link; the choice is stored only when it opened. */
-    bool chooseUnitInput (const juce::MidiDeviceInfo& port);
-    bool chooseUnitOutput (const juce::MidiDeviceInfo& port);
-
-    /** Opens the saved TB-03 input when it is not open, and brings the TB-03 sender in line with
-        the saved TB-03 output. A port that does not open is tried again next time. */
-    void openTb03Input();
-    void setTb03Input (const juce::MidiDeviceInfo& port);
-    void setTb03Output (const juce::MidiDeviceInfo& port);
-    juce::MidiDeviceInfo getTb03Input() const;
-    juce::MidiDeviceInfo getTb03Output() const;
+    juce::String getPortFailure (PortRoute route) const { return portWiring.getPortFailure (route); }
+    juce::String findUnitPorts() { return portWiring.findUnitPorts(); }
+    juce::String rescanPorts() { return portWiring.rescanPorts(); }
+    bool chooseUnitInput (const juce::MidiDeviceInfo& port) { return portWiring.chooseUnitInput (port); }
+    bool chooseUnitOutput (const juce::MidiDeviceInfo& port) { return portWiring.chooseUnitOutput (port); }
+    void openTb03Input() { portWiring.openTb03Input(); }
+    void setTb03Input (const juce::MidiDeviceInfo& port) { portWiring.setTb03Input (port); }
+    void setTb03Output (const juce::MidiDeviceInfo& port) { portWiring.setTb03Output (port); }
+    juce::MidiDeviceInfo getTb03Input() const { return portWiring.getTb03Input(); }
+    juce::MidiDeviceInfo getTb03Output() const { return portWiring.getTb03Output(); }
     /** One of the TB-03's five knob controllers (74, 71, 12, 75, 16) moves its parameter; any
         other controller does nothing. */
     void applyTb03Knob (int controller, int value) { incomingMidi.applyTb03Knob (controller, value); }
-
-    void setSendToTd3 (bool on);
-    bool getSendToTd3() const;
-    void setSendToTb03 (bool on);
-    bool getSendToTb03() const;
-    void setTb03Controller (bool on);
-    bool getTb03Controller() const;
-    void setTd3Controller (bool on);
-    bool getTd3Controller() const;
-    void setTd3ReceivesTb03 (bool on);
-    bool getTd3ReceivesTb03() const;
-
-    void setClockTargets (const std::vector<qarn::SessionState::ClockTarget>& targets);
-    std::vector<qarn::SessionState::ClockTarget> getClockTargets() const;
-    /** Always off in the plug-in. */
-    void setClockOut (bool on);
-    bool isClockOutOn() const;
-    /** Held to -100..300 ms; applies to the clock and to all three pattern-port senders. */
-    void setClockDelayMs (int ms);
-    int getClockDelayMs() const;
-
-    /** The standalone program's pattern port; empty in the plug-in, where setPatternPort does
-        nothing. */
-    juce::MidiDeviceInfo getPatternPort() const;
-    void setPatternPort (const juce::MidiDeviceInfo& port);
-    void reapplyPatternPort();
-    void resumePatternPort();
-
-    /** Brings the TD-3-MO sender, the live routing flags and the clock targets in line with the
-        session. */
-    void openDeviceOutputs();
+    void setSendToTd3 (bool on) { portWiring.setSendToTd3 (on); }
+    bool getSendToTd3() const { return portWiring.getSendToTd3(); }
+    void setSendToTb03 (bool on) { portWiring.setSendToTb03 (on); }
+    bool getSendToTb03() const { return portWiring.getSendToTb03(); }
+    void setTb03Controller (bool on) { portWiring.setTb03Controller (on); }
+    bool getTb03Controller() const { return portWiring.getTb03Controller(); }
+    void setTd3Controller (bool on) { portWiring.setTd3Controller (on); }
+    bool getTd3Controller() const { return portWiring.getTd3Controller(); }
+    void setTd3ReceivesTb03 (bool on) { portWiring.setTd3ReceivesTb03 (on); }
+    bool getTd3ReceivesTb03() const { return portWiring.getTd3ReceivesTb03(); }
+    void setClockTargets (const std::vector<qarn::SessionState::ClockTarget>& targets) { portWiring.setClockTargets (targets); }
+    std::vector<qarn::SessionState::ClockTarget> getClockTargets() const { return portWiring.getClockTargets(); }
+    void setClockOut (bool on) { portWiring.setClockOut (on); }
+    bool isClockOutOn() const { return portWiring.isClockOutOn(); }
+    void setClockDelayMs (int ms) { portWiring.setClockDelayMs (ms); }
+    int getClockDelayMs() const { return portWiring.getClockDelayMs(); }
+    juce::MidiDeviceInfo getPatternPort() const { return portWiring.getPatternPort(); }
+    void setPatternPort (const juce::MidiDeviceInfo& port) { portWiring.setPatternPort (port); }
+    void reapplyPatternPort() { portWiring.reapplyPatternPort(); }
+    void resumePatternPort() { portWiring.resumePatternPort(); }
+    void openDeviceOutputs() { portWiring.openDeviceOutputs(); }
 
     //==============================================================================
     // Controller events, the shared mapping and the inputs the mappings use.
@@ -490,23 +460,15 @@ public:
     }
 
     /** A mapping set shared by another instance: its controller input, channel and mappings. */
-    void applyMappingSetup (const qarn::MappingSetup& setup);
+    void applyMappingSetup (const qarn::MappingSetup& setup) { portWiring.applyMappingSetup (setup); }
 
     /** "Shared MIDI mapping.xml" beside the settings file; empty without a settings file. */
     juce::File sharedMappingFile() const;
 
-    /** Opens the saved controller input when it is listed and none is open; the choice is kept
-        when the device is missing or does not open. */
-    void reopenControllerInput();
-
-    /** Opens or closes the extra inputs so that exactly those the mappings name are open. */
-    void updateMappedInputs();
-
-    /** The user's choice of notes input (standalone only): closes the open one and opens this
-        one; a choice that does not open falls back to none. In the plug-in nothing opens and the
-        stored choice stays. */
-    bool openNotesInput (const juce::MidiDeviceInfo& port);
-    juce::MidiDeviceInfo getNotesInput() const;
+    void reopenControllerInput() { portWiring.reopenControllerInput(); }
+    void updateMappedInputs() { portWiring.updateMappedInputs(); }
+    bool openNotesInput (const juce::MidiDeviceInfo& port) { return portWiring.openNotesInput (port); }
+    juce::MidiDeviceInfo getNotesInput() const { return portWiring.getNotesInput(); }
 
 private:
     //==============================================================================
@@ -577,16 +539,6 @@ private:
         VantorelAudioProcessor& owner;
     };
 
-    /** One extra input a mapping names, under the name and identifier the mappings know it by.
-        The input goes before its callback. */
-    struct MappedInput
-    {
-        juce::MidiDeviceInfo info;
-        int source = 0;
-        std::unique_ptr<qarn::IncomingMidi::MappedInputCallback> callback;
-        std::unique_ptr<qarn::platform::MidiPorts::Input> input;
-    };
-
     /** Applies a mapping set another instance shared, unless this processor wrote it. */
     class MappingNewsListener final : public juce::ChangeListener
     {
@@ -632,30 +584,8 @@ private:
     // Host state save and restore.
     juce::MemoryBlock makeStateBlock (juce::String& problem);
 
-    // Hardware port wiring.
-    void setPortFailure (PortRoute route, const juce::String& sentence);
-    /** Points the sender at the port; the route keeps the sentence of a port that did not open. */
-    void pointSender (qarn::device::PatternPortSender& sender, PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
-    /** Points the sender at the port when it points at another one, else opens it again when it is
-        closed; true only when it opened again. */
-    bool bringSenderInLine (qarn::device::PatternPortSender& sender, PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
-    bool openUnitPort (bool input, const juce::MidiDeviceInfo& port);
-    bool chooseUnitPort (bool input, const juce::MidiDeviceInfo& port);
-    void setRoutingSwitch (bool qarn::SessionState::*field, bool on);
-    bool routingSwitch (bool qarn::SessionState::*field) const;
-    bool isStandalone() const noexcept { return ! isPlugin(); }
-    void sendToUnitOutput (const juce::MidiMessage& message);
-
-    // Controller events and the inputs the mappings use.
+    // The shared mapping.
     void readSharedMappingAtStart();
-    bool openControllerPort (const juce::MidiDeviceInfo& port);
-    bool openNotesPort (const juce::MidiDeviceInfo& port);
-    /** Closes the open input, then opens the port with the callback and starts it; the route
-        keeps the sentence of a port that did not open. */
-    bool openInputPort (std::unique_ptr<qarn::platform::MidiPorts::Input>& input, juce::MidiInputCallback& callback,
-                        PortRoute route, const char* what, const juce::MidiDeviceInfo& port);
-    void closeInputs();
-    void openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info);
     /** Under the main lock: the session's notes and controller channels into the atomics the
         audio thread and the controller input's thread read. Every change of either runs it. */
     void mirrorSessionChannelsLocked() noexcept;
@@ -803,18 +733,12 @@ private:
     juce::MemoryBlock lastSavedState;     // handed back when a state cannot be made
     juce::String stateProblem;            // shown once by the editor
 
-    // Hardware port wiring. It writes the routing flags of the MIDI-out block, which the audio
-    // thread reads.
+    // Hardware port wiring: it writes the note outputs' routing, which the audio thread reads, and
+    // opens the inputs whose callbacks live in the incoming MIDI above. The hardware it points at
+    // is declared below it, so that it goes first; it only keeps references until construction is
+    // over.
     PortReopen portReopen { *this };
-    juce::String clockTargetsSignature { "(none yet)" };   // message thread
-    std::array<juce::String, 7> portFailures;              // by PortRoute; message thread
-
-    // The inputs the processor opens itself; message thread. Their callbacks, declared with the
-    // incoming-MIDI state above, outlive them.
-    std::unique_ptr<qarn::platform::MidiPorts::Input> controllerInput, tb03Input, notesInput;
-    std::vector<std::unique_ptr<MappedInput>> mappedInputs;
-    std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
-    int nextSourceId = 2;
+    qarn::PortWiring portWiring { isPlugin(), { midiPorts, link, td3Sender, tb03Sender, portSender, clockSender }, mainLock, session, *this, noteOutputs, incomingMidi, shuttingDown };
     MappingNewsListener mappingNewsListener { *this };
 
     // The hardware side. Declared last and so destroyed first, in this order: the TD-3-MO

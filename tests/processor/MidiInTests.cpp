@@ -380,3 +380,34 @@ TEST (IncomingMidi, TheTb03KnobsMoveTheirParametersAndTheHostHearsOfItFromThePum
         EXPECT_FALSE (rig.incoming.anyMovedByMidi());
     }
 }
+
+TEST (IncomingMidi, AParameterTargetMovesOnlyIndexedParametersAsItsKindSays)
+{
+    IncomingRig rig (false);
+    const struct
+    {
+        const char* name;
+        const char* target;
+        int value;
+        bool press;
+        const char* id;
+        float expected;
+    } cases[] = {
+        { "continuous", "param:resonance", 127, false, "resonance", 1.0f },
+        { "tempo in whole steps", "param:tempo", 64, false, "tempo", 141.0f },
+        { "toggle on a press", "param:kickOn", 100, true, "kickOn", 1.0f },
+        { "toggle without a press", "param:kickOn", 100, false, "kickOn", 1.0f },
+        { "fixed value on a press", "param:waveform=1", 100, true, "waveform", 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rig.incoming.applyParameterTarget (c.target, c.value, c.press);
+        EXPECT_NEAR (rig.plain (c.id), c.expected, 1.0e-3f);
+    }
+
+    rig.pumpTurn();
+    for (const auto* target : { "param:noSuchParameter", "ui:pattern.undo", "cutoff" })
+        rig.incoming.applyParameterTarget (target, 90, true);
+    EXPECT_FALSE (rig.incoming.anyMovedByMidi());
+}

@@ -77,19 +77,10 @@ struct ProcessorTestAccess
     static void runExclusive (VantorelAudioProcessor& p) { p.exclusive.handleUpdateNowIfNeeded(); }
     static bool portReopenPending (const VantorelAudioProcessor& p) { return p.portReopen.isUpdatePending(); }
 
-    /** The routing the audio thread reads. */
-    static qarn::NoteOutputs::Routing routing (const VantorelAudioProcessor& p) { return p.noteOutputs.getRouting(); }
-    static juce::String clockTargetsSignature (const VantorelAudioProcessor& p) { return p.clockTargetsSignature; }
     static int tb03KnobReceived (const VantorelAudioProcessor& p, int knob) { return p.noteOutputs.tb03KnobReceivedValue (static_cast<std::size_t> (knob)); }
     static bool anyMovedByMidi (const VantorelAudioProcessor& p) { return p.incomingMidi.anyMovedByMidi(); }
     static int notesChannelFilter (const VantorelAudioProcessor& p) { return p.incomingMidi.getNotesChannel(); }
     static int controllerChannelMirror (const VantorelAudioProcessor& p) { return p.incomingMidi.getControllerChannel(); }
-    static bool isNotesInputOpen (const VantorelAudioProcessor& p) { return p.notesInput != nullptr; }
-    static bool isControllerInputOpen (const VantorelAudioProcessor& p) { return p.controllerInput != nullptr; }
-    static bool isTb03InputOpen (const VantorelAudioProcessor& p) { return p.tb03Input != nullptr; }
-    static std::size_t mappedInputCount (const VantorelAudioProcessor& p) { return p.mappedInputs.size(); }
-    static qarn::device::DeviceConnection& link (VantorelAudioProcessor& p) { return p.link; }
-    static qarn::device::ClockSender& clockSender (VantorelAudioProcessor& p) { return p.clockSender; }
     static bool soundPresetTouched (const VantorelAudioProcessor& p) { return p.soundPresetTouched.load(); }
     static void settleBoardPresetTouch (VantorelAudioProcessor& p) { p.settleBoardPresetTouch(); }
 
