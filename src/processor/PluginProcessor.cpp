@@ -48,7 +48,7 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
         session.filter303 = true;
         session.filter303Version = 4;
         session.distortionVoicing = 2;
-        mirrorSoundModelLocked();
+        soundModel.mirrorSoundModelLocked();
     }
 
     loadStartingToolSettings();
@@ -67,17 +67,14 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
     // and received values.
     initialisePlayback();
 
-    synthParameterIds = qarn::presets::parameterIdsForKind (qarn::presets::Kind::synth);
-    effectParameterIds = qarn::presets::effectsParameterIds();
-    kickParameterIds = juce::StringArray { "kickStyle", "kickDecay", "kickLevel" };
-    watchPresetParameters (true);
+    soundModel.watchPresetParameters (true);
 
     // Pedal board.
     rig = std::make_unique<stomp::Rig> (parameters);
 
     {
         const juce::ScopedLock hold (mainLock);
-        livePresetKind.store (session.presetKind);
+        soundModel.mirrorPresetKindLocked();
     }
 
     rebuildMappingTable();
@@ -94,7 +91,7 @@ VantorelAudioProcessor::~VantorelAudioProcessor()
 
     parameters.removeParameterListener ("previewOn", &exclusive);
     parameters.removeParameterListener ("midiOut", &exclusive);
-    watchPresetParameters (false);
+    soundModel.watchPresetParameters (false);
 
     exclusive.cancelPendingUpdate();
     hostDirty.cancelPendingUpdate();
@@ -162,8 +159,7 @@ bool VantorelAudioProcessor::isRenderingOffline() const
 void VantorelAudioProcessor::pumpTick()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (soundPresetTouched.exchange (false))
-        markPresetModified();
+    soundModel.takeSoundPresetTouch();
     noteOutputs.setUnitOutputOpen (link.isOutputOpen());
 
     rebuildMappingTable();
@@ -279,7 +275,7 @@ void VantorelAudioProcessor::CcPump::timerCallback()
 {
     owner.pumpTick();
     owner.reportBoardLatency();   // Pedal board.
-    owner.settleBoardPresetTouch();
+    owner.soundModel.settleBoardPresetTouch();
 }
 
 //==============================================================================

@@ -26,6 +26,7 @@
 #include "processor/PortWiring.h"
 #include "processor/SequencerEvent.h"
 #include "processor/SlotMemory.h"
+#include "processor/SoundModel.h"
 #include "processor/ToolScales.h"
 #include "processor/PresetStatus.h"
 #include "processor/Recorder.h"
@@ -346,49 +347,33 @@ public:
     static juce::String logThreadName();
 
     //==============================================================================
-    // Sound model, calibration and presets. The audio thread reads the model and calibration only
-    // through their live atomics, which every setter writes right after the session.
-
-    void setFilter303 (bool on);
-    /** Held to 1-4. */
-    void setFilter303Version (int version);
-    void setDistortion303 (bool on);
-    /** Held to 1-2. */
-    void setDistortionVoicing (int voicing);
-    /** While locked, presets and the Init sound leave the four model fields alone. */
-    void setModelLocked (bool on);
-    bool isModelLocked() const;
-
-    /** Values that do not validate are refused without a word. commit false is a live value while
-        a control is dragged; commit true also saves it as the user's default calibration. */
-    void setCalibration (const qarn::CalibrationValues& values, bool commit);
-    qarn::CalibrationValues getCalibration() const;
-    /** The user's default calibration file, or the built-in default. */
-    qarn::CalibrationValues defaultCalibrationValues() const;
-    /** Records that this session goes with the default calibration, leaving its own values. */
-    void decideForDefaultCalibration();
-    /** The session's calibration is not the default and the session did not decide for it. */
-    bool calibrationDiffersFromDefault() const;
-
-    /** Raised by every change of the filter model, its version, the calibration and every state
-        restore; the synth panel polls it. Any thread. */
-    int getSoundModelSerial() const noexcept { return soundModelSerial.load(); }
-
-    /** The preset of the kind's parameters with the sound-model keys the kind carries. */
-    qarn::presets::Preset capturePresetWithModel (qarn::presets::Kind kind, const juce::String& name);
-    /** Applies the values and, unless the model is locked, the model keys; the preset becomes the
-        current sound preset (a board preset the current board preset). Returns the apply report. */
-    juce::String applyPreset (const qarn::presets::Preset& preset);
-    /** The next (+1) or previous (-1) preset of the current kind, built-in ones first; false when
-        there is none or a user preset no longer reads. */
-    bool stepPreset (int direction);
-    /** Sets the chosen groups' parameters to their defaults; all three make "Init" current. */
-    void initSound (bool synthGroup, bool effectsGroup, bool kickGroup);
-    void setCurrentPreset (const qarn::presets::Preset& preset);
-    qarn::PresetStatus getCurrentPreset() const;
-    void markPresetModified();
-    juce::String getBoardPresetName() const;
-    bool isBoardPresetModified() const;
+    // Sound model, calibration and presets. Message thread; SoundModel.h gives each operation's
+    // contract.
+    void setFilter303 (bool on) { soundModel.setFilter303 (on); }
+    void setFilter303Version (int version) { soundModel.setFilter303Version (version); }
+    void setDistortion303 (bool on) { soundModel.setDistortion303 (on); }
+    void setDistortionVoicing (int voicing) { soundModel.setDistortionVoicing (voicing); }
+    void setModelLocked (bool on) { soundModel.setModelLocked (on); }
+    bool isModelLocked() const { return soundModel.isModelLocked(); }
+    void setCalibration (const qarn::CalibrationValues& values, bool commit) { soundModel.setCalibration (values, commit); }
+    qarn::CalibrationValues getCalibration() const { return soundModel.getCalibration(); }
+    qarn::CalibrationValues defaultCalibrationValues() const { return soundModel.defaultCalibrationValues(); }
+    void decideForDefaultCalibration() { soundModel.decideForDefaultCalibration(); }
+    bool calibrationDiffersFromDefault() const { return soundModel.calibrationDiffersFromDefault(); }
+    /** Any thread. */
+    int getSoundModelSerial() const noexcept { return soundModel.getSoundModelSerial(); }
+    qarn::presets::Preset capturePresetWithModel (qarn::presets::Kind kind, const juce::String& name)
+    {
+        return soundModel.capturePresetWithModel (kind, name);
+    }
+    juce::String applyPreset (const qarn::presets::Preset& preset) { return soundModel.applyPreset (preset); }
+    bool stepPreset (int direction) { return soundModel.stepPreset (direction); }
+    void initSound (bool synthGroup, bool effectsGroup, bool kickGroup) { soundModel.initSound (synthGroup, effectsGroup, kickGroup); }
+    void setCurrentPreset (const qarn::presets::Preset& preset) { soundModel.setCurrentPreset (preset); }
+    qarn::PresetStatus getCurrentPreset() const { return soundModel.getCurrentPreset(); }
+    void markPresetModified() { soundModel.markPresetModified(); }
+    juce::String getBoardPresetName() const { return soundModel.getBoardPresetName(); }
+    bool isBoardPresetModified() const { return soundModel.isBoardPresetModified(); }
 
     //==============================================================================
     // Host state save and restore.
@@ -513,19 +498,6 @@ private:
         VantorelAudioProcessor& owner;
     };
 
-    /** Marks the current sound preset or the board preset modified when one of their parameters
-        moves. Any thread that sets a parameter: it only raises atomics, which the pump takes. */
-    class PresetWatch final : public juce::AudioProcessorValueTreeState::Listener
-    {
-    public:
-        explicit PresetWatch (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
-
     /** Reopens every port from the session's choices on the message thread: after construction
         and after a state restore. */
     class PortReopen final : public juce::AsyncUpdater
@@ -567,19 +539,6 @@ private:
     void storeSetting (const juce::String& key, const juce::var& value);
     void removeSetting (const juce::String& key);
     bool settingFlag (const juce::String& key, bool fallback) const;
-
-    // Sound model, calibration and presets.
-    /** Under the main lock: the session's calibration and sound model into the live atomics the
-        audio thread and the cutoff texts read. */
-    void mirrorSoundModelLocked() noexcept;
-    /** Stores one sound-model field in the session and its live atomic, then marks the preset
-        that holds the field modified and the host dirty. A filter field also raises the serial and
-        has the host re-read the cutoff's texts. */
-    template <typename Value>
-    void storeModelField (Value qarn::SessionState::*field, std::atomic<Value>& live, Value value, bool filterField);
-    void markPresetModifiedForModel (bool filterField);
-    void settleBoardPresetTouch();
-    void watchPresetParameters (bool watch);
 
     // Host state save and restore.
     juce::MemoryBlock makeStateBlock (juce::String& problem);
@@ -715,15 +674,9 @@ private:
     std::atomic<void (*) (void*)> audioCallbackProbe { nullptr };
     std::atomic<void*> audioCallbackProbeContext { nullptr };
 
-    // Sound model, calibration and presets: the preset watch's state. The watch runs on whatever
-    // thread moves a parameter, so all of it is atomic.
-    PresetWatch presetWatch { *this };
-    std::atomic<bool> applyingPreset { false };
-    std::atomic<bool> soundPresetTouched { false };
-    std::atomic<bool> boardPresetTouched { false };
-    std::atomic<int> livePresetKind { static_cast<int> (qarn::presets::Kind::everything) };
-    std::atomic<int> soundModelSerial { 0 };
-    juce::StringArray synthParameterIds, effectParameterIds, kickParameterIds;
+    // Sound model, calibration and presets, with the preset watch.
+    qarn::SoundModel soundModel { parameters, calibrationLive, soundModelLive, mainLock, session, *this, [this]
+                                  { return defaultCalibrationFile(); } };
 
     // Host state: a state the reader refused is handed back unchanged until something changes,
     // so that the host's next save does not overwrite the project with defaults. Guarded by the

@@ -121,9 +121,7 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         const juce::ScopedLock hold (mainLock);
         session = std::move (restored);
-        livePresetKind = session.presetKind;
-        mirrorSoundModelLocked();
-        ++soundModelSerial;
+        soundModel.adoptRestoredSessionLocked();
         slotMemory.publishEditedPatternLocked();
 
         refusedState.reset();
@@ -142,13 +140,7 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     patternTransport.restorePlayState (stopped);
 
     if (restoredParameters.isValid() && restoredParameters.hasType (qarn::ids::parameters))
-    {
-        // Every parameter moves; none of that marks the restored preset modified.
-        applyingPreset = true;
-        parameters.replaceState (restoredParameters);
-        applyingPreset = false;
-        soundPresetTouched = false;
-    }
+        soundModel.restoreParameters (restoredParameters);
 
     slotMemory.clearHistoriesLater();
     broadcastChange();

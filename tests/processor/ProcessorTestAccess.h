@@ -81,8 +81,7 @@ struct ProcessorTestAccess
     static bool anyMovedByMidi (const VantorelAudioProcessor& p) { return p.incomingMidi.anyMovedByMidi(); }
     static int notesChannelFilter (const VantorelAudioProcessor& p) { return p.incomingMidi.getNotesChannel(); }
     static int controllerChannelMirror (const VantorelAudioProcessor& p) { return p.incomingMidi.getControllerChannel(); }
-    static bool soundPresetTouched (const VantorelAudioProcessor& p) { return p.soundPresetTouched.load(); }
-    static void settleBoardPresetTouch (VantorelAudioProcessor& p) { p.settleBoardPresetTouch(); }
+    static bool soundPresetTouched (const VantorelAudioProcessor& p) { return p.soundModel.isSoundPresetTouched(); }
 
     /** Calls probe (context) inside every audio callback's in-flight section; nullptr removes it. */
     static void setAudioCallbackProbe (VantorelAudioProcessor& p, void (*probe) (void*), void* context)
