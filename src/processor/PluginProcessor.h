@@ -17,19 +17,10 @@
 #include "midimap/MappingSetup.h"
 #include "processor/LogSink.h"
 #include "processor/MappingCells.h"
-#include "processor/NoteOutputs.h"
-#include "processor/HubNotices.h"
-#include "processor/IncomingMidi.h"
 #include "processor/PatternPlayState.h"
 #include "processor/PatternPlayer.h"
-#include "processor/PatternTransport.h"
-#include "processor/PortWiring.h"
 #include "processor/SequencerEvent.h"
-#include "processor/SlotMemory.h"
-#include "processor/SoundModel.h"
-#include "processor/ToolScales.h"
 #include "processor/PresetStatus.h"
-#include "processor/Recorder.h"
 #include "processor/UserScale.h"
 #include "session/SessionState.h"
 #include "sound/SoundSettings.h"
@@ -44,6 +35,17 @@
 #include "sound/KickVoice.h"
 #include "sound/PreviewVoice.h"
 #include "storage/Preset.h"
+
+// The collaborators the processor calls into.
+#include "processor/HubNotices.h"
+#include "processor/IncomingMidi.h"
+#include "processor/NoteOutputs.h"
+#include "processor/PatternTransport.h"
+#include "processor/PortWiring.h"
+#include "processor/Recorder.h"
+#include "processor/SlotMemory.h"
+#include "processor/SoundModel.h"
+#include "processor/ToolScales.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,11 +63,16 @@ namespace stomp
     class Rig;
 }
 
-/** The hub every subsystem calls. It owns the session model and the 64-slot pattern memory with
-    one undo history per slot, the parameter tree, and the hardware link with its sender threads,
-    for its whole life. It records which wrapper made it: the plug-in (a wrapper type that is
-    neither the standalone one nor undefined) and the standalone program differ in a few named
-    places.
+/** The hub every subsystem calls. It owns the session model and the main lock that guards it,
+    the parameter tree, the sound engine, and the hardware link with its sender threads, for its
+    whole life, and hands the rest of its work to collaborators of its own: the slot memory with
+    its undo histories, the tool scales, the pattern transport with the own clock, the note
+    outputs, the incoming MIDI, the recorder, the sound model with presets and calibration, and
+    the port wiring. It keeps the lifecycle, the order of processBlock and of the 20 ms pump, the
+    host state, the options in the settings file and the pedal board; every other public operation
+    is a thin call into the collaborator that holds its state, whose header gives its contract.
+    It records which wrapper made it: the plug-in (a wrapper type that is neither the standalone
+    one nor undefined) and the standalone program differ in a few named places.
 
     The session model is read and written only under the main lock, which the audio thread never
     takes; the audio thread gets the edited pattern and queued slot changes through two triple
@@ -687,16 +694,16 @@ private:
     juce::String stateProblem;            // shown once by the editor
 
     // Hardware port wiring: it writes the note outputs' routing, which the audio thread reads, and
-    // opens the inputs whose callbacks live in the incoming MIDI above. The hardware it points at
-    // is declared below it, so that it goes first; it only keeps references until construction is
-    // over.
+    // opens the inputs whose callbacks live in the incoming MIDI above.
     PortReopen portReopen { *this };
     qarn::PortWiring portWiring { isPlugin(), { midiPorts, link, td3Sender, tb03Sender, portSender, clockSender }, mainLock, session, *this, noteOutputs, incomingMidi, shuttingDown };
     MappingNewsListener mappingNewsListener { *this };
 
     // The hardware side. Declared last and so destroyed first, in this order: the TD-3-MO
     // sender, the standalone pattern port, the clock, the TB-03 sender, then the link, so that
-    // every last message (note-offs, the clock's stop byte) still finds its output open.
+    // every last message (note-offs, the clock's stop byte) still finds its output open. The note
+    // outputs and the port wiring above hold references to them and use them only once
+    // construction is over.
     qarn::device::DeviceConnection link { clock, midiPorts };
     qarn::ClockTransportSnapshot clockSnapshot;
     qarn::device::PatternPortSender tb03Sender { clock, midiPorts };

@@ -1,12 +1,13 @@
-// The audio callback: transport, pattern playback, the preview voice with its effects and kick,
-// the detection of offline rendering and the block time that stamps hardware MIDI.
+// The audio callback in its order: the block's transport, the pattern player, the incoming MIDI
+// and the player's events merged in sample order into the preview voice, its effects, kick and
+// pedal board, and the note outputs; the detection of offline rendering and the block time that
+// stamps hardware MIDI.
 //
 // Everything here runs on the audio thread unless its note says otherwise: no lock, no
 // allocation, no wait. Shared state crosses by atomics, the two triple buffers and fixed rings.
 #include "processor/PluginProcessor.h"
 
 #include "processor/ParameterReads.h"
-
 #include "sound/DspMath.h"
 #include "sound/stomp/Rig.h"
 
