@@ -43,10 +43,10 @@ void qarn::IncomingMidi::setChannels (int notesChannel, int controllerChannel) n
     controllerChannelMirror = controllerChannel;
 }
 
-int qarn::IncomingMidi::incomingMidiMode() const noexcept
+qarn::IncomingMidiMode qarn::IncomingMidi::incomingMidiMode() const noexcept
 {
     const auto* parameter = incomingMidiParameter;
-    return parameter != nullptr ? std::clamp (qarn::params::choiceIndex (*parameter), 0, 3) : 0;
+    return static_cast<IncomingMidiMode> (parameter != nullptr ? std::clamp (qarn::params::choiceIndex (*parameter), 0, 3) : 0);
 }
 
 void qarn::IncomingMidi::handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept
@@ -55,7 +55,7 @@ void qarn::IncomingMidi::handleIncomingMidi (const std::uint8_t* bytes, int size
         return;
 
     const auto mode = incomingMidiMode();
-    if (mode == 2 && bytes[0] >= 0x80)
+    if (mode == IncomingMidiMode::passThrough && bytes[0] >= 0x80)
         outgoingMidi.addEvent (bytes, size, sampleOffset);
 
     if (size < 3)
@@ -80,7 +80,7 @@ void qarn::IncomingMidi::handleIncomingMidi (const std::uint8_t* bytes, int size
                 return;   // another channel's note does nothing at all
         }
 
-        if (mode == 3)
+        if (mode == IncomingMidiMode::choosePattern)
         {
             if (isNoteOn && d1 >= 36 && d1 <= 99)
                 (void) slotChoiceQueue.tryPush (d1 - 36);
@@ -108,14 +108,14 @@ void qarn::IncomingMidi::handleIncomingMidi (const std::uint8_t* bytes, int size
         if (recorder.isRecording())
             recorder.recordIncomingNote (isNoteOn, note, d2, sampleOffset);
 
-        if (mode == 0)
+        if (mode == IncomingMidiMode::playSynth)
         {
             if (isNoteOn)
                 voice.pressNote (note, d2 >= 100);
             else
                 voice.releaseNote (note);
         }
-        else if (mode == 1)
+        else if (mode == IncomingMidiMode::transposePattern)
         {
             updateTransposition (d1, isNoteOn);
         }
@@ -150,7 +150,7 @@ void qarn::IncomingMidi::handleIncomingController (int channel, int controller, 
     if (controller == 120 || controller == 123)
     {
         // All sound off, all notes off.
-        if (incomingMidiMode() == 0)
+        if (incomingMidiMode() == IncomingMidiMode::playSynth)
             voice.allNotesOff();
         transposeCount = 0;
         transposition = 0;

@@ -23,6 +23,15 @@
 
 namespace qarn
 {
+    /** What a played note does ("incomingMidi"; the parameter's choice index is its number). */
+    enum class IncomingMidiMode : std::int32_t
+    {
+        playSynth = 0,
+        transposePattern = 1,
+        passThrough = 2,
+        choosePattern = 3
+    };
+
     /** What comes in as MIDI. On the audio thread the host's MIDI and the notes input's notes act
         by the "incomingMidi" mode (play the synth, transpose the pattern, pass through, choose a
         pattern); notes snap to the scale while snap to scale is on; control changes of the host's
@@ -77,9 +86,8 @@ namespace qarn
         IncomingMidi (bool plugin, const juce::RangedAudioParameter* incomingMidi, const Links& links);
 
         //==============================================================================
-        /** The "incomingMidi" mode: 0 play the synth, 1 transpose the pattern, 2 pass through,
-            3 choose a pattern. Any thread. */
-        int incomingMidiMode() const noexcept;
+        /** The "incomingMidi" mode. Any thread. */
+        IncomingMidiMode incomingMidiMode() const noexcept;
 
         /** Message thread: the session's notes channel (0 any, else 1-16; applied in the standalone
             program) and controller channel (0 any, else 1-16), for the audio thread and the
@@ -109,7 +117,7 @@ namespace qarn
         /** A mapped controller moved a parameter since the last call: the voice takes new settings. */
         bool takeVoiceSettingsRefresh() noexcept { return std::exchange (refreshVoiceSettings, false); }
         /** Semitones the "Transpose" mode adds to the pattern's notes; 0 in the other modes. */
-        int patternTransposition() const noexcept { return incomingMidiMode() == 1 ? transposition : 0; }
+        int patternTransposition() const noexcept { return incomingMidiMode() == IncomingMidiMode::transposePattern ? transposition : 0; }
 
         //==============================================================================
         /** Rebuilds the audio thread's mapping table from the session's mappings, only when they

@@ -136,7 +136,7 @@ qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead*
         ownClock.hasResumePosition = false;
         ownClock.gridOffsetValid = false;
         ownClock.followedHostLastBlock = true;
-        clockMode.store (1);
+        clockMode.store (qarn::ClockMode::hostTransport);
         clockTempo.store (host.bpm);
         return host;
     }
@@ -181,7 +181,7 @@ qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead*
         ownClock.basePpq = ownClock.ownEndPpq;
         ownClock.samplesSinceBase = 0;
 
-        clockMode.store (2);
+        clockMode.store (qarn::ClockMode::ownClock);
         clockTempo.store (tempo);
         auto locked = idle;
         locked.playing = true;
@@ -218,7 +218,7 @@ qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead*
         own.ppqPosition = ownClock.basePpq + static_cast<double> (ownClock.samplesSinceBase) * tempo / 60.0 / sampleRate;
         own.bpm = tempo;
         ownClock.samplesSinceBase += numSamples;
-        clockMode.store (2);
+        clockMode.store (qarn::ClockMode::ownClock);
         clockTempo.store (tempo);
         return own;
     }
@@ -231,7 +231,7 @@ qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead*
     }
     if (plugin && followHost)
         ownClock.hasResumePosition = false;
-    clockMode.store (0);
+    clockMode.store (qarn::ClockMode::notPlaying);
     clockTempo.store (0.0);
     return idle;
 }

@@ -14,6 +14,15 @@
 
 namespace qarn
 {
+    /** How the pattern's clock runs: not at all, on the host's transport, or on the own clock
+        (alone or held on the host's step grid). */
+    enum class ClockMode : std::int32_t
+    {
+        notPlaying = 0,
+        hostTransport = 1,
+        ownClock = 2
+    };
+
     /** Gives each audio block its transport: the host's while the pattern follows it, else the
         own clock, which a plug-in that ignores the host's transport holds on the host's step grid
         while the host plays. It switches the play state between armed and playing as a plug-in's
@@ -45,8 +54,7 @@ namespace qarn
         bool isHostPlaying() const noexcept { return hostPlaying.load(); }
         /** The host's tempo in beats per minute; 0 when it gives none. */
         double getHostTempo() const noexcept { return hostTempo.load(); }
-        /** 0 not playing, 1 playing the host's transport, 2 playing on the own clock. */
-        int getClockMode() const noexcept { return clockMode.load(); }
+        ClockMode getClockMode() const noexcept { return clockMode.load(); }
         /** The tempo the pattern plays at; 0 while it does not play. */
         double getClockTempo() const noexcept { return clockTempo.load(); }
 
@@ -88,7 +96,7 @@ namespace qarn
         std::atomic<double> playPosition { -1.0 };   // written by the audio thread
         std::atomic<bool> hostPlaying { false };
         std::atomic<double> hostTempo { 0.0 };
-        std::atomic<int> clockMode { 0 };
+        std::atomic<ClockMode> clockMode { ClockMode::notPlaying };
         std::atomic<double> clockTempo { 0.0 };
 
         // Audio thread.

@@ -97,10 +97,10 @@ std::vector<qarn::domain::Pattern> qarn::Recorder::stopRecording()
     }
 }
 
-void qarn::Recorder::setRecordMode (int mode)
+void qarn::Recorder::setRecordMode (RecordMode mode)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (recording.load() || mode < 0 || mode > 2 || recordMode.load() == mode)
+    if (recording.load() || recordMode.load() == mode)
         return;
     recordMode = mode;
     notices.broadcastChange();
@@ -283,7 +283,7 @@ void qarn::Recorder::recordIncomingNote (bool isNoteOn, int note, int velocity, 
     event.note = static_cast<std::uint8_t> (note);
     event.velocity = static_cast<std::uint8_t> (velocity);
 
-    switch (static_cast<qarn::RecordMode> (recordMode.load()))
+    switch (recordMode.load())
     {
     case qarn::RecordMode::step:
         if (isNoteOn)

@@ -43,14 +43,14 @@ namespace qarn
         /** The pump every 20 ms, and the start and stop of a take: applies the notes and passes the
             audio thread posted while recording; otherwise throws them away. */
         void drainRecordEvents();
-        /** Only while not recording; a mode outside 0-2 changes nothing. */
-        void setRecordMode (int mode);
+        /** Only while not recording. */
+        void setRecordMode (RecordMode mode);
         /** Everything the audio thread posted so far, oldest first; what it adds meanwhile waits
             for the next call. */
         std::vector<UiEvent> takeWaitingEvents();
 
         bool isRecording() const noexcept { return recording.load(); }
-        RecordMode getRecordMode() const noexcept { return static_cast<RecordMode> (recordMode.load()); }
+        RecordMode getRecordMode() const noexcept { return recordMode.load(); }
         /** Passes mode: the passes that differ from the one before (the first counts); overdub
             mode: the notes recorded. */
         int getRecordCount() const noexcept { return recordCount.load(); }
@@ -80,7 +80,7 @@ namespace qarn
         // recording, recordMode and recordSerial are read by the audio thread every block; the rest
         // of the take is the message thread's.
         std::atomic<bool> recording { false };
-        std::atomic<std::int32_t> recordMode { 0 };
+        std::atomic<RecordMode> recordMode { RecordMode::passes };
         std::atomic<std::int32_t> recordSerial { 0 };
         std::vector<domain::Pattern> recordedPasses;
         std::atomic<int> recordCount { 0 };

@@ -411,8 +411,8 @@ void qarn::SlotMemory::applySlotEditState (const std::optional<SlotEditState>& s
 
 void qarn::SlotMemory::setSlotSource (int slot, const std::optional<qarn::SlotSource>& source)
 {
-    // Only the unit (1) and a file (2) are origins a saved session can name.
-    if (source && source->origin != 1 && source->origin != 2)
+    // Only the unit and a file are origins a saved session can name.
+    if (source && source->origin != qarn::SlotOrigin::unit && source->origin != qarn::SlotOrigin::file)
         return;
     auto stored = source;
     if (stored)
@@ -420,11 +420,11 @@ void qarn::SlotMemory::setSlotSource (int slot, const std::optional<qarn::SlotSo
     storeSlotValue (slot, &qarn::SessionState::slotSources, stored);
 }
 
-void qarn::SlotMemory::markSlotSource (int slot, int origin)
+void qarn::SlotMemory::markSlotSource (int slot, SlotOrigin origin)
 {
     if (! isSlot (slot))
         return;
-    if (origin == 0)
+    if (origin == qarn::SlotOrigin::none)
         setSlotSource (slot, std::nullopt);
     else
         setSlotSource (slot, qarn::SlotSource { origin, getSlotPatternWithMutes (slot) });
@@ -434,7 +434,7 @@ bool qarn::SlotMemory::slotDiffersFromSource (int slot) const
 {
     const juce::ScopedLock hold (mainLock);
     const auto& source = session.slotSources[clampedSlot (slot)];
-    if (! source || source->origin == 0)
+    if (! source || source->origin == qarn::SlotOrigin::none)
         return false;
 
     const auto now = slotPatternWithMutesLocked (slot);

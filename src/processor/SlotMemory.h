@@ -123,9 +123,9 @@ namespace qarn
         void applySlotEditState (const std::optional<domain::SlotEditState>& state);
 
         void setSlotSource (int slot, const std::optional<SlotSource>& source);
-        /** origin 0 forgets the slot's source; 1 (the unit) or 2 (a file) records the slot's
-            pattern with its mutes as it is now. */
-        void markSlotSource (int slot, int origin);
+        /** none forgets the slot's source; the unit or a file records the slot's pattern with its
+            mutes as it is now. */
+        void markSlotSource (int slot, SlotOrigin origin);
         /** The slot's pattern with its mutes differs from the one it came as (location not
             compared). */
         bool slotDiffersFromSource (int slot) const;

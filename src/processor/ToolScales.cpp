@@ -268,7 +268,7 @@ void qarn::ToolScales::resetSlotScale (int slot, const Pattern& pattern)
     setSlotScaleUnset (slot, hasNotes);
 }
 
-void qarn::ToolScales::answerUnsetScale (int answer, int root)
+void qarn::ToolScales::answerUnsetScale (UnsetScaleAnswer answer, int root)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     int current = 0;
@@ -285,13 +285,13 @@ void qarn::ToolScales::answerUnsetScale (int answer, int root)
     slots.setSlotScale (current, ownScaleFor (scale));
     setSlotScaleUnset (current, false);
 
-    if (answer == 0)
+    if (answer == UnsetScaleAnswer::onRoot)
     {
         const auto r = juce::jlimit (0, 11, root);
         slots.applyScaleChange ({ r, tools.scaleMask }, scale, tools.rootTransposes, tools.fitNotes,
                                 "Root " + noteName (r) + ": to the scale");
     }
-    else if (answer == 1)
+    else if (answer == UnsetScaleAnswer::fitNotes)
     {
         slots.applyScaleChange (scale, scale, false, tools.fitNotes, "Fit notes to scale");
     }
@@ -355,7 +355,7 @@ void qarn::ToolScales::settleUnsetSlots()
             continue;
         if (slot == current)
         {
-            answerUnsetScale (2, 0);
+            answerUnsetScale (UnsetScaleAnswer::keepNotes, 0);
             continue;
         }
         slots.setSlotScale (slot, ownScaleFor (inForce));

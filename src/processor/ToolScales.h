@@ -18,6 +18,23 @@
 
 namespace qarn
 {
+    /** The user's answer for a slot whose pattern came without a scale: the pattern is written on
+        a root the user names, the notes are fitted to the scale in force, or they stay. */
+    enum class UnsetScaleAnswer : std::int32_t
+    {
+        onRoot = 0,
+        fitNotes = 1,
+        keepNotes = 2
+    };
+
+    /** The answer of the number callers have used for it: 0 on root, 1 fit the notes, anything
+        else keep them. */
+    [[nodiscard]] constexpr UnsetScaleAnswer unsetScaleAnswerOf (int number) noexcept
+    {
+        return number == 0 ? UnsetScaleAnswer::onRoot : number == 1 ? UnsetScaleAnswer::fitNotes
+                                                                    : UnsetScaleAnswer::keepNotes;
+    }
+
     /** The session's tool settings with the scale per slot. The record's scale fields always hold
         the global scale; what the tools see is the scale in force for the current slot: the
         global one, the slot's own, or, while the slot's scale is unset, the one in force before.
@@ -58,9 +75,9 @@ namespace qarn
         /** A pattern put into a slot without scale data: the slot's scale and bands are cleared; a
             pattern with notes leaves the scale unset for the user to answer. */
         void resetSlotScale (int slot, const domain::Pattern& pattern);
-        /** The user's answer for the current slot's unset scale: 0 the pattern is on root (held to
-            0-11), 1 fit the notes to the scale, anything else keep the notes. */
-        void answerUnsetScale (int answer, int root);
+        /** The user's answer for the current slot's unset scale; root (held to 0-11) is the one
+            the pattern is on for onRoot. */
+        void answerUnsetScale (UnsetScaleAnswer answer, int root);
         /** "askUnsetScale" went off: every slot still waiting for an answer settles on the scale in
             force now; no note moves. */
         void settleUnsetSlots();

@@ -202,7 +202,7 @@ TEST (IncomingMidi, TheStandaloneProgramHearsOnlyTheNotesChannel)
 {
     IncomingRig rig (false);
     rig.incoming.setChannels (2, 0);
-    rig.recorder.setRecordMode (static_cast<int> (qarn::RecordMode::step));
+    rig.recorder.setRecordMode (qarn::RecordMode::step);
     rig.recorder.startRecording();
 
     rig.block ({ { 0, on (1, 50) }, { 1, cc (1, 7, 99) } });
@@ -225,7 +225,7 @@ TEST (IncomingMidi, TheStandaloneProgramHearsOnlyTheNotesChannel)
 TEST (IncomingMidi, TheNotesInputQueuesNoteMessagesUntilTheNextBlockAndDropsTheRest)
 {
     IncomingRig rig (false);
-    rig.recorder.setRecordMode (static_cast<int> (qarn::RecordMode::step));
+    rig.recorder.setRecordMode (qarn::RecordMode::step);
     rig.recorder.startRecording();
 
     for (int i = 0; i < 300; ++i)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+using qarn::ClockMode;
 using qarn::PatternPlayState;
 
 namespace
@@ -58,7 +59,7 @@ TEST (PatternTransport, TheStandaloneProgramRunsItsOwnClockFromZeroAndReanchorsO
         EXPECT_EQ (t.bpm, 120.0);
         EXPECT_FALSE (t.looping);
     }
-    EXPECT_EQ (rig.transport.getClockMode(), 2);
+    EXPECT_EQ (rig.transport.getClockMode(), ClockMode::ownClock);
     EXPECT_EQ (rig.transport.getClockTempo(), 120.0);
 
     // 60 BPM from here on: no jump, then half the pace.
@@ -72,7 +73,7 @@ TEST (PatternTransport, TheStandaloneProgramRunsItsOwnClockFromZeroAndReanchorsO
     const auto stopped = next (rig);
     EXPECT_FALSE (stopped.playing);
     EXPECT_EQ (stopped.bpm, 120.0);
-    EXPECT_EQ (rig.transport.getClockMode(), 0);
+    EXPECT_EQ (rig.transport.getClockMode(), ClockMode::notPlaying);
     EXPECT_EQ (rig.transport.getClockTempo(), 0.0);
     rig.transport.setPatternPlayState (PatternPlayState::playing);
     EXPECT_EQ (next (rig).ppqPosition, 0.0);
@@ -92,7 +93,7 @@ TEST (PatternTransport, APlugInFollowingTheHostPlaysWhileTheHostPlaysAndAUserSto
     EXPECT_EQ (playing.bpm, 90.0);
     EXPECT_TRUE (rig.transport.isHostPlaying());
     EXPECT_EQ (rig.transport.getHostTempo(), 90.0);
-    EXPECT_EQ (rig.transport.getClockMode(), 1);
+    EXPECT_EQ (rig.transport.getClockMode(), ClockMode::hostTransport);
     EXPECT_NEAR (next (rig).ppqPosition, 16.5 + 480 * 1.5 / rate, 1e-12) << "the host's positions";
 
     rig.head.stop();
@@ -125,7 +126,7 @@ TEST (PatternTransport, APlugInThatIgnoresTheHostLocksItsOwnClockToTheHostsStepG
     const auto offset = locked.ppqPosition - 10.13;
     EXPECT_NEAR (offset / 0.25, std::round (offset / 0.25), 1e-9) << "a whole number of steps";
     EXPECT_NEAR (locked.ppqPosition, 10.13 + (0.25 - 10.25), 1e-9) << "own 0.06 -> step 1, host 10.13 -> step 41";
-    EXPECT_EQ (rig.transport.getClockMode(), 2);
+    EXPECT_EQ (rig.transport.getClockMode(), ClockMode::ownClock);
     EXPECT_NEAR (next (rig).ppqPosition, locked.ppqPosition + 0.02, 1e-9);
 
     // The host jumps back to 2.0: the own position goes on where it was, rounded to a step.
@@ -162,7 +163,7 @@ TEST (PatternTransport, APlugInStartedWhileTheHostStandsStillRunsFromTheHostsPos
         EXPECT_EQ (first.ppqPosition, 8.0);
         EXPECT_EQ (first.bpm, c.expectedBpm);
         EXPECT_NEAR (next (rig).ppqPosition, 8.0 + 480 * c.expectedBpm / 60.0 / rate, 1e-12);
-        EXPECT_EQ (rig.transport.getClockMode(), 2);
+        EXPECT_EQ (rig.transport.getClockMode(), ClockMode::ownClock);
     }
 }
 

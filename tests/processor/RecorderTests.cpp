@@ -93,7 +93,7 @@ TEST (Recorder, ATakeOfPassesKeepsEachDistinctPassAndLeavesOutAFirstPassThatWasN
 {
     RecorderRig rig;
     rig.slots.setEditedPattern (qarn::test::sketch ("24"));
-    rig.recorder.setRecordMode (static_cast<int> (RecordMode::passes));
+    rig.recorder.setRecordMode (RecordMode::passes);
     rig.recorder.startRecording();
 
     for (const auto whole : { false, true, true })
@@ -113,10 +113,7 @@ TEST (Recorder, ATakeOfPassesKeepsEachDistinctPassAndLeavesOutAFirstPassThatWasN
 TEST (Recorder, EventsOfNoTakeAreThrownAwayAndTheModeStaysWhileRecording)
 {
     RecorderRig rig;
-    rig.recorder.setRecordMode (static_cast<int> (RecordMode::step));
-    rig.recorder.setRecordMode (3);
-    rig.recorder.setRecordMode (-1);
-    EXPECT_EQ (rig.recorder.getRecordMode(), RecordMode::step) << "no such mode";
+    rig.recorder.setRecordMode (RecordMode::step);
 
     // Posted just as the last take ended: it belongs to no take.
     rig.recorder.postUiEvent ({ UiEvent::noteOn, 1, 0, 0.0, 50, 90 });
@@ -125,7 +122,7 @@ TEST (Recorder, EventsOfNoTakeAreThrownAwayAndTheModeStaysWhileRecording)
     EXPECT_EQ (rig.slots.getEditedPattern(), qarn::initialSlotPattern (0));
     EXPECT_EQ (rig.recorder.getStepRecordPosition(), 0);
 
-    rig.recorder.setRecordMode (static_cast<int> (RecordMode::overdub));
+    rig.recorder.setRecordMode (RecordMode::overdub);
     EXPECT_EQ (rig.recorder.getRecordMode(), RecordMode::step);
 
     rig.recorder.postUiEvent ({ UiEvent::noteOn, 1, 0, 0.0, 40, 90 });

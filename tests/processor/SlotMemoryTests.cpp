@@ -330,7 +330,7 @@ TEST_F (SlotMemory, SlotNumbersOutsideTheMemoryAreClampedByGettersAndIgnoredBySe
     slots.setLocks (64, { 1, 1, 1, 1, 1 });
     slots.setOctaveBands (-1, bands (3));
     slots.setSlotScale (99, qarn::domain::ScaleSpec { 2, 0x0ab5 });
-    slots.setSlotSource (64, qarn::SlotSource { 1, {} });
+    slots.setSlotSource (64, qarn::SlotSource { qarn::SlotOrigin::unit, {} });
     slots.setSlotPattern (64, notesFrom (0), "Load pattern");
     slots.storeUnitDump (70, { 0xf0, 0xf7 });
     slots.setSlotCarriedBytes (-2, {});
@@ -368,9 +368,9 @@ TEST_F (SlotMemory, ASourceShowsLaterEditsButNotALocation)
 {
     slots.setEditedPattern (notesFrom (6));
     EXPECT_FALSE (slots.slotDiffersFromSource (0)) << "no source";
-    slots.markSlotSource (0, 2);
+    slots.markSlotSource (0, qarn::SlotOrigin::file);
     ASSERT_TRUE (slots.getSlotSource (0).has_value());
-    EXPECT_EQ (slots.getSlotSource (0)->origin, 2);
+    EXPECT_EQ (slots.getSlotSource (0)->origin, qarn::SlotOrigin::file);
     EXPECT_FALSE (slots.slotDiffersFromSource (0));
 
     slots.setEditedPattern (notesFrom (7));
@@ -381,7 +381,7 @@ TEST_F (SlotMemory, ASourceShowsLaterEditsButNotALocation)
     slots.setSlotSource (0, source);
     EXPECT_FALSE (slots.slotDiffersFromSource (0));
 
-    slots.markSlotSource (0, 0);
+    slots.markSlotSource (0, qarn::SlotOrigin::none);
     EXPECT_FALSE (slots.getSlotSource (0).has_value());
 }
 

@@ -228,13 +228,13 @@ TEST_F (ScalesPerSlot, AnAnsweredRootMovesThePatternOntoTheScale)
     scales.adoptSlotScale (0, {}, true, bands (2));   // arrived without a scale
     ASSERT_TRUE (scales.isSlotScaleUnset (0));
 
-    scales.answerUnsetScale (0, 9);
+    scales.answerUnsetScale (qarn::UnsetScaleAnswer::onRoot, 9);
     EXPECT_FALSE (scales.isSlotScaleUnset (0));
     EXPECT_EQ (slots.undoText(), "Root A: to the scale");
     EXPECT_EQ (pitchesOf (slots.getEditedPattern(), 2), (std::vector<int> { 27, 29 })) << "A to C is 3 up";
 
     const auto before = slots.getEditedPattern();
-    scales.answerUnsetScale (0, 5);   // no longer unset: nothing happens
+    scales.answerUnsetScale (qarn::UnsetScaleAnswer::onRoot, 5);   // no longer unset: nothing happens
     EXPECT_EQ (slots.getEditedPattern(), before);
 }
 

@@ -116,7 +116,7 @@ TEST_F (SessionStateFromSetters, SettersStoreTheNearestValueASavedSessionHolds)
     EXPECT_EQ (model.locks[3].note, 0u);
     EXPECT_EQ (model.locks[3].accent, 0x0001u);
     ASSERT_TRUE (model.slotSources[4].has_value());
-    EXPECT_EQ (model.slotSources[4]->origin, 1);
+    EXPECT_EQ (model.slotSources[4]->origin, qarn::SlotOrigin::unit);
     EXPECT_EQ (model.slots[5].stepCount, 16);
     EXPECT_EQ (model.slots[5].entries[3].accent, 1);
     EXPECT_EQ (model.slots[5].entries[5].tie, 1);
