@@ -138,16 +138,16 @@ void qarn::NoteOutputs::send (const NoteLine& line, std::uint8_t status, int cha
 }
 
 //==============================================================================
-void qarn::NoteOutputs::noteOn (int note, bool accent, bool slideIn, bool slide, int at) noexcept
+void qarn::NoteOutputs::noteOn (int note, NoteFlags flags, int at) noexcept
 {
     const auto style = soundSettings.midiOutStyle();
     const auto hardwareChannel = std::max (1, outChannel());
     for (auto* line : { &td3Out, &tb03Out })
-        startNote (*line, hardwareChannel, line->tb03Style, line->tb03Style && style == 2, false, note, accent, slideIn, slide, at);
+        startNote (*line, { hardwareChannel, line->tb03Style, line->tb03Style && style == 2, false }, note, flags, at);
 
     if (! parameterOn (parameters.midiOut))
         return;
-    startNote (hostOut, outChannel(), style != 0, style == 2, standalonePortInUse, note, accent, slideIn, slide, at);
+    startNote (hostOut, { outChannel(), style != 0, style == 2, standalonePortInUse }, note, flags, at);
 }
 
 void qarn::NoteOutputs::noteOff (int at) noexcept
@@ -157,19 +157,18 @@ void qarn::NoteOutputs::noteOff (int at) noexcept
     endNote (tb03Out, at);
 }
 
-void qarn::NoteOutputs::startNote (NoteLine& line, int ch, bool tb03Style, bool withCc102, bool toPort, int note, bool accent,
-                                   bool slideIn, bool slide, int sampleOffset) noexcept
+void qarn::NoteOutputs::startNote (NoteLine& line, const LineStyle& style, int note, NoteFlags flags, int sampleOffset) noexcept
 {
     if (! line.enabled)
         return;
 
-    const auto velocity = velocityFor (tb03Style, accent);
+    const auto velocity = velocityFor (style.tb03Style, flags.accent);
 
-    if (slideIn)
+    if (flags.slideIn)
     {
-        if (line.note == note && line.channel == ch)
+        if (line.note == note && line.channel == style.channel)
             return;   // a slide to the note that sounds: it simply goes on
-        if (tb03Style && line.note >= 0)
+        if (style.tb03Style && line.note >= 0)
         {
             // The old note overlaps the new one and ends a little later.
             endPendingNote (line, sampleOffset);
@@ -185,24 +184,24 @@ void qarn::NoteOutputs::startNote (NoteLine& line, int ch, bool tb03Style, bool 
         endNote (line, sampleOffset);
     }
 
-    send (line, noteOnStatus, ch, note, velocity, toPort, sampleOffset);
+    send (line, noteOnStatus, style.channel, note, velocity, style.toPort, sampleOffset);
 
-    if (withCc102)
+    if (style.withCc102)
     {
-        const auto value = slide ? 127 : 0;
+        const auto value = flags.slide ? 127 : 0;
         if (value != line.cc102)
         {
             line.cc102 = value;
-            send (line, controllerStatus, ch, slideController, value, toPort, sampleOffset);
+            send (line, controllerStatus, style.channel, slideController, value, style.toPort, sampleOffset);
         }
     }
 
-    if (slideIn)
+    if (flags.slideIn)
         endNote (line, sampleOffset);   // the TD-3 style: the old note ends right after the new one starts
 
     line.note = note;
-    line.channel = ch;
-    line.toPort = toPort;
+    line.channel = style.channel;
+    line.toPort = style.toPort;
 }
 
 //==============================================================================

@@ -55,6 +55,18 @@ namespace qarn
             bool operator== (const Routing&) const noexcept = default;
         };
 
+        /** How a pattern note starts: accented, reached legato from a sliding note still sounding
+            (so it glides and the old note ends, or overlaps in the TB-03 style), and whether its
+            own step slides (controller 102). */
+        struct NoteFlags
+        {
+            bool accent = false;
+            bool slideIn = false;
+            bool slide = false;
+
+            bool operator== (const NoteFlags&) const noexcept = default;
+        };
+
         /** The parameters read here: "midiOut" and the five knobs (any may be null). */
         struct Parameters
         {
@@ -90,7 +102,7 @@ namespace qarn
         /** Each block, first: blockStartMs is the time its sample 0 plays. Ends notes on routes
             that closed or changed, and sends the knobs that moved. */
         void beginBlock (double blockStartMs, bool renderingNonRealtime) noexcept;
-        void noteOn (int note, bool accent, bool slideIn, bool slide, int sampleOffset) noexcept;
+        void noteOn (int note, NoteFlags flags, int sampleOffset) noexcept;
         /** Ends whatever sounds on every output. */
         void noteOff (int sampleOffset) noexcept;
         /** Each block, last: the note-offs of overlapping slides that fall due in it. */
@@ -114,8 +126,17 @@ namespace qarn
             int cc102 = 0;   // the last controller-102 value sent
         };
 
-        void startNote (NoteLine& line, int channel, bool tb03Style, bool withCc102, bool toPort, int note, bool accent,
-                        bool slideIn, bool slide, int sampleOffset) noexcept;
+        /** How one output sends a note: its channel (0 all 16), the TB-03 style (velocities 127
+            and 64, the slide overlap), controller 102, and, for the host's output, the pattern port. */
+        struct LineStyle
+        {
+            int channel = 1;
+            bool tb03Style = false;
+            bool withCc102 = false;
+            bool toPort = false;
+        };
+
+        void startNote (NoteLine& line, const LineStyle& style, int note, NoteFlags flags, int sampleOffset) noexcept;
         void endNote (NoteLine& line, int sampleOffset) noexcept;
         void endPendingNote (NoteLine& line, int sampleOffset) noexcept;
         /** Every note that sounds on any output ends at offset 0. */

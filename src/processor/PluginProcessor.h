@@ -393,7 +393,8 @@ public:
     }
     juce::String applyPreset (const qarn::presets::Preset& preset) { return soundModel.applyPreset (preset); }
     bool stepPreset (int direction) { return soundModel.stepPreset (direction); }
-    void initSound (bool synthGroup, bool effectsGroup, bool kickGroup) { soundModel.initSound (synthGroup, effectsGroup, kickGroup); }
+    void initSound (qarn::SoundGroups groups) { soundModel.initSound (groups); }
+    void initSound (bool synthGroup, bool effectsGroup, bool kickGroup) { soundModel.initSound ({ synthGroup, effectsGroup, kickGroup }); }
     void setCurrentPreset (const qarn::presets::Preset& preset) { soundModel.setCurrentPreset (preset); }
     qarn::PresetStatus getCurrentPreset() const { return soundModel.getCurrentPreset(); }
     void markPresetModified() { soundModel.markPresetModified(); }

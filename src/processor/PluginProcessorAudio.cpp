@@ -413,8 +413,7 @@ void VantorelAudioProcessor::handleSequencerEvent (const qarn::SequencerEvent& e
         return;
     }
 
-    const auto accent = event.accent != 0;
-    const auto slideIn = event.slideIn != 0;
-    voice.playNote (note, accent, slideIn);
-    noteOutputs.noteOn (note, accent, slideIn, event.slide != 0, at);
+    const qarn::NoteOutputs::NoteFlags flags { event.accent != 0, event.slideIn != 0, event.slide != 0 };
+    voice.playNote (note, flags.accent, flags.slideIn);
+    noteOutputs.noteOn (note, flags, at);
 }

@@ -336,15 +336,15 @@ bool qarn::SoundModel::stepPreset (int direction)
     return true;
 }
 
-void qarn::SoundModel::initSound (bool synthGroup, bool effectsGroup, bool kickGroup)
+void qarn::SoundModel::initSound (SoundGroups groups)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::StringArray ids;
-    if (synthGroup)
+    if (groups.synth)
         ids.addArray (synthParameterIds);
-    if (effectsGroup)
+    if (groups.effects)
         ids.addArray (effectParameterIds);
-    if (kickGroup)
+    if (groups.kick)
         ids.addArray (kickParameterIds);
 
     applyingPreset = true;
@@ -359,12 +359,12 @@ void qarn::SoundModel::initSound (bool synthGroup, bool effectsGroup, bool kickG
     }
     if (! isModelLocked())
     {
-        if (synthGroup)
+        if (groups.synth)
         {
             setFilter303 (true);
             setFilter303Version (4);
         }
-        if (effectsGroup)
+        if (groups.effects)
         {
             setDistortion303 (false);
             setDistortionVoicing (2);
@@ -373,7 +373,7 @@ void qarn::SoundModel::initSound (bool synthGroup, bool effectsGroup, bool kickG
     applyingPreset = false;
     soundPresetTouched = false;
 
-    if (synthGroup && effectsGroup && kickGroup)
+    if (groups.all())
     {
         Preset init;
         init.name = "Init";
@@ -387,7 +387,7 @@ void qarn::SoundModel::initSound (bool synthGroup, bool effectsGroup, bool kickG
     {
         const juce::ScopedLock hold (mainLock);
         const auto kind = kindOf (session.presetKind);
-        const auto covered = kind == Kind::everything || (kind == Kind::effects && effectsGroup) || (kind == Kind::synth && synthGroup);
+        const auto covered = kind == Kind::everything || (kind == Kind::effects && groups.effects) || (kind == Kind::synth && groups.synth);
         if (covered && session.presetName.isNotEmpty() && ! session.presetModified)
         {
             session.presetModified = true;

@@ -18,6 +18,17 @@
 
 namespace qarn
 {
+    /** The groups of parameters the Init sound resets. */
+    struct SoundGroups
+    {
+        bool synth = false;
+        bool effects = false;   // the effects chain
+        bool kick = false;
+
+        bool all() const noexcept { return synth && effects && kick; }
+        bool operator== (const SoundGroups&) const noexcept = default;
+    };
+
     /** The audio thread reads the model and the calibration only through their live atomics,
         which every setter writes right after the session. A preset covers the parameters of its
         kind and the model fields of its kind (the filter for synth presets, the distortion for
@@ -77,7 +88,7 @@ namespace qarn
             when there is none or a user preset no longer reads. */
         bool stepPreset (int direction);
         /** Sets the chosen groups' parameters to their defaults; all three make "Init" current. */
-        void initSound (bool synthGroup, bool effectsGroup, bool kickGroup);
+        void initSound (SoundGroups groups);
         void setCurrentPreset (const presets::Preset& preset);
         PresetStatus getCurrentPreset() const;
         void markPresetModified();

@@ -79,10 +79,10 @@ namespace
         std::vector<Bytes> host;
         for (const auto& part : { rig.block ([&]
                                              {
-                                                 rig.outputs.noteOn (36, true, false, true, 0);
-                                                 rig.outputs.noteOn (40, false, true, true, 100);
-                                                 rig.outputs.noteOn (40, false, true, false, 200);
-                                                 rig.outputs.noteOn (43, false, false, false, 300);
+                                                 rig.outputs.noteOn (36, { true, false, true }, 0);
+                                                 rig.outputs.noteOn (40, { false, true, true }, 100);
+                                                 rig.outputs.noteOn (40, { false, true, false }, 200);
+                                                 rig.outputs.noteOn (43, { false, false, false }, 300);
                                                  rig.outputs.noteOff (400); }),
                                   rig.block(), rig.block() })
             host.insert (host.end(), part.begin(), part.end());
@@ -135,8 +135,8 @@ TEST (NoteOutputs, TheTb03StyleEndsTheOldNoteTwentyMillisecondsAfterTheSlideEven
         rig.outputs.beginBlock (rig.clock.nowMs(), false);
         if (b == 0)
         {
-            rig.outputs.noteOn (36, false, false, true, 0);
-            rig.outputs.noteOn (38, false, true, false, 200);
+            rig.outputs.noteOn (36, { false, false, true }, 0);
+            rig.outputs.noteOn (38, { false, true, false }, 200);
         }
         rig.outputs.endBlock (512);
         for (const auto m : rig.outgoing)
@@ -187,7 +187,7 @@ TEST (NoteOutputs, APrepareEndsWhatSoundsOnEveryOutputAtTheNextBlocksStart)
     OutputsRig rig;
     rig.outputs.setRouting ({ true, true, false, false, false });
     rig.block ([&]
-               { rig.outputs.noteOn (36, false, false, false, 10); });
+               { rig.outputs.noteOn (36, { false, false, false }, 10); });
 
     rig.outputs.prepare (rate);
     EXPECT_EQ (rig.block(), (std::vector<Bytes> { { 0x80, 36, 0 } }));

@@ -114,7 +114,7 @@ TEST_F (SoundPresets, ALockedModelIgnoresPresetsAndInit)
     EXPECT_FLOAT_EQ (plain ("cutoff"), 900.0f) << "the parameters still move";
 
     model.setDistortion303 (true);   // the user may still change it
-    model.initSound (true, true, true);
+    model.initSound ({ true, true, true });
     EXPECT_TRUE (modelOf (session).distortion303);
     EXPECT_FLOAT_EQ (plain ("cutoff"), 500.0f);
 }
@@ -266,13 +266,13 @@ TEST_F (SoundPresets, InitResetsTheChosenGroupsAndAllThreeMakeInitCurrent)
     (void) model.applyPreset (preset ("Bass", Kind::synth, { { "cutoff", 2000.0f } }));
     move ("fxDrive", 0.9f);
 
-    model.initSound (true, false, false);
+    model.initSound ({ .synth = true });
     EXPECT_FLOAT_EQ (plain ("cutoff"), 500.0f);
     EXPECT_NEAR (plain ("fxDrive"), 0.9f, 1.0e-4f) << "effects were not asked for";
     EXPECT_TRUE (model.getCurrentPreset().modified) << "the synth preset no longer sounds as loaded";
 
     model.setDistortion303 (true);
-    model.initSound (true, true, true);
+    model.initSound ({ true, true, true });
     EXPECT_EQ (model.getCurrentPreset(), (qarn::PresetStatus { "Init", Kind::everything, false }));
     EXPECT_FLOAT_EQ (plain ("fxDrive"), 0.5f);
     EXPECT_TRUE (modelOf (session) == (Model { true, 4, false, 2 }));
