@@ -20,6 +20,7 @@
 #include "processor/PatternPlayState.h"
 #include "processor/PatternPlayer.h"
 #include "processor/SequencerEvent.h"
+#include "processor/SessionBlock.h"
 #include "processor/PresetStatus.h"
 #include "processor/UserScale.h"
 #include "session/SessionState.h"
@@ -567,7 +568,7 @@ private:
     bool settingFlag (const juce::String& key, bool fallback) const;
 
     // Host state save and restore.
-    juce::MemoryBlock makeStateBlock (juce::String& problem);
+    qarn::SessionBlockResult makeStateBlock();
 
     // The shared mapping.
     void readSharedMappingAtStart();
