@@ -550,7 +550,7 @@ private:
         VantorelAudioProcessor& owner;
     };
 
-    // Tests drive the audio side of the hand-offs, which the pattern player drives in use.
+    // Tests look at what only the audio path and the processor's own updaters show.
     friend struct ProcessorTestAccess;
 
     //==============================================================================

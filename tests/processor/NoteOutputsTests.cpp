@@ -194,3 +194,16 @@ TEST (NoteOutputs, APrepareEndsWhatSoundsOnEveryOutputAtTheNextBlocksStart)
     EXPECT_EQ (rig.td3Heard.messages(), (std::vector<Bytes> { { 0x90, 36, 80 }, { 0x80, 36, 0 } }));
     EXPECT_EQ (rig.tb03Heard.messages(), (std::vector<Bytes> { { 0x90, 36, 64 }, { 0x80, 36, 0 } }));
 }
+
+TEST (NoteOutputs, APlugInSendsPatternNotesToTheHostAloneWhateverTheRouting)
+{
+    OutputsRig rig (true);
+    rig.outputs.setRouting ({ true, true, false, false, false });
+    EXPECT_EQ (rig.block ([&]
+                          {
+                              rig.outputs.noteOn (36, {}, 0);
+                              rig.outputs.noteOff (100); }),
+               (std::vector<Bytes> { { 0x90, 36, 80 }, { 0x80, 36, 0 } }));
+    EXPECT_TRUE (rig.td3Heard.messages().empty());
+    EXPECT_TRUE (rig.tb03Heard.messages().empty());
+}

@@ -1,47 +1,28 @@
-// What processor tests reach inside the processor: the audio side of the hand-offs, which the
-// pattern player drives in the running system, and a hook that holds an audio callback open.
+// What processor tests reach inside the processor that no public operation shows: what the audio
+// callback leaves behind (the voice, the outgoing buffer, the transport it publishes, the queues
+// it fills for the pump, the senders it feeds, a hook inside it), the processor's own updaters,
+// timer and settings file, and the mirrors its audio thread and input threads read. Each
+// collaborator is tested on its own, without this.
 #pragma once
 
 #include "processor/PluginProcessor.h"
 
 struct ProcessorTestAccess
 {
+    //==============================================================================
+    // The audio path.
 
-    static bool hostDirtyRequested (const VantorelAudioProcessor& p) { return p.hostDirty.isUpdatePending(); }
-    static void forgetHostDirtyRequest (VantorelAudioProcessor& p) { p.hostDirty.cancelPendingUpdate(); }
-    static qarn::SessionState& session (VantorelAudioProcessor& p) { return p.session; }
-    static bool isShuttingDown (const VantorelAudioProcessor& p) { return p.shuttingDown.load(); }
-    /** One turn of the 20 ms pump timer, as the timer runs it: pumpTick, then the board's steps. */
-    static void runPumpTurn (VantorelAudioProcessor& p) { p.ccPump.timerCallback(); }
-
-    // Playback: the audio thread's state and the mirrors the port wiring and the pump write.
-    static const qarn::ClockTransportSnapshot& clockSnapshot (const VantorelAudioProcessor& p) { return p.clockSnapshot; }
+    static qarn::audio::PreviewVoice::Probe voice (const VantorelAudioProcessor& p) { return p.voice.probe(); }
     /** Where the outgoing MIDI buffer keeps its bytes: the same address as long as nothing
         reallocated or took it away. */
     static const void* outgoingMidiStorage (VantorelAudioProcessor& p) { return p.outgoingMidi.data.getRawDataPointer(); }
-    static qarn::audio::PreviewVoice::Probe voice (const VantorelAudioProcessor& p) { return p.voice.probe(); }
-    static void routeNotesToTd3 (VantorelAudioProcessor& p, bool on)
-    {
-        auto routing = p.noteOutputs.getRouting();
-        routing.notesToTd3 = on;
-        p.noteOutputs.setRouting (routing);
-    }
-    static void routeNotesToTb03 (VantorelAudioProcessor& p, bool on)
-    {
-        auto routing = p.noteOutputs.getRouting();
-        routing.notesToTb03 = on;
-        p.noteOutputs.setRouting (routing);
-    }
-    static void setKnobOutputs (VantorelAudioProcessor& p, bool tb03, bool td3, bool td3TakesTb03)
-    {
-        auto routing = p.noteOutputs.getRouting();
-        routing.tb03Knobs = tb03;
-        routing.td3Knob = td3;
-        routing.td3TakesTb03Knobs = td3TakesTb03;
-        p.noteOutputs.setRouting (routing);
-    }
-    /** As the TB-03's own knob input does: the value the unit itself just sent. */
-    static void receiveTb03Knob (VantorelAudioProcessor& p, int knob, int value) { p.noteOutputs.receivedTb03Knob ((std::size_t) knob, value); }
+    static const qarn::ClockTransportSnapshot& clockSnapshot (const VantorelAudioProcessor& p) { return p.clockSnapshot; }
+
+    /** What the audio thread and the input threads queued for the pump, taken out in order. */
+    static std::vector<qarn::ControllerEvent> takeControllerEvents (VantorelAudioProcessor& p) { return p.incomingMidi.takeWaitingControllerEvents(); }
+    static std::vector<qarn::HostControllerEvent> takeHostControllers (VantorelAudioProcessor& p) { return p.incomingMidi.takeWaitingHostControllers(); }
+    static std::vector<qarn::UiEvent> takeUiEvents (VantorelAudioProcessor& p) { return p.recorder.takeWaitingEvents(); }
+
     static qarn::device::PatternPortSender& td3Sender (VantorelAudioProcessor& p) { return p.td3Sender; }
     static qarn::device::PatternPortSender& tb03Sender (VantorelAudioProcessor& p) { return p.tb03Sender; }
     static qarn::device::PatternPortSender& portSender (VantorelAudioProcessor& p) { return p.portSender; }
@@ -63,19 +44,15 @@ struct ProcessorTestAccess
             }
     }
 
-    // What waits in the queues for the pump.
-    static std::vector<qarn::ControllerEvent> takeControllerEvents (VantorelAudioProcessor& p) { return p.incomingMidi.takeWaitingControllerEvents(); }
-    static std::vector<qarn::HostControllerEvent> takeHostControllers (VantorelAudioProcessor& p) { return p.incomingMidi.takeWaitingHostControllers(); }
-    static std::vector<qarn::UiEvent> takeUiEvents (VantorelAudioProcessor& p) { return p.recorder.takeWaitingEvents(); }
+    /** Calls probe (context) inside every audio callback's in-flight section; nullptr removes it. */
+    static void setAudioCallbackProbe (VantorelAudioProcessor& p, void (*probe) (void*), void* context)
+    {
+        p.audioCallbackProbeContext = context;
+        p.audioCallbackProbe = probe;
+    }
 
-    /** The processor as it is without a settings folder. */
-    static void dropSettingsFile (VantorelAudioProcessor& p) { p.settings.reset(); }
-    static juce::PropertiesFile* settingsFile (VantorelAudioProcessor& p) { return p.settings.get(); }
-
-    /** Runs the asynchronous updates now instead of on a later message-thread turn. */
-    static void reopenPorts (VantorelAudioProcessor& p) { p.portReopen.handleUpdateNowIfNeeded(); }
-    static void runExclusive (VantorelAudioProcessor& p) { p.exclusive.handleUpdateNowIfNeeded(); }
-    static bool portReopenPending (const VantorelAudioProcessor& p) { return p.portReopen.isUpdatePending(); }
+    //==============================================================================
+    // The mirrors the audio thread and the input threads read.
 
     static int tb03KnobReceived (const VantorelAudioProcessor& p, int knob) { return p.noteOutputs.tb03KnobReceivedValue (static_cast<std::size_t> (knob)); }
     static bool anyMovedByMidi (const VantorelAudioProcessor& p) { return p.incomingMidi.anyMovedByMidi(); }
@@ -83,10 +60,21 @@ struct ProcessorTestAccess
     static int controllerChannelMirror (const VantorelAudioProcessor& p) { return p.incomingMidi.getControllerChannel(); }
     static bool soundPresetTouched (const VantorelAudioProcessor& p) { return p.soundModel.isSoundPresetTouched(); }
 
-    /** Calls probe (context) inside every audio callback's in-flight section; nullptr removes it. */
-    static void setAudioCallbackProbe (VantorelAudioProcessor& p, void (*probe) (void*), void* context)
-    {
-        p.audioCallbackProbeContext = context;
-        p.audioCallbackProbe = probe;
-    }
+    //==============================================================================
+    // The processor's own updaters, timer and settings file.
+
+    static bool hostDirtyRequested (const VantorelAudioProcessor& p) { return p.hostDirty.isUpdatePending(); }
+    static void forgetHostDirtyRequest (VantorelAudioProcessor& p) { p.hostDirty.cancelPendingUpdate(); }
+    static bool isShuttingDown (const VantorelAudioProcessor& p) { return p.shuttingDown.load(); }
+    /** One turn of the 20 ms pump timer, as the timer runs it: pumpTick, then the board's steps. */
+    static void runPumpTurn (VantorelAudioProcessor& p) { p.ccPump.timerCallback(); }
+
+    /** Runs the asynchronous updates now instead of on a later message-thread turn. */
+    static void reopenPorts (VantorelAudioProcessor& p) { p.portReopen.handleUpdateNowIfNeeded(); }
+    static void runExclusive (VantorelAudioProcessor& p) { p.exclusive.handleUpdateNowIfNeeded(); }
+    static bool portReopenPending (const VantorelAudioProcessor& p) { return p.portReopen.isUpdatePending(); }
+
+    /** The processor as it is without a settings folder. */
+    static void dropSettingsFile (VantorelAudioProcessor& p) { p.settings.reset(); }
+    static juce::PropertiesFile* settingsFile (VantorelAudioProcessor& p) { return p.settings.get(); }
 };

@@ -325,18 +325,17 @@ TEST_F (SoundPresetsInProcessor, ACalibrationThatDoesNotValidateIsRefusedAndACom
     EXPECT_EQ (next->getCalibration(), live);
 }
 
-TEST_F (SoundPresetsInProcessor, ASessionCalibrationDiffersFromTheDefaultUntilTheSessionDecides)
+TEST_F (SoundPresets, ASessionCalibrationDiffersFromTheDefaultUntilTheSessionDecides)
 {
-    auto& session = ProcessorTestAccess::session (p());
     session.calibration = { 200.0f, 2000.0f, 0.0f, 1.0f, 0.0f, 2.0f };   // as a restored session may hold
     session.calibrationDecided = false;
-    EXPECT_TRUE (p().calibrationDiffersFromDefault());
+    EXPECT_TRUE (model.calibrationDiffersFromDefault());
 
-    p().decideForDefaultCalibration();
-    EXPECT_FALSE (p().calibrationDiffersFromDefault());
+    model.decideForDefaultCalibration();
+    EXPECT_FALSE (model.calibrationDiffersFromDefault());
     EXPECT_EQ (session.calibration, (qarn::CalibrationValues { 200.0f, 2000.0f, 0.0f, 1.0f, 0.0f, 2.0f }));
 
-    ProcessorTestAccess::dropSettingsFile (p());
-    EXPECT_EQ (p().defaultCalibrationValues(), qarn::fallbackDefaultCalibration());
-    p().setCalibration ({ 120.0f, 3000.0f, 0.0f, 2.0f, 0.0f, 1.0f }, true);   // saved nowhere, and nothing breaks
+    // Without a settings folder there is no default file: the built-in default counts.
+    EXPECT_EQ (model.defaultCalibrationValues(), qarn::fallbackDefaultCalibration());
+    model.setCalibration ({ 120.0f, 3000.0f, 0.0f, 2.0f, 0.0f, 1.0f }, true);   // saved nowhere, and nothing breaks
 }

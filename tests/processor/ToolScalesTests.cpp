@@ -346,7 +346,7 @@ TEST_F (ToolScales, SavedDefaultsGiveNewInstancesTheCurrentSlotsScale)
     ASSERT_TRUE (p().hasDefaultToolSettings());
 
     const auto second = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-    EXPECT_EQ (ProcessorTestAccess::session (*second).toolSettings.evolve, 0.8);
+    EXPECT_EQ (second->getSessionSnapshot().toolSettings.evolve, 0.8);
     for (int slot = 0; slot < qarn::slotCount; ++slot)
         EXPECT_EQ (second->getSlotScale (slot), qarn::SlotScale (ScaleSpec { 9, major })) << slot;
 
@@ -378,7 +378,7 @@ TEST_F (ToolScales, DefaultsWithAllNotesOrAGlobalScaleLeaveTheSlotScalesAlone)
         file->setValue ("defaultToolSettings", qarn::toolDefaultsText (tools));
         file->saveIfNeeded();
         const auto fresh = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        EXPECT_EQ (ProcessorTestAccess::session (*fresh).toolSettings, tools);
+        EXPECT_EQ (fresh->getSessionSnapshot().toolSettings, tools);
         EXPECT_EQ (fresh->getSlotScale (17), qarn::SlotScale {});
     }
 }
@@ -394,6 +394,6 @@ TEST_F (ToolScales, DefaultsThatDoNotReadGiveTheFactorySettings)
         file->saveIfNeeded();
         EXPECT_EQ (p().loadDefaultToolSettings(), ToolSettings {});
         const auto fresh = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        EXPECT_EQ (ProcessorTestAccess::session (*fresh).toolSettings, ToolSettings {});
+        EXPECT_EQ (fresh->getSessionSnapshot().toolSettings, ToolSettings {});
     }
 }

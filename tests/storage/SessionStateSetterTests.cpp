@@ -13,7 +13,7 @@ namespace
     class SessionStateFromSetters : public ProcessorFixture
     {
     protected:
-        qarn::SessionState saved() { return ProcessorTestAccess::session (p()); }
+        qarn::SessionState saved() { return p().getSessionSnapshot(); }
 
         qarn::SessionStateReadResult reopened() { return qarn::test::throughHost (qarn::writeSessionState (saved())); }
     };
