@@ -251,7 +251,7 @@ namespace qarn
     {
         juce::ValueTree element (name);
         for (const auto& [attribute, field] : calibrationAttributes)
-            element.setProperty (*attribute, trimmedFixedText (static_cast<double> (values.*field), 4), nullptr);
+            element.setProperty (*attribute, trimmedFixedText (static_cast<double> (values.*field), calibrationDecimals), nullptr);
         return element;
     }
 
@@ -261,13 +261,14 @@ namespace qarn
         for (const auto& [attribute, field] : calibrationAttributes)
         {
             const auto stored = element.getProperty (*attribute).toString();
-            const auto text = stored.trim();
-            if (! element.hasProperty (*attribute) || ! isStoredNumberText (text))
+            const auto number = parseStoredNumber (stored);
+            if (! element.hasProperty (*attribute) || ! number)
                 return fail (error, describeProperty (element, *attribute) + " should be a number but is " + quoted (stored));
 
-            values.*field = toFloat (text.getDoubleValue());
+            values.*field = toFloat (*number);
         }
 
+        values = values.asStored();
         if (const auto reason = values.validate(); reason.isNotEmpty())
             return fail (error, "<" + element.getType().toString() + "> does not hold together: " + reason);
 

@@ -330,6 +330,11 @@ namespace
         const char* error;
     };
 
+    void PrintTo (const Refusal& refusal, std::ostream* os)
+    {
+        *os << refusal.name;
+    }
+
     /** The first element of each type along the path, from the root. */
     juce::ValueTree elementAt (juce::ValueTree element, const std::vector<const char*>& path)
     {

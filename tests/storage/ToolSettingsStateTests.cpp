@@ -148,6 +148,11 @@ namespace
         const char* error;
     };
 
+    void PrintTo (const ToolRefusal& refusal, std::ostream* os)
+    {
+        *os << refusal.name;
+    }
+
     const ToolRefusal toolRefusals[] = {
         { "RootTwelve", "scaleRoot", "12", "Session state: property \"scaleRoot\" in <Editor> should be a whole number from 0 to 11 but is \"12\"" },
         { "MaskAbove", "scaleMask", "4096", "Session state: property \"scaleMask\" in <Editor> should be a whole number from 0 to 4095 but is \"4096\"" },
