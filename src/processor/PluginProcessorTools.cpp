@@ -69,15 +69,11 @@ void VantorelAudioProcessor::saveDefaultToolSettings()
 
 ToolSettings VantorelAudioProcessor::loadDefaultToolSettings() const
 {
-    ToolSettings tools;
     if (settings == nullptr || ! settings->containsKey (defaultToolSettingsKey))
-        return tools;
+        return {};
 
     // Text that does not read leaves the factory settings; nothing is shown.
-    juce::String ignored;
-    if (! qarn::readToolDefaultsText (settings->getValue (defaultToolSettingsKey), tools, ignored))
-        return ToolSettings {};
-    return tools;
+    return qarn::readToolDefaultsText (settings->getValue (defaultToolSettingsKey)).settings.value_or (ToolSettings {});
 }
 
 void VantorelAudioProcessor::forgetDefaultToolSettings()
