@@ -124,10 +124,7 @@ namespace qarn::ui
     void PatternEditor::writeSavedFile (const juce::File& target, const std::vector<std::uint8_t>& bytes, const juce::String& report, int slot,
                                         const std::optional<domain::Pattern>& kept)
     {
-        // The temporary file replaces the target only once all of it is written.
-        juce::TemporaryFile temporary (target, 0);
-        const auto written = temporary.getFile().replaceWithData (bytes.data(), bytes.size()) && temporary.overwriteTargetFileWithTemporary();
-        if (! written)
+        if (! replaceFileWith (target, bytes.data(), bytes.size()))
         {
             showMessage (this, "Not saved", "Could not write " + target.getFullPathName() + ". Check the folder exists and can be written to.");
             return;

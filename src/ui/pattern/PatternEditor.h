@@ -4,6 +4,8 @@
 // memory and open pattern files into the current slot. Message thread.
 #pragma once
 
+#include "librarian/formats/MidiExport.h"
+#include "librarian/formats/MidiImport.h"
 #include "librarian/formats/SysexFile.h"
 #include "librarian/formats/VntrFile.h"
 #include "platform/UserFolders.h"
@@ -125,6 +127,52 @@ namespace qarn::ui
             empty, the file's name does. */
         void openPrmText (const juce::File& file, const std::string& text, const juce::String& name);
 
+        //==============================================================================
+        // MIDI files. Importing puts one pattern per segment of the file into the current slot
+        // and the slots after it, each as one undo step "Import " + the file's name; exporting
+        // writes the slots with their muted steps as rests and changes no slot.
+
+        /** The import chooser at lastFolder; its answer goes to importMidiFile. */
+        void showImportMidiChooser();
+
+        /** Reads a chosen MIDI file (at most 16 MB) and places its one segment at once, or asks
+            about several. An empty path does nothing. */
+        void importMidiFile (const juce::File& file);
+
+        /** What the question about a file of several patterns keeps until it is answered. */
+        struct MidiImportQuestion
+        {
+            std::vector<MidiSegment> segments;
+            int ticksPerQuarter = 96;
+            int firstSlot = 0;
+            int fitting = 0;   // segments that fit from firstSlot to the last slot
+            juce::String fileName;
+            std::vector<std::string> fileNotes;   // what the reader left out of every segment
+        };
+
+        /** 0 places the fitting segments, 1 the first only, anything else nothing. */
+        void onMidiImportChoice (int button, const MidiImportQuestion& question);
+
+        /** The segments into the slots from first on (the loop stops after the last slot), then
+            one report of every change, each with its slot in front when two or more segments
+            were given, and the file's notes after them. Nothing is shown without changes. */
+        void placeImportedPatterns (const std::vector<MidiSegment>& segments, int ticksPerQuarter, int first, const juce::String& fileName,
+                                    const std::vector<std::string>& fileNotes = {});
+
+        /** The current slot as "Vantorel " + its label + ".mid" through the save chooser. */
+        void exportMidiFile();
+
+        /** Every filled slot, taken now, to a folder the chooser gives: one file each and one with
+            all of them. */
+        void exportMidiFiles();
+
+        /** Writes the entries into the folder (asking once before existing files are replaced)
+            and reports. A path that is not an existing folder does nothing. */
+        void exportAllMidi (const juce::File& folder, const std::vector<MidiExportEntry>& entries);
+
+        /** The "tempo" parameter's value in beats per minute, read now; 120 without one. */
+        double exportTempo() const;
+
         /** Where every file chooser starts: "Vantorel" in the user's documents folder at first,
             then the folder of the last file chosen. */
         juce::File lastFolder = qarn::vantorelDocumentsFolder();
@@ -144,6 +192,7 @@ namespace qarn::ui
 
     private:
         void resetLane (int part);
+        void writeMidiExport (const juce::File& folder, const std::vector<MidiExportEntry>& entries);
         void resetToHomeRow();
 
         /** Makes the request the active chooser and shows it; onChosen gets the first chosen
