@@ -60,10 +60,12 @@ namespace qarn::ui
 
         lastFolder = file.getParentDirectory();
 
-        auto read = readPatternFileBytes (file);
+        // A TB-03 pattern file holds well under a kilobyte: its limit is far below the others'.
+        const auto isPrm = file.hasFileExtension ("prm");
+        auto read = readPatternFileBytes (file, isPrm ? maxPrmTextBytes : maxPatternFileBytes);
         if (read.status == PatternFileBytes::Status::tooLarge)
         {
-            showMessage (this, "Nothing opened", tooLargeSentence (file.getFileName()));
+            showMessage (this, "Nothing opened", isPrm ? file.getFileName() + " is too large to be a TB-03 pattern file." : tooLargeSentence (file.getFileName()));
             return;
         }
         if (read.status != PatternFileBytes::Status::read)
@@ -75,7 +77,7 @@ namespace qarn::ui
         const auto& bytes = read.bytes;
         if (file.hasFileExtension ("vntr"))
             openMultiPatternFile (file, bytes);
-        else if (file.hasFileExtension ("prm"))
+        else if (isPrm)
             openPrmText (file, std::string (bytes.begin(), bytes.end()), {});
         else if (file.hasFileExtension ("seq"))
             openSeqFile (file, bytes);

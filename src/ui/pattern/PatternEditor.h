@@ -7,7 +7,10 @@
 #include "librarian/formats/MidiExport.h"
 #include "librarian/formats/MidiImport.h"
 #include "librarian/formats/SysexFile.h"
+#include "librarian/Tb03Folder.h"
 #include "librarian/formats/VntrFile.h"
+#include "platform/DriveEjector.h"
+#include "platform/Tb03DriveLocator.h"
 #include "platform/UserFolders.h"
 #include "ui/shell/Seams.h"
 
@@ -173,6 +176,71 @@ namespace qarn::ui
         /** The "tempo" parameter's value in beats per minute, read now; 120 without one. */
         double exportTempo() const;
 
+        //==============================================================================
+        // The TB-03's BACKUP folder. Every transfer gets its folder through withTb03Folder,
+        // reads one snapshot of it, asks, and only then writes: first a copy of the whole folder
+        // into "TB-03 backups", then each file with a read-back, then the offer to eject.
+
+        /** The BACKUP folder of the TB-03 drive the locator finds now, or an empty File. */
+        juce::File findTb03Drive() const;
+
+        /** Calls then with the drive's BACKUP folder at once when it is there; otherwise after the
+            connect dialog's "Continue" or a chosen folder. Never calls then on "Cancel". */
+        void withTb03Folder (std::function<void (juce::File)> then);
+
+        /** The connect dialog's status line: true with "TB-03 drive: LOADED (<folder>)" when the
+            drive is there. */
+        bool tb03DriveStatusText (juce::String& line) const;
+
+        /** The folder chooser; a picked drive root without TB03_PTN1_01.PRM but with a BACKUP
+            folder gives that folder. */
+        void chooseTb03Folder (std::function<void (juce::File)> then);
+        void onTb03FolderChosen (const juce::File& picked, const std::function<void (juce::File)>& then);
+
+        /** After a write that worked: "Saved" for a folder that is not the drive's, else the offer
+            to eject the drive. */
+        void offerTb03Eject (const juce::File& folder, const juce::String& report);
+        void onTb03EjectChoice (int button, const juce::File& folder);
+
+        /** Ejects the drive whose BACKUP folder this is, off the message thread; the verdict comes
+            back as a dialog, and never once this panel is gone. */
+        void ejectTb03Drive (const juce::File& folder);
+
+        /** One pattern of the folder into the current slot, through a menu of all 96. */
+        void openFromTb03();
+        void chooseTb03PatternToOpen (const juce::File& folder);
+        void openChosenTb03Pattern (int item, const Tb03Folder& snapshot);
+
+        /** The current slot, muted steps as rests, into one chosen pattern file of the folder. */
+        void saveToTb03();
+        void chooseTb03Target (const juce::File& folder, const std::string& text, int slot, const juce::String& note);
+        void confirmTb03Replace (int item, const Tb03Folder& snapshot, const std::string& text, int slot, const juce::String& note);
+        void writeTb03Pattern (const Tb03Folder& snapshot, int index, const std::string& text, int slot, const juce::String& note);
+
+        /** The current slot as a .PRM file anywhere, through the save chooser. */
+        void savePrmFile();
+
+        /** Sections A and B of the folder into the slots that differ, each one undo step. */
+        void readAllFromTb03();
+        void confirmTb03ReadAll (const juce::File& folder);
+        void onTb03ReadAllConfirmed (int button, const std::vector<Tb03Read>& plan);
+
+        /** Every used slot that differs from its place in the folder into that place. */
+        void sendAllToTb03();
+        void confirmTb03SendAll (const juce::File& folder);
+        void onTb03SendAllConfirmed (int button, const std::vector<Tb03Write>& plan, const Tb03Folder& snapshot);
+
+        /** The last TB-03 folder found or chosen: where the folder chooser starts. */
+        juce::File lastTb03Folder;
+
+        /** Where the drive is looked for: the machine's label folder and mount table at first. */
+        platform::Tb03DriveLocator::Sources tb03Sources = platform::Tb03DriveLocator::machineSources();
+
+        /** Ejects the drive; the machine's udisksctl at first. */
+        std::unique_ptr<platform::DriveEjector> tb03Ejector = makeMachineEjector();
+        /** How the eject's verdict reaches the message thread. */
+        platform::DriveEjector::Post tb03EjectPost = platform::DriveEjector::postToMessageThread;
+
         /** Where every file chooser starts: "Vantorel" in the user's documents folder at first,
             then the folder of the last file chosen. */
         juce::File lastFolder = qarn::vantorelDocumentsFolder();
@@ -191,6 +259,11 @@ namespace qarn::ui
         { return juce::Time::getCurrentTime(); };
 
     private:
+        static std::unique_ptr<platform::DriveEjector> makeMachineEjector();
+        /** "Nothing written" with the backup's failure sentence. */
+        void showBackupFailure (const Tb03Backup& backup);
+        void showTb03EjectVerdict (const platform::EjectVerdict& verdict);
+
         void resetLane (int part);
         void writeMidiExport (const juce::File& folder, const std::vector<MidiExportEntry>& entries);
         void resetToHomeRow();
@@ -211,6 +284,9 @@ namespace qarn::ui
 
         VantorelAudioProcessor& processor;
         std::uint64_t choosersMade = 0;
+        /** Closes the way back of a running eject's verdict; declared after the ejector, so it
+            closes first. */
+        platform::DriveEjector::Ticket tb03EjectTicket;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternEditor)
     };
