@@ -336,28 +336,18 @@ namespace qarn::ui
             return;
         }
 
-        std::vector<Tb03Write> plan;
-        juce::StringArray lines, notSent;
-        int muted = 0;
+        std::vector<std::optional<domain::Pattern>> used (slotCount);
         for (int slot = 0; slot < slotCount; ++slot)
+            if (processor.isSlotFilled (slot))
+                used[static_cast<std::size_t> (slot)] = processor.getSlotPatternWithMutes (slot);
+        auto [plan, notSent] = planTb03SendAll (snapshot, used);
+
+        juce::StringArray lines;
+        int muted = 0;
+        for (const auto& write : plan)
         {
-            if (! processor.isSlotFilled (slot))
-                continue;
-
-            auto written = writePrmPattern (processor.getSlotPatternWithMutes (slot));
-            if (! written.error.empty())
-            {
-                notSent.add (slotLabel (slot) + ": " + fromReader (written.error));
-                continue;
-            }
-
-            const auto index = tb03IndexOfSlot (slot);
-            if (written.text == snapshot.texts[at (index)])
-                continue;
-
-            plan.push_back ({ slot, index, std::move (written.text) });
-            lines.add (slotLabel (slot) + " to " + tb03LocationOfIndex (index));
-            if (domain::audibleMutedSteps (processor.getSlotPattern (slot), processor.getMuteMask (slot)) != 0)
+            lines.add (slotLabel (write.slot) + " to " + tb03LocationOfIndex (write.index));
+            if (domain::audibleMutedSteps (processor.getSlotPattern (write.slot), processor.getMuteMask (write.slot)) != 0)
                 ++muted;
         }
 

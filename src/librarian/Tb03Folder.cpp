@@ -2,6 +2,7 @@
 #include "librarian/Tb03Folder.h"
 
 #include "librarian/PatternFiles.h"
+#include "librarian/formats/FormatTexts.h"
 #include "librarian/formats/PatternFileRead.h"
 #include "platform/FileSync.h"
 #include "platform/Tb03DriveLocator.h"
@@ -173,6 +174,29 @@ namespace qarn
         const auto back = readPatternFileBytes (file, maxPrmTextBytes);
         return back.status == PatternFileBytes::Status::read && back.bytes.size() == text.size() && std::equal (back.bytes.begin(), back.bytes.end(), text.begin(), [] (std::uint8_t a, char b)
                                                                                                                 { return a == static_cast<std::uint8_t> (b); });
+    }
+
+    Tb03SendPlan planTb03SendAll (const Tb03Folder& snapshot, const std::vector<std::optional<domain::Pattern>>& usedSlots)
+    {
+        Tb03SendPlan plan;
+        for (std::size_t i = 0; i < usedSlots.size() && i < 64; ++i)
+        {
+            if (! usedSlots[i])
+                continue;
+
+            const auto slot = static_cast<int> (i);
+            auto written = writePrmPattern (*usedSlots[i]);
+            if (! written.error.empty())
+            {
+                plan.notSent.add (slotLabel (slot) + ": " + ui::fromReader (written.error));
+                continue;
+            }
+
+            const auto index = tb03IndexOfSlot (slot);
+            if (written.text != snapshot.texts[static_cast<std::size_t> (index)])
+                plan.writes.push_back ({ slot, index, std::move (written.text) });
+        }
+        return plan;
     }
 
     juce::File tb03BackupsFolder()

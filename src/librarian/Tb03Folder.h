@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,18 @@ namespace qarn
         int index = 0;
         std::string text;
     };
+
+    /** What sending the memory would write, in slot order, and one line per used slot no .PRM
+        file can hold: its label, ": " and the converter's sentence. */
+    struct Tb03SendPlan
+    {
+        std::vector<Tb03Write> writes;
+        juce::StringArray notSent;
+    };
+
+    /** The writes for the used slots (a pattern, with its muted steps as rests; nothing for a
+        slot not in use) whose text differs from the snapshot's text of their place. */
+    [[nodiscard]] Tb03SendPlan planTb03SendAll (const Tb03Folder& snapshot, const std::vector<std::optional<domain::Pattern>>& usedSlots);
 
     /** "TB03_PTN1_01.PRM" to "TB03_PTN4_24.PRM" for index 0-95 (group index / 24 + 1, number
         index % 24 + 1). */
