@@ -68,13 +68,18 @@ namespace qarn::ui
         }
     }
 
+    void PatternEditor::withTb03FolderThen (void (PatternEditor::*step) (const juce::File&))
+    {
+        withTb03Folder ([safe = juce::Component::SafePointer<PatternEditor> (this), step] (juce::File folder)
+                        {
+                            if (safe != nullptr)
+                                (safe.getComponent()->*step) (folder); });
+    }
+
     //==============================================================================
     void PatternEditor::openFromTb03()
     {
-        withTb03Folder ([safe = juce::Component::SafePointer<PatternEditor> (this)] (juce::File folder)
-                        {
-                            if (safe != nullptr)
-                                safe->chooseTb03PatternToOpen (folder); });
+        withTb03FolderThen (&PatternEditor::chooseTb03PatternToOpen);
     }
 
     void PatternEditor::chooseTb03PatternToOpen (const juce::File& folder)
@@ -116,17 +121,25 @@ namespace qarn::ui
     }
 
     //==============================================================================
+    std::optional<std::string> PatternEditor::slotPrmText (int slot, const juce::String& title, const juce::String& lead)
+    {
+        auto written = writePrmPattern (processor.getSlotPatternWithMutes (slot));
+        if (! written.error.empty())
+        {
+            showMessage (this, title, lead + fromReader (written.error));
+            return std::nullopt;
+        }
+        return std::move (written.text);
+    }
+
     void PatternEditor::saveToTb03()
     {
         const auto slot = processor.getCurrentSlot();
-        const auto written = writePrmPattern (processor.getSlotPatternWithMutes (slot));
-        if (! written.error.empty())
-        {
-            showMessage (this, "Nothing written", "The pattern cannot be a TB-03 pattern: " + fromReader (written.error));
+        const auto text = slotPrmText (slot, "Nothing written", "The pattern cannot be a TB-03 pattern: ");
+        if (! text)
             return;
-        }
 
-        withTb03Folder ([safe = juce::Component::SafePointer<PatternEditor> (this), text = written.text, slot,
+        withTb03Folder ([safe = juce::Component::SafePointer<PatternEditor> (this), text = *text, slot,
                          note = mutedStepsNote (processor, {})] (juce::File folder)
                         {
                             if (safe != nullptr)
@@ -214,25 +227,19 @@ namespace qarn::ui
     void PatternEditor::savePrmFile()
     {
         const auto slot = processor.getCurrentSlot();
-        const auto written = writePrmPattern (processor.getSlotPatternWithMutes (slot));
-        if (! written.error.empty())
-        {
-            showMessage (this, "Not saved", "The pattern could not be saved as a TB-03 file: " + fromReader (written.error));
+        const auto text = slotPrmText (slot, "Not saved", "The pattern could not be saved as a TB-03 file: ");
+        if (! text)
             return;
-        }
 
         const auto note = mutedStepsNote (processor, "To put it on the TB-03 itself, use \"save to TB-03\": it keeps the BACKUP folder whole.");
         const auto stem = tb03PatternFileName (tb03IndexOfSlot (slot)).upToLastOccurrenceOf (".", false, false);
-        saveWithChooser ({ written.text.begin(), written.text.end() }, stem, "PRM", note, slot);
+        saveWithChooser ({ text->begin(), text->end() }, stem, "PRM", note, slot);
     }
 
     //==============================================================================
     void PatternEditor::readAllFromTb03()
     {
-        withTb03Folder ([safe = juce::Component::SafePointer<PatternEditor> (this)] (juce::File folder)
-                        {
-                            if (safe != nullptr)
-                                safe->confirmTb03ReadAll (folder); });
+        withTb03FolderThen (&PatternEditor::confirmTb03ReadAll);
     }
 
     void PatternEditor::confirmTb03ReadAll (const juce::File& folder)
@@ -321,10 +328,7 @@ namespace qarn::ui
     //==============================================================================
     void PatternEditor::sendAllToTb03()
     {
-        withTb03Folder ([safe = juce::Component::SafePointer<PatternEditor> (this)] (juce::File folder)
-                        {
-                            if (safe != nullptr)
-                                safe->confirmTb03SendAll (folder); });
+        withTb03FolderThen (&PatternEditor::confirmTb03SendAll);
     }
 
     void PatternEditor::confirmTb03SendAll (const juce::File& folder)

@@ -260,6 +260,11 @@ namespace qarn::ui
 
     private:
         static std::unique_ptr<platform::DriveEjector> makeMachineEjector();
+        /** The slot's .PRM text, muted steps as rests; or nothing, after the message titled so
+            with lead and the converter's sentence. */
+        std::optional<std::string> slotPrmText (int slot, const juce::String& title, const juce::String& lead);
+        /** withTb03Folder, then the step with the folder while this panel exists. */
+        void withTb03FolderThen (void (PatternEditor::*step) (const juce::File&));
         /** "Nothing written" with the backup's failure sentence. */
         void showBackupFailure (const Tb03Backup& backup);
         void showTb03EjectVerdict (const platform::EjectVerdict& verdict);

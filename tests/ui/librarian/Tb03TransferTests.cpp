@@ -20,6 +20,15 @@ namespace
         return rows;
     }
 
+    /** The problem lines of a folder without its first twelve pattern files, one a line. */
+    juce::String firstTwelveMissing()
+    {
+        juce::StringArray lines;
+        for (int index = 0; index < 12; ++index)
+            lines.add (tb03PatternFileName (index) + " is missing");
+        return lines.joinIntoString ("\n");
+    }
+
     /** A pattern no .PRM file can hold: its pitch is above MIDI 127. */
     domain::Pattern tooHigh()
     {
@@ -144,10 +153,7 @@ TEST_F (Tb03OnePattern, AFolderThatIsNotWholeGetsNothingAndNamesTwelveProblems)
     start (sketch ("24"));
 
     panel->chooseTb03Target (copy, prmOf (sketch ("24")), 0, {});
-    juce::String lines;
-    for (int index = 0; index < 12; ++index)
-        lines << "\n"
-              << tb03PatternFileName (index) << " is missing";
+    const auto lines = "\n" + firstTwelveMissing();
     EXPECT_TRUE (showsOne ("Nothing written", copy.getFullPathName() + " is not a whole TB-03 BACKUP folder (96 patterns and 7 tracks), so nothing was written to it. What the "
                                                                        "TB-03 does with a folder that is not whole when you press [TAP] is not known, and it could clear what "
                                                                        "is missing.\n" +
@@ -350,12 +356,10 @@ TEST_F (Tb03WholeBank, SendAllRefusesAFolderThatIsNotWholeAndNamesFailedWrites)
     processor().setSlotPattern (31, sketch ("26"), "Set up");
 
     panel->confirmTb03SendAll (copy);
-    juce::StringArray lines;
-    for (int index = 0; index < 12; ++index)
-        lines.add (tb03PatternFileName (index) + " is missing");
+    const auto lines = firstTwelveMissing();
     EXPECT_TRUE (showsOne ("Nothing written", copy.getFullPathName() + " is not a whole TB-03 BACKUP folder (96 patterns and 7 tracks), so nothing was written to it. What the "
                                                                        "TB-03 does with a folder that is not whole when you press [TAP] is not known.\n\n" +
-                                                  lines.joinIntoString ("\n")));
+                                                  lines));
     closeDialogs();
 
     const auto whole = makeBackupFolder (folder.getChildFile ("whole"));
