@@ -177,6 +177,7 @@ TEST_F (Tb03Folders, TheConnectDialogFollowsTheDriveAndContinuesOnceItIsThere)
     connect->pollStatus();
     EXPECT_EQ (connect->getStatusText(), "TB-03 drive: LOADED (" + backup.getFullPathName() + ")");
     EXPECT_TRUE (connect->getButton (0)->isEnabled());
+    writeSnapshot (board, "tb03-connect-800x400");
 
     unplugDrive();
     connect->pollStatus();
