@@ -288,6 +288,27 @@ TEST_F (Tb03Folders, TheEjectRunsOffTheMessageThreadAndPostsEitherVerdict)
                                            driveRoot.getFullPathName() + " (udisksctl: target is busy).");
 }
 
+TEST_F (Tb03Folders, WithoutUdisksctlOrOffADriveNothingIsEjected)
+{
+    const auto backup = plugDrive();
+    platform::ProgramResult missing;
+    missing.error = "udisksctl is not installed.";
+    runner.answer ({ missing, {} });
+    panel->ejectTb03Drive (backup);
+    posted.runNext();
+    ASSERT_NE (dialog(), nullptr);
+    EXPECT_EQ (dialog()->getTitle(), "Not ejected");
+    EXPECT_TRUE (dialog()->getMessage().endsWith ("\n\nudisksctl is not installed."));
+    closeDialogs();
+
+    // A folder on the computer has no drive of its own: nothing runs.
+    panel->ejectTb03Drive (copyOnComputer());
+    posted.runNext();
+    ASSERT_NE (dialog(), nullptr);
+    EXPECT_TRUE (dialog()->getMessage().endsWith ("\n\nThe folder is not on a drive of its own, so there is nothing to eject."));
+    EXPECT_EQ (runner.calls().size(), 1u);
+}
+
 TEST_F (Tb03Folders, AClosedPanelGetsNoVerdict)
 {
     const auto backup = plugDrive();
