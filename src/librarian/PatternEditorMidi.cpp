@@ -12,7 +12,6 @@ namespace qarn::ui
 {
     namespace
     {
-        constexpr int fromFile = 2;               // the slot source's origin for a file
         constexpr std::size_t shownChanges = 8;   // lines of the import's change report
         const juce::String allPatternsFileName = "Vantorel all patterns.mid";
 
@@ -120,7 +119,7 @@ namespace qarn::ui
             processor.resetSlotScale (slot, imported.pattern);
             processor.clearSlotCarriedBytes (slot);
             processor.setSlotPattern (slot, imported.pattern, "Import " + fileName);
-            processor.markSlotSource (slot, fromFile);
+            processor.markSlotSource (slot, SlotOrigin::file);
 
             const auto prefix = labelled ? (slotLabel (slot) + ": ").toStdString() : std::string();
             for (const auto& note : imported.notes)

@@ -15,7 +15,6 @@ namespace qarn::ui
 {
     namespace
     {
-        constexpr int fromFile = 2;   // the slot source's origin for a file
 
         juce::String openStep (const juce::String& name)
         {
@@ -103,7 +102,7 @@ namespace qarn::ui
         processor.setCurrentSlotCarriedBytes (read.value->carried);
         // After the carried bytes, which forget any earlier header: a later .seq save writes these.
         processor.setSeqHeaderTexts (slot, toHeaderTexts (*read.value));
-        processor.markSlotSource (slot, fromFile);
+        processor.markSlotSource (slot, SlotOrigin::file);
     }
 
     void PatternEditor::openSysexFile (const juce::File& file, const std::vector<std::uint8_t>& bytes)
@@ -135,7 +134,7 @@ namespace qarn::ui
             processor.resetSlotScale (slot, entry.pattern);
         processor.setSlotPattern (slot, entry.pattern, openStep (file.getFileName()));
         processor.setSlotCarriedBytes (slot, entry.carried);
-        processor.markSlotSource (slot, fromFile);
+        processor.markSlotSource (slot, SlotOrigin::file);
 
         if (! notes.empty())
             showMessage (this, "Opened, with notes",
@@ -193,7 +192,7 @@ namespace qarn::ui
         // Muted steps come back muted, after the pattern that clears them.
         processor.setMuteMask (slot, static_cast<std::uint32_t> (entry.muteMask.to_ulong()));
         processor.setCurrentSlotCarriedBytes (decoded.carried);
-        processor.markSlotSource (slot, fromFile);
+        processor.markSlotSource (slot, SlotOrigin::file);
 
         // What the reader noted on the file (a file cut short, unknown keys) and on the dump.
         auto notes = fileNotes;
@@ -218,7 +217,7 @@ namespace qarn::ui
             processor.resetSlotScale (slot, *read.pattern);
         processor.setSlotPattern (slot, *read.pattern, openStep (label));
         processor.clearSlotCarriedBytes (slot);
-        processor.markSlotSource (slot, fromFile);
+        processor.markSlotSource (slot, SlotOrigin::file);
 
         if (read.notes.empty())
             return;

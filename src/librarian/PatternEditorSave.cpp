@@ -13,7 +13,6 @@ namespace qarn::ui
 {
     namespace
     {
-        constexpr int fromFile = 2;   // the slot source's origin for a file
 
         /** The header texts as the processor keeps them, one code unit per character both ways,
             so that unpaired surrogates survive the round trip. */
@@ -131,7 +130,7 @@ namespace qarn::ui
         }
 
         if (slot >= 0 && kept && processor.getSlotPattern (slot) == *kept)
-            processor.markSlotSource (slot, fromFile);
+            processor.markSlotSource (slot, SlotOrigin::file);
         if (report.isNotEmpty())
             showMessage (this, "Saved", "Saved to " + target.getFullPathName() + ".\n\n" + report);
     }

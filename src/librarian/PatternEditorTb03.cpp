@@ -14,7 +14,6 @@ namespace qarn::ui
 {
     namespace
     {
-        constexpr int fromFile = 2;   // the slot source's origin for a file
         constexpr int shownProblems = 12;
         constexpr int shownLocations = 8;
         constexpr int shownWrites = 16;
@@ -314,7 +313,7 @@ namespace qarn::ui
                 processor.resetSlotScale (read.slot, read.pattern);
             processor.setSlotPattern (read.slot, read.pattern, "Read all from TB-03");
             processor.clearSlotCarriedBytes (read.slot);
-            processor.markSlotSource (read.slot, fromFile);
+            processor.markSlotSource (read.slot, SlotOrigin::file);
             if (read.keptDifferently)
                 ++kept;
         }

@@ -97,7 +97,7 @@ TEST_F (MidiFileActions, AOneBarFileGoesIntoTheCurrentSlotUnaskedAsOneUndoStep)
     EXPECT_EQ (panel->lastFolder, folder);
     EXPECT_TRUE (domain::samePattern (processor().getSlotPattern (5), pattern));
     EXPECT_EQ (processor().undoText(), "Import one bar.mid");
-    EXPECT_EQ (processor().getSlotSource (5).value_or (SlotSource {}).origin, 2);
+    EXPECT_EQ (processor().getSlotSource (5).value_or (SlotSource {}).origin, SlotOrigin::file);
     EXPECT_FALSE (processor().isSlotFilled (6));
     ASSERT_TRUE (processor().undo());
     EXPECT_EQ (processor().getSlotPattern (5), before);

@@ -71,7 +71,7 @@ TEST_F (Tb03OnePattern, OpeningAPlaceFillsTheCurrentSlotAsOneUndoStepAndDropsCar
     EXPECT_TRUE (domain::samePattern (processor().getSlotPattern (27), generatedPattern (18)));
     EXPECT_EQ (processor().undoText(), "Open TB-03 I-C3 (TB03_PTN1_19.PRM)");
     EXPECT_FALSE (processor().getSlotCarriedBytes (27).has_value());
-    EXPECT_EQ (processor().getSlotSource (27).value_or (SlotSource {}).origin, 2);
+    EXPECT_EQ (processor().getSlotSource (27).value_or (SlotSource {}).origin, SlotOrigin::file);
     ASSERT_TRUE (processor().undo());
     EXPECT_TRUE (domain::samePattern (processor().getSlotPattern (27), sketch ("40 41")));
 
@@ -228,7 +228,7 @@ TEST_F (Tb03WholeBank, ReadAllAsksForWhatDiffersAndWritesOnlyThoseSlots)
     // Only 2-A3's place differs, and section C never counts.
     ASSERT_TRUE (writeText (patternFile (copy, 26), prmOf (sketch ("30 - 31"))));
     ASSERT_TRUE (writeText (patternFile (copy, 16), prmOf (sketch ("44"))));
-    processor().markSlotSource (18, 1);
+    processor().markSlotSource (18, SlotOrigin::unit);
     processor().setSlotPattern (18, sketch ("12 13"), "Edited here");
     panel->confirmTb03ReadAll (copy);
     ASSERT_NE (dialog(), nullptr);
