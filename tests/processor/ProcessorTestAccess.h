@@ -21,6 +21,10 @@ struct ProcessorTestAccess
     using Pattern = qarn::domain::Pattern;
 
     static void setPlayPosition (VantorelAudioProcessor& p, double steps) { p.playPosition = steps; }
+    /** As the audio thread writes them while a recording runs, and as the host's play head gives it. */
+    static void setRecordCount (VantorelAudioProcessor& p, int count) { p.recordCount = count; }
+    static void setStepRecordPosition (VantorelAudioProcessor& p, int step) { p.stepRecordPosition = step; }
+    static void setHostTempo (VantorelAudioProcessor& p, double bpm) { p.hostTempo = bpm; }
 
     /** A processor without a pedal board, as the panels must expect one; only for processors
         that never process audio afterwards. */
