@@ -338,6 +338,33 @@ TEST_F (PatternEditorPanelTest, RefreshCopiesTheSlotIntoEveryViewOnce)
     processor().removeChangeListener (&broadcasts);
 }
 
+TEST_F (PatternEditorPanelTest, RefreshWritesRowsOnlyForSpansThatStartWithANote)
+{
+    auto& p = makePanel (1096, 722);
+    auto tools = processor().getToolSettings();
+    tools.scaleRoot = 0;
+    processor().setToolSettings (tools);
+
+    // Step 0 is a tie that continues no earlier note; steps 4-5 a note of C3 held by a tie.
+    auto steps = qarn::domain::unpackSteps (notesAt ({ { 4, 36 } }));
+    steps[0].state = qarn::domain::StepState::tie;
+    steps[5].state = qarn::domain::StepState::tie;
+    const auto pattern = qarn::domain::packSteps (qarn::domain::makeEmptyPattern(), steps);
+    SlotEditState stored;
+    stored.octaveBands[0] = 1;
+    stored.octaveBands[4] = 0;
+    stored.octaveBands[5] = 0;
+    processor().applyEdit (pattern, stored, "Set up");
+    qarn::test::UiDriver::pumpPending();
+
+    const auto bands = processor().getOctaveBands (processor().getCurrentSlot());
+    EXPECT_EQ (bands[0], 1) << "a span that starts with a tie keeps its band";
+    EXPECT_EQ (bands[4], 3) << "C3 lies in row 3";
+    EXPECT_EQ (bands[5], 3) << "the whole span takes the row";
+    EXPECT_EQ (bands[1], qarn::domain::unsetOctaveBand);
+    EXPECT_EQ (p.octaveGrid.getOctaveBands(), bands);
+}
+
 TEST_F (PatternEditorPanelTest, PlayColumnFollowsThePlayPositionOrTheNextRecordedStep)
 {
     auto& p = makePanel (1096, 722);
