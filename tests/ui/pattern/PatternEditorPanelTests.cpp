@@ -151,6 +151,27 @@ TEST_F (PatternEditorPanelTest, LaysOutTheTopBand)
     }
 }
 
+TEST_F (PatternEditorPanelTest, StepsControlUnderTheTransportBarTakesClicks)
+{
+    auto& p = makePanel (1096, 722);
+    start (notesAt ({ { 0, 24 } }));
+    qarn::test::OnDesktop window (board);
+
+    // The steps control's "-" lies inside the transport bar's bounds, where the bar has no key.
+    const auto minus = p.stepsSlider.getBounds().getTopLeft() + juce::Point<int> (84 + 12, 14);
+    ASSERT_TRUE (p.transportBar.getBounds().contains (minus));
+    driver.click (board, minus);
+    qarn::test::UiDriver::pumpPending();
+    EXPECT_EQ (processor().getEditedPattern().stepCount, 15);
+    EXPECT_EQ (processor().undoText(), "Set step count to 15");
+
+    // The record key above it still belongs to the bar.
+    driver.click (board, p.transportBar.recordKey.getBounds().getCentre() + p.transportBar.getPosition());
+    qarn::test::UiDriver::pumpPending();
+    EXPECT_TRUE (processor().isRecording());
+    processor().stopRecording();
+}
+
 TEST_F (PatternEditorPanelTest, ShowsClockOutStandaloneAndDawSyncInAPlugin)
 {
     {
