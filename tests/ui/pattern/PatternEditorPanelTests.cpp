@@ -418,7 +418,8 @@ TEST_F (PatternEditorPanelTest, PlayColumnFollowsThePlayPositionOrTheNextRecorde
         {
             processor().setRecordMode (2);
             processor().startRecording();
-            ProcessorTestAccess::setStepRecordPosition (processor(), c.stepRecordPosition);
+            for (int note = 0; note < c.stepRecordPosition; ++note)   // each played note moves on a step
+                ProcessorTestAccess::postAndApplyUiEvent (processor(), { qarn::UiEvent::noteOn, 1, 0, 0.0, 40, 90 });
         }
         ProcessorTestAccess::setPlayPosition (processor(), c.position);
         p.timerCallback();

@@ -3,6 +3,7 @@
 // both rows and the lit key's colour.
 #include "ui/support/UiFixture.h"
 
+#include "domain/NoteEdits.h"
 #include "processor/ProcessorTestAccess.h"
 #include "ui/pattern/TransportBar.h"
 
@@ -184,33 +185,50 @@ TEST_F (TransportBarTest, InAPluginTheTempoFollowsTheHost)
 TEST_F (TransportBarTest, RecordCounterTextsByMode)
 {
     auto bar = makeBar();
+    // What the audio thread posts while recording: n passes of patterns that differ from the
+    // pass before, or n notes played in.
+    const auto post = [this] (RecordMode mode, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (mode == RecordMode::passes)
+            {
+                processor().setEditedPattern (qarn::domain::placeNote (qarn::domain::makeEmptyPattern(), 0, 24 + i));
+                ProcessorTestAccess::postAndApplyUiEvent (processor(), { qarn::UiEvent::loopPassed, 1, i, 0.0, 0, 0 });
+            }
+            else
+            {
+                ProcessorTestAccess::postAndApplyUiEvent (processor(), { qarn::UiEvent::noteOn, 1, 0, 2.0 * i, 40, 90 });
+                ProcessorTestAccess::postAndApplyUiEvent (processor(), { qarn::UiEvent::noteOff, 1, 0, 2.0 * i + 1.0, 40, 0 });
+            }
+        }
+    };
+
     const struct
     {
         RecordMode mode;
-        int count;
-        int step;
+        int posted;
         const char* text;
         const char* modeText;
     } cases[] = {
-        { RecordMode::passes, 1, 0, "1 pat", "pass" },
-        { RecordMode::passes, 2, 0, "2 pat", "pass" },
-        { RecordMode::overdub, 1, 0, "1 note", "ovdb" },
-        { RecordMode::overdub, 2, 0, "2 notes", "ovdb" },
-        { RecordMode::step, 0, 0, "step 1", "step" },
-        { RecordMode::step, 0, 11, "step 12", "step" },
+        { RecordMode::passes, 1, "1 pat", "pass" },
+        { RecordMode::passes, 2, "2 pat", "pass" },
+        { RecordMode::overdub, 1, "1 note", "ovdb" },
+        { RecordMode::overdub, 2, "2 notes", "ovdb" },
+        { RecordMode::step, 0, "step 1", "step" },
+        { RecordMode::step, 11, "step 12", "step" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        processor().setRecordMode (static_cast<int> (c.mode));
+        processor().setRecordMode (c.mode);
         bar->timerCallback();
         EXPECT_EQ (bar->modeKey.getButtonText(), c.modeText);
         EXPECT_FALSE (bar->recordCount.isVisible());
 
         click (bar->recordKey);
         ASSERT_TRUE (processor().isRecording());
-        ProcessorTestAccess::setRecordCount (processor(), c.count);
-        ProcessorTestAccess::setStepRecordPosition (processor(), c.step);
+        post (c.mode, c.posted);
         bar->timerCallback();
         EXPECT_EQ (bar->recordCount.getText(), c.text);
         EXPECT_TRUE (bar->recordCount.isVisible());
@@ -330,8 +348,13 @@ TEST_F (TransportBarTest, LitKeyAndRecordCountPaintAsTheirColours)
     click (bar->playKey);
     processor().setRecordMode (0);
     click (bar->recordKey);
-    ProcessorTestAccess::setRecordCount (processor(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        processor().setEditedPattern (qarn::domain::placeNote (qarn::domain::makeEmptyPattern(), 0, 30 + i));
+        ProcessorTestAccess::postAndApplyUiEvent (processor(), { qarn::UiEvent::loopPassed, 1, i, 0.0, 0, 0 });
+    }
     bar->timerCallback();
+    ASSERT_EQ (bar->recordCount.getText(), "3 pat");
 
     const auto image = qarn::test::writeSnapshot (board, "transport-254x64");
     // The lit play key: lampOn beside its black triangle; the stop key unlit.
