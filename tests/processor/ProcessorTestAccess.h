@@ -24,6 +24,32 @@ struct ProcessorTestAccess
     static std::vector<qarn::HostControllerEvent> takeHostControllers (VantorelAudioProcessor& p) { return p.incomingMidi.takeWaitingHostControllers(); }
     static std::vector<qarn::UiEvent> takeUiEvents (VantorelAudioProcessor& p) { return p.recorder.takeWaitingEvents(); }
 
+    /** What the audio thread leaves for the views: the play position, the host's tempo as a play
+        head giving it (0: none) makes it known, and the recorder's events as the audio thread
+        posts them, applied as the pump applies them. */
+    static void setPlayPosition (VantorelAudioProcessor& p, double steps) { p.patternTransport.setPlayPosition (steps); }
+    static void setHostTempo (VantorelAudioProcessor& p, double bpm)
+    {
+        struct Head : juce::AudioPlayHead
+        {
+            double bpm = 0.0;
+            juce::Optional<PositionInfo> getPosition() const override
+            {
+                PositionInfo info;
+                if (bpm > 0.0)
+                    info.setBpm (bpm);
+                return info;
+            }
+        } head;
+        head.bpm = bpm;
+        p.patternTransport.readTransport (&head, 1, false);
+    }
+    static void postAndApplyUiEvent (VantorelAudioProcessor& p, const qarn::UiEvent& event)
+    {
+        p.recorder.postUiEvent (event);
+        p.recorder.drainRecordEvents();
+    }
+
     static qarn::device::PatternPortSender& td3Sender (VantorelAudioProcessor& p) { return p.td3Sender; }
     static qarn::device::PatternPortSender& tb03Sender (VantorelAudioProcessor& p) { return p.tb03Sender; }
     static qarn::device::PatternPortSender& portSender (VantorelAudioProcessor& p) { return p.portSender; }

@@ -12,12 +12,10 @@ namespace qarn::ui
 {
     namespace
     {
-        using domain::Pattern;
         using domain::SlotEditState;
         using domain::StepLocks;
 
         constexpr std::uint32_t stepBits = 0xffffu;   // steps 0-15
-        constexpr std::int32_t homeRow = 2;
 
         int countSteps (std::uint32_t mask)
         {
@@ -28,47 +26,7 @@ namespace qarn::ui
         {
             return locks.note & locks.accent & locks.slide & locks.tie & locks.octave & stepBits;
         }
-
-        /** Puts step j in octave row r: a note sounding there moves by whole octaves with its
-            whole span, which takes the row; a note that would leave C0-C4 stays where it is,
-            bands included. A step without a note of its own only takes the row. */
-        void assignStepToRow (Pattern& pattern, domain::OctaveBands& bands, std::int32_t j, std::int32_t r, std::int32_t root)
-        {
-            const auto rows = domain::stepOctaveRows (pattern, bands, root);
-            const auto spans = domain::noteSpans (pattern);
-            const auto span = domain::spanContaining (spans, j);
-
-            if (! span || span->startsWithTie)
-            {
-                bands[static_cast<size_t> (j)] = static_cast<std::int8_t> (r);
-                return;
-            }
-
-            const auto pitch = domain::clampPitch (span->pitch);
-            const auto moved = pitch + 12 * (r - rows[static_cast<size_t> (span->first)]);
-            if (moved < 0 || moved > 48)
-                return;
-            if (moved != pitch)
-                pattern = domain::moveNote (pattern, span->first, span->first, moved);
-            for (auto s = span->first; s <= juce::jmin (span->last, 15); ++s)
-                bands[static_cast<size_t> (s)] = static_cast<std::int8_t> (r);
-        }
-
-        bool laneFlagAt (const Pattern& pattern, int part, std::int32_t step)
-        {
-            const auto s = domain::unpackSteps (pattern)[static_cast<size_t> (step)];
-            if (part == 3)
-                return s.state == domain::StepState::tie;
-            return s.state == domain::StepState::note && (part == 1 ? s.accent != 0 : s.slide != 0);
-        }
     }
-
-    PatternEditor::PatternEditor (VantorelAudioProcessor& owner)
-        : processor (owner)
-    {
-    }
-
-    PatternEditor::~PatternEditor() = default;
 
     LockCounts PatternEditor::countLocksAndMutes() const
     {
@@ -126,6 +84,8 @@ namespace qarn::ui
 
     void PatternEditor::resetInSlot (int part)
     {
+        // The lanes and the octave grid act on their own copies: bring them up to date first.
+        refresh();
         const auto pattern = processor.getEditedPattern();
         const auto before = processor.getSlotEditState();
 
@@ -135,9 +95,13 @@ namespace qarn::ui
             processor.applyEdit (domain::clearSteps (pattern), before, "Reset notes");
             break;
         case 1:
+            accentLane.resetLane();
+            break;
         case 2:
+            slideLane.resetLane();
+            break;
         case 3:
-            resetLane (part);
+            tieLane.resetLane();
             break;
         case 4:
         {
@@ -148,7 +112,7 @@ namespace qarn::ui
             break;
         }
         case 5:
-            resetToHomeRow();
+            octaveGrid.resetToHomeRow();
             break;
         case 6:
         {
@@ -168,39 +132,6 @@ namespace qarn::ui
         default:
             break;
         }
-    }
-
-    void PatternEditor::resetLane (int part)
-    {
-        const auto pattern = processor.getEditedPattern();
-        const auto locks = processor.getSlotEditState().locks;
-        const auto laneLocks = part == 1 ? locks.accent : part == 2 ? locks.slide
-                                                                    : locks.tie;
-
-        auto result = pattern;
-        for (std::int32_t step = 0; step < 16; ++step)
-        {
-            if (((laneLocks >> step) & 1u) != 0 || ! laneFlagAt (result, part, step))
-                continue;
-            result = part == 1   ? domain::setAccent (result, step, false)
-                     : part == 2 ? domain::setSlide (result, step, false)
-                                 : domain::setTie (result, step, false);
-        }
-
-        if (result != pattern)
-            processor.editPattern (result, part == 1 ? "Reset accents" : part == 2 ? "Reset slides"
-                                                                                   : "Reset ties");
-    }
-
-    void PatternEditor::resetToHomeRow()
-    {
-        auto pattern = processor.getEditedPattern();
-        auto state = processor.getSlotEditState();
-        const auto root = processor.getToolSettings().scaleRoot;
-
-        for (std::int32_t step = 0; step < 16; ++step)
-            assignStepToRow (pattern, state.octaveBands, step, homeRow, root);
-        processor.applyEdit (pattern, state, "Octaves to the home row");
     }
 
     void PatternEditor::resetPattern()

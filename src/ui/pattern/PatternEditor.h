@@ -1,19 +1,31 @@
-// The pattern editor panel: the slot commands that reset one part of the current slot, unlock or
-// unmute it, count its locks and mutes, reset the whole pattern, and unlock and unmute all 64
+// The pattern editor panel: the transport bar, the unit strip, the piano roll, the octave grid,
+// the step lanes, the mute lane and the tools panel laid out in one panel with its steps control
+// and lamps; the panel edits; the slot commands that reset one part of the current slot, unlock
+// or unmute it, count its locks and mutes, reset the whole pattern, and unlock and unmute all 64
 // slots; and the librarian's pattern file actions, which save the current slot or the whole
 // memory and open pattern files into the current slot. Message thread.
 #pragma once
 
 #include "librarian/formats/MidiExport.h"
 #include "librarian/formats/MidiImport.h"
+#include "domain/Pattern.h"
+#include "librarian/UnitStrip.h"
 #include "librarian/formats/SysexFile.h"
 #include "librarian/Tb03Folder.h"
 #include "librarian/formats/VntrFile.h"
 #include "platform/DriveEjector.h"
 #include "platform/Tb03DriveLocator.h"
 #include "platform/UserFolders.h"
+#include "ui/pattern/MuteLane.h"
+#include "ui/pattern/OctaveGrid.h"
+#include "ui/pattern/PianoRoll.h"
+#include "ui/pattern/StepLane.h"
+#include "ui/pattern/ToolsPanel.h"
+#include "ui/pattern/TransportBar.h"
+#include "ui/shell/LampButton.h"
 #include "ui/shell/Seams.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -42,14 +54,99 @@ namespace qarn::ui
         bool operator== (const LockCounts&) const noexcept = default;
     };
 
-    /** Reads and changes the slots only through the processor's operations. Every command that
-        changes the current slot is one undo step in its history; one that would change nothing
-        records nothing. */
-    class PatternEditor : public juce::Component
+    /** The large panel that edits the pattern of the current memory slot. It owns and lays out
+        the transport bar, the unit strip, the piano roll, the octave grid, the accent, slide and
+        tie lanes, the mute lane and the tools panel, with its own steps control and the triplet,
+        daw sync (plug-in) or clock out (standalone), and midi out lamps.
+
+        The views own no pattern data: after every change broadcast of the processor the panel
+        copies the current slot's pattern, tool settings, octave rows, locks and mutes into them
+        (refresh), and every 16 ms it moves the play column in all of them. It reads and changes
+        the slots only through the processor's operations. Every command that changes the current
+        slot is one undo step in its history; one that would change nothing records nothing. The
+        play position and the recording state come from the processor's atomic getters, which the
+        audio thread and the pump write. Threads: message thread only; every processor call takes
+        the main lock inside. */
+    class PatternEditor : public juce::Component,
+                          public juce::ChangeListener,
+                          public juce::Timer
     {
+        VantorelAudioProcessor& processor;   // first: every child is built with it
+
     public:
+        /** Builds and wires every child, refreshes once and starts the 16 ms tick. The lamp of
+            the daw sync or clock out row is chosen here, once, from the wrapper type. */
         explicit PatternEditor (VantorelAudioProcessor& processor);
+        /** Stops listening to the processor first; the children go in reverse order. */
         ~PatternEditor() override;
+
+        /** Set by the editor window: opens the MIDI map overlay. The unit strip's midi fly-out
+            runs it; empty, nothing opens. */
+        std::function<void()> onShowMidiMap;
+
+        //==============================================================================
+        /** Pushes the current slot into every view, each of which does nothing for a value it
+            already holds; writes the computed octave rows of the note spans back to the slot
+            (no undo step) when they differ from the stored bands. */
+        void refresh();
+        void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+        /** The 16 ms tick: the play column of every view (the next step-record step while
+            stopped and step recording), and every 15th tick the clock-out lamp brought in line
+            with the processor's switch. */
+        void timerCallback() override;
+
+        void resized() override;
+        void paint (juce::Graphics& g) override;
+        /** A thin divider at the roll's key-column edge across the octave, roll and lane frames. */
+        void paintOverChildren (juce::Graphics& g) override;
+
+        //==============================================================================
+        // Panel edits, each one undo step when it changes something.
+
+        /** Every step a rest (step count and triplet kept), every lock and mute off, octave bands
+            kept, as "Clear"; then the slot's scale no longer counts as unset. */
+        void clearPattern();
+        /** clearPattern with every octave band unset as well, as "Clear, octaves too". */
+        void clearPatternAndOctaves();
+        /** Flips the triplet flag only, as "Triplet on" or "Triplet off". */
+        void toggleTriplet();
+        /** The steps control's value as the step count (at most 16), as "Set step count to " + n;
+            0 or below and the current count do nothing. Steps past the count keep their contents. */
+        void applyStepCount();
+        /** Flips the tool settings' fold to scale. */
+        void toggleFoldScale();
+
+        //==============================================================================
+        // The panel's controls and views, in the order they are built.
+
+        /** Never shown and never placed: MIDI-learn targets that a controller presses. undo and
+            redo are enabled exactly while the current slot can undo or redo. */
+        juce::TextButton undoButton { "undo" }, redoButton { "redo" }, clearButton { "clear" }, resetButton { "reset" };
+        LampButton tripletButton { "triplet" };
+        LampButton dawSyncButton { "daw sync" };     // shown only in a plug-in
+        LampButton clockOutButton { "clock out" };   // shown only in the standalone program
+        int clockTicks = 0;                          // ticks of the clock-out lamp's re-sync
+        LampButton midiOutButton { "midi out" };
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midiOutAttachment, dawSyncAttachment;
+        juce::Slider stepsSlider { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };
+        TransportBar transportBar { processor };
+        UnitStrip unitStrip { processor };
+        PianoRoll roll { processor };
+        OctaveGrid octaveGrid { processor, roll };
+        StepLane accentLane { processor, roll, StepLane::accents };
+        StepLane slideLane { processor, roll, StepLane::slides };
+        StepLane tieLane { processor, roll, StepLane::ties };
+        MuteLane muteLane { processor, roll };
+        ToolsPanel toolsPanel { processor };
+
+        /** Filled by resized: the x of the top band's three separators, its height, and the
+            octave, roll and lane frames in that order. */
+        std::vector<int> topSeparators;
+        int topHeight = 0;
+        std::vector<juce::Rectangle<int>> frames;
+
+        //==============================================================================
+        // Slot commands.
 
         LockCounts countLocksAndMutes() const;
 
@@ -258,6 +355,11 @@ namespace qarn::ui
         std::function<juce::Time()> currentTime = []
         { return juce::Time::getCurrentTime(); };
 
+        /** After a recording in pass mode: "Nothing recorded" when no pattern or none with a note
+            came; otherwise the question "Recorded " + N + " pattern" or " patterns" with "Write to
+            slots...", "Save as files..." and "Discard". */
+        void showRecordingResult (std::vector<domain::Pattern> patterns);
+
     private:
         static std::unique_ptr<platform::DriveEjector> makeMachineEjector();
         /** The slot's .PRM text, muted steps as rests; or nothing, after the message titled so
@@ -269,9 +371,14 @@ namespace qarn::ui
         void showBackupFailure (const Tb03Backup& backup);
         void showTb03EjectVerdict (const platform::EjectVerdict& verdict);
 
-        void resetLane (int part);
         void writeMidiExport (const juce::File& folder, const std::vector<MidiExportEntry>& entries);
-        void resetToHomeRow();
+        void buildChildren();
+        void wireUnitStrip();
+        void markLearnTargets();
+        void layOutTopBand (int width);
+        void layOutViews (int width, int height);
+        /** The lamp of the daw sync or clock out row: whichever the wrapper shows. */
+        LampButton& syncOrClockLamp() noexcept;
 
         /** Makes the request the active chooser and shows it; onChosen gets the first chosen
             file, or an empty one when the chooser was cancelled. */
@@ -287,7 +394,6 @@ namespace qarn::ui
         /** What the file menus are shown next to. */
         juce::Component& menuAnchor() noexcept { return *this; }
 
-        VantorelAudioProcessor& processor;
         std::uint64_t choosersMade = 0;
         /** Closes the way back of a running eject's verdict; declared after the ejector, so it
             closes first. */
@@ -295,4 +401,8 @@ namespace qarn::ui
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternEditor)
     };
+
+    /** The panel a deferred callback's safe pointer still refers to, or null once it is gone. */
+    [[nodiscard]] PatternEditor* asPatternEditor (const juce::Component::SafePointer<juce::Component>& panel);
+    [[nodiscard]] juce::Component* asPatternEditorComponent (const juce::Component::SafePointer<juce::Component>& panel);
 }

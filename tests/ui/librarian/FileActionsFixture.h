@@ -95,10 +95,12 @@ namespace qarn::test
             return { data, data + block.getSize() };
         }
 
-        /** The current slot with the pattern and state, its history emptied. */
+        /** The current slot with the pattern and state, its history emptied, once the panel's
+            refresh has written the rows of the note spans into the bands. */
         void start (const domain::Pattern& pattern, const domain::SlotEditState& state = {})
         {
             processor().applyEdit (pattern, state, "Set up");
+            UiDriver::pumpPending();
             processor().currentHistory().clear();
         }
 

@@ -52,17 +52,21 @@ protected:
         PanelDialog::closeAll (board);
     }
 
-    /** The current slot with the pattern and state, its history emptied. */
+    /** The current slot with the pattern and state, its history emptied, once the panel's
+        refresh has written the rows of the note spans into the bands. */
     void start (const Pattern& pattern, const SlotEditState& state)
     {
         processor().applyEdit (pattern, state, "Set up");
+        qarn::test::UiDriver::pumpPending();
         processor().currentHistory().clear();
+        settled = this->state();
     }
 
     SlotEditState state() { return processor().getSlotEditState(); }
 
     qarn::test::Board board;
     PatternEditor panel { processor() };
+    SlotEditState settled;   // the slot's state after start
 };
 
 TEST_F (PatternEditorTest, CountsAndUnlocksEachPartAsOneUndoStep)
@@ -95,11 +99,11 @@ TEST_F (PatternEditorTest, CountsAndUnlocksEachPartAsOneUndoStep)
         panel.unlockInSlot (c.part);
         EXPECT_EQ (state().locks, c.locks);
         EXPECT_EQ (state().muteMask, c.mutes);
-        EXPECT_EQ (state().octaveBands, lockedState().octaveBands) << "the octave bands stay";
+        EXPECT_EQ (state().octaveBands, settled.octaveBands) << "the octave bands stay";
         EXPECT_EQ (processor().getEditedPattern().entries, pattern.entries);
         EXPECT_EQ (processor().undoText(), c.description);
         EXPECT_TRUE (processor().undo());
-        EXPECT_EQ (state(), lockedState());
+        EXPECT_EQ (state(), settled);
         EXPECT_FALSE (processor().canUndo()) << "one step";
     }
 
@@ -133,7 +137,7 @@ TEST_F (PatternEditorTest, ResetsOnePartOfTheSlot)
     panel.resetInSlot (0);
     for (const auto& step : steps())
         EXPECT_EQ (step.state, qarn::domain::StepState::rest);
-    EXPECT_EQ (state(), locked) << "locked notes go too; their locks stay";
+    EXPECT_EQ (state(), settled) << "locked notes go too; their locks stay";
     EXPECT_EQ (processor().undoText(), "Reset notes");
 
     start (pattern, locked);
@@ -221,7 +225,7 @@ TEST_F (PatternEditorTest, ResetPatternIsOneStepAndSettlesTheScale)
 
     EXPECT_TRUE (processor().undo());
     EXPECT_EQ (processor().getEditedPattern(), before);
-    EXPECT_EQ (state(), lockedState());
+    EXPECT_EQ (state(), settled);
     EXPECT_FALSE (processor().isSlotScaleUnset (slot)) << "outside the undo step";
     EXPECT_FALSE (processor().canUndo());
 }
@@ -248,11 +252,11 @@ TEST_F (PatternEditorTest, UnlockAllSlotsAsksAndUndoesOnlyInTheCurrentSlot)
     EXPECT_EQ (processor().getLocks (other), StepLocks {});
     EXPECT_EQ (processor().getMuteMask (other), 0u);
     EXPECT_EQ (state().locks, StepLocks {});
-    EXPECT_EQ (state().octaveBands, lockedState().octaveBands);
+    EXPECT_EQ (state().octaveBands, settled.octaveBands);
     EXPECT_EQ (processor().undoText(), "Unlock and unmute everything");
 
     EXPECT_TRUE (processor().undo());
-    EXPECT_EQ (state(), lockedState());
+    EXPECT_EQ (state(), settled);
     EXPECT_EQ (processor().getMuteMask (other), 0u) << "the other slots stay unlocked";
 
     // An answer after the panel is gone does nothing.
@@ -263,5 +267,5 @@ TEST_F (PatternEditorTest, UnlockAllSlotsAsksAndUndoesOnlyInTheCurrentSlot)
     shortLived.reset();
     ASSERT_NE (question, nullptr);
     qarn::test::answer (*question, 0);
-    EXPECT_EQ (state(), lockedState());
+    EXPECT_EQ (state(), settled);
 }
