@@ -504,6 +504,9 @@ public:
     void markPresetModified();
     juce::String getBoardPresetName() const;
     bool isBoardPresetModified() const;
+    /** A board parameter changed by hand since the board preset was applied or made current; the
+        20 ms pump turns it into the modified mark. Any thread. */
+    bool isBoardPresetModifiedPending() const noexcept;
 
     //==============================================================================
     // Host state save and restore.

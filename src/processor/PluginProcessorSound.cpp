@@ -408,6 +408,11 @@ bool VantorelAudioProcessor::isBoardPresetModified() const
     return session.boardPresetModified;
 }
 
+bool VantorelAudioProcessor::isBoardPresetModifiedPending() const noexcept
+{
+    return boardPresetTouched.load();
+}
+
 //==============================================================================
 void VantorelAudioProcessor::settleBoardPresetTouch()
 {
