@@ -333,7 +333,20 @@ namespace qarn::ui
 
     void BoardView::paint (juce::Graphics& g)
     {
-        g.fillAll (P::background);
+        {
+            // A card at full alpha covers its inside with an opaque fill (inset 1 px, corners of
+            // 10 px), so the background goes only around and between the cards.
+            const juce::Graphics::ScopedSaveState aroundTheCards (g);
+            for (const auto& card : cards)
+            {
+                if (! card->isVisible() || card->getAlpha() < 1.0f || ! card->getPedalColour().isOpaque())
+                    continue;
+                const auto inside = card->getBounds().reduced (1);
+                g.excludeClipRegion (inside.reduced (10, 0));
+                g.excludeClipRegion (inside.reduced (0, 10));
+            }
+            g.fillAll (P::background);
+        }
 
         g.setFont (juce::Font (12.5f, juce::Font::bold));
         if (split > 0)

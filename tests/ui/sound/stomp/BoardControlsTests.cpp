@@ -90,7 +90,7 @@ TEST_F (BoardControlsTest, MeterJumpsUpAndFallsOnePointFiveDbATick)
     EXPECT_FLOAT_EQ (still.getShownLevel(), -120.0f);
 }
 
-TEST_F (BoardControlsTest, MeterRepaintsOnlyWhenItsLevelMovesMoreThanAHundredthOfADb)
+TEST_F (BoardControlsTest, MeterRepaintsOnlyWhenItsLevelMovesMoreThanATwentiethOfADb)
 {
     float level = -10.0f;
     stomp::ui::Meter meter ([&]

@@ -87,6 +87,18 @@ namespace qarn::test
         juce::Point<int> before;
     };
 
+    /** How many pixels of an area are not fully opaque: a view that fills its area leaves none. */
+    inline int translucentPixelsIn (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        const auto inside = area.getIntersection (image.getBounds());
+        for (int y = inside.getY(); y < inside.getBottom(); ++y)
+            for (int x = inside.getX(); x < inside.getRight(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0xff)
+                    ++count;
+        return count;
+    }
+
     /** The board row of a slot's field. */
     inline int slotRow (int slot, int field)
     {

@@ -115,6 +115,17 @@ TEST_F (BoardViewTest, BoardSnapshotShowsCardsBarStripAndCaptions)
     EXPECT_GT (qarn::test::brightestIn (image, { 490, 10, 400, 20 }).getBrightness(), 0.6f) << "AFTER THE FILTER";
     EXPECT_TRUE (plainIn (image, { 910, 10, 406, 20 }, P::background)) << "no PEDALS OFF while on";
     EXPECT_TRUE (plainIn (image, { 269, 195, 8, 16 }, P::background) == false) << "a chain mark between cards 1 and 2";
+
+    // Around each card's rounded corners and in the gaps the board's background shows; inside
+    // a card (at full alpha) only the card's own fill.
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto card = board.getCard (i).getBounds();
+        EXPECT_TRUE (qarn::test::pixelNear (image, card.getX() + 1, card.getY() + 1, P::background, 3)) << "top-left corner";
+        EXPECT_TRUE (qarn::test::pixelNear (image, card.getRight() - 2, card.getBottom() - 2, P::background, 3)) << "bottom-right corner";
+    }
+    EXPECT_EQ (qarn::test::translucentPixelsIn (image, image.getBounds()), 0) << "the board and its cards cover every pixel";
 }
 
 TEST_F (BoardViewTest, SplitsZeroAndSixPutTheBarAtTheEndsAndDropTheEmptySidesCaption)
@@ -162,7 +173,8 @@ TEST_F (BoardViewTest, SecondCardHeldOverTheFourthSlidesTheOthersAndMovesThePeda
     for (const auto i : { 0, 4, 5 })
         EXPECT_EQ (destinationOf (board.getCard (i)), BoardView::homeBounds (i, 0)) << "card " << i << " stays";
     EXPECT_EQ (types(), (std::vector<int> { 1, 2, 3, 4, 0, 0 })) << "nothing moves while it is held";
-    qarn::test::writeSnapshot (board, "board-dragging-1332x476");
+    const auto dragging = qarn::test::writeSnapshot (board, "board-dragging-1332x476");
+    EXPECT_EQ (qarn::test::translucentPixelsIn (dragging, dragging.getBounds()), 0) << "a lifted card shows the board through it";
 
     driver.release (board, held);
     EXPECT_EQ (types(), (std::vector<int> { 1, 3, 4, 2, 0, 0 }));
@@ -322,6 +334,10 @@ TEST_F (BoardViewTest, SwitchingTheBoardOffFadesTheCardsAndSaysSoWithinATick)
         EXPECT_NEAR (board.getCard (i).getAlpha(), 0.55f, 0.01f) << "card " << i;
     auto image = qarn::test::writeSnapshot (board, "board-off-1332x476");
     EXPECT_GT (qarn::test::brightestIn (image, { 1000, 10, 316, 20 }).getBrightness(), 0.8f) << "PEDALS OFF";
+    const auto bare = bareSpotOf (1, 0);
+    EXPECT_TRUE (qarn::test::pixelNear (image, bare.x, bare.y, qarn::test::over (P::background, P::card.withAlpha (0.55f)), 3))
+        << "a faded card shows the board through it";
+    EXPECT_EQ (qarn::test::translucentPixelsIn (image, image.getBounds()), 0);
     EXPECT_TRUE (plainIn (image, { 16, 10, 40, 20 }, P::background));
 
     // A drag while off keeps the cards faded.

@@ -71,8 +71,11 @@ TEST_F (PedalboardOverlayTest, BoardScaleFollowsTheSpaceWithinItsLimits)
         EXPECT_NEAR (shown.getWidth(), scaledWidth, 1);
 
         juce::Image image (juce::Image::ARGB, juce::jmax (c.w, 1), juce::jmax (c.h, 1), true);
-        juce::Graphics g (image);
-        overlay()->paintEntireComponent (g, true);
+        {
+            juce::Graphics g (image);
+            overlay()->paintEntireComponent (g, true);
+        }
+        EXPECT_EQ (qarn::test::translucentPixelsIn (image, shown.reduced (1)), 0) << "the scaled board covers its area";
     }
 }
 
