@@ -99,10 +99,14 @@ namespace stomp::ui
         const auto bodyRadius = radius - 4.5f;
         if (bodyRadius <= 0.0f)
             return;
-        g.setColour (BoardPalette::body);
-        g.fillEllipse (cx - bodyRadius, cy - bodyRadius, 2.0f * bodyRadius, 2.0f * bodyRadius);
-        g.setColour (BoardPalette::line);
-        g.drawEllipse (cx - bodyRadius, cy - bodyRadius, 2.0f * bodyRadius, 2.0f * bodyRadius, 1.0f);
+        // The 1-pixel outline centred on the body's edge, as two filled discs (cheaper than a stroke).
+        const auto disc = [&] (float radiusOfDisc, juce::Colour colour)
+        {
+            g.setColour (colour);
+            g.fillEllipse (cx - radiusOfDisc, cy - radiusOfDisc, 2.0f * radiusOfDisc, 2.0f * radiusOfDisc);
+        };
+        disc (bodyRadius + 0.5f, BoardPalette::line);
+        disc (bodyRadius - 0.5f, BoardPalette::body);
 
         const auto inner = bodyRadius / 4.0f, outer = bodyRadius - 2.0f;
         const auto sine = std::sin (angle), cosine = std::cos (angle);

@@ -189,6 +189,12 @@ TEST_F (BoardControlsTest, ValueArcStartsAtTheTopMiddleOnlyForRangesSymmetricAro
         const auto start = arcPoint (startSide), right = arcPoint (topRight);
         EXPECT_TRUE (qarn::test::pixelNear (image, start.x, start.y, c.atStartSide, 12));
         EXPECT_TRUE (qarn::test::pixelNear (image, right.x, right.y, c.atTopRight, 12));
+        // The body (radius 17.5 round (30, 42)) and its 1-pixel outline, below the pointer's reach.
+        EXPECT_TRUE (qarn::test::pixelNear (image, 30, 52, stomp::ui::BoardPalette::body, 2));
+        const auto outline = image.getPixelAt (30, 59);   // anti-aliased at its outer edge
+        EXPECT_GT (outline.getAlpha(), 0xc0);
+        EXPECT_TRUE (qarn::test::pixelNear (image, 30, 59, stomp::ui::BoardPalette::line.withAlpha (outline.getAlpha()), 3))
+            << "the outline's colour";
         knob.setLookAndFeel (nullptr);
     }
 }
