@@ -419,6 +419,9 @@ public:
     void markPresetModified() { soundModel.markPresetModified(); }
     juce::String getBoardPresetName() const { return soundModel.getBoardPresetName(); }
     bool isBoardPresetModified() const { return soundModel.isBoardPresetModified(); }
+    /** A board parameter changed by hand since the board preset was applied or made current; the
+        20 ms timer turns it into the modified mark. Any thread. */
+    bool isBoardPresetModifiedPending() const noexcept { return soundModel.isBoardPresetModifiedPending(); }
 
     //==============================================================================
     // Host state save and restore.

@@ -94,6 +94,9 @@ namespace qarn
         void markPresetModified();
         juce::String getBoardPresetName() const;
         bool isBoardPresetModified() const;
+        /** A board parameter moved since the board preset was applied or made current, before the
+            20 ms timer has marked it. Any thread. */
+        bool isBoardPresetModifiedPending() const noexcept { return boardPresetTouched.load(); }
 
         //==============================================================================
         /** The pump: a sound preset the preset watch saw move is marked modified. */

@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/sound/EffectsPanel.h"
 #include "ui/sound/SoundModelPage.h"
+#include "ui/sound/stomp/PedalboardOverlay.h"
 
 VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
@@ -24,9 +25,31 @@ void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
 
 void VantorelAudioProcessorEditor::resized()
 {
-    for (auto* overlay : std::initializer_list<juce::Component*> { soundModelOverlay.get(), effectsOverlay.get() })
+    for (auto* overlay : std::initializer_list<juce::Component*> { soundModelOverlay.get(), effectsOverlay.get(), pedalboardOverlay.get() })
         if (overlay != nullptr)
             overlay->setBounds (overlayArea());
+}
+
+bool VantorelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    if (pedalboardOverlay != nullptr)
+    {
+        if (! pedalboardOverlay->getBoard().cancelDrag())
+            qarn::ui::CardOverlay::closeAsync (pedalboardOverlay.get());
+        return true;
+    }
+    for (auto* overlay : std::initializer_list<qarn::ui::CardOverlay*> { effectsOverlay.get(), soundModelOverlay.get() })
+    {
+        if (overlay != nullptr)
+        {
+            qarn::ui::CardOverlay::closeAsync (overlay);
+            return true;
+        }
+    }
+    return false;
 }
 
 //==============================================================================
@@ -71,6 +94,7 @@ void VantorelAudioProcessorEditor::toggleSoundModelOverlay()
     }
 
     closeEffectsOverlay();
+    closePedalboardOverlay();
     openOverlay (soundModelOverlay, &VantorelAudioProcessorEditor::closeSoundModelOverlay);
 }
 
@@ -88,6 +112,7 @@ void VantorelAudioProcessorEditor::toggleEffectsOverlay()
     }
 
     closeSoundModelOverlay();
+    closePedalboardOverlay();
     openOverlay (effectsOverlay, &VantorelAudioProcessorEditor::closeEffectsOverlay);
 }
 
@@ -98,8 +123,20 @@ void VantorelAudioProcessorEditor::closeEffectsOverlay()
 
 void VantorelAudioProcessorEditor::togglePedalboardOverlay()
 {
+    if (pedalboardOverlay != nullptr)
+    {
+        closePedalboardOverlay();
+        return;
+    }
     if (! processorRef.hasPedalBoard())
         return;
+
     closeEffectsOverlay();
     closeSoundModelOverlay();
+    openOverlay (pedalboardOverlay, &VantorelAudioProcessorEditor::closePedalboardOverlay);
+}
+
+void VantorelAudioProcessorEditor::closePedalboardOverlay()
+{
+    dropOverlay (pedalboardOverlay);
 }

@@ -10,6 +10,7 @@ class VantorelAudioProcessor;
 namespace qarn::ui
 {
     class EffectsOverlay;
+    class PedalboardOverlay;
     class SoundModelOverlay;
 }
 
@@ -21,6 +22,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Escape without modifiers: a drag on the open pedal board ends, else the open overlay
+        closes (the pedal board's first, then the effects, then the filter and distortion). */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     //==============================================================================
     // Overlays. The window holds at most one of each kind; opening one closes the others.
@@ -36,14 +40,19 @@ public:
     /** Deletes the effects overlay when open; the window takes the keyboard focus back when it
         was inside the overlay. */
     void closeEffectsOverlay();
-    /** With a pedal board, opening it closes the other overlays. The window holds no pedal-board
-        overlay, so nothing opens in their place. */
+    /** Closes the pedal-board overlay when open; otherwise, with a pedal board, opens it over the
+        overlay area, closing the other overlays first. */
     void togglePedalboardOverlay();
+    /** Deletes the pedal-board overlay when open; the window takes the keyboard focus back when
+        it was inside the overlay. */
+    void closePedalboardOverlay();
 
     /** The open filter and distortion overlay, or null. */
     qarn::ui::SoundModelOverlay* getSoundModelOverlay() const noexcept { return soundModelOverlay.get(); }
     /** The open effects overlay, or null. */
     qarn::ui::EffectsOverlay* getEffectsOverlay() const noexcept { return effectsOverlay.get(); }
+    /** The open pedal-board overlay, or null. */
+    qarn::ui::PedalboardOverlay* getPedalboardOverlay() const noexcept { return pedalboardOverlay.get(); }
 
 private:
     /** Where the overlays lie: the whole window. */
@@ -58,6 +67,7 @@ private:
     VantorelAudioProcessor& processorRef;
     std::unique_ptr<qarn::ui::SoundModelOverlay> soundModelOverlay;
     std::unique_ptr<qarn::ui::EffectsOverlay> effectsOverlay;
+    std::unique_ptr<qarn::ui::PedalboardOverlay> pedalboardOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessorEditor)
 };
