@@ -91,26 +91,27 @@ bool qarn::MidiMappings::openControllerInput (const juce::MidiDeviceInfo& device
     return opened;
 }
 
-void qarn::MidiMappings::mirrorChannelsLocked() noexcept
-{
-    incoming.setChannels (session.notesInChannel, session.controllerChannel);
-}
-
-void qarn::MidiMappings::setControllerChannel (int channel, bool countAsChange)
+bool qarn::MidiMappings::storeChannel (int SessionState::*field, int channel)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     channel = juce::jlimit (0, 16, channel);
     {
         const juce::ScopedLock hold (mainLock);
-        if (channel == session.controllerChannel)
-            return;
-        session.controllerChannel = channel;
-        mirrorChannelsLocked();
+        if (channel == session.*field)
+            return false;
+        session.*field = channel;
+        // The audio thread and the controller input's thread read their copies.
+        incoming.setChannels (session.notesInChannel, session.controllerChannel);
     }
-    if (countAsChange)
-        ++changeCounter;
     notices.markHostDirty();
     notices.broadcastChange();
+    return true;
+}
+
+void qarn::MidiMappings::setControllerChannel (int channel, bool countAsChange)
+{
+    if (storeChannel (&SessionState::controllerChannel, channel) && countAsChange)
+        ++changeCounter;
 }
 
 int qarn::MidiMappings::getControllerChannel() const
@@ -121,17 +122,7 @@ int qarn::MidiMappings::getControllerChannel() const
 
 void qarn::MidiMappings::setNotesInChannel (int channel)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    channel = juce::jlimit (0, 16, channel);
-    {
-        const juce::ScopedLock hold (mainLock);
-        if (channel == session.notesInChannel)
-            return;
-        session.notesInChannel = channel;
-        mirrorChannelsLocked();
-    }
-    notices.markHostDirty();
-    notices.broadcastChange();
+    (void) storeChannel (&SessionState::notesInChannel, channel);
 }
 
 int qarn::MidiMappings::getNotesInChannel() const

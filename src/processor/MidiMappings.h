@@ -115,7 +115,8 @@ namespace qarn
 
         void dispatchControllerEvent (int source, int channel, int cc, int value, bool handledByTable) override;
         void captureForLearning (int source, int channel, int cc, const juce::MidiDeviceInfo& port);
-        void mirrorChannelsLocked() noexcept;
+        /** Stores a channel held to 0-16 and tells; false when it was the stored one. */
+        bool storeChannel (int SessionState::*field, int channel);
         void endLearning();
 
         juce::CriticalSection& mainLock;

@@ -69,8 +69,8 @@ namespace stomp
     the parameter tree, the sound engine, and the hardware link with its sender threads, for its
     whole life, and hands the rest of its work to collaborators of its own: the slot memory with
     its undo histories, the tool scales, the pattern transport with the own clock, the note
-    outputs, the incoming MIDI, the recorder, the sound model with presets and calibration, and
-    the port wiring. It keeps the lifecycle, the order of processBlock and of the 20 ms pump, the
+    outputs, the incoming MIDI, the mappings with learning, the recorder, the sound model with
+    presets and calibration, and the port wiring. It keeps the lifecycle, the order of processBlock and of the 20 ms pump, the
     host state, the options in the settings file and the pedal board; every other public operation
     is a thin call into the collaborator that holds its state, whose header gives its contract.
     It records which wrapper made it: the plug-in (a wrapper type that is neither the standalone
