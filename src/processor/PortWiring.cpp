@@ -1,6 +1,6 @@
 // Which MIDI ports talk to which unit: the TD-3-MO's ports, the TB-03's knob input and
 // output, the routing switches, the clock outputs and delay, the standalone pattern port, and the
-// inputs the processor opens for the controller, the mappings and the notes.
+// inputs the processor opens for the controller, the mappings and the notes, and the port watch.
 //
 // Everything here runs on the message thread. Session fields are read and written under the main
 // lock, which is never held while a port opens or a sender is reconfigured: each operation copies

@@ -1,6 +1,6 @@
 // Which MIDI ports talk to which unit: the TD-3-MO's ports, the TB-03's knob input and output,
 // the routing switches, the clock outputs and delay, the standalone pattern port, and the inputs
-// for notes, the controller and the mappings.
+// for notes, the controller and the mappings, with the port watch that brings them back.
 #pragma once
 
 #include "device/ClockSender.h"
