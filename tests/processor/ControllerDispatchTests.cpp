@@ -201,3 +201,17 @@ TEST_F (ControllerDispatch, AFullQueueDropsTheNextEventUntilThePumpHasRun)
     control ("ctl-1", 1, 5, 5);
     EXPECT_EQ (ProcessorTestAccess::takeControllerEvents (p()).size(), 1u) << "room again once taken";
 }
+
+TEST_F (ControllerDispatch, ADeviceOpenedByTheMappingsPortNameAnswersItsMapping)
+{
+    // The system lists the device under another identifier than the one the mapping was made with.
+    ports.plugInput ("Faders", "faders-9");
+    p().setMappings ({ mapping (0, 40, "param:decay", "faders-old", "Faders") }, false);
+    ASSERT_EQ (ports.openPorts ("faders-9"), 1);
+
+    setValue ("decay", 0.0f);
+    control ("faders-9", 7, 40, 127);
+    pump();
+    EXPECT_EQ (value ("decay"), 1.0f);
+    EXPECT_EQ (p().getLastControllerEvent().sourceText, "Faders");
+}
