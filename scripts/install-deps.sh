@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need. python3-mido is
-# the second MIDI file reader that the export test compares with, run by Debian's /usr/bin/python3.
+# the second MIDI file reader that the export test compares with, run by Debian's /usr/bin/python3;
+# clang with libclang-rt-14-dev (libFuzzer and the sanitizer runtimes) builds the fuzz targets.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
-    build-essential cmake ninja-build pkg-config ccache clang-format \
+    build-essential cmake ninja-build pkg-config ccache clang-format clang libclang-rt-14-dev \
     juce-modules-source juce-tools \
     libasound2-dev libfreetype-dev libfontconfig1-dev \
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxcursor-dev \

@@ -122,6 +122,16 @@ namespace qarn::device
         return true;
     }
 
+    bool ClockSender::isTargetOpen (const juce::String& identifier) const
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        if (identifier == "@td3" || identifier == "@tb03")
+            return true;
+        const juce::ScopedLock hold (targetsLock);
+        return std::any_of (extraTargets.begin(), extraTargets.end(), [&] (const auto& target)
+                            { return target.identifier == identifier && target.output != nullptr; });
+    }
+
     void ClockSender::run()
     {
         schedule = {};   // every start of the thread begins idle

@@ -28,8 +28,8 @@ namespace qarn::device
         Lock order: targetsLock first, then the link's output lock or the TB-03 sender's lock, never
         both at once. Devices are opened and closed outside targetsLock.
 
-        Threads: the loop on "Vantorel MIDI clock"; setEnabled(), setTargets(), rescanTargets() and
-        the destructor on the message thread; delayMs from any thread. */
+        Threads: the loop on "Vantorel MIDI clock"; setEnabled(), setTargets(), rescanTargets(),
+        isTargetOpen() and the destructor on the message thread; delayMs from any thread. */
     class ClockSender : private juce::Thread
     {
     public:
@@ -51,6 +51,11 @@ namespace qarn::device
         /** Closes the outputs of targets whose device has gone and opens those that are back;
             true when anything changed. */
         bool rescanTargets();
+
+        /** True for "@td3" and "@tb03"; for any other identifier, whether an extra target with it
+            has an open output (a device that was unplugged counts as open until rescanTargets()
+            closes it). Message thread. */
+        bool isTargetOpen (const juce::String& identifier) const;
 
         /** One pass of the clock loop at the clock's time: reads the transport, sends the bytes
             that are due and returns the wait before the next pass: 4 ms while idle, stale or
@@ -87,7 +92,7 @@ namespace qarn::device
         ClockSchedule schedule;
         ClockSchedule::Bytes bytes {};
 
-        juce::CriticalSection targetsLock;   // guards the two flags and extraTargets
+        mutable juce::CriticalSection targetsLock;   // guards the two flags and extraTargets
         bool clockToTd3 = false;
         bool clockToTb03 = false;
         std::vector<ExtraTarget> extraTargets;

@@ -61,9 +61,9 @@ namespace qarn
     juce::String writeMidiMapFile (const juce::File& file, const juce::ValueTree& map)
     {
         // The map's refusal names the file its own way, so the shared writer's sentence is dropped.
-        const auto xml = map.createXml();
+        const auto text = midiMapFileText (map);
         juce::String writerError;
-        const auto written = xml != nullptr && writeStoredDocument (file, storedDocumentText (*xml), writerError);
+        const auto written = text.isNotEmpty() && writeStoredDocument (file, text, writerError);
         return written ? juce::String() : "Could not write " + file.getFullPathName() + ".";
     }
 
@@ -92,9 +92,18 @@ namespace qarn
 
     juce::String readMidiMapFile (const juce::File& file, MidiMapFile& out)
     {
-        const auto text = loadXmlFileText (file);
-        const auto fileName = file.getFileName();
+        return readMidiMapText (loadXmlFileText (file), file.getFileName(), out);
+    }
 
+    juce::String midiMapFileText (const juce::ValueTree& map)
+    {
+        const auto xml = map.createXml();
+        return xml != nullptr ? storedDocumentText (*xml) : juce::String();
+    }
+
+    juce::String readMidiMapText (const juce::String& text, const juce::String& name, MidiMapFile& out)
+    {
+        const auto fileName = sentenceText (name);
         switch (screenXmlText (text))
         {
         case XmlScreen::declaresDocumentType:

@@ -65,4 +65,10 @@ namespace qarn
         the file when the text declares a document type or nests too deeply to be read safely,
         or readMidiMap's sentence. */
     [[nodiscard]] juce::String readMidiMapFile (const juce::File& file, MidiMapFile& out);
+
+    /** The same for a map file's text; fileName stands for the file in the sentences. Any thread. */
+    [[nodiscard]] juce::String readMidiMapText (const juce::String& text, const juce::String& fileName, MidiMapFile& out);
+
+    /** The document text writeMidiMapFile writes for the tree; empty when it has no XML form. */
+    [[nodiscard]] juce::String midiMapFileText (const juce::ValueTree& map);
 }

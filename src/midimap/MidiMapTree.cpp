@@ -2,6 +2,7 @@
 #include "midimap/MidiMapTree.h"
 
 #include "midimap/MappingTarget.h"
+#include "textio/StoredText.h"
 
 #include <set>
 
@@ -29,11 +30,11 @@ namespace qarn
             entry.setProperty (mapids::target, mapping.target, nullptr);
             entry.setProperty (mapids::name, mapping.name, nullptr);
 
+            // Each when it holds something: a name read without an identifier is written back.
             if (mapping.port.isNotEmpty())
-            {
                 entry.setProperty (mapids::port, mapping.port, nullptr);
+            if (mapping.portName.isNotEmpty())
                 entry.setProperty (mapids::portName, mapping.portName, nullptr);
-            }
 
             root.appendChild (entry, nullptr);
         }
@@ -47,10 +48,9 @@ namespace qarn
         auto root = midiMapToValueTree (mappings);
 
         if (port.isNotEmpty())
-        {
             root.setProperty (mapids::port, port, nullptr);
+        if (portName.isNotEmpty())
             root.setProperty (mapids::portName, portName, nullptr);
-        }
 
         return root;
     }
@@ -101,22 +101,22 @@ namespace qarn
             MidiMapping mapping;
 
             if (! parseMapNumber (child[mapids::channel], 16, mapping.channel))
-                return entryLead (number) + ": channel is " + quote + child[mapids::channel].toString() + quote + "; it should be 0 (any) to 16.";
+                return entryLead (number) + ": channel is " + quote + sentenceText (child[mapids::channel].toString()) + quote + "; it should be 0 (any) to 16.";
 
             if (! parseMapNumber (child[mapids::cc], 127, mapping.cc))
-                return entryLead (number) + ": cc is " + quote + child[mapids::cc].toString() + quote + "; it should be 0 to 127.";
+                return entryLead (number) + ": cc is " + quote + sentenceText (child[mapids::cc].toString()) + quote + "; it should be 0 to 127.";
 
             mapping.target = child[mapids::target].toString();
 
             if (! hasKnownTargetForm (mapping.target))
-                return entryLead (number) + ": target " + quote + mapping.target + quote + " is not one Vantorel knows the form of.";
+                return entryLead (number) + ": target " + quote + sentenceText (mapping.target) + quote + " is not one Vantorel knows the form of.";
 
             mapping.name = child[mapids::name].toString();
             mapping.port = child[mapids::port].toString();
             mapping.portName = child[mapids::portName].toString();
 
             if (! targetsSeen.insert (mapping.target).second)
-                return "MIDI map: " + quote + mapping.target + quote + " is mapped twice.";
+                return "MIDI map: " + quote + sentenceText (mapping.target) + quote + " is mapped twice.";
 
             read.push_back (std::move (mapping));
         }

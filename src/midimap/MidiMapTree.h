@@ -1,7 +1,7 @@
 // The <MidiMap> tree that stores a mapping list: in the session state, in map files and inside
 // the shared mapping file. One "Map" child per mapping, in list order, with the properties
-// "channel", "cc", "target", "name" and, only for a mapping bound to one input, "port" and
-// "portName". Pure functions: any thread, no lock.
+// "channel", "cc", "target", "name", and "port" and "portName" each when it is not empty (a
+// mapping bound to one input has both). Pure functions: any thread, no lock.
 #pragma once
 
 #include "midimap/MidiMapping.h"
@@ -24,8 +24,8 @@ namespace qarn
         file store this form. */
     [[nodiscard]] juce::ValueTree midiMapToValueTree (const std::vector<MidiMapping>& mappings);
 
-    /** The same, with the root properties "port" and "portName" when port is not empty: a map
-        preset remembers the controller input it was saved with. */
+    /** The same, with the root properties "port" and "portName", each when it is not empty: a
+        map preset remembers the controller input it was saved with. */
     [[nodiscard]] juce::ValueTree midiMapToValueTreeWithPort (const std::vector<MidiMapping>& mappings,
                                                               const juce::String& port, const juce::String& portName);
 

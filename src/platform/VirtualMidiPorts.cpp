@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace qarn::platform
 {
@@ -27,6 +28,15 @@ namespace qarn::platform
         {
             juce::String identifier;
             bool unplugged = false;
+        };
+
+        /** The listener of one output identifier. Its mutex is held while the listener runs, so
+            replacing it waits for a call under way. Never held together with the ports' state lock
+            by the ports themselves. */
+        struct ListenerRecord
+        {
+            std::mutex calling;
+            VirtualMidiPorts::SentListener listener;
         };
 
         bool listed (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& identifier)
@@ -55,6 +65,8 @@ namespace qarn::platform
         std::vector<std::shared_ptr<OutputRecord>> openOutputs;
         std::map<juce::String, std::vector<Sent>> sent;
         std::map<juce::String, int> opened;
+        std::map<juce::String, std::shared_ptr<ListenerRecord>> listeners;
+        std::set<juce::String> refusing;
     };
 
     namespace
@@ -114,14 +126,24 @@ namespace qarn::platform
 
             void sendMessageNow (const juce::MidiMessage& message) override
             {
-                const auto now = state->clock.nowMs();
+                const VirtualMidiPorts::Sent sent { message, state->clock.nowMs() };
+                std::shared_ptr<ListenerRecord> listening;
                 {
                     const std::lock_guard<std::mutex> hold (state->lock);
                     if (record->unplugged)
                         return;
-                    state->sent[record->identifier].push_back ({ message, now });
+                    state->sent[record->identifier].push_back (sent);
+                    if (const auto found = state->listeners.find (record->identifier); found != state->listeners.end())
+                        listening = found->second;
                 }
                 state->sentChanged.notify_all();
+
+                if (listening != nullptr)
+                {
+                    const std::lock_guard<std::mutex> hold (listening->calling);
+                    if (listening->listener)
+                        listening->listener (sent);
+                }
             }
 
         private:
@@ -165,6 +187,29 @@ namespace qarn::platform
         for (auto& output : state->openOutputs)
             if (output->identifier == identifier)
                 output->unplugged = true;
+    }
+
+    void VirtualMidiPorts::setSentListener (const juce::String& identifier, SentListener listener)
+    {
+        std::shared_ptr<ListenerRecord> record;
+        {
+            const std::lock_guard<std::mutex> hold (state->lock);
+            auto& slot = state->listeners[identifier];
+            if (slot == nullptr)
+                slot = std::make_shared<ListenerRecord>();
+            record = slot;
+        }
+        const std::lock_guard<std::mutex> hold (record->calling);
+        record->listener = std::move (listener);
+    }
+
+    void VirtualMidiPorts::refuseToOpen (const juce::String& identifier, bool refuse)
+    {
+        const std::lock_guard<std::mutex> hold (state->lock);
+        if (refuse)
+            state->refusing.insert (identifier);
+        else
+            state->refusing.erase (identifier);
     }
 
     bool VirtualMidiPorts::feed (const juce::String& identifier, const juce::MidiMessage& message)
@@ -240,7 +285,7 @@ namespace qarn::platform
     std::unique_ptr<MidiPorts::Input> VirtualMidiPorts::openInput (const juce::String& identifier, juce::MidiInputCallback& callback)
     {
         const std::lock_guard<std::mutex> hold (state->lock);
-        if (identifier.isEmpty() || ! listed (state->inputs, identifier))
+        if (identifier.isEmpty() || ! listed (state->inputs, identifier) || state->refusing.count (identifier) > 0)
             return {};
 
         auto record = std::make_shared<InputRecord>();
@@ -254,7 +299,7 @@ namespace qarn::platform
     std::unique_ptr<MidiPorts::Output> VirtualMidiPorts::openOutput (const juce::String& identifier)
     {
         const std::lock_guard<std::mutex> hold (state->lock);
-        if (identifier.isEmpty() || ! listed (state->outputs, identifier))
+        if (identifier.isEmpty() || ! listed (state->outputs, identifier) || state->refusing.count (identifier) > 0)
             return {};
 
         auto record = std::make_shared<OutputRecord>();

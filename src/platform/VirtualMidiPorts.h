@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/MidiPorts.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,10 +13,13 @@ namespace qarn::platform
     /** A stand-in for the machine's MIDI devices. Ports appear when plugged and vanish when
         unplugged; a port open at that moment goes dead like a pulled cable: its input hears
         nothing more and what is sent to its output is lost. Everything sent to a plugged output is
-        kept with its time, so a test can read what went out.
+        kept with its time, so a test can read what went out, and is handed to the output's
+        listener, so that a simulated device can answer it. A listed port can be made to refuse
+        every open, as a device held by another program does.
 
         Threads: every operation may be called from any thread. feed() calls the callbacks of the
-        started inputs on the calling thread, which so stands in for JUCE's MIDI input thread. */
+        started inputs on the calling thread, which so stands in for JUCE's MIDI input thread; a
+        listener runs on the thread that sent the message. */
     class VirtualMidiPorts final : public MidiPorts
     {
     public:
@@ -25,6 +29,10 @@ namespace qarn::platform
             juce::MidiMessage message;
             double timeMs = 0.0;
         };
+
+        /** Called with every message that reaches a plugged output, on the sending thread, after
+            the message is kept and with none of the ports' locks held, so it may feed an input. */
+        using SentListener = std::function<void (const Sent& sent)>;
 
         /** Sends are stamped with the given clock's time; the clock must outlive the ports and every
             port they opened. */
@@ -36,6 +44,16 @@ namespace qarn::platform
 
         /** Removes the input and the output with that identifier; their open ports go dead. */
         void unplug (const juce::String& identifier);
+
+        /** Replaces the listener of the outputs with that identifier; an empty function removes
+            it. Returns once a call of the old listener under way on another thread has ended, so
+            the listener's owner may go away after removing it (never call it from inside the
+            listener). */
+        void setSentListener (const juce::String& identifier, SentListener listener);
+
+        /** While set, a listed input or output with that identifier stays listed but every open
+            of it fails. Ports already open stay open. */
+        void refuseToOpen (const juce::String& identifier, bool refuse = true);
 
         /** Hands the message to every started, open input with that identifier; false when none
             took it. */

@@ -22,8 +22,9 @@
 #include "processor/SequencerEvent.h"
 #include "processor/SessionBlock.h"
 #include "processor/PresetStatus.h"
-#include "processor/UserScale.h"
 #include "session/SessionState.h"
+#include "storage/SettingsFile.h"
+#include "storage/UserScales.h"
 #include "sound/SoundSettings.h"
 #include "processor/SoundSettingsSnapshot.h"
 #include "processor/UiEvent.h"
@@ -306,7 +307,12 @@ public:
     /** The user's named scales from the settings file; rows without a name or with a mask outside
         1-4095 are skipped. Empty without a settings file. */
     std::vector<qarn::UserScale> readUserScales() const;
-    void writeUserScales (const std::vector<qarn::UserScale>& scales);
+    /** Stores the list in place of the readable rows, after reading the file afresh: the rows
+        readUserScales skips are written back unchanged, and so is a scale another instance saved
+        since this one last read the list, unless the list names it. A stored text that is no
+        scale list is left alone, and nothing is stored without a settings file: the result then
+        says why in one sentence. */
+    juce::Result writeUserScales (const std::vector<qarn::UserScale>& scales);
 
     /** The tool settings new instances start with, kept in the settings file. The scale saved is
         the one in force for the current slot. Without a settings file nothing is saved, loaded or
@@ -333,6 +339,10 @@ public:
 
     void setShowTooltips (bool on);
     bool getShowTooltips() const;
+
+    /** The sentence about a settings file that did not read and was moved aside (it begins
+        "Settings file: "), once, for the editor to show; empty afterwards and when it read. */
+    juce::String takeSettingsProblem();
 
     bool isPanelColourShared() const;
     /** Switching sharing on makes the colour this instance shows the shared one. */
@@ -376,6 +386,14 @@ public:
     //==============================================================================
     // Sound model, calibration and presets. Message thread; SoundModel.h gives each operation's
     // contract.
+    /** The parameter tree "Parameters"; panels bind their controls to it. */
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    /** The lock-free copy of the sound model, which the setters below write at once. Any thread
+        may read it. */
+    const qarn::params::SoundModelLive& getSoundModelLive() const noexcept { return *soundModelLive; }
+    /** The pedal board exists; panels show no pedal-board controls without it. */
+    bool hasPedalBoard() const noexcept { return rig != nullptr; }
+
     void setFilter303 (bool on) { soundModel.setFilter303 (on); }
     void setFilter303Version (int version) { soundModel.setFilter303Version (version); }
     void setDistortion303 (bool on) { soundModel.setDistortion303 (on); }
@@ -421,6 +439,18 @@ public:
     using PortRoute = qarn::PortWiring::PortRoute;
 
     juce::String getPortFailure (PortRoute route) const { return portWiring.getPortFailure (route); }
+
+    /** The hardware link to the TD-3-MO, for the device controller. */
+    qarn::device::DeviceConnection& getDeviceConnection() noexcept { return link; }
+    /** The MIDI ports every port of the processor opens through; the device controller lists
+        them. */
+    qarn::platform::MidiPorts& getMidiPorts() noexcept { return midiPorts; }
+    /** The full path of the last complete Backup or Send all reading in this run of the
+        program; empty until one. Written only by the device controller and not saved with the
+        session. */
+    juce::String getLastBackupFolder() const { return lastBackupFolder; }
+    void setLastBackupFolder (const juce::String& path) { lastBackupFolder = path; }
+
     juce::String findUnitPorts() { return portWiring.findUnitPorts(); }
     juce::String rescanPorts() { return portWiring.rescanPorts(); }
     bool chooseUnitInput (const juce::MidiDeviceInfo& port) { return portWiring.chooseUnitInput (port); }
@@ -672,7 +702,7 @@ private:
     HostDirty hostDirty { *this };
     Exclusive exclusive { *this };
 
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<qarn::SettingsFile> settings;
     juce::CriticalSection mainLock;   // guards session, its tool settings and mappings; the audio thread never takes it
     qarn::SessionState session;
 
@@ -778,6 +808,7 @@ private:
     qarn::MidiMappings midiMappings { mainLock, session, *this, incomingMidi, portWiring, clock };
     juce::String mappingShareProblem;   // shown once by the editor
     MappingNewsListener mappingNewsListener { *this };
+    juce::String lastBackupFolder;   // message thread; the device controller's, not saved
 
     // The hardware side. Declared last and so destroyed first, in this order: the TD-3-MO
     // sender, the standalone pattern port, the clock, the TB-03 sender, then the link, so that

@@ -58,6 +58,11 @@ bool VantorelAudioProcessor::getShowTooltips() const
     return settingFlag (showTooltipsKey, true);
 }
 
+juce::String VantorelAudioProcessor::takeSettingsProblem()
+{
+    return settings != nullptr ? settings->takeProblem() : juce::String();
+}
+
 bool VantorelAudioProcessor::isPanelColourShared() const
 {
     if (settings == nullptr)

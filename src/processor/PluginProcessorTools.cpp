@@ -6,6 +6,9 @@
 #include "textio/GuardedXml.h"
 #include "storage/ToolSettingsState.h"
 
+#include <algorithm>
+#include <optional>
+
 using qarn::scaleOf;
 using qarn::domain::Pattern;
 using qarn::domain::ScaleSpec;
@@ -35,39 +38,26 @@ bool VantorelAudioProcessor::getAskUnsetScale() const
 //==============================================================================
 std::vector<qarn::UserScale> VantorelAudioProcessor::readUserScales() const
 {
-    std::vector<qarn::UserScale> scales;
-    if (settings == nullptr)
-        return scales;
-
-    const auto xml = qarn::parseXmlText (settings->getValue (userScalesKey));
-    if (xml == nullptr)
-        return scales;
-
-    for (const auto* row : xml->getChildIterator())
-    {
-        const auto name = row->getStringAttribute ("name");
-        const auto mask = row->getIntAttribute ("mask", -1);
-        if (name.isNotEmpty() && mask >= 1 && mask <= 4095)
-            scales.push_back ({ name, static_cast<std::uint16_t> (mask) });
-    }
-    return scales;
+    return settings != nullptr ? qarn::readUserScalesText (settings->getValue (userScalesKey)) : std::vector<qarn::UserScale> {};
 }
 
-void VantorelAudioProcessor::writeUserScales (const std::vector<qarn::UserScale>& scales)
+juce::Result VantorelAudioProcessor::writeUserScales (const std::vector<qarn::UserScale>& scales)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (settings == nullptr)
-        return;
+        return juce::Result::fail ("User scales: there is no settings file to keep them in.");
 
-    juce::XmlElement list ("Scales");
-    for (const auto& scale : scales)
-    {
-        auto* row = list.createNewChildElement ("Scale");
-        row->setAttribute ("name", scale.name);
-        row->setAttribute ("mask", static_cast<int> (scale.mask));
-    }
-    storeSetting (userScalesKey, list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    // Another instance may have written the list since this one last read it; the file is read
+    // afresh, and a scale saved there meanwhile stays unless the list names it.
+    const auto seen = qarn::readUserScalesText (settings->getValue (userScalesKey));
+    settings->reload();
+    const auto text = qarn::rewriteUserScalesText (settings->getValue (userScalesKey), seen, scales);
+    if (! text.has_value())
+        return juce::Result::fail ("User scales: the stored list is not a scale list, so it is left as it is.");
+
+    storeSetting (userScalesKey, *text);
     broadcastChange();
+    return juce::Result::ok();
 }
 
 void VantorelAudioProcessor::saveDefaultToolSettings()
@@ -79,15 +69,11 @@ void VantorelAudioProcessor::saveDefaultToolSettings()
 
 ToolSettings VantorelAudioProcessor::loadDefaultToolSettings() const
 {
-    ToolSettings tools;
     if (settings == nullptr || ! settings->containsKey (defaultToolSettingsKey))
-        return tools;
+        return {};
 
     // Text that does not read leaves the factory settings; nothing is shown.
-    juce::String ignored;
-    if (! qarn::readToolDefaultsText (settings->getValue (defaultToolSettingsKey), tools, ignored))
-        return ToolSettings {};
-    return tools;
+    return qarn::readToolDefaultsText (settings->getValue (defaultToolSettingsKey)).settings.value_or (ToolSettings {});
 }
 
 void VantorelAudioProcessor::forgetDefaultToolSettings()

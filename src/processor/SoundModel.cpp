@@ -181,9 +181,12 @@ bool qarn::SoundModel::isModelLocked() const
 }
 
 //==============================================================================
-void qarn::SoundModel::setCalibration (const qarn::CalibrationValues& values, bool commit)
+void qarn::SoundModel::setCalibration (const qarn::CalibrationValues& wanted, bool commit)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // Held as the session and the calibration file store them, so that what is set always
+    // reads back.
+    const auto values = wanted.asStored();
     if (values.validate().isNotEmpty())
         return;
     {
@@ -410,6 +413,8 @@ void qarn::SoundModel::setCurrentPreset (const Preset& preset)
     }
     else
     {
+        // The settings touched before this point are the preset's own now.
+        soundPresetTouched = false;
         const juce::ScopedLock hold (mainLock);
         session.presetName = preset.name;
         session.presetKind = static_cast<std::int32_t> (preset.kind);

@@ -43,6 +43,14 @@ namespace qarn
         return {};
     }
 
+    CalibrationValues CalibrationValues::asStored() const
+    {
+        CalibrationValues stored = *this;
+        for (auto* v : { &stored.cutoffLowHz, &stored.cutoffHighHz, &stored.envLowOct, &stored.envHighOct, &stored.accentLowOct, &stored.accentHighOct })
+            *v = storedFloat (*v, calibrationDecimals);
+        return stored;
+    }
+
     juce::String CalibrationValues::describe() const
     {
         return "cutoff " + formatCalibrationHz (cutoffLowHz) + " - " + formatCalibrationHz (cutoffHighHz) + ", env mod " + formatCalibrationOctaves (envLowOct) + " - " + formatCalibrationOctaves (envHighOct) + " oct, accent " + formatCalibrationOctaves (accentLowOct) + " - " + formatCalibrationOctaves (accentHighOct) + " oct";

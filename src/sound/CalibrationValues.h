@@ -10,6 +10,9 @@ namespace juce
 
 namespace qarn
 {
+    /** Decimals a session, a calibration file and a preset keep of each calibration value. */
+    inline constexpr int calibrationDecimals = 4;
+
     /** Cutoff range of the knob in Hz, and the envelope-mod and accent ranges in octaves. The
         defaults are the built-in "TB-303" calibration; the fallback of the user's default
         calibration is the built-in "Vantorel" one (see loadDefaultCalibration). */
@@ -28,6 +31,12 @@ namespace qarn
             env mod within 0-8 and accent within 0-4 octaves with low not above high. Otherwise
             the first problem as one sentence. */
         [[nodiscard]] juce::String validate() const;
+
+        /** The values as they read back once stored with calibrationDecimals: every reader and
+            setter keeps these, and validates them, so that whatever they accept survives its
+            own writer (100 and 100.00001 Hz would be stored as two equal cutoffs). A value that
+            is not finite stays as it is, for validate() to refuse. */
+        [[nodiscard]] CalibrationValues asStored() const;
 
         /** "cutoff 100 Hz - 2.5 kHz, env mod 0 - 1 oct, accent 0 - 2 oct". */
         [[nodiscard]] juce::String describe() const;

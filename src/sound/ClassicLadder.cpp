@@ -17,12 +17,12 @@ namespace qarn::audio
     float ClassicLadder::process (float input, float cutoffHz, float resonance) noexcept
     {
         const auto fs = static_cast<float> (sampleRate);
-        const auto fc = cutoffHz < 10.0f ? 10.0f : limit (cutoffHz, 10.0f, 0.45f * fs);
+        const auto fc = cutoffHz < lowestCutoffHz ? lowestCutoffHz : limit (cutoffHz, lowestCutoffHz, highestCutoffShare * fs);
         const auto g = std::tan (static_cast<float> (pi) * fc / fs);
         const auto G = g / (1.0f + g);
         const auto a = 1.0f / (1.0f + g);
-        const auto k = 3.9f * limit (resonance, 0.0f, 1.0f);
-        const auto in = tanhFloat (1.2f * input);
+        const auto k = fullFeedback * limit (resonance, 0.0f, 1.0f);
+        const auto in = tanhFloat (inputDrive * input);
 
         // The ladder's output before the feedback is known, solved from the four stage states.
         const auto G2 = G * G;
@@ -38,7 +38,7 @@ namespace qarn::audio
             state = y + v;
             stageInput = y;
         }
-        const auto out = (1.0f + 0.4f * k) * stageInput;
+        const auto out = (1.0f + makeUpPerFeedback * k) * stageInput;
         // Only an input that is not finite gets here (tanh bounds the rest); it would stick in the
         // states for good, so the ladder starts clean instead.
         if (! std::isfinite (out))

@@ -13,6 +13,12 @@ namespace qarn::audio
     class ClassicLadder
     {
     public:
+        static constexpr float fullFeedback = 3.9f;        // k at full resonance
+        static constexpr float makeUpPerFeedback = 0.4f;   // the output gain is 1 + this x k
+        static constexpr float inputDrive = 1.2f;          // the tanh stage takes this x the input
+        static constexpr float lowestCutoffHz = 10.0f;
+        static constexpr float highestCutoffShare = 0.45f;   // of the rate
+
         void prepare (double sampleRate) noexcept;
         void reset() noexcept { s = {}; }
 

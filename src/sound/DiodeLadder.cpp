@@ -67,7 +67,7 @@ namespace qarn::audio
 
     void DiodeLadder::keepHighPass() noexcept
     {
-        const auto fh = limit (constants.feedbackHighPassHz, 1.0, 0.3 * sampleRate);
+        const auto fh = limit (constants.feedbackHighPassHz, lowestFeedbackHighPassHz, highestCutoffShare * sampleRate);
         highPass = std::tan (pi * fh / sampleRate);
         highPassPivot = 1.0 / (1.0 + highPass);
     }
@@ -103,9 +103,11 @@ namespace qarn::audio
         template <typename T>
         [[gnu::always_inline]] inline Terms<T> termsFor (T cutoffHz, double sampleRate, double piOverRate, double h, double hPivot) noexcept
         {
-            T fc = cutoffHz * (1.0 / std::sqrt (2.0));
-            fc = fc >= 5.0 ? fc : 5.0;   // a value that is not a number counts as the low end, as limit has it
-            fc = fc > 0.3 * sampleRate ? 0.3 * sampleRate : fc;
+            T fc = cutoffHz * (1.0 / DiodeLadder::cutoffDivisor);
+            // a value that is not a number counts as the low end, as limit has it
+            fc = fc >= DiodeLadder::lowestCutoffHz ? fc : DiodeLadder::lowestCutoffHz;
+            const auto highest = DiodeLadder::highestCutoffShare * sampleRate;
+            fc = fc > highest ? highest : fc;
             const T c = tanSmallAngle (fc * piOverRate);
             const T c2 = c * c;
             const T d = 1.0 + 2.0 * c;
@@ -161,8 +163,8 @@ namespace qarn::audio
         if (r != keptResonance)
         {
             keptResonance = r;
-            keptFeedback = (1.0 - std::exp (-3.0 * r)) * 16.32 / (1.0 - std::exp (-3.0)) * constants.feedbackScale;
-            keptOutputGain = std::pow (1.0 + keptFeedback, constants.outputExponent) * 3.0;
+            keptFeedback = (1.0 - std::exp (-feedbackCurve * r)) * fullFeedback / (1.0 - std::exp (-feedbackCurve)) * constants.feedbackScale;
+            keptOutputGain = std::pow (1.0 + keptFeedback, constants.outputExponent) * outputScale;
         }
         const auto k = keptFeedback;
 
@@ -201,7 +203,7 @@ namespace qarn::audio
         x = { y0 + s * t.z0, y1 + s * t.z1, y2 + s * t.z2, y3 + s * t.z3, y4 + s * t.z4 };
 
         prevInput = input;
-        feedbackArg = 0.5 * input - k * (x[3] - x[4]);
+        feedbackArg = inputShare * input - k * (x[3] - x[4]);
 
         const auto result = static_cast<float> (keptOutputGain * ((1.0 - constants.mixX2 - constants.mixX1) * x[3] + constants.mixX2 * x[2] + constants.mixX1 * x[1]));
 

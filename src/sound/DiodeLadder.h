@@ -45,6 +45,22 @@ namespace qarn::audio
             bool operator== (const CutoffTerms&) const noexcept = default;
         };
 
+        /** A cutoff asked for is divided by cutoffDivisor (sqrt 2) and then held to lowestCutoffHz ..
+            highestCutoffShare x the rate; the feedback's high-pass corner is held to
+            lowestFeedbackHighPassHz .. highestCutoffShare x the rate. */
+        static constexpr double cutoffDivisor = 1.4142135623730951;
+        static constexpr double lowestCutoffHz = 5.0;
+        static constexpr double highestCutoffShare = 0.3;
+        static constexpr double lowestFeedbackHighPassHz = 1.0;
+        /** The feedback k at full resonance before the voicing's feedbackScale; resonance r gives
+            (1 - e^(-c r)) / (1 - e^-c) of it, c being feedbackCurve. */
+        static constexpr double fullFeedback = 16.32;
+        static constexpr double feedbackCurve = 3.0;
+        /** The output gain is outputScale x (1 + k)^outputExponent. */
+        static constexpr double outputScale = 3.0;
+        /** The tanh stage's argument is inputShare x the input less k times the feedback. */
+        static constexpr double inputShare = 0.5;
+
         DiodeLadder() noexcept { keepHighPass(); }
 
         /** Sets the rate and clears the state. */

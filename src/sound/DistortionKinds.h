@@ -15,6 +15,10 @@ namespace qarn::audio
     };
 
     inline constexpr int crushKind = 7;
+    inline constexpr int pedalOdKind = 10;
+    inline constexpr int pedalDistKind = 11;
+    inline constexpr int mufflerKind = 12;
+    inline constexpr int deskKind = 13;
     inline constexpr int slewKind = 15;
 
     inline constexpr std::array<DistortionKind, 18> distortionKindTable { {

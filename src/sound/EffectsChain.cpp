@@ -14,7 +14,6 @@ namespace qarn::audio
 
     namespace
     {
-        constexpr float allPassCoef = 0.81818175f;
         constexpr double delayMemorySeconds = 6.5;
         const float tenToPoint6 = std::pow (10.0f, 0.6f);
 
@@ -125,28 +124,37 @@ namespace qarn::audio
             }
         }
 
-        struct SlewConstants
-        {
-            float d, e;
-        };
+    }
 
-        SlewConstants slewConstants (float driveAmount, double fs) noexcept
-        {
-            const auto t = limit (driveAmount, 0.0f, 1.0f);
-            return { std::pow (10.0f, -1.1f * t),
-                     static_cast<float> (std::pow (10.0, -1.52 * t) * 20000.0 * twoPi * 0.3 / (4.0 * fs)) };
-        }
+    float distortionCurve (int k, float x, float g) noexcept
+    {
+        float y = x;
+        withKind (std::clamp (k, 0, 17), [&] (auto kind)
+                  { y = curveOf<decltype (kind)::value> (Float4 { x, x, x, x }, g)[0]; });
+        return y;
+    }
 
-        float slewStep (float state, float target, SlewConstants c) noexcept
-        {
-            const auto diff = target - state;
-            return state + c.d * diff / (std::abs (diff) * c.d / c.e + 1.0f);
-        }
+    SlewConstants slewConstants (float driveAmount, double fs) noexcept
+    {
+        const auto t = limit (driveAmount, 0.0f, 1.0f);
+        return { std::pow (10.0f, -1.1f * t),
+                 static_cast<float> (std::pow (10.0, -1.52 * t) * 20000.0 * twoPi * 0.3 / (4.0 * fs)) };
+    }
 
-        float crushLevels (float driveAmount) noexcept
-        {
-            return std::exp2 (16.0f - 13.0f * driveAmount - 1.0f);
-        }
+    float slewStep (float state, float target, SlewConstants c) noexcept
+    {
+        const auto diff = target - state;
+        return state + c.d * diff / (std::abs (diff) * c.d / c.e + 1.0f);
+    }
+
+    float crushLevels (float driveAmount) noexcept
+    {
+        return std::exp2 (16.0f - 13.0f * driveAmount - 1.0f);
+    }
+
+    double crushHoldSamples (float driveAmount) noexcept
+    {
+        return 15.0 * driveAmount + 1.0;
     }
 
     float delayFeedbackHighPassHz (float position) noexcept
@@ -197,16 +205,16 @@ namespace qarn::audio
         eq.prepare (sampleRate);
         eq.resetFilters();
         prepareFilters();
-        c120 = static_cast<float> (onePoleFromHz (120.0, sampleRate));
-        c200ms = static_cast<float> (onePoleFromTime (0.2, sampleRate));
-        c1500 = static_cast<float> (onePoleFromHz (1500.0, sampleRate));
+        c120 = static_cast<float> (onePoleFromHz (DriveTuning::bandSplitHz, sampleRate));
+        c200ms = static_cast<float> (onePoleFromTime (DriveTuning::levelSeconds, sampleRate));
+        c1500 = static_cast<float> (onePoleFromHz (DriveTuning::emphasisHz, sampleRate));
         reset();
     }
 
     void EffectsChain::prepareFilters() noexcept
     {
-        c720 = static_cast<float> (onePoleFromHz (720.0, sampleRate));
-        c1200 = static_cast<float> (onePoleFromHz (1200.0, sampleRate));
+        c720 = static_cast<float> (onePoleFromHz (DriveTuning::pedalOdPreHz, sampleRate));
+        c1200 = static_cast<float> (onePoleFromHz (DriveTuning::pedalDistPreHz, sampleRate));
     }
 
     void EffectsChain::clearDelay() noexcept
@@ -334,29 +342,31 @@ namespace qarn::audio
     void EffectsChain::updateDrive (const EffectsSettings& s, bool enabled) noexcept
     {
         const auto fs = static_cast<float> (sampleRate);
-        mixCoef = 1.0f - std::exp (-1.0f / (0.02f * fs));
-        driveCoef = 1.0f - std::exp (-1.0f / (0.03f * fs));
+        mixCoef = 1.0f - std::exp (-1.0f / (DriveTuning::mixFadeSeconds * fs));
+        driveCoef = 1.0f - std::exp (-1.0f / (DriveTuning::driveFadeSeconds * fs));
 
         mixTarget = s.distOn && enabled ? 1.0f : 0.0f;
         driveTarget = limit (s.drive, 0.0f, 1.0f);
         kind = std::clamp ((int) s.distType, 0, 17);
         distortion303 = s.distortion303;
 
-        toneCoef = static_cast<float> (onePoleFromHz (800.0 * std::pow (20.0, (double) limit (s.distTone, 0.0f, 1.0f)), sampleRate));
+        toneCoef = static_cast<float> (onePoleFromHz (DriveTuning::toneLowestHz * std::pow (DriveTuning::toneSpan, (double) limit (s.distTone, 0.0f, 1.0f)), sampleRate));
         wetTarget = limit (s.distMix, 0.0f, 1.0f);
-        emphasisTarget = s.distortionVoicing >= 2 ? 7.0f : 0.0f;
+        emphasisTarget = s.distortionVoicing >= 2 ? DriveTuning::emphasis : 0.0f;
 
         preCoef = 0.0f;
         postCoef = 1.0f;
         switch (kind)
         {
-        case 10:
+        case pedalOdKind:
             preCoef = c720;
-            postCoef = static_cast<float> (onePoleFromHz (6000.0, sampleRate));
+            postCoef = static_cast<float> (onePoleFromHz (DriveTuning::pedalOdPostHz, sampleRate));
             break;
-        case 11: preCoef = c1200; break;
-        case 12: postCoef = static_cast<float> (onePoleFromHz (7000.0 * std::pow (10.0, -0.6 * (double) driveTarget), sampleRate)); break;
-        case 13: postCoef = static_cast<float> (onePoleFromHz (12000.0, sampleRate)); break;
+        case pedalDistKind: preCoef = c1200; break;
+        case mufflerKind:
+            postCoef = static_cast<float> (onePoleFromHz (DriveTuning::mufflerPostHz * std::pow (10.0, DriveTuning::mufflerPostFall * (double) driveTarget), sampleRate));
+            break;
+        case deskKind: postCoef = static_cast<float> (onePoleFromHz (DriveTuning::deskPostHz, sampleRate)); break;
         default: break;
         }
 
@@ -395,7 +405,7 @@ namespace qarn::audio
         kept.slewD = slew.d;
         kept.slewE = slew.e;
         kept.crushLevels = crushLevels (D);
-        kept.crushHold = 15.0 * D + 1.0;
+        kept.crushHold = crushHoldSamples (D);
     }
 
     // The samples of a chunk go through the stage in four passes, each in sample order: the
@@ -429,20 +439,20 @@ namespace qarn::audio
             smoothDrive += (driveTarget - smoothDrive) * driveCoef;
             smoothWet += (wetTarget - smoothWet) * driveCoef;
             smoothEmphasis += (emphasisTarget - smoothEmphasis) * driveCoef;
-            if (emphasisTarget == 0.0f && smoothEmphasis < 1.0e-4f)
+            if (emphasisTarget == 0.0f && smoothEmphasis < DriveTuning::emphasisEnd)
                 smoothEmphasis = 0.0f;
 
             const auto xi = x[i];
             dryRing[(size_t) ring] = xi;
-            const auto r = dryRing[(size_t) ((ring - 15) & 31)];
+            const auto r = dryRing[(size_t) ((ring - DriveTuning::dryDelaySamples) & 31)];
             ring = (ring + 1) & 31;
-            const auto dry = allPassCoef * r + apIn - allPassCoef * apOut;
+            const auto dry = DriveTuning::allPassCoef * r + apIn - DriveTuning::allPassCoef * apOut;
             apIn = r;
             apOut = dry;
 
             const auto v = xi * inputScale;
             auto& historyIn = historyLine[(size_t) (historyKept + i)];
-            if (! (smoothMix > 1.0e-5f || mixTarget > 0.0f))
+            if (! (smoothMix > DriveTuning::mixEnd || mixTarget > 0.0f))
             {
                 // Off: the band split and the oversampler's history keep running, so the drive
                 // comes on warm; the sample passes unchanged.
@@ -479,10 +489,10 @@ namespace qarn::audio
             // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
             // shaped apart, once and without oversampling.
             auto w = distortion303 ? v : v - a.low;
-            if (kind == 10 || kind == 11)
+            if (kind == pedalOdKind || kind == pedalDistKind)
             {
                 pre += (w - pre) * preCoef;
-                w = (w - pre) + (kind == 10 ? 0.35f * w : w);
+                w = (w - pre) + (kind == pedalOdKind ? DriveTuning::pedalOdLowShare * w : w);
             }
             emph += (w - emph) * c1500;
             historyIn = a.emphasis > 0.0f ? (w - emph) * (a.emphasis + 1.0f) + emph : w;
@@ -584,7 +594,7 @@ namespace qarn::audio
             }
 
             tone += (b - tone) * toneCoef;
-            auto out = tone - blockIn + 0.9995f * blockOut;
+            auto out = tone - blockIn + DriveTuning::dcBlockPole * blockOut;
             blockIn = tone;
             blockOut = out;
 
@@ -593,8 +603,8 @@ namespace qarn::audio
                 // Level compensation against the stage's input, frozen while either side is silent.
                 squareIn += (a.v * a.v - squareIn) * c200ms;
                 squareOut += (out * out - squareOut) * c200ms;
-                if (squareIn > 1.0e-8f && squareOut > 1.0e-8f)
-                    gain += (limit (std::sqrt (squareIn / squareOut), 0.25f, 4.0f) - gain) * c200ms;
+                if (squareIn > DriveTuning::levelFloor && squareOut > DriveTuning::levelFloor)
+                    gain += (limit (std::sqrt (squareIn / squareOut), DriveTuning::levelLowest, DriveTuning::levelHighest) - gain) * c200ms;
                 out *= gain;
             }
             x[i] += ((a.dryRef + (out / inputScale - a.dryRef) * a.wet) - x[i]) * a.mix;

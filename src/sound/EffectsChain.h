@@ -19,6 +19,52 @@ namespace qarn::audio
         one, at bpm; 0 when the delay is off. A host that bounces needs at least this much tail. */
     [[nodiscard]] double delayTailSeconds (const EffectsSettings& s, double bpm) noexcept;
 
+    /** The drive stage's fixed corners (Hz), times (s) and factors. */
+    struct DriveTuning
+    {
+        static constexpr float mixFadeSeconds = 0.02f;     // the stage fading in and out
+        static constexpr float driveFadeSeconds = 0.03f;   // drive, wet share and emphasis
+        static constexpr float mixEnd = 1.0e-5f;           // a stage faded below this passes its input
+        static constexpr double bandSplitHz = 120.0;       // two one-pole low-passes split off the low band
+        static constexpr double emphasisHz = 1500.0;       // the voicing's emphasis and de-emphasis
+        static constexpr float emphasis = 7.0f;            // with the voicing that drives the highs harder
+        static constexpr float emphasisEnd = 1.0e-4f;      // a fading emphasis snaps to 0 below this
+        static constexpr double toneLowestHz = 800.0;      // the tone low-pass: 800 Hz x toneSpan^tone
+        static constexpr double toneSpan = 20.0;
+        static constexpr double pedalOdPreHz = 720.0;   // high-passes in front of the pedal kinds' shapers
+        static constexpr double pedalDistPreHz = 1200.0;
+        static constexpr float pedalOdLowShare = 0.35f;   // of its input the pedal od adds back behind its high-pass
+        static constexpr double pedalOdPostHz = 6000.0;   // low-passes behind the shapers
+        static constexpr double mufflerPostHz = 7000.0;   // lowered by 10^(mufflerPostFall x drive)
+        static constexpr double mufflerPostFall = -0.6;
+        static constexpr double deskPostHz = 12000.0;
+        static constexpr float dcBlockPole = 0.9995f;
+        static constexpr float allPassCoef = 0.81818175f;   // the dry path: an all-pass behind dryDelaySamples
+        static constexpr int dryDelaySamples = 15;
+        static constexpr double levelSeconds = 0.2;   // level compensation, its gain held to the limits
+        static constexpr float levelLowest = 0.25f, levelHighest = 4.0f;
+        static constexpr float levelFloor = 1.0e-8f;   // either side below this freezes it
+    };
+
+    /** The slew limiter's constants: d, the share of the way it covers in a step, and e, its
+        largest step. */
+    struct SlewConstants
+    {
+        float d, e;
+    };
+
+    /** The waveshaper of a kind (0..17) on one value x at the linear gain g (y = x g), as the drive
+        stage shapes every value; crush and slew give y, the stage itself quantises or slews. */
+    [[nodiscard]] float distortionCurve (int kind, float x, float g) noexcept;
+    /** The slew limiter's constants at a 0..1 drive, for a limiter that runs at four times the rate fs. */
+    [[nodiscard]] SlewConstants slewConstants (float driveAmount, double fs) noexcept;
+    /** The slew limiter's next state on its way to target. */
+    [[nodiscard]] float slewStep (float state, float target, SlewConstants c) noexcept;
+    /** The crush kind's levels per unit at a 0..1 drive: 16 bits at 0 down to 3 bits at 1. */
+    [[nodiscard]] float crushLevels (float driveAmount) noexcept;
+    /** The crush kind's hold in samples at a 0..1 drive: 1 at 0 up to 16 at 1. */
+    [[nodiscard]] double crushHoldSamples (float driveAmount) noexcept;
+
     /** The effects section: a drive stage of 18 waveshaper kinds (four times oversampled, with a
         band split at 120 Hz, emphasis, a tone low-pass and level compensation), the five-band EQ
         and a stereo or ping-pong delay with a high-pass and a low-pass in its feedback. It turns
@@ -53,6 +99,12 @@ namespace qarn::audio
             the shapers work on many values at once. */
         void shapeBlock (float* samples, int n, float inputScale) noexcept;
 
+        /** The oversampler's 64 taps: a Blackman-windowed sinc with its corner at a tenth of the
+            four-times rate, summing to 1; made by prepare. */
+        [[nodiscard]] const std::array<float, 64>& oversamplerTaps() const noexcept { return fir; }
+        /** The level table's gain for kind k at a 0..1 drive x, made by prepare for its rate. */
+        [[nodiscard]] float makeupGain (int kind, float x) const noexcept;
+
         /** Processes n samples in place: the mono input is in left; right (may be null) receives
             the right output, and without it left gets the average of both sides. bpm sets the
             delay's length in samples (held at 20..400). */
@@ -61,7 +113,6 @@ namespace qarn::audio
     private:
         static constexpr int chunkSize = 32;
         void shapeChunk (float* samples, int n, float inputScale) noexcept;
-        [[nodiscard]] float makeupGain (int kind, float x) const noexcept;
         void designFir() noexcept;
         void buildCurves() noexcept;
         void prepareFilters() noexcept;

@@ -60,7 +60,7 @@ namespace qarn::audio
     {
         // 2^(accentOct accentLevel) e^(base + span envLevel) as one exponential
         constexpr float ln2 = 0.6931472f;
-        return scale * (std::exp (accentOct * ln2 * accentLevel + (base + envelopeSpan * envLevel)) + 103.0f);
+        return scale * (std::exp (accentOct * ln2 * accentLevel + (base + envelopeSpan * envLevel)) + cutoffFloorHz);
     }
 
     CutoffCurve cutoffCurve303v1 (float cutoffPos, float envMod, float resonance, const CalibrationValues& cal) noexcept

@@ -47,6 +47,9 @@ namespace qarn::audio
     [[nodiscard]] float cutoffHz303 (float cutoffPos, float envMod, float envLevel, float accentLevel,
                                      float resonance, const CalibrationValues& calibration, int version) noexcept;
 
+    /** Every map's curve rides on this floor: hz = scale x (e^(...) + cutoffFloorHz). */
+    inline constexpr float cutoffFloorHz = 103.0f;
+
     /** The part of a cutoff map that depends on the knobs and the calibration only. The voice
         keeps it while the knobs stand still and evaluates it per sample for the two envelopes;
         both maps above are built on it, so either way the result is the same. */

@@ -43,7 +43,7 @@ namespace qarn::audio
         active = true;
         time = 0.0;
         phase = 0.0;
-        noise = 0x12345678u;
+        noise = noiseSeed;
         sweep = decayLevel = 1.0;
         decayTau = limit (decaySeconds, 0.05, 2.5) / 6.907755278982137;   // ln 1000: 60 dB at the decay time
     }
@@ -74,12 +74,12 @@ namespace qarn::audio
                 if (phase > twoPi)
                     phase -= twoPi;
                 phases[(size_t) i] = phase;
-                amplitudes[(size_t) i] = decayLevel * (t < 0.001 ? t / 0.001 : 1.0);
+                amplitudes[(size_t) i] = decayLevel * (t < fadeInSeconds ? t / fadeInSeconds : 1.0);
 
-                if (c.click > 0.0 && t < 0.006)
+                if (c.click > 0.0 && t < clickSeconds)
                 {
-                    noise = noise * 1664525u + 1013904223u;
-                    clicks[(size_t) i] = std::exp (-t / 0.0015) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
+                    noise = nextNoise (noise);
+                    clicks[(size_t) i] = std::exp (-t / clickDecaySeconds) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
                 }
                 time += dt;
                 sweep *= sweepStep;
@@ -92,9 +92,9 @@ namespace qarn::audio
                 auto s = Double2 { amplitudes[at], amplitudes[at + 1] } * sinOfPhase (Double2 { phases[at], phases[at + 1] }) + Double2 { clicks[at], clicks[at + 1] };
                 if (c.drive != 1.0)
                     s = tanhLanes (c.drive * s) / driveNorm;
-                buffer[start + i] += static_cast<float> (s[0] * 0.9 * gain);
+                buffer[start + i] += static_cast<float> (s[0] * outputScale * gain);
                 if (i + 1 < m)
-                    buffer[start + i + 1] += static_cast<float> (s[1] * 0.9 * gain);
+                    buffer[start + i + 1] += static_cast<float> (s[1] * outputScale * gain);
             }
         }
 

@@ -20,6 +20,15 @@ namespace qarn::audio
 
         [[nodiscard]] static StyleConstants styleConstants (int style) noexcept;
 
+        static constexpr double fadeInSeconds = 0.001;        // the linear fade-in from the trigger
+        static constexpr double clickSeconds = 0.006;         // how long the click sounds
+        static constexpr double clickDecaySeconds = 0.0015;   // its time constant
+        static constexpr double outputScale = 0.9;
+        /** The click noise starts from this seed at every trigger and moves on by one linear
+            congruential step per sample; its top 24 bits make the value. */
+        static constexpr std::uint32_t noiseSeed = 0x12345678u;
+        [[nodiscard]] static constexpr std::uint32_t nextNoise (std::uint32_t n) noexcept { return n * 1664525u + 1013904223u; }
+
         /** A rate that is not positive counts as 44100 Hz. */
         void prepare (double sampleRate) noexcept;
 
@@ -39,7 +48,7 @@ namespace qarn::audio
         double time = 0.0;       // s since the trigger
         double phase = 0.0;      // radians, 0..2 pi
         double decayTau = 0.1;   // s
-        std::uint32_t noise = 0x12345678u;
+        std::uint32_t noise = noiseSeed;
         // e^(-time / sweepTau) and e^(-time / decayTau), advanced by one factor per sample.
         double sweep = 1.0, decayLevel = 1.0;
     };

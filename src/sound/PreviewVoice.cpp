@@ -40,9 +40,6 @@ namespace qarn::audio
             }
             return 0.0;
         }
-
-        constexpr DiodeLadder::Constants classicLadderConstants { 1.0, 0.4, 0.0, 0.0, 150.0 };
-        constexpr DiodeLadder::Constants modelLadderConstants { 1.03, 0.343, 0.33, 0.053, 44.3 };
     }
 
     PreviewVoice::PreviewVoice() noexcept
@@ -57,16 +54,16 @@ namespace qarn::audio
         filterEnv.sampleRate = fs;
         classic.prepare (fs);
 
-        attackStep = static_cast<float> (1.0 / (0.003 * fs));
-        decayTimeFor = 1.2;
+        attackStep = static_cast<float> (1.0 / (VoiceTuning::attackSeconds * fs));
+        decayTimeFor = VoiceTuning::decaySeconds;
         decayCoef = static_cast<float> (onePoleFromTime (decayTimeFor, fs));
-        releaseCoef = static_cast<float> (onePoleFromTime (0.004, fs));
-        smoothingCoef = static_cast<float> (onePoleFromTime (0.005, fs));
-        modelMixCoef = static_cast<float> (onePoleFromTime (0.007, fs));
-        accentAttackCoef = static_cast<float> (onePoleFromTime (0.015, fs));
-        accentReleaseCoef = static_cast<float> (onePoleFromTime (0.25, fs));
-        preHighPassCoef = static_cast<float> (1.0 - std::exp (-279.6017461694913 / fs));   // 2 pi x 44.5 Hz
-        dcCoef = static_cast<float> (1.0 - std::exp (-152.05308443374582 / fs));           // 2 pi x 24.2 Hz
+        releaseCoef = static_cast<float> (onePoleFromTime (VoiceTuning::releaseSeconds, fs));
+        smoothingCoef = static_cast<float> (onePoleFromTime (VoiceTuning::smoothingSeconds, fs));
+        modelMixCoef = static_cast<float> (onePoleFromTime (VoiceTuning::modelFadeSeconds, fs));
+        accentAttackCoef = static_cast<float> (onePoleFromTime (VoiceTuning::accentAttackSeconds, fs));
+        accentReleaseCoef = static_cast<float> (onePoleFromTime (VoiceTuning::accentReleaseSeconds, fs));
+        preHighPassCoef = static_cast<float> (1.0 - std::exp (-VoiceTuning::preHighPassRadiansPerSecond / fs));
+        dcCoef = static_cast<float> (1.0 - std::exp (-VoiceTuning::dcBlockRadiansPerSecond / fs));
         incrementPitch = -1.0e9;
 
         diode.prepare (fs);
@@ -298,7 +295,7 @@ namespace qarn::audio
         c.model303 = settings.filter303 && settings.filter303Version >= 2;
         const auto& row = filter303Voicing (settings.filter303Version);
 
-        const auto accentBoost = lastAccent ? 1.0f + (c.model303 ? row.accentGain : 1.0f) * settings.accent : 1.0f;
+        const auto accentBoost = lastAccent ? 1.0f + (c.model303 ? row.accentGain : VoiceTuning::accentGain) * settings.accent : 1.0f;
         c.targetGain = gainFromDb (settings.levelDb) * accentBoost;
 
         if (c.model303)
@@ -313,18 +310,18 @@ namespace qarn::audio
             c.envModOct += settings.accentLowOct + (settings.accentHighOct - settings.accentLowOct) * settings.accent;
 
         // The set glide time spans three time constants.
-        const auto glideSeconds = std::max ((double) settings.glideMs * 0.001 / 3.0, 0.001);
+        const auto glideSeconds = std::max ((double) settings.glideMs * 0.001 / VoiceTuning::glideTimeConstants, VoiceTuning::glideFloorSeconds);
         c.glideCoef = onePoleFromTime (glideSeconds, sampleRate);
 
-        const auto ampDecay = c.model303 ? 2.0 : 1.2;
+        const auto ampDecay = c.model303 ? VoiceTuning::decaySeconds303 : VoiceTuning::decaySeconds;
         if (ampDecay != decayTimeFor)
         {
             decayTimeFor = ampDecay;
             decayCoef = static_cast<float> (onePoleFromTime (ampDecay, sampleRate));
         }
 
-        diode.setConstants (c.model303 ? modelLadderConstants : classicLadderConstants);
-        c.pulseWidth = c.model303 ? 0.45f : 0.5f;
+        diode.setConstants (c.model303 ? VoiceTuning::ladder303 : VoiceTuning::ladder);
+        c.pulseWidth = c.model303 ? VoiceTuning::pulseWidth303 : VoiceTuning::pulseWidth;
         return c;
     }
 
@@ -388,7 +385,7 @@ namespace qarn::audio
             break;
         case EnvelopeStage::releasing:
             envelopeLevel -= envelopeLevel * releaseCoef;
-            if (envelopeLevel < 1.0e-5f)
+            if (envelopeLevel < VoiceTuning::releaseEndLevel)
             {
                 envelopeStage = EnvelopeStage::idle;
                 envelopeLevel = 0.0f;
@@ -420,7 +417,7 @@ namespace qarn::audio
             else if (modelMix == 1.0f)
                 f.clearClassic = true;
             modelMix += (target - modelMix) * modelMixCoef;
-            if (std::abs (target - modelMix) < 1.0e-4f)
+            if (std::abs (target - modelMix) < VoiceTuning::modelFadeEnd)
                 modelMix = target;
         }
         f.modelMix = modelMix;
@@ -487,7 +484,7 @@ namespace qarn::audio
         if (c.model303)
         {
             postLowPass += (y - postLowPass) * postLowPassCoef;
-            y += (postLowPass - y) * 0.698f * r;
+            y += (postLowPass - y) * VoiceTuning::postLowPassMix * r;
         }
 
         dcState += (y - dcState) * dcCoef;
@@ -519,7 +516,7 @@ namespace qarn::audio
                 chunk[(size_t) i] = oscillatorSample (c.pulseWidth);
             }
             if (driveLender != nullptr)
-                driveLender->shapeBlock (chunk.data(), m, 0.3f);
+                driveLender->shapeBlock (chunk.data(), m, VoiceTuning::driveInputScale);
             insert->process (chunk.data(), m);
         }
 
@@ -559,7 +556,7 @@ namespace qarn::audio
         }
         ladderHz[(size_t) count] = 1000.0f;
         if (! withInsert && driveLender != nullptr && count > 0)
-            driveLender->shapeBlock (input.data(), count, 0.3f);
+            driveLender->shapeBlock (input.data(), count, VoiceTuning::driveInputScale);
 
         // What depends on the ladder's cutoff alone, two samples at a time: the ladder's terms and
         // the 303 model's low-pass at 4.191 times the cutoff. Nothing while the classic ladder sounds
@@ -573,8 +570,9 @@ namespace qarn::audio
         {
             for (int j = 0; j < count; j += 2)
             {
-                Double2 fp = 4.191 * Double2 { ladderHz[(size_t) j], ladderHz[(size_t) j + 1] };
-                fp = fp < 0.45 * sampleRate ? fp : 0.45 * sampleRate;
+                Double2 fp = VoiceTuning::postLowPassRatio * Double2 { ladderHz[(size_t) j], ladderHz[(size_t) j + 1] };
+                const auto highest = VoiceTuning::postLowPassHighestShare * sampleRate;
+                fp = fp < highest ? fp : highest;
                 const auto coefs = 1.0 - expLanes (-twoPi * fp / sampleRate);
                 postLowPassCoefs[(size_t) j] = static_cast<float> (coefs[0]);
                 postLowPassCoefs[(size_t) j + 1] = static_cast<float> (coefs[1]);
@@ -586,7 +584,7 @@ namespace qarn::audio
         {
             const auto& f = sounding[(size_t) j];
             const auto y = filterTick (input[(size_t) j], f, ladder[(size_t) j], postLowPassCoefs[(size_t) j], c);
-            out[f.index] = y * f.envelope * f.gain * f.polarity * 0.5f;
+            out[f.index] = y * f.envelope * f.gain * f.polarity * VoiceTuning::outputScale;
         }
     }
 

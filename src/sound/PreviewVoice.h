@@ -27,6 +27,37 @@ namespace qarn::audio
         float pulseWidth = 0.5f;
     };
 
+    /** The voice's fixed times in seconds, corners and factors, one set for every rate. */
+    struct VoiceTuning
+    {
+        static constexpr double attackSeconds = 0.003;         // the amplitude envelope's linear rise
+        static constexpr double decaySeconds = 1.2;            // its decay time constant, classic filter
+        static constexpr double decaySeconds303 = 2.0;         // and in the 303 model (version 2 and up)
+        static constexpr double releaseSeconds = 0.004;        // release time constant
+        static constexpr float releaseEndLevel = 1.0e-5f;      // a release ends in silence below this
+        static constexpr double smoothingSeconds = 0.005;      // cutoff, resonance, level and polarity
+        static constexpr double modelFadeSeconds = 0.007;      // the cross-fade between the filter models
+        static constexpr float modelFadeEnd = 1.0e-4f;         // the fade snaps to its end this close to it
+        static constexpr double accentAttackSeconds = 0.015;   // the classic filter's accent envelope
+        static constexpr double accentReleaseSeconds = 0.25;
+        static constexpr float accentGain = 1.0f;            // level boost per unit of accent, classic filter
+        static constexpr double glideTimeConstants = 3.0;    // the set glide time spans this many
+        static constexpr double glideFloorSeconds = 0.001;   // the shortest glide time constant
+        static constexpr float pulseWidth = 0.5f;            // classic filter
+        static constexpr float pulseWidth303 = 0.45f;
+        static constexpr float driveInputScale = 0.3f;                             // the borrowed drive's inputScale
+        static constexpr double preHighPassRadiansPerSecond = 279.6017461694913;   // 2 pi x 44.5 Hz, before the diode ladder
+        static constexpr double dcBlockRadiansPerSecond = 152.05308443374582;      // 2 pi x 24.2 Hz, behind it
+        static constexpr double postLowPassRatio = 4.191;                          // the 303 model's low-pass, times the ladder's cutoff
+        static constexpr double postLowPassHighestShare = 0.45;                    // of the rate
+        static constexpr float postLowPassMix = 0.698f;                            // its share of the output, times the ladder's resonance
+        static constexpr float outputScale = 0.5f;
+        /** The diode ladder's voicing in the classic voice (where it sounds as the version-1 303
+            filter) and in the 303 model from version 2 on. */
+        static constexpr DiodeLadder::Constants ladder { 1.0, 0.4, 0.0, 0.0, 150.0 };
+        static constexpr DiodeLadder::Constants ladder303 { 1.03, 0.343, 0.33, 0.053, 44.3 };
+    };
+
     /** The preview voice: a band-limited saw or pulse oscillator with exponential glide, an
         optional drive borrowed from an effects chain, an optional insert before the filter, the
         classic ladder or the 303 diode-ladder model (cross-faded over about 7 ms when the model

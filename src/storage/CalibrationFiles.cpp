@@ -6,6 +6,9 @@
 #include "textio/StoredText.h"
 #include "platform/UserFolders.h"
 
+#include <cmath>
+#include <limits>
+
 namespace qarn
 {
     namespace
@@ -43,7 +46,7 @@ namespace qarn
         root.setAttribute ("name", name);
 
         for (const auto& attribute : valueAttributes)
-            root.setAttribute (attribute.name, trimmedFixedText ((double) (values.*attribute.field), 4));
+            root.setAttribute (attribute.name, trimmedFixedText ((double) (values.*attribute.field), calibrationDecimals));
 
         return storedDocumentText (root);
     }
@@ -51,7 +54,7 @@ namespace qarn
     bool saveCalibrationFile (const juce::String& name, const CalibrationValues& values, const juce::File& target,
                               juce::String& error)
     {
-        if (const auto reason = values.validate(); reason.isNotEmpty())
+        if (const auto reason = values.asStored().validate(); reason.isNotEmpty())
         {
             error = reason;
             return false;
@@ -89,15 +92,20 @@ namespace qarn
         {
             const auto valueText = root->getStringAttribute (attribute.name).trim();
 
-            if (! isStoredNumberText (valueText))
+            const auto number = parseStoredNumber (valueText);
+            if (! number)
             {
                 error = juce::String (attribute.name) + " is " + quoted (valueText) + ", not a number";
                 return std::nullopt;
             }
 
-            preset.values.*attribute.field = (float) valueText.getDoubleValue();
+            // Beyond the float range a value becomes infinite, which the check refuses.
+            preset.values.*attribute.field = std::abs (*number) > static_cast<double> (std::numeric_limits<float>::max())
+                                                 ? std::numeric_limits<float>::infinity()
+                                                 : static_cast<float> (*number);
         }
 
+        preset.values = preset.values.asStored();
         if (const auto reason = preset.values.validate(); reason.isNotEmpty())
         {
             error = reason;

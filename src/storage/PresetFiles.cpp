@@ -6,6 +6,9 @@
 #include "textio/StoredText.h"
 #include "platform/UserFolders.h"
 
+#include <cmath>
+#include <limits>
+
 namespace qarn::presets
 {
     namespace
@@ -13,6 +16,9 @@ namespace qarn::presets
         const juce::Identifier presetTag ("VantorelPreset");
         const juce::Identifier paramTag ("Param");
         const char* const presetExtension = ".vntrpreset";
+
+        /** Decimals a preset file keeps of each value. */
+        constexpr int presetDecimals = 6;
 
         bool hasValue (const std::vector<ParamValue>& values, const char* id)
         {
@@ -54,13 +60,19 @@ namespace qarn::presets
                 const auto id = param->getStringAttribute ("id");
                 const auto text = param->getStringAttribute ("value").trim();
 
-                if (! isStoredNumberText (text))
+                const auto number = parseStoredNumber (text);
+                if (! number)
                 {
                     error = "parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number";
                     return false;
                 }
 
-                const auto v = (float) text.getDoubleValue();
+                // The value as the writer will store it again, so that what is accepted here
+                // is what a saved copy holds and passes the same checks.
+                const auto v = storedFloat (std::abs (*number) > static_cast<double> (std::numeric_limits<float>::max())
+                                                ? std::copysign (std::numeric_limits<float>::infinity(), static_cast<float> (*number > 0 ? 1 : -1))
+                                                : static_cast<float> (*number),
+                                            presetDecimals);
 
                 if (const auto* parameter = parameters.getParameter (id))
                 {
@@ -73,6 +85,14 @@ namespace qarn::presets
                         error = "parameter " + quoted (id) + " is " + text + ", outside " + juce::String (range.start) + " to " + juce::String (range.end);
                         return false;
                     }
+                }
+
+                // An id the tree does not know has no range to refuse an infinite value, which
+                // would be written as a text no reader takes.
+                if (! std::isfinite (v))
+                {
+                    error = "parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number";
+                    return false;
                 }
 
                 if (const auto problem = modelKeyProblem (id, v, text); problem.isNotEmpty())
@@ -131,7 +151,7 @@ namespace qarn::presets
         {
             auto* param = root.createNewChildElement (paramTag);
             param->setAttribute ("id", value.id);
-            param->setAttribute ("value", trimmedFixedText (value.value, 6));
+            param->setAttribute ("value", trimmedFixedText (value.value, presetDecimals));
         }
 
         return storedDocumentText (root);
@@ -145,7 +165,13 @@ namespace qarn::presets
     std::optional<Preset> readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters,
                                           juce::String& error)
     {
-        const auto root = parseXmlText (loadXmlFileText (file));
+        return readPresetText (loadXmlFileText (file), parameters, error);
+    }
+
+    std::optional<Preset> readPresetText (const juce::String& text, const juce::AudioProcessorValueTreeState& parameters,
+                                          juce::String& error)
+    {
+        const auto root = parseXmlText (text);
 
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag.toString()))
         {

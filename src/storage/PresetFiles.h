@@ -38,6 +38,11 @@ namespace qarn::presets
                                                         const juce::AudioProcessorValueTreeState& parameters,
                                                         juce::String& error);
 
+    /** The same for the text of a preset file. Any thread that may read the tree. */
+    [[nodiscard]] std::optional<Preset> readPresetText (const juce::String& text,
+                                                        const juce::AudioProcessorValueTreeState& parameters,
+                                                        juce::String& error);
+
     /** The user presets of a kind, without their values, sorted by name in natural order. Files
         of another kind, other documents and unreadable files are left out without a word. */
     [[nodiscard]] std::vector<Preset> scanPresetFolder (Kind kind);

@@ -500,7 +500,9 @@ namespace qarn
             const auto id = child.getProperty (ids::id).toString();
             const auto& value = child.getProperty (ids::value);
             const auto text = value.toString().trim();
-            const bool number = value.isDouble() || value.isInt() || value.isInt64() || (value.isString() && isStoredNumberText (text));
+            // Checked as the readers of stored numbers check one: JUCE reads it again when the
+            // tree is restored, and overflows on a long exponent.
+            const bool number = value.isDouble() || value.isInt() || value.isInt64() || (value.isString() && parseStoredNumber (text).has_value());
 
             if (id.isEmpty() || ! number)
                 return fail (error, "parameter " + quoted (id) + " has value " + quoted (value.toString()) + ", which is not a number.");

@@ -151,16 +151,26 @@ namespace qarn
 
         bool readCalibrations (const juce::ValueTree& root, SessionState& session, juce::String& error)
         {
-            if (const auto element = root.getChildWithName (ids::Calibration);
-                element.isValid() && ! readCalibrationElement (element, session.calibration, error))
-                return false;
+            if (const auto element = root.getChildWithName (ids::Calibration); element.isValid())
+            {
+                const auto read = readCalibrationElement (element);
+                if (! read.values)
+                {
+                    error = read.error;
+                    return false;
+                }
+                session.calibration = *read.values;
+            }
 
             if (const auto element = root.getChildWithName (ids::CalibrationDecidedFor); element.isValid())
             {
-                CalibrationValues decided;
-                if (! readCalibrationElement (element, decided, error))
+                const auto read = readCalibrationElement (element);
+                if (! read.values)
+                {
+                    error = read.error;
                     return false;
-                session.calibrationDecidedFor = decided;
+                }
+                session.calibrationDecidedFor = *read.values;
                 session.calibrationDecided = true;
             }
             return true;
@@ -251,28 +261,27 @@ namespace qarn
     {
         juce::ValueTree element (name);
         for (const auto& [attribute, field] : calibrationAttributes)
-            element.setProperty (*attribute, trimmedFixedText (static_cast<double> (values.*field), 4), nullptr);
+            element.setProperty (*attribute, trimmedFixedText (static_cast<double> (values.*field), calibrationDecimals), nullptr);
         return element;
     }
 
-    bool readCalibrationElement (const juce::ValueTree& element, CalibrationValues& target, juce::String& error)
+    CalibrationElementRead readCalibrationElement (const juce::ValueTree& element)
     {
         CalibrationValues values;
         for (const auto& [attribute, field] : calibrationAttributes)
         {
             const auto stored = element.getProperty (*attribute).toString();
-            const auto text = stored.trim();
-            if (! element.hasProperty (*attribute) || ! isStoredNumberText (text))
-                return fail (error, describeProperty (element, *attribute) + " should be a number but is " + quoted (stored));
+            const auto number = parseStoredNumber (stored);
+            if (! element.hasProperty (*attribute) || ! number)
+                return { std::nullopt, sessionStateLead + describeProperty (element, *attribute) + " should be a number but is " + quoted (stored) };
 
-            values.*field = toFloat (text.getDoubleValue());
+            values.*field = toFloat (*number);
         }
 
+        values = values.asStored();
         if (const auto reason = values.validate(); reason.isNotEmpty())
-            return fail (error, "<" + element.getType().toString() + "> does not hold together: " + reason);
-
-        target = values;
-        return true;
+            return { std::nullopt, juce::String (sessionStateLead) + "<" + element.getType().toString() + "> does not hold together: " + reason };
+        return { values, {} };
     }
 
     juce::ValueTree writeSessionState (const SessionState& session)

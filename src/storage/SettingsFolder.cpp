@@ -58,12 +58,12 @@ namespace qarn
         return folder;
     }
 
-    std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName)
+    std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationName)
     {
         if (settingsFolder() == juce::File())
             return nullptr;
 
-        return std::make_unique<juce::PropertiesFile> (settingsOptions (applicationName));
+        return std::make_unique<SettingsFile> (settingsOptions (applicationName).getDefaultFile());
     }
 
     juce::File legacySettingsDataFolder()

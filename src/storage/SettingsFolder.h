@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "storage/SettingsFile.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -32,9 +33,10 @@ namespace qarn
         no application-data folder can be found. */
     [[nodiscard]] juce::File settingsFolder();
 
-    /** The settings file of that name opened with settingsOptions; nullptr when there is no
-        settings folder, which callers treat as "no settings file" (every option at its default). */
-    [[nodiscard]] std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName);
+    /** The settings file of that name where settingsOptions puts it, read by the system's own
+        reader; nullptr when there is no settings folder, which callers treat as "no settings file"
+        (every option at its default). */
+    [[nodiscard]] std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationName);
 
     /** Moves the settings files of earlier versions into the settings folder, once per process.
         Safe to call from every constructor: only the first call in a process does anything, unless

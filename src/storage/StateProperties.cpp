@@ -1,13 +1,15 @@
 // Attribute readers and writers of the session state tree.
 #include "storage/StateProperties.h"
 
+#include "textio/StoredText.h"
+
 #include <limits>
 
 namespace qarn
 {
     juce::String quoted (const juce::String& text)
     {
-        return "\"" + text + "\"";
+        return "\"" + sentenceText (text) + "\"";
     }
 
     std::optional<int> parseWholeNumber (const juce::var& value)

@@ -12,7 +12,8 @@ namespace qarn
     /** Every refusal of the session state and of the tool settings begins with this. */
     inline constexpr const char* sessionStateLead = "Session state: ";
 
-    /** The text between double quotes, as the refusals quote values. */
+    /** The text between double quotes, as the refusals quote values, made one line by
+        sentenceText. */
     [[nodiscard]] juce::String quoted (const juce::String& text);
 
     /** An int value as it stands (a 64-bit one only inside the int range); a text of 1 to 9 of the

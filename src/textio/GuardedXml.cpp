@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <unordered_set>
 
 namespace qarn
 {
@@ -118,7 +120,8 @@ namespace qarn
             explicit MarkupReader (const char* text) noexcept
                 : p (text) {}
 
-            XmlScreen read() noexcept
+            /** May allocate (the names of one tag's attributes); throws only std::bad_alloc. */
+            XmlScreen read()
             {
                 if (! skipProlog())
                     return failure;
@@ -163,6 +166,9 @@ namespace qarn
 
             const char* p;
             XmlScreen failure = XmlScreen::notWellFormed;
+            /** The attribute names of the tag being read, pointing into the text. A set, so that a
+                tag of many attributes costs no more than its length. */
+            std::unordered_set<std::string_view> namesInTag;
 
             bool fail (XmlScreen why = XmlScreen::notWellFormed) noexcept
             {
@@ -274,10 +280,13 @@ namespace qarn
                 return true;
             }
 
-            /** A start tag from its '<' to the end of "/>" or ">", as readNextElement reads it. */
-            bool readStartTag (bool& opens) noexcept
+            /** A start tag from its '<' to the end of "/>" or ">", as readNextElement reads it.
+                The parser keeps both of two attributes of one name, so that a reader finds the
+                first and a writer of the tree keeps the last; the tag is refused instead. */
+            bool readStartTag (bool& opens)
             {
                 for (++p; isNameByte (*p); ++p) {}
+                namesInTag.clear();
 
                 for (;;)
                 {
@@ -300,8 +309,12 @@ namespace qarn
                     if (! isNameByte (*p))
                         return fail();
 
+                    const auto* name = p;
                     while (isNameByte (*p))
                         ++p;
+
+                    if (! namesInTag.emplace (name, static_cast<size_t> (p - name)).second)
+                        return fail();
 
                     skipSpaces();
                     if (*p != '=')
@@ -426,22 +439,38 @@ namespace qarn
 
     juce::String loadXmlFileText (const juce::File& file)
     {
+        juce::MemoryBlock block;
+        return loadCappedFile (file, block) ? xmlTextOfBytes (block.getData(), block.getSize()) : juce::String();
+    }
+
+    bool loadCappedFile (const juce::File& file, juce::MemoryBlock& bytes)
+    {
+        bytes.reset();
+
         if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-            return {};
+            return false;
 
         juce::FileInputStream stream (file);
 
         if (! stream.openedOk())
-            return {};
+            return false;
 
         juce::MemoryBlock block;
         const auto read = stream.readIntoMemoryBlock (block, maxXmlFileBytes + 1);
 
         if (read > static_cast<size_t> (maxXmlFileBytes) || ! stream.getStatus().wasOk())
+            return false;
+
+        bytes = std::move (block);
+        return true;
+    }
+
+    juce::String xmlTextOfBytes (const void* data, size_t size)
+    {
+        if (data == nullptr || size > static_cast<size_t> (maxXmlFileBytes))
             return {};
 
-        const auto* bytes = static_cast<const char*> (block.getData());
-        const auto size = block.getSize();
+        const auto* bytes = static_cast<const char*> (data);
 
         if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
             return juce::String::createStringFromData (bytes, static_cast<int> (size));

@@ -31,7 +31,8 @@ namespace qarn
         nestsTooDeeply,
         /** No document element, one cut short, or markup the parser would misread: a processing
             instruction, a comment or a '<' inside a tag or an element, an unquoted attribute
-            value, a '&' that starts no plain entity or character reference. */
+            value, an attribute given twice in one tag, a '&' that starts no plain entity or
+            character reference. */
         notWellFormed
     };
 
@@ -62,6 +63,15 @@ namespace qarn
         than maxXmlFileBytes, cannot be read or is not whole UTF-8. At most one byte past the cap
         is read, whatever size the file reports (a device that never ends reports 0). */
     [[nodiscard]] juce::String loadXmlFileText (const juce::File& file);
+
+    /** The whole content of a file of at most maxXmlFileBytes into bytes; false (and bytes empty)
+        when it is no file, is larger or cannot be read. At most one byte past the cap is read. */
+    [[nodiscard]] bool loadCappedFile (const juce::File& file, juce::MemoryBlock& bytes);
+
+    /** Bytes as loadXmlFileText reads a file's: UTF-16 with its byte-order mark, or whole UTF-8
+        with or without one, up to the first zero byte; empty for anything else, and for more
+        than maxXmlFileBytes. */
+    [[nodiscard]] juce::String xmlTextOfBytes (const void* data, size_t size);
 
     /** The text of UTF-8 bytes received whole or not: everything before the first zero byte or
         broken sequence. The parser never reads past the document element, so a fault after it

@@ -1,7 +1,12 @@
 // Helpers shared by the preset and calibration files.
 #include "textio/StoredText.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <string>
 
 namespace qarn
 {
@@ -21,9 +26,94 @@ namespace qarn
         return text == "-0" ? juce::String ("0") : text;
     }
 
+    juce::String sentenceText (const juce::String& text)
+    {
+        juce::String shown;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            shown << ((c < 0x20 && c != '\t') || c == 0x7f ? juce::String ("?") : juce::String::charToString (c));
+        }
+        return shown;
+    }
+
+    float storedFloat (float value, int decimals)
+    {
+        if (! std::isfinite (value))
+            return value;
+        return static_cast<float> (trimmedFixedText (static_cast<double> (value), decimals).getDoubleValue());
+    }
+
     bool isStoredNumberText (const juce::String& text)
     {
         return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE");
+    }
+
+    std::optional<double> parseStoredNumber (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        if (! isStoredNumberText (trimmed))
+            return std::nullopt;
+
+        const std::string bytes = trimmed.toStdString();
+        const bool negative = bytes[0] == '-';
+        std::size_t i = bytes[0] == '+' || negative ? 1 : 0;
+        const auto signEnd = i;
+
+        // The mantissa's digits, where its point stands among them and where its first digit
+        // that is not 0 does, for the size of a number beyond the range of double.
+        long digits = 0, point = -1, firstSignificant = -1;
+        for (; i < bytes.size() && bytes[i] != 'e' && bytes[i] != 'E'; ++i)
+        {
+            if (bytes[i] == '.' && point < 0)
+            {
+                point = digits;
+            }
+            else if (bytes[i] >= '0' && bytes[i] <= '9')
+            {
+                if (bytes[i] != '0' && firstSignificant < 0)
+                    firstSignificant = digits;
+                ++digits;
+            }
+            else
+            {
+                return std::nullopt;
+            }
+        }
+        if (digits == 0)
+            return std::nullopt;
+
+        long exponent = 0;
+        if (i < bytes.size())
+        {
+            auto e = i + 1;
+            const bool negativeExponent = e < bytes.size() && bytes[e] == '-';
+            if (e < bytes.size() && (bytes[e] == '+' || bytes[e] == '-'))
+                ++e;
+            const auto exponentDigits = bytes.size() - e;
+            const auto allDigits = std::all_of (bytes.begin() + static_cast<std::ptrdiff_t> (e), bytes.end(), [] (char c)
+                                                { return c >= '0' && c <= '9'; });
+            if (exponentDigits == 0 || exponentDigits > 4 || ! allDigits)
+                return std::nullopt;
+            exponent = std::stol (bytes.substr (e)) * (negativeExponent ? -1 : 1);
+        }
+
+        // from_chars takes no "+", and reads in the C locale whatever the program's is.
+        const auto* first = bytes.data() + (bytes[0] == '+' ? signEnd : 0);
+        const auto* last = bytes.data() + bytes.size();
+        double value = 0.0;
+        const auto [end, problem] = std::from_chars (first, last, value, std::chars_format::general);
+        if (end != last || (problem != std::errc() && problem != std::errc::result_out_of_range))
+            return std::nullopt;
+
+        if (problem == std::errc::result_out_of_range)
+        {
+            // Beyond double: infinite when the number is large, 0 when it is tiny.
+            const auto magnitude = (point < 0 ? digits : point) - firstSignificant - 1 + exponent;
+            value = magnitude >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+            value = negative ? -value : value;
+        }
+        return value;
     }
 
     juce::String colourText (std::uint32_t argb)

@@ -15,10 +15,26 @@ namespace qarn
         trailing "." cut: 0.6 gives "0.6", 500 gives "500". A result of "-0" is written "0". */
     [[nodiscard]] juce::String trimmedFixedText (double value, int decimals);
 
+    /** A text from outside as a sentence may quote it: each control character but the tab (a
+        line break, say) as "?", so that the sentence stays one line. */
+    [[nodiscard]] juce::String sentenceText (const juce::String& text);
+
+    /** The float a stored number reads back as: its trimmedFixedText read again. A value that is
+        not finite comes back as it is. Reading a stored number and writing it again gives the
+        same text, so a reader that keeps this value keeps what its writer will write. */
+    [[nodiscard]] float storedFloat (float value, int decimals);
+
     /** True for a trimmed text a stored number may be: not empty and only the digits 0-9, ".",
         "-", "+", "e" and "E". juce::String::getDoubleValue takes whatever number a text starts
         with and drops the rest without a word, so the readers check with this first. */
     [[nodiscard]] bool isStoredNumberText (const juce::String& text);
+
+    /** The value of a stored number text: trimmed, an optional sign, digits with at most one
+        ".", and an optional exponent of at most four digits, wholly read; infinite or 0 beyond
+        the range of double. Nothing for any other text. A number text is read here, never by
+        juce::String::getDoubleValue alone, whose exponent overflows an int on a long one; what
+        passes, JUCE reads without fault too (a parameter tree restored by JUCE, say). */
+    [[nodiscard]] std::optional<double> parseStoredNumber (const juce::String& text);
 
     /** A panel colour as it is stored: eight lower-case hexadecimal digits AARRGGBB, leading
         zeros kept. */

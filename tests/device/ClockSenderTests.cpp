@@ -239,6 +239,33 @@ TEST_F (ClockFixture, AnUnpluggedTargetGetsNothingUntilARescanFindsItAgain)
     EXPECT_EQ (bytesAt ("late-1").size(), 4u);
 }
 
+TEST_F (ClockFixture, ATargetCountsAsOpenUntilARescanFindsItsDeviceGone)
+{
+    sender.setTargets ({ { "@td3", "TD-3-MO midi out" }, { "@tb03", "TB-03" }, { "extra-1", "Drum machine" }, { "late-1", "Not yet plugged" } });
+    const auto openness = [this]
+    {
+        std::vector<bool> open;
+        for (const auto* identifier : { "@td3", "@tb03", "extra-1", "late-1", "never-listed" })
+            open.push_back (sender.isTargetOpen (identifier));
+        return open;
+    };
+    EXPECT_EQ (openness(), (std::vector<bool> { true, true, true, false, false })) << "the reserved targets always count as open";
+
+    ports.unplug ("extra-1");
+    EXPECT_EQ (openness(), (std::vector<bool> { true, true, true, false, false })) << "nothing looked yet";
+    ports.plugOutput ("Late", "late-1");
+    ASSERT_TRUE (sender.rescanTargets());
+    EXPECT_EQ (openness(), (std::vector<bool> { true, true, false, true, false }));
+
+    ports.plugOutput ("Drum machine", "extra-1");
+    ASSERT_TRUE (sender.rescanTargets());
+    EXPECT_EQ (openness(), (std::vector<bool> { true, true, true, true, false }));
+
+    sender.setTargets ({});
+    EXPECT_FALSE (sender.isTargetOpen ("extra-1")) << "no longer a target";
+    EXPECT_TRUE (sender.isTargetOpen ("@td3"));
+}
+
 // The clock's own thread runs the same passes and sends FC as it ends. The waits only give a
 // thread that runs late on a loaded machine time to catch up; no decision depends on how fast
 // it runs.

@@ -124,8 +124,12 @@ TEST_F (MapFilesFixture, SavedPresetsAreListedAndReadBackWithTheirPort)
     ASSERT_EQ (readMidiMapFile (saved.file, read), "");
     EXPECT_EQ (read, (MidiMapFile { twoMappings, "usb-1", "Knobs" }));
 
-    // Saved again without a controller input: replaced, and no root port any more.
+    // Saved again without a controller input: replaced, and no root port any more; a name given
+    // without an identifier is kept as it came.
     ASSERT_TRUE (saveMapPreset (folder(), "Pads", { twoMappings[0] }, "", "Knobs").saved);
+    ASSERT_EQ (readMidiMapFile (saved.file, read), "");
+    EXPECT_EQ (read, (MidiMapFile { { twoMappings[0] }, "", "Knobs" }));
+    ASSERT_TRUE (saveMapPreset (folder(), "Pads", { twoMappings[0] }, "", "").saved);
     ASSERT_EQ (readMidiMapFile (saved.file, read), "");
     EXPECT_EQ (read, (MidiMapFile { { twoMappings[0] }, "", "" }));
     EXPECT_EQ (findMapPresetFiles (folder()), (std::vector<juce::File> { saved.file }));
@@ -213,6 +217,11 @@ struct FileRefusal
     std::string bytes;
     const char* error;   // with "map.vntrmap" as the file's name
 };
+
+void PrintTo (const FileRefusal& refusal, std::ostream* os)
+{
+    *os << refusal.name;
+}
 
 class ReadMidiMapFileRefusals : public MapFilesFixture, public testing::WithParamInterface<FileRefusal>
 {

@@ -28,7 +28,7 @@ namespace
     const std::vector<MidiMapping> previousList { mapping (0, 1, "param:previous", "", "", "kept") };
 }
 
-TEST (MidiMapTree, WritesOneMapPerEntryWithPortsOnlyWhereThereIsAPort)
+TEST (MidiMapTree, WritesOneMapPerEntryWithEachPortTextThatHoldsSomething)
 {
     const std::vector<MidiMapping> list {
         mapping (0, 74, "param:cutoff", "", "", "cutoff"),
@@ -42,13 +42,14 @@ TEST (MidiMapTree, WritesOneMapPerEntryWithPortsOnlyWhereThereIsAPort)
                "  <Map channel=\"0\" cc=\"74\" target=\"param:cutoff\" name=\"cutoff\"/>\n"
                "  <Map channel=\"16\" cc=\"127\" target=\"ui:pattern.undo\" name=\"undo\" port=\"usb-1\"\n"
                "       portName=\"Knobs\"/>\n"
-               "  <Map channel=\"3\" cc=\"5\" target=\"param:waveform=1\" name=\"saw\"/>\n"
+               "  <Map channel=\"3\" cc=\"5\" target=\"param:waveform=1\" name=\"saw\" portName=\"a name without its port\"/>\n"
                "</MidiMap>\n");
 
     EXPECT_EQ (xmlOf (midiMapToValueTreeWithPort ({}, "usb-1", "Knobs")),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<MidiMap port=\"usb-1\" portName=\"Knobs\"/>\n");
     EXPECT_EQ (xmlOf (midiMapToValueTreeWithPort ({}, "", "a name without its port")),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<MidiMap/>\n");
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<MidiMap portName=\"a name without its port\"/>\n");
+    EXPECT_EQ (xmlOf (midiMapToValueTreeWithPort ({}, "", "")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<MidiMap/>\n");
 }
 
 /** Trees are made in the test: gtest keeps its parameters to the end of the process, past JUCE's
@@ -59,6 +60,11 @@ struct MapRefusal
     const char* xml;
     juce::String error;
 };
+
+void PrintTo (const MapRefusal& refusal, std::ostream* os)
+{
+    *os << refusal.name;
+}
 
 class ReadMidiMapRefusals : public testing::TestWithParam<MapRefusal>
 {
@@ -212,11 +218,22 @@ TEST (MidiMapTree, ListsWithExtremeValuesComeBackEqualThroughTheTreeAndItsXml)
     EXPECT_TRUE (equalMidiMappings (fromXml, list));
 }
 
-TEST (MidiMapTree, APortNameWithoutPortIsNotKept)
+// A name read without its identifier was once dropped by the writer, so a read and save lost it.
+TEST (MidiMapTree, APortNameWithoutPortIsWrittenBackInEntriesAndOnTheRoot)
 {
-    std::vector<MidiMapping> out;
-    ASSERT_EQ (readMidiMap (midiMapToValueTree ({ mapping (0, 74, "param:cutoff", "", "Knobs") }), out), "");
-    EXPECT_TRUE (equalMidiMappings (out, { mapping (0, 74, "param:cutoff") }));
+    const auto read = treeOf ("<MidiMap portName='Knobs'><Map channel='0' cc='74' target='param:cutoff' portName='Knobs'/></MidiMap>");
+    std::vector<MidiMapping> first;
+    ASSERT_EQ (readMidiMap (read, first), "");
+    juce::String port, portName;
+    readMidiMapPort (read, port, portName);
+
+    const auto written = treeOf (midiMapToValueTreeWithPort (first, port, portName).toXmlString());
+    std::vector<MidiMapping> again;
+    ASSERT_EQ (readMidiMap (written, again), "");
+    EXPECT_TRUE (equalMidiMappings (again, { mapping (0, 74, "param:cutoff", "", "Knobs") }));
+    readMidiMapPort (written, port, portName);
+    EXPECT_EQ (port, "");
+    EXPECT_EQ (portName, "Knobs");
 }
 
 TEST (MidiMapTree, RootPortIsReadAsTextsAndEmptyWhenAbsent)

@@ -4,6 +4,7 @@
 #include "platform/VirtualMidiPorts.h"
 
 #include <atomic>
+#include <thread>
 
 using qarn::platform::MidiPorts;
 using qarn::platform::VirtualMidiPorts;
@@ -85,4 +86,81 @@ TEST (VirtualMidiPorts, StampsEverySendWithTheTimeOfItsClock)
     ASSERT_EQ (sent.size(), 2u);
     EXPECT_EQ (sent[0].timeMs, 250.0);
     EXPECT_EQ (sent[1].timeMs, 270.5);
+}
+
+TEST (VirtualMidiPorts, AListenerHearsWhatReachesItsPluggedOutputOnTheSendingThread)
+{
+    qarn::platform::ManualClock clock (40.0);
+    VirtualMidiPorts ports { clock };
+    ports.plugOutput ("Unit", "unit");
+    ports.plugOutput ("Other", "other");
+    std::vector<std::pair<int, double>> heard;   // first byte, time
+    ports.setSentListener ("unit", [&] (const VirtualMidiPorts::Sent& sent)
+                           {
+        EXPECT_EQ (ports.sentTo ("unit").size(), heard.size() + 1) << "kept before the listener runs, with no lock held";
+        heard.emplace_back (sent.message.getRawData()[0], sent.timeMs); });
+
+    auto unit = ports.openOutput ("unit");
+    auto other = ports.openOutput ("other");
+    unit->sendMessageNow (juce::MidiMessage::midiStart());
+    other->sendMessageNow (juce::MidiMessage::midiStop());
+    clock.advance (1.5);
+    unit->sendMessageNow (juce::MidiMessage::midiClock());
+    EXPECT_EQ (heard, (std::vector<std::pair<int, double>> { { 0xfa, 40.0 }, { 0xf8, 41.5 } }));
+
+    ports.unplug ("unit");
+    unit->sendMessageNow (juce::MidiMessage::midiClock());
+    EXPECT_EQ (heard.size(), 2u) << "what a pulled cable loses, no one hears";
+
+    ports.plugOutput ("Unit", "unit");
+    unit = ports.openOutput ("unit");
+    ports.setSentListener ("unit", {});
+    unit->sendMessageNow (juce::MidiMessage::midiClock());
+    EXPECT_EQ (heard.size(), 2u) << "removed";
+}
+
+TEST (VirtualMidiPorts, RemovingAListenerWaitsForACallUnderWayOnAnotherThread)
+{
+    VirtualMidiPorts ports;
+    ports.plugOutput ("Unit", "unit");
+    std::atomic<bool> entered { false }, release { false }, finished { false };
+    ports.setSentListener ("unit", [&] (const VirtualMidiPorts::Sent&)
+                           {
+        entered = true;
+        while (! release)
+            std::this_thread::yield();
+        finished = true; });
+
+    auto output = ports.openOutput ("unit");
+    std::thread sender ([&]
+                        { output->sendMessageNow (juce::MidiMessage::midiClock()); });
+    while (! entered)
+        std::this_thread::yield();
+
+    std::thread remover ([&]
+                         {
+        ports.setSentListener ("unit", {});
+        EXPECT_TRUE (finished.load()) << "returned only after the call ended"; });
+    release = true;
+    remover.join();
+    sender.join();
+}
+
+TEST (VirtualMidiPorts, APortThatRefusesToOpenStaysListed)
+{
+    VirtualMidiPorts ports;
+    CountingCallback callback;
+    ports.plugInput ("Busy", "busy");
+    ports.plugOutput ("Busy", "busy");
+    auto openBefore = ports.openOutput ("busy");
+    ports.refuseToOpen ("busy");
+
+    EXPECT_EQ (ports.availableInputs().size(), 1);
+    EXPECT_EQ (ports.availableOutputs().size(), 1);
+    EXPECT_EQ (ports.openInput ("busy", callback), nullptr);
+    EXPECT_EQ (ports.openOutput ("busy"), nullptr);
+    EXPECT_EQ (ports.openPorts ("busy"), 1) << "a port open before stays open";
+
+    ports.refuseToOpen ("busy", false);
+    EXPECT_NE (ports.openOutput ("busy"), nullptr);
 }

@@ -231,3 +231,24 @@ TEST (LogThreadName, NamesTheMessageThreadAJuceThreadOrTheSystemsId)
     qarn::test::TempHome home;
     EXPECT_TRUE (makeProcessor (juce::AudioProcessor::wrapperType_VST3)->logFilePath().isEmpty());
 }
+
+// A damaged settings file froze or crashed every instance while the host loaded it.
+TEST_F (Options, ADamagedSettingsFileIsMovedAsideAndTheInstanceStartsWithItsDefaults)
+{
+    const auto file = qarn::settingsFolder().getChildFile ("Vantorel.settings");
+    const std::string damaged = "<PROPERTIES><VALUE name=\"showTooltips\" val=\"0\"/><?"
+                                "?>l";
+    ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
+
+    const auto instance = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    EXPECT_TRUE (instance->getShowTooltips());
+    const auto problem = instance->takeSettingsProblem();
+    EXPECT_TRUE (problem.startsWith ("Settings file: " + file.getFullPathName() + " could not be read")) << problem;
+    EXPECT_EQ (instance->takeSettingsProblem(), "");
+
+    const auto aside = file.getSiblingFile ("Vantorel (unreadable).settings");
+    EXPECT_EQ (aside.loadFileAsString().toStdString(), damaged);
+
+    instance->setShowTooltips (false);
+    EXPECT_FALSE (makeProcessor (juce::AudioProcessor::wrapperType_VST3)->getShowTooltips());
+}

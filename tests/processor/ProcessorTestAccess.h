@@ -6,6 +6,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "sound/stomp/Rig.h"
 
 struct ProcessorTestAccess
 {
@@ -76,5 +77,8 @@ struct ProcessorTestAccess
 
     /** The processor as it is without a settings folder. */
     static void dropSettingsFile (VantorelAudioProcessor& p) { p.settings.reset(); }
-    static juce::PropertiesFile* settingsFile (VantorelAudioProcessor& p) { return p.settings.get(); }
+    /** A processor without a pedal board, as the panels must expect one; only for processors
+        that never process audio afterwards. */
+    static void dropPedalBoard (VantorelAudioProcessor& p) { p.rig.reset(); }
+    static qarn::SettingsFile* settingsFile (VantorelAudioProcessor& p) { return p.settings.get(); }
 };

@@ -339,3 +339,22 @@ TEST_F (SoundPresets, ASessionCalibrationDiffersFromTheDefaultUntilTheSessionDec
     EXPECT_EQ (model.defaultCalibrationValues(), qarn::fallbackDefaultCalibration());
     model.setCalibration ({ 120.0f, 3000.0f, 0.0f, 2.0f, 0.0f, 1.0f }, true);   // saved nowhere, and nothing breaks
 }
+
+// The setter accepted cutoffs that the session then stored as two equal ones.
+TEST_F (SoundPresetsInProcessor, TheSetterHoldsACalibrationAsItIsStoredSoTheSessionOpensAgain)
+{
+    const auto before = p().getCalibration();
+    p().setCalibration ({ 100.0f, 100.00001f, 0.0f, 1.0f, 0.0f, 2.0f }, false);
+    EXPECT_EQ (p().getCalibration(), before) << "equal cutoffs once stored";
+
+    p().setCalibration ({ 123.45678f, 3000.0f, 0.123456f, 2.0f, 0.0f, 1.0f }, true);
+    const qarn::CalibrationValues stored { 123.4568f, 3000.0f, 0.1235f, 2.0f, 0.0f, 1.0f };
+    EXPECT_EQ (p().getCalibration(), stored);
+    EXPECT_EQ (p().defaultCalibrationValues(), stored);
+
+    const auto next = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    const auto block = stateOf (p());
+    next->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_TRUE (next->takeStateProblem().isEmpty());
+    EXPECT_EQ (next->getCalibration(), stored);
+}

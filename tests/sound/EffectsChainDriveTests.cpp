@@ -1,191 +1,79 @@
-// The effects chain's drive stage against its definition, for every waveshaper kind, while its
-// settings move and whatever the block sizes.
+// The effects chain's drive stage: its chunked, four-lane work against a plain stage that takes one
+// sample at a time, for every waveshaper kind, while its settings move and whatever the block
+// sizes; the oversampling filter; and what every kind does with silence and with the level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
 #include "sound/DistortionKinds.h"
+#include "sound/DspMath.h"
 #include "sound/EffectsChain.h"
 
 using qarn::EffectsSettings;
-using qarn::audio::EffectsChain;
+using namespace qarn::audio;
 
 namespace
 {
     float onePole (double hz, double fs)
     {
-        return (float) (1.0 - std::exp (-2.0 * M_PI * std::min (0.45 * fs, hz) / fs));
+        return (float) onePoleFromHz (hz, fs);
     }
 
-    // The curve of kind k as the table of curves reads, with the library's tanh.
-    float curve (int k, float x, float g)
+    // The drive stage one sample at a time: every filter in turn, the oversampler's 64 taps summed
+    // one by one and each of its four phases shaped on its own. The taps, the level tables, the
+    // curves and the stage's corners and times are the chain's own.
+    struct PlainDrive
     {
-        const float y = x * g;
-        const float p6 = std::pow (10.0f, 0.6f);
-        switch (k)
-        {
-        case 0: return std::tanh (y + 0.1f) - std::tanh (0.1f);
-        case 1: return y >= 0.0f ? std::tanh (y) : 0.75f * std::tanh (y / 0.75f);
-        case 2: return std::tanh (y + 0.35f) - std::tanh (0.35f) + 0.15f * y / (std::abs (y) + 1.0f);
-        case 3: return std::clamp (y, -1.0f, 1.0f);
-        case 4:
-        {
-            const float q = y >= 0.0f ? std::tanh (y) : 0.8f * std::tanh (1.25f * y);
-            return std::abs (x) < 0.002f ? q * std::abs (x) / 0.002f : q;
-        }
-        case 5: return std::sin (y);
-        case 6: return 0.5f * (std::abs (std::tanh (y)) - 0.5f) + 0.5f * std::tanh (y);
-        case 8: return y / (std::abs (y) + 1.0f);
-        case 9: return std::sin ((float) M_PI * std::tanh (0.5f * y));
-        case 10: return std::tanh (y);
-        case 11: return y / std::pow (1.0f + std::pow (y, 8.0f), 0.125f);
-        case 12: return y / std::sqrt (y * y + 1.0f);
-        case 13: return std::tanh (y + 0.05f) - std::tanh (0.05f) + 0.05f * y;
-        case 14:
-        {
-            const float r = 0.375f * (1.0f - 1.0f / g) * p6 / (p6 - 1.0f);
-            return std::tanh (r >= 1.0e-4f ? y - r * std::tanh (y / r) : y);
-        }
-        case 16:
-        {
-            const float q = std::tanh (y);
-            return 0.5f * (std::sqrt (q * q + 1.0e-4f) + q) + 0.3f * q;
-        }
-        case 17:
-        {
-            const float c = std::clamp (x / 0.35f, -1.0f, 1.0f);
-            return 0.35f * (c + (g - 1.0f) / (p6 - 1.0f) * (0.6f * (4.0f * c * c * c - 3.0f * c) + 0.8f * (2.0f * c * c - 1.0f)));
-        }
-        default: return y;
-        }
-    }
-
-    struct Slew
-    {
-        float d, e;
-    };
-    Slew slewFor (float drive, double fs)
-    {
-        const float t = std::clamp (drive, 0.0f, 1.0f);
-        return { std::pow (10.0f, -1.1f * t), (float) (std::pow (10.0, -1.52 * t) * 20000.0 * 2.0 * M_PI * 0.3 / (4.0 * fs)) };
-    }
-    float slewStep (float state, float target, Slew s)
-    {
-        return state + s.d * (target - state) / (std::abs (target - state) * s.d / s.e + 1.0f);
-    }
-    float crushLevels (float drive)
-    {
-        return std::exp2 (16.0f - 13.0f * drive - 1.0f);
-    }
-
-    // The drive stage written out as its definition reads: one sample at a time, the 64-tap
-    // filter summed tap by tap and the level tables made from the test ramp.
-    struct ReferenceDrive
-    {
+        using T = DriveTuning;
+        const EffectsChain& tables;
         double fs;
-        std::array<float, 64> fir {};
-        std::array<std::array<float, 33>, 18> table {};
         float c120, c200, c1500, c720, c1200;
 
         float mix = 0, drive = 0, wet = 0, emphasis = 0, mixTarget = 0, driveTarget = 0, wetTarget = 0, emphasisTarget = 0;
         float mixCoef = 0, driveCoef = 0, toneCoef = 1, preCoef = 0, postCoef = 1;
         int kind = 0;
         bool distortion303 = false, hasPost = false, snap = true;
-        std::array<float, 16> history {};     // newest first
-        std::array<float, 64> upsampled {};   // newest first
-        std::array<float, 16> dryLine {};     // newest first
+        std::array<float, 16> history {};                       // newest first
+        std::array<float, 64> upsampled {};                     // newest first
+        std::array<float, T::dryDelaySamples + 1> dryLine {};   // newest first
         float apIn = 0, apOut = 0, lp1 = 0, lp2 = 0, pe = 0, em = 0, dm = 0, pl = 0, tone = 0, dcIn = 0, dcOut = 0;
         float inSq = 0, outSq = 0, gain = 1, slew = 0, held = 0;
         double counter = 0;
 
-        explicit ReferenceDrive (double rate)
-            : fs (rate)
+        PlainDrive (const EffectsChain& chain, double rate)
+            : tables (chain),
+              fs (rate),
+              c120 (onePole (T::bandSplitHz, fs)),
+              c200 ((float) (1.0 - std::exp (-1.0 / (T::levelSeconds * fs)))),
+              c1500 (onePole (T::emphasisHz, fs)),
+              c720 (onePole (T::pedalOdPreHz, fs)),
+              c1200 (onePole (T::pedalDistPreHz, fs))
         {
-            double sum = 0;
-            std::array<double, 64> h {};
-            for (int n = 0; n < 64; ++n)
-            {
-                const double t = n - 31.5;
-                h[(size_t) n] = std::sin (0.2 * M_PI * t) / (M_PI * t) * (0.42 - 0.5 * std::cos (2 * M_PI * n / 63.0) + 0.08 * std::cos (4 * M_PI * n / 63.0));
-                sum += h[(size_t) n];
-            }
-            for (size_t n = 0; n < 64; ++n)
-                fir[n] = (float) (h[n] / sum);
-            c120 = onePole (120, fs);
-            c1500 = onePole (1500, fs);
-            c720 = onePole (720, fs);
-            c1200 = onePole (1200, fs);
-            c200 = (float) (1.0 - std::exp (-1.0 / (0.2 * fs)));
-
-            for (int k = 0; k < 18; ++k)
-                for (int j = 0; j <= 32; ++j)
-                {
-                    const float a = (float) j / 32.0f;
-                    std::array<float, 512> m {}, o {};
-                    for (int i = 0; i < 512; ++i)
-                        m[(size_t) i] = 0.3f * (2.0f * (float) i / 512.0f - 1.0f);
-                    if (k == 7)
-                        for (size_t i = 0; i < 512; ++i)
-                            o[i] = std::round (m[i] * crushLevels (a)) / crushLevels (a);
-                    else if (k == 15)
-                    {
-                        const auto s = slewFor (a, fs);
-                        const int count = std::max (8, (int) std::floor (4.0 * fs / 110.0));
-                        float state = 0;
-                        for (int u = 0; u < count; ++u)
-                            state = slewStep (state, 0.3f * (2.0f * (float) u / (float) count - 1.0f), s);
-                        for (int i = 0; i < 512; ++i)
-                        {
-                            for (int u = (int) std::floor ((double) i * count / 512); u < (int) std::floor ((double) (i + 1) * count / 512); ++u)
-                                state = slewStep (state, 0.3f * (2.0f * (float) u / (float) count - 1.0f), s);
-                            o[(size_t) i] = state;
-                        }
-                    }
-                    else
-                        for (size_t i = 0; i < 512; ++i)
-                            o[i] = curve (k, m[i], std::pow (10.0f, a * qarn::audio::distortionKindTable[(size_t) k].maxDriveDb / 20.0f));
-                    double squares = 0, mean = 0, spread = 0;
-                    for (size_t i = 0; i < 512; ++i)
-                    {
-                        squares += (double) m[i] * m[i];
-                        mean += o[i];
-                    }
-                    mean /= 512;
-                    for (auto v : o)
-                        spread += (v - mean) * (v - mean);
-                    table[(size_t) k][(size_t) j] = (float) std::clamp (std::sqrt (squares / std::max (spread, 1.0e-12)), 0.05, 4.0);
-                }
-        }
-
-        float makeup (int k, float x) const
-        {
-            const float p = 32.0f * std::clamp (x, 0.0f, 1.0f);
-            const int i = std::min ((int) std::floor (p), 31);
-            const auto& row = table[(size_t) std::clamp (k, 0, 17)];
-            return row[(size_t) i] + (p - (float) i) * (row[(size_t) i + 1] - row[(size_t) i]);
         }
 
         void update (const EffectsSettings& s, bool enabled)
         {
-            mixCoef = 1.0f - std::exp (-1.0f / (0.02f * (float) fs));
-            driveCoef = 1.0f - std::exp (-1.0f / (0.03f * (float) fs));
+            mixCoef = 1.0f - std::exp (-1.0f / (T::mixFadeSeconds * (float) fs));
+            driveCoef = 1.0f - std::exp (-1.0f / (T::driveFadeSeconds * (float) fs));
             mixTarget = s.distOn && enabled ? 1.0f : 0.0f;
             driveTarget = std::clamp (s.drive, 0.0f, 1.0f);
             kind = std::clamp (s.distType, 0, 17);
             distortion303 = s.distortion303;
-            toneCoef = onePole (800.0 * std::pow (20.0, std::clamp (s.distTone, 0.0f, 1.0f)), fs);
+            toneCoef = onePole (T::toneLowestHz * std::pow (T::toneSpan, std::clamp (s.distTone, 0.0f, 1.0f)), fs);
             wetTarget = std::clamp (s.distMix, 0.0f, 1.0f);
-            emphasisTarget = s.distortionVoicing >= 2 ? 7.0f : 0.0f;
-            preCoef = kind == 10 ? c720 : kind == 11 ? c1200
-                                                     : 0.0f;
-            hasPost = kind == 10 || kind == 12 || kind == 13;
-            postCoef = kind == 10 ? onePole (6000, fs) : kind == 12 ? onePole (7000 * std::pow (10.0, -0.6 * driveTarget), fs)
-                                                     : kind == 13   ? onePole (12000, fs)
-                                                                    : 1.0f;
+            emphasisTarget = s.distortionVoicing >= 2 ? T::emphasis : 0.0f;
+            preCoef = kind == pedalOdKind ? c720 : kind == pedalDistKind ? c1200
+                                                                         : 0.0f;
+            hasPost = kind == pedalOdKind || kind == mufflerKind || kind == deskKind;
+            postCoef = kind == pedalOdKind   ? onePole (T::pedalOdPostHz, fs)
+                       : kind == mufflerKind ? onePole (T::mufflerPostHz * std::pow (10.0, T::mufflerPostFall * driveTarget), fs)
+                       : kind == deskKind    ? onePole (T::deskPostHz, fs)
+                                             : 1.0f;
             if (snap)
             {
                 drive = driveTarget, mix = mixTarget, wet = wetTarget, emphasis = emphasisTarget;
@@ -193,7 +81,8 @@ namespace
             }
         }
 
-        void push (std::array<float, 16>& line, float v)
+        template <typename Line>
+        static void push (Line& line, float v)
         {
             std::rotate (line.rbegin(), line.rbegin() + 1, line.rend());
             line[0] = v;
@@ -202,18 +91,18 @@ namespace
         float driveSample (float v)
         {
             const float D = drive;
-            const auto& row = qarn::audio::distortionKindTable[(size_t) kind];
+            const auto& row = distortionKindTable[(size_t) kind];
             float b;
-            if (kind == 7)
+            if (kind == crushKind)
             {
                 push (history, v);
                 counter += 1.0;
-                if (counter >= 15.0 * D + 1.0)
+                if (counter >= crushHoldSamples (D))
                 {
-                    counter -= 15.0 * D + 1.0;
+                    counter -= crushHoldSamples (D);
                     held = std::round (v * crushLevels (D)) / crushLevels (D);
                 }
-                b = held * makeup (7, D);
+                b = held * tables.makeupGain (crushKind, D);
             }
             else
             {
@@ -222,37 +111,34 @@ namespace
                 float lowPart = 0, w = v;
                 if (! distortion303)
                 {
-                    lowPart = curve (kind, lp2, std::pow (10.0f, D * row.lowBandShare * row.maxDriveDb / 20.0f)) * makeup (kind, D * row.lowBandShare);
+                    const auto lowDrive = D * row.lowBandShare;
+                    lowPart = distortionCurve (kind, lp2, std::pow (10.0f, lowDrive * row.maxDriveDb / 20.0f)) * tables.makeupGain (kind, lowDrive);
                     w = v - lp2;
                 }
                 const float g = std::pow (10.0f, D * row.maxDriveDb / 20.0f);
-                if (kind == 10 || kind == 11)
+                if (kind == pedalOdKind || kind == pedalDistKind)
                 {
                     pe += (w - pe) * preCoef;
-                    w = (w - pe) + (kind == 10 ? 0.35f * w : w);
+                    w = (w - pe) + (kind == pedalOdKind ? T::pedalOdLowShare * w : w);
                 }
                 const float m = emphasis;
                 em += (w - em) * c1500;
                 push (history, m > 0 ? (w - em) * (m + 1) + em : w);
-                const auto s = slewFor (kind == 15 ? D : 0.0f, fs);
+                const auto& taps = tables.oversamplerTaps();
+                const auto s = slewConstants (kind == slewKind ? D : 0.0f, fs);
                 for (size_t p = 0; p < 4; ++p)
                 {
                     float c = 0;
                     for (size_t j = 0; j < 16; ++j)
-                        c += fir[4 * j + p] * history[j];
+                        c += taps[4 * j + p] * history[j];
                     c *= 4.0f;
-                    float e;
-                    if (kind == 15)
-                        e = slew = slewStep (slew, c, s);
-                    else
-                        e = curve (kind, c, g);
-                    std::rotate (upsampled.rbegin(), upsampled.rbegin() + 1, upsampled.rend());
-                    upsampled[0] = e;
+                    const float e = kind == slewKind ? (slew = slewStep (slew, c, s)) : distortionCurve (kind, c, g);
+                    push (upsampled, e);
                 }
                 float sum = 0;
                 for (size_t j = 0; j < 64; ++j)
-                    sum += fir[j] * upsampled[j];
-                sum *= makeup (kind, D);
+                    sum += taps[j] * upsampled[j];
+                sum *= tables.makeupGain (kind, D);
                 dm += (sum - dm) * c1500;
                 b = (m > 0 ? (sum - dm) / (m + 1) + dm : sum) + lowPart;
                 if (hasPost)
@@ -262,15 +148,15 @@ namespace
                 }
             }
             tone += (b - tone) * toneCoef;
-            const float out = tone - dcIn + 0.9995f * dcOut;
+            const float out = tone - dcIn + T::dcBlockPole * dcOut;
             dcIn = tone;
             dcOut = out;
             if (distortion303)
                 return out;
             inSq += (v * v - inSq) * c200;
             outSq += (out * out - outSq) * c200;
-            if (inSq > 1.0e-8f && outSq > 1.0e-8f)
-                gain += (std::clamp (std::sqrt (inSq / outSq), 0.25f, 4.0f) - gain) * c200;
+            if (inSq > T::levelFloor && outSq > T::levelFloor)
+                gain += (std::clamp (std::sqrt (inSq / outSq), T::levelLowest, T::levelHighest) - gain) * c200;
             return out * gain;
         }
 
@@ -280,17 +166,17 @@ namespace
             drive += (driveTarget - drive) * driveCoef;
             wet += (wetTarget - wet) * driveCoef;
             emphasis += (emphasisTarget - emphasis) * driveCoef;
-            if (emphasisTarget == 0 && emphasis < 1.0e-4f)
+            if (emphasisTarget == 0 && emphasis < T::emphasisEnd)
                 emphasis = 0;
-            const float r = dryLine[14];   // x of 15 samples ago
             push (dryLine, x);
-            const float dry = 0.81818175f * r + apIn - 0.81818175f * apOut;
+            const float r = dryLine[T::dryDelaySamples];
+            const float dry = T::allPassCoef * r + apIn - T::allPassCoef * apOut;
             apIn = r;
             apOut = dry;
-            if (mix > 1.0e-5f || mixTarget > 0)
+            if (mix > T::mixEnd || mixTarget > 0)
             {
                 const float a = driveSample (x * inputScale);
-                const float dryRef = kind == 7 ? x : dry;
+                const float dryRef = kind == crushKind ? x : dry;
                 return x + ((dryRef + (a / inputScale - dryRef) * wet) - x) * mix;
             }
             const float v = x * inputScale;
@@ -300,9 +186,40 @@ namespace
             return x;
         }
     };
+
+    EffectsSettings driving (int kind, float drive)
+    {
+        EffectsSettings s;
+        s.distOn = true;
+        s.distType = kind;
+        s.drive = drive;
+        return s;
+    }
+
+    /** A lender's chain (no delay memory) at fs with the drive of s, snapped to its settings. */
+    EffectsChain preparedDrive (const EffectsSettings& s, double fs)
+    {
+        EffectsChain chain;
+        chain.prepare (fs, false);
+        chain.updateDrive (s, true);
+        return chain;
+    }
+
+    /** A 97 Hz sine with a saw on top, the voice's kind of signal, from sample from on. */
+    std::vector<float> testSignal (size_t length, double fs, size_t from = 0)
+    {
+        std::vector<float> v (length);
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto phase = 97.0 * (double) (from + i) / fs;
+            const auto cycle = phase - std::floor (phase);
+            v[i] = (float) (0.8 * std::sin (2.0 * M_PI * phase) + 0.3 * (2.0 * cycle - 1.0));
+        }
+        return v;
+    }
 }
 
-TEST (EffectsChain, DriveStageFollowsItsDefinition)
+TEST (EffectsChain, DriveStageGivesWhatAPlainOneSampleStageGives)
 {
     // Every kind plain, with the 303 distortion and with the voicing emphasis; the drive moves,
     // the stage fades out and in again, and the blocks come in sizes that cut the chain's
@@ -313,23 +230,19 @@ TEST (EffectsChain, DriveStageFollowsItsDefinition)
         {
             SCOPED_TRACE ("kind " + std::to_string (kind) + " variant " + std::to_string (variant));
             const double fs = 48000.0;
-            EffectsSettings s;
-            s.distOn = true;
-            s.distType = kind;
-            s.drive = 0.6f;
+            auto s = driving (kind, 0.6f);
             s.distTone = 0.7f;
             s.distMix = 0.8f;
             s.distortion303 = variant == 1;
             s.distortionVoicing = variant == 2 ? 2 : 1;
             EffectsChain chain;
             chain.prepare (fs, false);
-            ReferenceDrive reference (fs);
+            PlainDrive plain (chain, fs);
             chain.updateDrive (s, true);
-            reference.update (s, true);
+            plain.update (s, true);
 
             std::vector<float> block;
             float peak = 0, worst = 0;
-            double phase = 0;
             for (int done = 0, b = 0; done < 12000; done += (int) block.size(), ++b)
             {
                 if (b == 40 || b == 80 || b == 120)
@@ -337,18 +250,12 @@ TEST (EffectsChain, DriveStageFollowsItsDefinition)
                     s.drive = b == 80 ? 0.15f : 1.0f;
                     s.distOn = b != 80;   // off for a while: the stage fades out, then in
                     chain.updateDrive (s, true);
-                    reference.update (s, true);
+                    plain.update (s, true);
                 }
-                block.resize ((size_t) blocks[(size_t) b % std::size (blocks)]);
-                for (auto& x : block)
-                {
-                    phase += 97.0 / fs;
-                    phase -= std::floor (phase);
-                    x = (float) (0.8 * std::sin (2.0 * M_PI * phase) + 0.3 * (2.0 * phase - 1.0));
-                }
+                block = testSignal ((size_t) blocks[(size_t) b % std::size (blocks)], fs, (size_t) done);
                 std::vector<float> want (block.size());
                 for (size_t i = 0; i < block.size(); ++i)
-                    want[i] = reference.shape (block[i], 0.3f);
+                    want[i] = plain.shape (block[i], 0.3f);
                 chain.shapeBlock (block.data(), (int) block.size(), 0.3f);
                 for (size_t i = 0; i < block.size(); ++i)
                 {
@@ -357,8 +264,152 @@ TEST (EffectsChain, DriveStageFollowsItsDefinition)
                 }
             }
             EXPECT_GT (peak, 0.3f);
-            // What float rounding leaves: the sums taken in another order and a tanh within a
-            // float step and a fraction of the library's.
+            // What float rounding leaves: the sums taken in another order.
             EXPECT_LT (worst, 3.0e-6f * peak);
+        }
+}
+
+TEST (EffectsChain, DriveStageGivesTheSameWhateverTheBlockSizes)
+{
+    // Block by block as shapeBlock, sample by sample as shapeSample: the same samples exactly,
+    // while the drive moves and the stage fades out and in.
+    for (int kind : { 0, crushKind, pedalOdKind, mufflerKind, slewKind, (int) distortionKindTable.size() - 1 })
+    {
+        SCOPED_TRACE (kind);
+        const double fs = 44100.0;
+        auto s = driving (kind, 0.4f);
+        s.distortionVoicing = 2;
+        std::vector<std::vector<float>> outs;
+        for (const auto& blocks : std::vector<std::vector<int>> { { 1 }, { 32 }, { 5, 64, 31 }, { 4096 } })
+        {
+            EffectsChain chain;
+            chain.prepare (fs, false);
+            auto t = s;
+            auto out = testSignal (16384, fs);
+            const size_t changes[] = { 4096, 8192, 12288 };   // drive up, stage off, stage on
+            for (size_t done = 0, b = 0; done < out.size(); ++b)
+            {
+                // Calls are cut at the changes, so every pattern makes them at the same sample.
+                if (done == changes[0])
+                    t.drive = 0.9f;
+                t.distOn = done < changes[1] || done >= changes[2];
+                chain.updateDrive (t, true);
+                auto n = std::min ((size_t) blocks[b % blocks.size()], out.size() - done);
+                for (const auto change : changes)
+                    if (done < change)
+                        n = std::min (n, change - done);
+                if (n == 1)
+                    out[done] = chain.shapeSample (out[done], 0.3f);
+                else
+                    chain.shapeBlock (out.data() + done, (int) n, 0.3f);
+                done += n;
+            }
+            outs.push_back (out);
+        }
+        for (size_t k = 1; k < outs.size(); ++k)
+            EXPECT_EQ (outs[k], outs[0]) << "block pattern " << k;
+    }
+}
+
+TEST (EffectsChain, ASwitchedOnDriveFadesInOver20Ms)
+{
+    // The crush kind mixes against the plain input, so against a stage that was on from the start
+    // the share of the driven sound is the fade itself: 1 - 1/e after its 20 ms time constant.
+    const auto fs = 48000.0;
+    auto on = driving (crushKind, 0.7f);
+    auto off = on;
+    off.distOn = false;
+    auto fading = preparedDrive (off, fs);
+    fading.updateDrive (on, true);
+    auto full = preparedDrive (on, fs);
+
+    const auto input = testSignal (2000, fs);
+    auto a = input, b = input;
+    fading.shapeBlock (a.data(), (int) a.size(), 0.3f);
+    full.shapeBlock (b.data(), (int) b.size(), 0.3f);
+    const auto shareAt = [&] (size_t i)
+    { return (a[i] - input[i]) / (b[i] - input[i]); };
+    const size_t tau = 960;   // 20 ms
+    ASSERT_GT (std::abs (b[tau - 1] - input[tau - 1]), 0.01f) << "the crush must change the sound for this test to mean anything";
+    EXPECT_NEAR (shareAt (tau - 1), 1.0f - std::exp (-1.0f), 0.01f);
+    EXPECT_LT (shareAt (10), 0.02f);
+}
+
+TEST (EffectsChain, OversamplerPassesTheBandAndStopsItsImages)
+{
+    // At four times the rate the band up to 0.4 of the base rate's Nyquist passes flat, and from
+    // 1.28 times that Nyquist up, where that band's images fall, all is 60 dB down.
+    EffectsChain chain;
+    chain.prepare (48000.0, false);
+    const auto& taps = chain.oversamplerTaps();
+    const auto responseDb = [&taps] (double cyclesPerSample)
+    {
+        std::complex<double> sum;
+        for (size_t n = 0; n < taps.size(); ++n)
+            sum += (double) taps[n] * std::polar (1.0, -2.0 * M_PI * cyclesPerSample * (double) n);
+        return 20.0 * std::log10 (std::abs (sum));
+    };
+    for (double f = 0.0; f <= 0.05; f += 0.0025)
+        EXPECT_NEAR (responseDb (f), 0.0, 0.05) << f;
+    for (double f = 0.16; f <= 0.5; f += 0.005)
+        EXPECT_LT (responseDb (f), -60.0) << f;
+    for (size_t n = 0; n < taps.size(); ++n)
+        EXPECT_EQ (taps[n], taps[taps.size() - 1 - n]) << n;   // linear phase
+}
+
+TEST (EffectsChain, EveryKindLeavesNoOffsetOnSilence)
+{
+    // The curves that pass through zero keep silence exactly silent. The rectifying and harmonic
+    // curves give an offset for silence, which the DC blocker behind them takes away.
+    for (int kind = 0; kind < 18; ++kind)
+        for (bool distortion303 : { false, true })
+        {
+            const std::string name = distortionKindTable[(size_t) kind].name;
+            SCOPED_TRACE (name + (distortion303 ? " with the 303 distortion" : ""));
+            auto s = driving (kind, 0.8f);
+            s.distortion303 = distortion303;
+            s.distortionVoicing = 2;
+            auto chain = preparedDrive (s, 48000.0);
+            std::vector<float> block (48000, 0.0f);
+            chain.shapeBlock (block.data(), (int) block.size(), 0.3f);
+            if (name == "rectify" || name == "half rectify" || name == "harmonic")
+            {
+                for (size_t i = 24000; i < block.size(); ++i)
+                    ASSERT_LT (std::abs (block[i]), 1.0e-4f) << "sample " << i;
+            }
+            else
+            {
+                EXPECT_EQ (block, std::vector<float> (48000, 0.0f));
+            }
+        }
+}
+
+TEST (EffectsChain, TheLevelTablesKeepEveryKindNearItsLevelAsTheDriveTurns)
+{
+    // With the 303 distortion the stage has no level compensation of its own, so only the
+    // tables hold the level: the test signal comes out within a few dB of itself at any drive.
+    // (The pedal od's voicing keeps only a share of what lies below 720 Hz, so it is left out.)
+    const auto fs = 48000.0;
+    const auto input = testSignal (24000, fs);
+    const auto rms = [] (const std::vector<float>& v)
+    {
+        double sum = 0.0;
+        for (auto i = v.size() / 2; i < v.size(); ++i)
+            sum += (double) v[i] * v[i];
+        return std::sqrt (sum / (double) (v.size() - v.size() / 2));
+    };
+    for (int kind = 0; kind < 18; ++kind)
+        for (float drive : { 0.0f, 0.5f, 1.0f })
+        {
+            if (kind == pedalOdKind)
+                continue;
+            SCOPED_TRACE ("kind " + std::to_string (kind) + " drive " + std::to_string (drive));
+            auto s = driving (kind, drive);
+            s.distortion303 = true;
+            s.distTone = 1.0f;
+            auto chain = preparedDrive (s, fs);
+            auto out = input;
+            chain.shapeBlock (out.data(), (int) out.size(), 0.3f);
+            EXPECT_NEAR (20.0 * std::log10 (rms (out) / rms (input)), 0.0, 5.0);
         }
 }

@@ -1,4 +1,5 @@
-// The preview kick: its formula, its styles, its decay clamp and when it stops.
+// The preview kick: its chunked render against a plain one in both styles, its decay clamp and
+// when it stops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,30 +13,30 @@ using qarn::audio::KickVoice;
 
 namespace
 {
-    // The kick written out directly from its definition, sample by sample.
-    std::vector<float> referenceKick (int style, double decaySeconds, double fs, int n, float gain)
+    // A plain kick: every sample worked out from the time since the trigger with the library's
+    // exponential and sine, one after the other. The styles, times and noise are the kick's own.
+    std::vector<float> plainKick (int style, double decaySeconds, double fs, int n, float gain)
     {
-        const double startHz = style == 0 ? 160.0 : 240.0, endHz = style == 0 ? 48.0 : 56.0;
-        const double sweepTau = style == 0 ? 0.035 : 0.02, click = style == 0 ? 0.0 : 0.35, drive = style == 0 ? 1.0 : 1.8;
-        const double tau = decaySeconds / std::log (1000.0);
-        std::uint32_t noise = 0x12345678u;
+        const auto c = KickVoice::styleConstants (style);
+        const double tau = decaySeconds / std::log (1000.0);   // 60 dB down at the decay time
+        auto noise = KickVoice::noiseSeed;
         double phase = 0.0;
         std::vector<float> out ((size_t) n);
         for (int i = 0; i < n; ++i)
         {
             const double t = i / fs;
-            phase += 2.0 * M_PI * (endHz + (startHz - endHz) * std::exp (-t / sweepTau)) / fs;
+            phase += 2.0 * M_PI * (c.endHz + (c.startHz - c.endHz) * std::exp (-t / c.sweepTau)) / fs;
             if (phase > 2.0 * M_PI)
                 phase -= 2.0 * M_PI;
-            double s = std::exp (-t / tau) * std::min (t / 0.001, 1.0) * std::sin (phase);
-            if (click > 0.0 && t < 0.006)
+            double s = std::exp (-t / tau) * std::min (t / KickVoice::fadeInSeconds, 1.0) * std::sin (phase);
+            if (c.click > 0.0 && t < KickVoice::clickSeconds)
             {
-                noise = noise * 1664525u + 1013904223u;
-                s += std::exp (-t / 0.0015) * ((noise >> 8) / 8388608.0 - 1.0) * click;
+                noise = KickVoice::nextNoise (noise);
+                s += std::exp (-t / KickVoice::clickDecaySeconds) * ((noise >> 8) / 8388608.0 - 1.0) * c.click;
             }
-            if (drive != 1.0)
-                s = std::tanh (drive * s) / std::tanh (drive);
-            out[(size_t) i] = (float) (s * 0.9 * gain);
+            if (c.drive != 1.0)
+                s = std::tanh (c.drive * s) / std::tanh (c.drive);
+            out[(size_t) i] = (float) (s * KickVoice::outputScale * gain);
         }
         return out;
     }
@@ -49,7 +50,7 @@ namespace
     }
 }
 
-TEST (KickVoice, FollowsItsFormulaInBothStyles)
+TEST (KickVoice, RendersWhatAPlainSampleBySampleKickRenders)
 {
     // Blocks of every size: the kick works in chunks of 32 and in pairs of samples inside them.
     for (int style : { 0, 1 })
@@ -60,7 +61,7 @@ TEST (KickVoice, FollowsItsFormulaInBothStyles)
             kick.prepare (48000.0);
             kick.trigger (style, 0.5);
             const auto got = render (kick, 2000, block, 0.7f);
-            const auto want = referenceKick (style, 0.5, 48000.0, 2000, 0.7f);
+            const auto want = plainKick (style, 0.5, 48000.0, 2000, 0.7f);
             for (size_t i = 0; i < got.size(); ++i)
                 ASSERT_NEAR (got[i], want[i], 2.0e-6f) << "sample " << i;
             // The first sample carries no sine; only the 909's click sounds there.

@@ -1,6 +1,7 @@
-// The voice's render against its definition, one sample at a time, for every filter model with
-// the borrowed drive, through model changes and notes after silence; and the same output
-// whatever the block sizes, with and without an insert.
+// The voice's chunked render against a plain voice that takes every sample through every stage
+// before the next, for every filter model with the borrowed drive, through model changes and
+// notes after silence, with either waveform; and the same output whatever the block sizes, with
+// and without an insert.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,29 +23,33 @@ using namespace qarn::audio;
 
 namespace
 {
-    // The voice written out as its definition reads, without an insert: every sample goes
-    // through glide, smoothing, envelopes, oscillator, drive and filter before the next one.
-    struct ReferenceVoice
+    // The voice without an insert, one sample at a time: every sample goes through glide,
+    // smoothing, envelopes, oscillator, drive and filter before the next one, each coefficient
+    // made where it is used with the library's exponential. The times, corners and factors are
+    // the voice's own.
+    struct PlainVoice
     {
+        using T = VoiceTuning;
+
         double fs;
         VoiceSettings s;
         EffectsChain* lender = nullptr;
         ClassicLadder classic;
         DiodeLadder diode;
-        double phase = 0, pitch = std::log2 (440.0 * std::exp2 (-2.75)), targetPitch = pitch;
-        int stage = 0;   // 0 idle, 1 attack, 2 decay, 3 release
+        double phase = 0, pitch = 0, targetPitch = 0;   // the first event is a note start
+        int stage = 0;                                  // 0 idle, 1 attack, 2 decay, 3 release
         float level = 0, envLevel = 0, envCoef = 0, decayCoef;
         float cutoff, resonance, gain, polarity, logNorm, paramNorm, modelMix;
         float preHp = 0, dc = 0, accentLevel = 0, postLp = 0;
         bool accent = false;
 
-        ReferenceVoice (double rate, const VoiceSettings& settings)
+        PlainVoice (double rate, const VoiceSettings& settings)
             : fs (rate),
               s (settings)
         {
             classic.prepare (fs);
             diode.prepare (fs);
-            decayCoef = coef (1.2);
+            decayCoef = coef (T::decaySeconds);
             cutoff = s.cutoffHz, resonance = s.resonance, gain = std::pow (10.0f, s.levelDb / 20.0f);
             polarity = s.outInvert ? -1.0f : 1.0f;
             logNorm = s.cutoffLogNorm, paramNorm = s.cutoffParamNorm, modelMix = s.filter303 ? 1.0f : 0.0f;
@@ -102,17 +107,17 @@ namespace
         {
             const auto& row = filter303Voicing (s.filter303Version);
             const bool m303 = model303();
-            const float targetGain = std::pow (10.0f, s.levelDb / 20.0f) * (accent ? 1.0f + (m303 ? row.accentGain : 1.0f) * s.accent : 1.0f);
-            const float accentUp = m303 ? coef (row.accentAttackSeconds) : coef (0.015);
-            const float accentDown = m303 ? coef (row.accentReleaseSeconds) : coef (0.25);
+            const float targetGain = std::pow (10.0f, s.levelDb / 20.0f) * (accent ? 1.0f + (m303 ? row.accentGain : T::accentGain) * s.accent : 1.0f);
+            const float accentUp = coef (m303 ? row.accentAttackSeconds : T::accentAttackSeconds);
+            const float accentDown = coef (m303 ? row.accentReleaseSeconds : T::accentReleaseSeconds);
             float envOct = s.envLowOct + (s.envHighOct - s.envLowOct) * s.envAmount;
             if (accent)
                 envOct += s.accentLowOct + (s.accentHighOct - s.accentLowOct) * s.accent;
-            const double glide = 1.0 - std::exp (-1.0 / (std::max (s.glideMs * 0.001 / 3.0, 0.001) * fs));
-            decayCoef = coef (m303 ? 2.0 : 1.2);
-            diode.setConstants (m303 ? DiodeLadder::Constants { 1.03, 0.343, 0.33, 0.053, 44.3 } : DiodeLadder::Constants { 1.0, 0.4, 0, 0, 150 });
-            const double width = m303 ? 0.45 : 0.5;
-            const float smooth = coef (0.005);
+            const double glide = 1.0 - std::exp (-1.0 / (std::max (s.glideMs * 0.001 / T::glideTimeConstants, T::glideFloorSeconds) * fs));
+            decayCoef = coef (m303 ? T::decaySeconds303 : T::decaySeconds);
+            diode.setConstants (m303 ? T::ladder303 : T::ladder);
+            const double width = m303 ? T::pulseWidth303 : T::pulseWidth;
+            const float smooth = coef (T::smoothingSeconds);
 
             for (int i = 0; i < n; ++i)
             {
@@ -121,11 +126,11 @@ namespace
                 resonance += (s.resonance - resonance) * smooth;
                 gain += (targetGain - gain) * smooth;
                 polarity += ((s.outInvert ? -1.0f : 1.0f) - polarity) * smooth;
-                if (stage == 1 && (level += (float) (1.0 / (0.003 * fs))) >= 1.0f)
+                if (stage == 1 && (level += (float) (1.0 / (T::attackSeconds * fs))) >= 1.0f)
                     level = 1, stage = 2;
                 else if (stage == 2)
                     level -= level * decayCoef;
-                else if (stage == 3 && (level -= level * coef (0.004)) < 1.0e-5f)
+                else if (stage == 3 && (level -= level * coef (T::releaseSeconds)) < T::releaseEndLevel)
                     level = 0, stage = 0;
                 envLevel -= envLevel * envCoef;
                 if (stage == 0)
@@ -141,7 +146,7 @@ namespace
                 phase -= std::floor (phase);
                 float x = (float) osc;
                 if (lender != nullptr)
-                    x = lender->shapeSample (x, 0.3f);
+                    x = lender->shapeSample (x, T::driveInputScale);
 
                 // the filter section
                 const float target = s.filter303 ? 1.0f : 0.0f;
@@ -151,8 +156,8 @@ namespace
                         diode.reset();
                     else if (modelMix == 1)
                         classic.reset();
-                    modelMix += (target - modelMix) * coef (0.007);
-                    if (std::abs (target - modelMix) < 1.0e-4f)
+                    modelMix += (target - modelMix) * coef (T::modelFadeSeconds);
+                    if (std::abs (target - modelMix) < T::modelFadeEnd)
                         modelMix = target;
                 }
                 const float classicOut = modelMix < 1 ? classic.process (x, std::exp2 (envLevel * envOct) * cutoff, resonance) : 0.0f;
@@ -166,17 +171,18 @@ namespace
                     const float fc = m303 ? cutoffHz303 (paramNorm, s.envAmount, envLevel, accentLevel, resonance, s.calibration, s.filter303Version)
                                           : cutoffHz303v1 (logNorm, s.envAmount, envLevel, accentLevel, resonance, s.calibration);
                     const float r = m303 ? resonance303 (resonance, s.filter303Version) : resonance;
-                    preHp += (x - preHp) * (float) (1.0 - std::exp (-279.6017461694913 / fs));   // 2 pi x 44.5 Hz
+                    preHp += (x - preHp) * (float) (1.0 - std::exp (-T::preHighPassRadiansPerSecond / fs));
                     float ladder = diode.step (x - preHp, fc, r);
                     if (m303)
                     {
-                        postLp += (ladder - postLp) * (float) (1.0 - std::exp (-2.0 * M_PI * std::min (0.45 * fs, 4.191 * fc) / fs));
-                        ladder += (postLp - ladder) * 0.698f * r;
+                        const auto corner = std::min (T::postLowPassHighestShare * fs, T::postLowPassRatio * fc);
+                        postLp += (ladder - postLp) * (float) (1.0 - std::exp (-2.0 * M_PI * corner / fs));
+                        ladder += (postLp - ladder) * T::postLowPassMix * r;
                     }
-                    dc += (ladder - dc) * (float) (1.0 - std::exp (-152.05308443374582 / fs));   // 2 pi x 24.2 Hz
+                    dc += (ladder - dc) * (float) (1.0 - std::exp (-T::dcBlockRadiansPerSecond / fs));
                     y = classicOut + ((ladder - dc) - classicOut) * modelMix;
                 }
-                out[i] = y * level * gain * polarity * 0.5f;
+                out[i] = y * level * gain * polarity * T::outputScale;
             }
         }
     };
@@ -226,7 +232,7 @@ namespace
         return lender;
     }
 
-    /** An event through the note calls (and the sound model flag in s) of a voice or the reference. */
+    /** An event through the note calls (and the sound model flag in s) of a voice or the plain one. */
     template <typename Voice>
     void apply (const Event& e, Voice& voice, VoiceSettings& s)
     {
@@ -263,38 +269,41 @@ namespace
     }
 }
 
-TEST (PreviewVoice, RendersAsItsDefinitionReadsSampleBySample)
+TEST (PreviewVoice, RendersWhatAPlainSampleBySampleVoiceRenders)
 {
     for (int model = 0; model <= 4; ++model)
-    {
-        SCOPED_TRACE ("model " + std::to_string (model));
-        const double fs = 44100.0;
-        auto s = settingsFor (model);
-        PreviewVoice voice;
-        voice.setSettings (s);
-        voice.prepare (fs);
-        auto lender = drivingLender (fs), referenceLender = drivingLender (fs);
-        voice.setDriveLender (&lender);
-        ReferenceVoice reference (fs, s);
-        reference.lender = &referenceLender;
-
-        const auto got = play (voice, { 512, 77, 1, 300 }, [&] (const Event& e)
-                               { apply (e, voice, s); });
-        auto t = settingsFor (model);
-        const auto want = play (reference, { length }, [&] (const Event& e)
-                                { apply (e, reference, t); });
-
-        float peak = 0, worst = 0;
-        for (size_t i = 0; i < want.size(); ++i)
+        for (std::uint32_t square : { 0u, 1u })
         {
-            peak = std::max (peak, std::abs (want[i]));
-            worst = std::max (worst, std::abs (got[i] - want[i]));
+            SCOPED_TRACE ("model " + std::to_string (model) + (square != 0 ? ", pulse" : ", saw"));
+            const double fs = 44100.0;
+            auto s = settingsFor (model);
+            s.square = square;
+            PreviewVoice voice;
+            voice.setSettings (s);
+            voice.prepare (fs);
+            auto lender = drivingLender (fs), plainLender = drivingLender (fs);
+            voice.setDriveLender (&lender);
+            PlainVoice plain (fs, s);
+            plain.lender = &plainLender;
+
+            const auto got = play (voice, { 512, 77, 1, 300 }, [&] (const Event& e)
+                                   { apply (e, voice, s); });
+            auto t = settingsFor (model);
+            t.square = square;
+            const auto want = play (plain, { length }, [&] (const Event& e)
+                                    { apply (e, plain, t); });
+
+            float peak = 0, worst = 0;
+            for (size_t i = 0; i < want.size(); ++i)
+            {
+                peak = std::max (peak, std::abs (want[i]));
+                worst = std::max (worst, std::abs (got[i] - want[i]));
+            }
+            EXPECT_GT (peak, 0.05f);
+            // Only the 303 model's low-pass coefficient comes from another exponential, within
+            // double rounding of the library's.
+            EXPECT_LT (worst, 1.0e-6f * peak);
         }
-        EXPECT_GT (peak, 0.05f);
-        // Only the 303 model's low-pass coefficient comes from another exponential, within
-        // double rounding of the library's.
-        EXPECT_LT (worst, 1.0e-6f * peak);
-    }
 }
 
 TEST (PreviewVoice, RendersTheSameWhateverTheBlockSizes)

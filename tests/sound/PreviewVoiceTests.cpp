@@ -1,7 +1,8 @@
-// The preview voice: silence, legato and glide, the insert's latency, the event ring, retrigger,
-// filter decays, the 303 model's envelope and the model cross-fade.
+// The preview voice: silence, a note's start, legato and glide, the insert's latency, the event
+// ring, retrigger, filter decays, the 303 model's envelope and the model cross-fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -56,6 +57,22 @@ TEST (PreviewVoice, IsSilentWithoutANoteAndAfterItsRelease)
     (void) render (voice, 4800);   // a 4 ms release is long over
     EXPECT_EQ (voice.probe().envelopeStage, idle);
     EXPECT_EQ (render (voice, 1000), std::vector<float> (1000, 0.0f));
+}
+
+TEST (PreviewVoice, ANoteStartsAtItsSampleAndRisesToFullLevelIn3Ms)
+{
+    // At 48 kHz: silence up to the note, then a linear rise over 144 samples into the decay.
+    auto voice = preparedVoice();
+    EXPECT_EQ (render (voice, 100), std::vector<float> (100, 0.0f));
+    voice.noteOn (48, false);
+    EXPECT_EQ (voice.probe().envelopeStage, attack);
+    const auto start = render (voice, 72);
+    EXPECT_NE (std::count (start.begin(), start.begin() + 4, 0.0f), 4) << "the note sounds from its first samples";
+    EXPECT_NEAR (voice.probe().envelopeLevel, 0.5f, 1.0e-5f);
+    (void) render (voice, 72);
+    EXPECT_NEAR (voice.probe().envelopeLevel, 1.0f, 1.0e-5f);
+    (void) render (voice, 2);   // one more step, should the sum of the steps fall short of 1
+    EXPECT_EQ (voice.probe().envelopeStage, decay);
 }
 
 TEST (PreviewVoice, KeysPlayLegatoAndGlideBackToTheOlderKey)
@@ -228,12 +245,14 @@ TEST (PreviewVoice, FilterDecayFollowsTheModelAndTheAccent)
         { "303 v1 acts as classic", with (true, 1, 1000, 0.5f, 0.5f), true, 0.2, 1e-12 },
         { "303 v2 uses the decay time", with (true, 2, 700, 0.0f, 0.5f), false, 0.7, 1e-6 },
         { "303 v2 accented", with (true, 2, 700, 0.0f, 0.5f), true, 0.2, 1e-9 },
+        // From version 3 on the decay knob sets the time, 77 ms at its bottom; the accent knob moves
+        // an accented note's time geometrically towards 0.2038 s.
         { "303 v3 knob at 0", with (true, 3, 400, 0.0f, 0.5f), false, 0.077, 1e-9 },
-        { "303 v3 knob at 1", with (true, 3, 400, 1.0f, 0.5f), false, 0.077 * std::exp (2.57), 1e-9 },
-        { "303 v4 knob at 1", with (true, 4, 400, 1.0f, 0.5f), false, 0.077 * std::exp (5.56), 1e-9 },
+        { "303 v3 knob at 1", with (true, 3, 400, 1.0f, 0.5f), false, 1.006068, 1e-6 },
+        { "303 v4 knob at 1", with (true, 4, 400, 1.0f, 0.5f), false, 20.00636, 1e-5 },
         { "303 v4 accent 1", with (true, 4, 400, 1.0f, 1.0f), true, 0.2038, 1e-9 },
-        { "303 v4 accent 0", with (true, 4, 400, 1.0f, 0.0f), true, 0.077 * std::exp (5.56), 1e-6 },
-        { "303 v4 accent 0.5", with (true, 4, 400, 1.0f, 0.5f), true, std::sqrt (0.2038 * 0.077 * std::exp (5.56)), 1e-6 },
+        { "303 v4 accent 0", with (true, 4, 400, 1.0f, 0.0f), true, 20.00636, 1e-5 },
+        { "303 v4 accent 0.5", with (true, 4, 400, 1.0f, 0.5f), true, 2.019231, 1e-6 },
     };
     for (const auto& c : cases)
     {

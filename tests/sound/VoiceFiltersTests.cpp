@@ -4,29 +4,68 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "sound/ClassicLadder.h"
 #include "sound/DiodeLadder.h"
 #include "sound/DspMath.h"
 #include "sound/Filter303Maps.h"
+#include "sound/PreviewVoice.h"
 
 using namespace qarn::audio;
 
 namespace
 {
     const qarn::CalibrationValues builtIn { 250.0f, 2500.0f, 0.5f, 3.0f, 0.0f, 2.0f };
+
+    /** The frequency in Hz at which a filter rings after an impulse, from its zero crossings
+        between 5 and 50 ms, where the ring has settled and still sounds. */
+    template <typename Step>
+    double ringHz (double fs, Step&& step)
+    {
+        std::vector<float> out;
+        for (int i = 0; i < (int) (0.05 * fs); ++i)
+            out.push_back (step (i == 0 ? 0.1 : 0.0));
+        int crossings = 0, first = -1, last = -1;
+        for (auto i = (size_t) (0.005 * fs); i < out.size(); ++i)
+            if ((out[i - 1] < 0.0f) != (out[i] < 0.0f))
+            {
+                ++crossings;
+                first = first < 0 ? (int) i : first;
+                last = (int) i;
+            }
+        return crossings > 1 ? (crossings - 1) / 2.0 / ((last - first) / fs) : 0.0;
+    }
+
+    /** The loudest sample of a ladder's answer to an impulse between from and to seconds. */
+    template <typename Step>
+    float impulsePeak (double fs, double from, double to, Step&& step)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < (int) (to * fs); ++i)
+        {
+            const auto y = step (i == 0 ? 0.1 : 0.0);
+            if (i >= (int) (from * fs))
+                peak = std::max (peak, std::abs (y));
+        }
+        return peak;
+    }
 }
 
 TEST (Filter303Maps, RestAtTheirCalibratedEnds)
 {
-    EXPECT_NEAR (cutoffHz303v1 (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, builtIn), std::exp (5.226f) + 103.0f, 0.01f);   // about 289 Hz
-    EXPECT_NEAR (cutoffHz303v1 (1.0f, 0.0f, 0.0f, 0.0f, 0.0f, builtIn), std::exp (6.93f) + 103.0f, 0.1f);     // about 1125 Hz
-    // A calibration's ends shift the whole curve by their ratio to 250 and 2500 Hz.
+    // With the built-in calibration the version 1 filter rests at 289 Hz with the knob at 0 and
+    // at 1125 Hz with it at 1.
+    EXPECT_NEAR (cutoffHz303v1 (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, builtIn), 289.05f, 0.01f);
+    EXPECT_NEAR (cutoffHz303v1 (1.0f, 0.0f, 0.0f, 0.0f, 0.0f, builtIn), 1125.5f, 0.1f);
+    // A calibration's ends scale the curve above its floor by their ratio to 250 and 2500 Hz.
     const auto wider = qarn::CalibrationValues { 125.0f, 5000.0f, 0.5f, 3.0f, 0.0f, 2.0f };
-    EXPECT_NEAR (cutoffHz303 (0.0f, 0, 0, 0, 0, wider, 4) - 103.0f, 0.5f * (cutoffHz303 (0.0f, 0, 0, 0, 0, builtIn, 4) - 103.0f), 0.01f);
-    EXPECT_NEAR (cutoffHz303 (1.0f, 0, 0, 0, 0, wider, 4) - 103.0f, 2.0f * (cutoffHz303 (1.0f, 0, 0, 0, 0, builtIn, 4) - 103.0f), 0.1f);
-    // Full resonance lowers the model's curve by 2^-0.259.
-    EXPECT_NEAR (cutoffHz303 (0.5f, 0, 0, 0, 1.0f, builtIn, 2) / cutoffHz303 (0.5f, 0, 0, 0, 0.0f, builtIn, 2), std::exp2 (-0.259f), 1.0e-5f);
+    EXPECT_NEAR (cutoffHz303 (0.0f, 0, 0, 0, 0, wider, 4) - cutoffFloorHz, 0.5f * (cutoffHz303 (0.0f, 0, 0, 0, 0, builtIn, 4) - cutoffFloorHz), 0.01f);
+    EXPECT_NEAR (cutoffHz303 (1.0f, 0, 0, 0, 0, wider, 4) - cutoffFloorHz, 2.0f * (cutoffHz303 (1.0f, 0, 0, 0, 0, builtIn, 4) - cutoffFloorHz), 0.1f);
+    // Full resonance lowers the model's curve by a little over three semitones.
+    const auto lowered = cutoffHz303 (0.5f, 0, 0, 0, 1.0f, builtIn, 2) / cutoffHz303 (0.5f, 0, 0, 0, 0.0f, builtIn, 2);
+    EXPECT_NEAR (12.0f * std::log2 (lowered), -3.108f, 1.0e-3f);
     // Out-of-range knobs are held to 0..1.
     EXPECT_EQ (cutoffHz303 (7.0f, -3.0f, 0, 0, 0, builtIn, 3), cutoffHz303 (1.0f, 0.0f, 0, 0, 0, builtIn, 3));
 }
@@ -55,16 +94,36 @@ TEST (Filter303Maps, ResonanceAndCurveHelpers)
         EXPECT_EQ (resonance303 (r, 3), resonance303 (r, 4));
     }
     EXPECT_NEAR (resonance303 (1.0f, 4), 1.0f, 1.0e-5f);
-    EXPECT_EQ (expCurve (0.3f, 0.0f), 0.3f);
-    EXPECT_NEAR (expCurve (0.5f, 10.0f), (std::exp (5.0f) - 1.0f) / (std::exp (10.0f) - 1.0f), 1.0e-6f);
-    EXPECT_EQ (expCurve (2.0f, 10.0f), 1.0f);
+
+    // A bend keeps both ends and rises all the way: slowly at first when positive, quickly when
+    // negative, straight near 0. Its input is held to 0..1.
+    for (float c : { -10.0f, -2.524f, 0.0f, 5.815f, 10.0f })
+    {
+        SCOPED_TRACE (c);
+        EXPECT_NEAR (expCurve (0.0f, c), 0.0f, 1.0e-6f);
+        EXPECT_NEAR (expCurve (1.0f, c), 1.0f, 1.0e-6f);
+        EXPECT_EQ (expCurve (-0.5f, c), expCurve (0.0f, c));
+        EXPECT_EQ (expCurve (2.0f, c), expCurve (1.0f, c));
+        for (int i = 1; i < 20; ++i)
+        {
+            const auto x = (float) i / 20.0f;
+            EXPECT_GT (expCurve (x, c), expCurve (x - 0.05f, c)) << x;
+            if (c > 0.0f)
+                EXPECT_LT (expCurve (x, c), x) << x;
+            else if (c < 0.0f)
+                EXPECT_GT (expCurve (x, c), x) << x;
+            else
+                EXPECT_EQ (expCurve (x, c), x) << x;
+        }
+    }
+    EXPECT_LT (expCurve (0.5f, 10.0f), 0.01f);   // a strong bend keeps the first half nearly flat
     EXPECT_EQ (&filter303Voicing (1), &filter303Voicing (4));
     EXPECT_EQ (&filter303Voicing (9), &filter303Voicing (4));
 }
 
-TEST (ClassicLadder, ResonanceFeedsBackUpTo3Point9WithMakeUpGain)
+TEST (ClassicLadder, PassesDcAtTheLaddersGainRaisedByTheMakeUp)
 {
-    // At DC the ladder passes 1 / (1 + k), and the make-up gain is 1 + 0.4 k.
+    // At DC a four-pole ladder with feedback k passes 1 / (1 + k) of what its tanh stage gives.
     for (float resonance : { 0.0f, 0.5f, 1.0f })
     {
         SCOPED_TRACE (resonance);
@@ -74,9 +133,36 @@ TEST (ClassicLadder, ResonanceFeedsBackUpTo3Point9WithMakeUpGain)
         float out = 0.0f;
         for (int i = 0; i < 48000; ++i)
             out = ladder.process (in, 1000.0f, resonance);
-        const auto k = 3.9f * resonance;
-        EXPECT_NEAR (out, std::tanh (1.2f * in) * (1.0f + 0.4f * k) / (1.0f + k), 1.0e-5f);
+        const auto k = ClassicLadder::fullFeedback * resonance;
+        EXPECT_NEAR (out, std::tanh (ClassicLadder::inputDrive * in) * (1.0f + ClassicLadder::makeUpPerFeedback * k) / (1.0f + k), 1.0e-5f);
     }
+}
+
+TEST (ClassicLadder, FullResonanceRingsAtTheCutoffAndDiesAway)
+{
+    // Just short of self-oscillation: full resonance rings at the cutoff and fades; half of it
+    // rings only briefly.
+    for (double fs : { 44100.0, 192000.0 })
+        for (float cutoff : { 200.0f, 1000.0f, 1500.0f })
+        {
+            SCOPED_TRACE (std::to_string (fs) + " Hz, cutoff " + std::to_string (cutoff));
+            const auto ladderAt = [fs, cutoff] (float resonance)
+            {
+                ClassicLadder ladder;
+                ladder.prepare (fs);
+                return [ladder, cutoff, resonance] (double x) mutable
+                { return ladder.process ((float) x, cutoff, resonance); };
+            };
+            EXPECT_NEAR (ringHz (fs, ladderAt (1.0f)), cutoff, 0.02 * cutoff);
+
+            // Cycles 5 to 10 of the ring against cycles 100 to 110.
+            const auto cycle = 1.0 / cutoff;
+            const auto early = impulsePeak (fs, 5 * cycle, 10 * cycle, ladderAt (1.0f));
+            const auto late = impulsePeak (fs, 100 * cycle, 110 * cycle, ladderAt (1.0f));
+            EXPECT_LT (late, 0.1f * early);
+            EXPECT_GT (late, 1.0e-4f * early);
+            EXPECT_LT (impulsePeak (fs, 100 * cycle, 110 * cycle, ladderAt (0.5f)), 1.0e-3f * late);
+        }
 }
 
 TEST (ClassicLadder, StartsCleanAfterAnInputThatIsNotFinite)
@@ -113,7 +199,7 @@ TEST (DiodeLadder, NeverPassesOnAValueThatIsNotFinite)
     // float. Checking only the ladder's fourth state let that infinity through.
     DiodeLadder ladder;
     ladder.prepare (48000.0);
-    ladder.setConstants ({ 1.03, 0.343, 0.33, 0.053, 44.3 });
+    ladder.setConstants (VoiceTuning::ladder303);
     for (int i = 0; i < 2000; ++i)
     {
         const auto y = ladder.step (3.0e38, 2000.0, 1.0);
@@ -140,27 +226,43 @@ TEST (DiodeLadder, NeverPassesOnAValueThatIsNotFinite)
     }
 }
 
-TEST (DiodeLadder, HoldsItsCutoffAt0Point3TimesTheRate)
+TEST (DiodeLadder, HoldsItsCutoffAtItsHighestShareOfTheRate)
 {
+    // Any cutoff above the highest one sounds as the highest one.
+    const auto fs = 44100.0;
+    const auto highest = DiodeLadder::highestCutoffShare * fs * DiodeLadder::cutoffDivisor;
     DiodeLadder a, b;
-    a.prepare (44100.0);
-    b.prepare (44100.0);
+    a.prepare (fs);
+    b.prepare (fs);
     for (int i = 0; i < 500; ++i)
     {
         const auto x = std::sin (0.1 * i);
-        ASSERT_EQ (a.step (x, 1.0e9, 0.7), b.step (x, 0.3 * 44100.0 * std::sqrt (2.0), 0.7)) << "sample " << i;
+        ASSERT_EQ (a.step (x, 1.0e9, 0.7), b.step (x, highest, 0.7)) << "sample " << i;
     }
 }
 
-TEST (DiodeLadder, ResonatesNearItsCutoffAndStaysBounded)
+TEST (DiodeLadder, RingsAtItsCutoffAndStaysBounded)
 {
-    // Full resonance rings at the cutoff; the output of a bounded input stays bounded.
+    // Full resonance in the 303 voicing rings at the cutoff asked for.
+    for (double fs : { 44100.0, 192000.0 })
+        for (double cutoff : { 500.0, 1000.0, 1500.0 })
+        {
+            SCOPED_TRACE (std::to_string (fs) + " Hz, cutoff " + std::to_string (cutoff));
+            DiodeLadder ladder;
+            ladder.prepare (fs);
+            ladder.setConstants (VoiceTuning::ladder303);
+            EXPECT_NEAR (ringHz (fs, [&] (double x)
+                                 { return ladder.step (x, cutoff, 1.0); }),
+                         cutoff, 0.05 * cutoff);
+        }
+
+    // The output of a bounded input stays bounded at every rate.
     for (double fs : { 8000.0, 44100.0, 384000.0 })
     {
         SCOPED_TRACE (fs);
         DiodeLadder ladder;
         ladder.prepare (fs);
-        ladder.setConstants ({ 1.03, 0.343, 0.33, 0.053, 44.3 });
+        ladder.setConstants (VoiceTuning::ladder303);
         float peak = 0.0f;
         for (int i = 0; i < (int) fs; ++i)
             peak = std::max (peak, std::abs (ladder.step (i % 200 < 100 ? 1.0 : -1.0, 1500.0, 1.0)));
@@ -172,9 +274,10 @@ TEST (DiodeLadder, ResonatesNearItsCutoffAndStaysBounded)
 
 namespace
 {
-    // The diode ladder written out as its definition reads: the full matrix, the general solver
-    // and std::tanh, with nothing kept between samples.
-    struct ReferenceLadder
+    // The diode ladder solved the plain way: the whole 5 x 5 trapezoidal system built from its
+    // equations and handed to the general solver each sample, std::tanh for the input stage,
+    // nothing kept between samples but the states. The ladder's own limits and gains are used.
+    struct PlainLadder
     {
         double fs;
         DiodeLadder::Constants c;
@@ -183,12 +286,13 @@ namespace
 
         float step (double input, double cutoffHz, double resonance)
         {
-            const auto fc = std::clamp (cutoffHz / std::sqrt (2.0), 5.0, 0.3 * fs);
+            using L = DiodeLadder;
+            const auto fc = std::clamp (cutoffHz / L::cutoffDivisor, L::lowestCutoffHz, L::highestCutoffShare * fs);
             const auto wc = 2.0 * fs * std::tan (M_PI * fc / fs);
-            const auto fh = std::clamp (c.feedbackHighPassHz, 1.0, 0.3 * fs);
+            const auto fh = std::clamp (c.feedbackHighPassHz, L::lowestFeedbackHighPassHz, L::highestCutoffShare * fs);
             const auto wh = 2.0 * fs * std::tan (M_PI * fh / fs);
             const auto r = std::clamp (resonance, 0.0, 1.0);
-            const auto k = (1.0 - std::exp (-3.0 * r)) * 16.32 / (1.0 - std::exp (-3.0)) * c.feedbackScale;
+            const auto k = (1.0 - std::exp (-L::feedbackCurve * r)) * L::fullFeedback / (1.0 - std::exp (-L::feedbackCurve)) * c.feedbackScale;
             const auto g = std::abs (feedbackArg) < 1.0e-6 ? 1.0 : std::tanh (feedbackArg) / feedbackArg;
             const double a[5][5] = { { -2 * wc, 2 * wc, 0, -2 * wc * g * k, 2 * wc * g * k },
                                      { wc, -2 * wc, wc, 0, 0 },
@@ -211,15 +315,18 @@ namespace
             for (size_t i = 0; i < 5; ++i)
                 x[i] = m[i][5];
             prevInput = input;
-            feedbackArg = 0.5 * input - k * (x[3] - x[4]);
-            return (float) (std::pow (1.0 + k, c.outputExponent) * 3.0 * ((1.0 - c.mixX2 - c.mixX1) * x[3] + c.mixX2 * x[2] + c.mixX1 * x[1]));
+            feedbackArg = L::inputShare * input - k * (x[3] - x[4]);
+            const auto gain = L::outputScale * std::pow (1.0 + k, c.outputExponent);
+            return (float) (gain * ((1.0 - c.mixX2 - c.mixX1) * x[3] + c.mixX2 * x[2] + c.mixX1 * x[1]));
         }
     };
 }
 
-TEST (DiodeLadder, FollowsItsDefinition)
+TEST (DiodeLadder, GivesWhatTheWholeSystemSolvedPlainlyGives)
 {
-    const DiodeLadder::Constants sets[] = { { 1.0, 0.4, 0.0, 0.0, 150.0 }, { 1.03, 0.343, 0.33, 0.053, 44.3 } };
+    // The ladder solves its system through the tridiagonal part and a correction for the
+    // feedback, with the cutoff's terms made ahead; every sample must match the plain solve.
+    const DiodeLadder::Constants sets[] = { VoiceTuning::ladder, VoiceTuning::ladder303 };
     for (double fs : { 8000.0, 48000.0, 192000.0 })
         for (const auto& constants : sets)
             for (double resonance : { 0.0, 0.6, 0.95 })
@@ -228,7 +335,7 @@ TEST (DiodeLadder, FollowsItsDefinition)
                 DiodeLadder ladder;
                 ladder.prepare (fs);
                 ladder.setConstants (constants);
-                ReferenceLadder reference { fs, constants };
+                PlainLadder plain { fs, constants };
                 double phase = 0.0;
                 for (int i = 0; i < 4000; ++i)
                 {
@@ -236,7 +343,7 @@ TEST (DiodeLadder, FollowsItsDefinition)
                     phase -= std::floor (phase);
                     const auto input = 2.0 * phase - 1.0;
                     const auto cutoff = 200.0 + 3000.0 * std::exp (-(i % 1000) / (0.05 * fs));   // an envelope's sweep
-                    const auto want = reference.step (input, cutoff, resonance);
+                    const auto want = plain.step (input, cutoff, resonance);
                     ASSERT_NEAR (ladder.step (input, cutoff, resonance), want, 1.0e-5f * (1.0f + std::abs (want))) << "sample " << i;
                 }
             }
@@ -252,7 +359,7 @@ TEST (DiodeLadder, MakesTheSameCutoffTermsTwoAtATime)
         SCOPED_TRACE (fs);
         DiodeLadder ladder;
         ladder.prepare (fs);
-        ladder.setConstants ({ 1.03, 0.343, 0.33, 0.053, 44.3 });
+        ladder.setConstants (VoiceTuning::ladder303);
         std::array<DiodeLadder::CutoffTerms, std::size (cutoffs)> terms {};
         ladder.cutoffTerms (cutoffs, terms.data(), (int) terms.size());
         for (size_t i = 0; i < terms.size(); ++i)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/CalibrationFiles.h"
+#include "storage/SessionStateFormat.h"
 #include "storage/StorageTestFiles.h"
 #include "support/TempHome.h"
 
@@ -337,4 +338,67 @@ TEST (Calibrations, WithoutADocumentsFolderNothingIsWrittenAndNothingListed)
     EXPECT_EQ (qarn::calibrationNameFor (values (41, 4100, 0, 1, 0, 2)), "");
 
     EXPECT_TRUE (workingFolder.isEmpty());
+}
+
+// Two cutoffs that differed only past the fourth decimal were accepted and then written as two
+// equal ones, which the same readers refuse: a saved session would not open again. Every reader
+// and the setter now hold the values as they are stored.
+TEST (CalibrationValues, WhatIsAcceptedIsWhatFourDecimalsKeepSoItAlwaysReadsBack)
+{
+    const struct
+    {
+        const char* name;
+        CalibrationValues given;
+        bool accepted;
+        CalibrationValues stored;
+    } cases[] = {
+        { "cutoffs equal once rounded", values (100.0f, 100.00001f, 0, 1, 0, 2), false, {} },
+        { "cutoffs a fourth decimal apart", values (100.0f, 100.0001f, 0, 1, 0, 2), true, values (100.0f, 100.0001f, 0, 1, 0, 2) },
+        { "digits past the fourth", values (123.45678f, 2500, 0.123456f, 1, 0, 2), true, values (123.4568f, 2500, 0.1235f, 1, 0, 2) },
+        { "low cutoff rounded up to the bottom", values (19.99996f, 2500, 0, 1, 0, 2), true, values (20, 2500, 0, 1, 0, 2) },
+        { "low cutoff rounded below the bottom", values (19.99994f, 2500, 0, 1, 0, 2), false, {} },
+        { "high cutoff rounded down to the top", values (250, 20000.00004f, 0, 1, 0, 2), true, values (250, 20000, 0, 1, 0, 2) },
+        { "env mod rounded down to the top", values (250, 2500, 0, 8.00004f, 0, 2), true, values (250, 2500, 0, 8, 0, 2) },
+        { "accent rounded above the top", values (250, 2500, 0, 1, 0, 4.00006f), false, {} },
+        { "env mod low and high equal once rounded", values (250, 2500, 1.00004f, 1.00001f, 0, 2), true, values (250, 2500, 1, 1, 0, 2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (c.given.asStored().validate().isEmpty(), c.accepted);
+
+        // The calibration file: what the reader takes, written again, reads back equal.
+        juce::String text = calibrationText ("version=\"1\" name=\"Edge\"");
+        juce::ValueTree element ("Calibration");
+        for (const auto& [attribute, value] : { std::pair { "cutoffLowHz", c.given.cutoffLowHz }, std::pair { "cutoffHighHz", c.given.cutoffHighHz },
+                                                std::pair { "envLowOct", c.given.envLowOct }, std::pair { "envHighOct", c.given.envHighOct },
+                                                std::pair { "accentLowOct", c.given.accentLowOct }, std::pair { "accentHighOct", c.given.accentHighOct } })
+        {
+            text = text.replace ("/>", " " + juce::String (attribute) + "=\"" + juce::String (value, 9) + "\"/>");
+            element.setProperty (attribute, juce::String (value, 9), nullptr);
+        }
+
+        // The session's element, likewise.
+        const auto fromSession = qarn::readCalibrationElement (element);
+        ASSERT_EQ (fromSession.values.has_value(), c.accepted) << fromSession.error;
+        EXPECT_EQ (fromSession.error.isEmpty(), c.accepted);
+        if (c.accepted)
+        {
+            EXPECT_EQ (*fromSession.values, c.stored);
+            const auto again = qarn::readCalibrationElement (qarn::writeCalibrationElement ("Calibration", *fromSession.values));
+            ASSERT_TRUE (again.values.has_value()) << again.error;
+            EXPECT_EQ (*again.values, *fromSession.values);
+        }
+
+        juce::String error;
+        const auto read = qarn::readCalibrationFile (text, error);
+        ASSERT_EQ (read.has_value(), c.accepted) << error;
+        if (! c.accepted)
+            continue;
+        EXPECT_EQ (read->values, c.stored);
+        const auto again = qarn::readCalibrationFile (qarn::calibrationToXml (read->name, read->values), error);
+        ASSERT_TRUE (again.has_value()) << error;
+        EXPECT_EQ (again->values, read->values);
+    }
 }

@@ -321,6 +321,30 @@ TEST_F (PresetFileTest, ReaderAcceptsWhatTheRulesAllow)
 }
 
 //==============================================================================
+// A value just inside the tolerance was accepted, then written at six decimals just outside it,
+// so the saved copy was refused. Values are now held as six decimals keep them.
+TEST_F (PresetFileTest, ValuesAreReadAsTheWriterKeepsThemSoASavedCopyReadsBack)
+{
+    juce::String error;
+    EXPECT_FALSE (readPresetText (presetText ("version=\"1\" kind=\"effects\" name=\"x\"", param ("fxDistMix", "1.0000999")), processor.tree, error).has_value());
+    EXPECT_TRUE (error.contains ("fxDistMix")) << error;
+
+    const auto read = readPresetText (presetText ("version=\"1\" kind=\"effects\" name=\"x\"", param ("eqLowCut", "123.45678912") + param ("fxDistMix", "0.1234567")),
+                                      processor.tree, error);
+    ASSERT_TRUE (read.has_value()) << error;
+    EXPECT_EQ (read->values[0].value, 123.456787f);
+    EXPECT_EQ (read->values[1].value, 0.123457f);
+
+    const auto again = readPresetText (presetToXml (*read), processor.tree, error);
+    ASSERT_TRUE (again.has_value()) << error;
+    EXPECT_EQ (*again, *read);
+
+    // An id the tree does not know has no range: beyond the float range its value was held as
+    // infinite and written as "inf".
+    EXPECT_FALSE (readPresetText (synthPreset (param ("notAParameter", "1e39")), processor.tree, error).has_value());
+    EXPECT_EQ (error, "parameter \"notAParameter\" has value \"1e39\", which is not a number");
+}
+
 TEST (PresetFileName, IsSanitisedFromTheDisplayName)
 {
     const struct

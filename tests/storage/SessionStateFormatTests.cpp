@@ -180,11 +180,9 @@ TEST (SessionStateWriter, CalibrationNumbersHaveAtMostFourDecimalsAndNoTrailingZ
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (element.getProperty (element.getPropertyName (i)).toString(), texts[i]) << i;
 
-    qarn::CalibrationValues read;
-    juce::String error;
-    ASSERT_TRUE (qarn::readCalibrationElement (qarn::writeCalibrationElement ("Calibration", { 250, 2500, 0.5f, 3, 0, 2 }),
-                                               read, error));
-    EXPECT_EQ (read, (qarn::CalibrationValues { 250, 2500, 0.5f, 3, 0, 2 }));
+    const auto read = qarn::readCalibrationElement (qarn::writeCalibrationElement ("Calibration", { 250, 2500, 0.5f, 3, 0, 2 }));
+    ASSERT_TRUE (read.values.has_value()) << read.error;
+    EXPECT_EQ (*read.values, (qarn::CalibrationValues { 250, 2500, 0.5f, 3, 0, 2 }));
 }
 
 // The model can hold values its reader refuses; the writer keeps every one of them inside the
@@ -329,6 +327,11 @@ namespace
         std::function<juce::ValueTree (juce::ValueTree)> edit;   // gets the rich session's tree
         const char* error;
     };
+
+    void PrintTo (const Refusal& refusal, std::ostream* os)
+    {
+        *os << refusal.name;
+    }
 
     /** The first element of each type along the path, from the root. */
     juce::ValueTree elementAt (juce::ValueTree element, const std::vector<const char*>& path)

@@ -3,6 +3,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <thread>
+
 namespace juce
 {
     // Defined by juce_events on Linux (juce_linux_Messaging.cpp) and used by
@@ -20,5 +22,19 @@ namespace qarn::test
         while (delivered < maxMessages && juce::dispatchNextMessageOnSystemQueue (true))
             ++delivered;
         return delivered;
+    }
+
+    bool dispatchUntil (const std::function<bool()>& done, int timeoutMs)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return false;
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::yield();
+        }
+        return true;
     }
 }

@@ -70,6 +70,7 @@ namespace
         { "the largest code point and a surrogate as JUCE writes one", "<a b=\"&#x10FFFF;&#1114111;\xed\xa0\x80\"/>", XmlScreen::readable },
         { "whatever follows the document element", "<a/><?x?><!DOCTYPE b>&<<<", XmlScreen::readable },
         { "64 levels", nested (64), XmlScreen::readable },
+        { "one name in several tags, and names that differ in case", "<a b=\"1\" B=\"2\"><c b=\"3\"/><c b=\"4\"/></a>", XmlScreen::readable },
 
         { "broken UTF-8 in a value", "<a b=\"\xc3\"/>", XmlScreen::notText },
         { "broken UTF-8 after the document element", "<a/>\xf0", XmlScreen::notText },
@@ -123,6 +124,9 @@ namespace
         { "an unquoted value", "<a b=1/>", XmlScreen::notWellFormed },
         { "a space after '<'", "< a/>", XmlScreen::notWellFormed },
         { "a name beyond ASCII", "<a\xc3\xa9/>", XmlScreen::notWellFormed },
+        // The parser keeps both; a reader takes the first and a writer the last.
+        { "an attribute given twice", "<a b=\"1\" c=\"\" b=\"2\"/>", XmlScreen::notWellFormed },
+        { "an attribute given twice deeper down", "<a b=\"1\"><c d='1' e='' d='1'/></a>", XmlScreen::notWellFormed },
         { "a control character in a tag", "<a\x1c b=\"1\"/>", XmlScreen::notWellFormed },
         { "an instruction in a tag", "<a <?p?>/>", XmlScreen::notWellFormed },
     };

@@ -134,7 +134,10 @@ namespace qarn
         while (! bytes.empty())
         {
             const auto length = wholeSequenceLength (bytes);
-            if (length == 0)
+            const auto first = static_cast<unsigned char> (bytes.front());
+            // A line break or another control character would break the sentence the text is
+            // quoted in; a tab, which the TB-03's lines hold, stays.
+            if (length == 0 || (first < 0x20 && first != '\t') || first == 0x7f)
             {
                 text += '?';
                 bytes.remove_prefix (1);

@@ -35,7 +35,8 @@ namespace qarn
     [[nodiscard]] std::vector<std::string> splitLines (const std::string& text);
 
     /** Bytes from a file as text that can be quoted in a sentence and handed to juce::String:
-        every whole, shortest-form UTF-8 sequence is kept, and every other byte, the zero byte
-        included (juce::String ends there), becomes "?". */
+        every whole, shortest-form UTF-8 sequence is kept, and every other byte becomes "?": the
+        zero byte (juce::String ends there) and every control character but the tab (a line
+        break would split the sentence) among them. */
     [[nodiscard]] std::string quotableText (std::string_view bytes);
 }

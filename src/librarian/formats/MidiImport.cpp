@@ -137,7 +137,10 @@ namespace qarn
                     continue;
                 }
 
-                if (! message.isNoteOnOrOff())
+                // JUCE's reader takes the bytes after a status byte as they come, so a note's key
+                // or velocity can be a byte from 0x80 up, which is no MIDI data: such a message
+                // is no note.
+                if (! message.isNoteOnOrOff() || message.getNoteNumber() > 127 || message.getVelocity() > 127)
                     continue;
 
                 const auto key = static_cast<std::size_t> ((message.getChannel() - 1) * 128 + message.getNoteNumber());

@@ -75,14 +75,46 @@ namespace qarn
             return mutes;
         }
 
+        /** The notes of lines with keys this version does not know: the first maxVntrUnknownKeyNotes
+            of the file one by one, the rest counted in one closing note. */
+        class UnknownKeys
+        {
+        public:
+            explicit UnknownKeys (std::vector<std::string>& target) noexcept
+                : notes (target) {}
+
+            void leftOut (std::string note)
+            {
+                if (++count <= maxVntrUnknownKeyNotes)
+                    notes.push_back (std::move (note));
+            }
+
+            void close()
+            {
+                if (count > maxVntrUnknownKeyNotes)
+                    notes.push_back (std::to_string (count - maxVntrUnknownKeyNotes) + " more lines with keys not known to this version were left out");
+            }
+
+        private:
+            std::vector<std::string>& notes;
+            std::size_t count = 0;
+        };
+
         // Reads one entry's text into the entry and its notes into the list; the refusal's clause,
         // or nothing when the text was read.
-        std::optional<std::string> readPatternText (const std::string& chunkName, const std::string& text, VntrPatternEntry& entry, std::vector<std::string>& notes)
+        std::optional<std::string> readPatternText (const std::string& chunkName, const std::string& text, VntrPatternEntry& entry, UnknownKeys& unknown)
         {
             std::optional<int> root, mask;
 
-            for (const auto& line : splitLines (text))
+            // Line by line without a list of them: a text of line feeds would cost some thirty
+            // times its size as a list of strings.
+            for (std::size_t start = 0; start < text.size();)
             {
+                const auto feed = text.find ('\n', start);
+                const auto stop = feed == std::string::npos ? text.size() : feed;
+                const auto line = text.substr (start, stop - start);
+                start = stop + 1;
+
                 if (line.empty())
                     continue;
 
@@ -133,7 +165,7 @@ namespace qarn
                 }
                 else
                 {
-                    notes.push_back (chunkName + ": \"" + quotableText (key) + "\" is not known to this version, left out");
+                    unknown.leftOut (chunkName + ": \"" + quotableText (key) + "\" is not known to this version, left out");
                 }
             }
 
@@ -227,6 +259,7 @@ namespace qarn
         if (! count.has_value() || *count > maxPatternCount)
             return refuse (contents, "its pattern count is missing or impossible");
 
+        UnknownKeys unknown (contents.notes);
         for (std::uint32_t i = 1; i <= *count; ++i)
         {
             const auto chunkName = "pattern " + std::to_string (i) + " (byte " + std::to_string (cursor.position()) + ")";
@@ -247,13 +280,17 @@ namespace qarn
 
             VntrPatternEntry entry;
             entry.dump = std::move (*dump);
-            const auto refusal = readPatternText (chunkName, std::string (text->begin(), text->end()), entry, contents.notes);
+            const auto refusal = readPatternText (chunkName, std::string (text->begin(), text->end()), entry, unknown);
             if (refusal.has_value())
+            {
+                unknown.close();
                 return refuse (contents, *refusal);
+            }
 
             contents.patterns.push_back (std::move (entry));
         }
 
+        unknown.close();
         const auto end = cursor.position();
         if (cursor.tagFollows ("END."))
         {

@@ -44,6 +44,10 @@ namespace qarn
         bool operator!= (const VntrPatternEntry& other) const { return ! (*this == other); }
     };
 
+    /** Notes of lines with unknown keys given one by one; any more in the file are counted in
+        one closing note. */
+    inline constexpr std::size_t maxVntrUnknownKeyNotes = 16;
+
     /** The reader's result. error is empty exactly when the file was accepted; then patterns holds
         every chunk in file order (possibly none). The error and the notes are clauses that start
         in lower case and end without a full stop, to follow a file name or stand in parentheses;

@@ -27,15 +27,15 @@ namespace stomp::dsp
         stageLowPassCoefficient = OnePole::coefficientFor (model.stageLowPassHz, sampleRate);
 
         designBiquad (sections[preEq], BiquadType::peak, model.preEqHz, model.preEqQ, model.preEqDb, sampleRate);
-        designBiquad (sections[mid1], BiquadType::peak, model.mid1Hz, 0.8, model.mid1Db, sampleRate);
-        designBiquad (sections[mid2], BiquadType::peak, model.mid2Hz, 1.0, model.mid2Db, sampleRate);
-        designBiquad (sections[postHighPass], BiquadType::highPass, model.postHighPassHz, 0.9, 0.0, sampleRate);
-        designBiquad (sections[presence], BiquadType::peak, model.presenceHz, 1.2, model.presenceDb, sampleRate);
-        designBiquad (sections[cabinet1], BiquadType::lowPass, model.cabinetHz, 0.9, 0.0, sampleRate);
-        designBiquad (sections[cabinet2], BiquadType::lowPass, 1.15 * model.cabinetHz, 0.6, 0.0, sampleRate);
+        designBiquad (sections[mid1], BiquadType::peak, model.mid1Hz, mid1Q, model.mid1Db, sampleRate);
+        designBiquad (sections[mid2], BiquadType::peak, model.mid2Hz, mid2Q, model.mid2Db, sampleRate);
+        designBiquad (sections[postHighPass], BiquadType::highPass, model.postHighPassHz, postHighPassQ, 0.0, sampleRate);
+        designBiquad (sections[presence], BiquadType::peak, model.presenceHz, presenceQ, model.presenceDb, sampleRate);
+        designBiquad (sections[cabinet1], BiquadType::lowPass, model.cabinetHz, cabinetQ, 0.0, sampleRate);
+        designBiquad (sections[cabinet2], BiquadType::lowPass, cabinet2Ratio * model.cabinetHz, cabinet2Q, 0.0, sampleRate);
 
-        sagAttack = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * 0.01)));
-        sagRelease = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * 0.12)));
+        sagAttack = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * sagAttackSeconds)));
+        sagRelease = static_cast<float> (1.0 - std::exp (-1.0 / (sampleRate * sagReleaseSeconds)));
         designedToneDb = 100.0f;
     }
 
@@ -67,7 +67,7 @@ namespace stomp::dsp
         const auto totalDb = model.gainMinDb + (model.gainMaxDb - model.gainMinDb) * drive;
         stageGain.setTarget (dbToGain (totalDb / static_cast<float> (stages)));
 
-        const auto toneDb = (2.0f * character - 1.0f) * 9.0f;
+        const auto toneDb = (2.0f * character - 1.0f) * toneRangeDb;
         if (toneFirstBlock)
         {
             smoothedToneDb = toneDb;
@@ -78,9 +78,9 @@ namespace stomp::dsp
             smoothedToneDb = blockSmooth (smoothedToneDb, toneDb, numSamples, sampleRate);
         }
 
-        if (std::abs (smoothedToneDb - designedToneDb) > 0.001f)
+        if (std::abs (smoothedToneDb - designedToneDb) > toneRedesignDb)
         {
-            designBiquad (sections[tone], BiquadType::highShelf, 1800.0, 0.7071, smoothedToneDb, sampleRate);
+            designBiquad (sections[tone], BiquadType::highShelf, toneShelfHz, toneShelfQ, smoothedToneDb, sampleRate);
             designedToneDb = smoothedToneDb;
         }
 
@@ -111,7 +111,7 @@ namespace stomp::dsp
         {
             // One shuffle within v and a move into the first lane: the shortest way on the filters'
             // feedback, where a shuffle of two vectors takes several steps.
-            Float4 shifted = __builtin_shuffle (v, Lanes { 0, 0, 1, 2 });
+            Float4 shifted = __builtin_shufflevector (v, v, 0, 0, 1, 2);
             shifted[0] = x;
             return shifted;
         }

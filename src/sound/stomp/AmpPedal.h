@@ -46,6 +46,15 @@ namespace stomp::dsp
     class AmpPedal final : public Pedal
     {
     public:
+        /** What every model shares: the Qs of its sections, the cabinet's second low-pass (its
+            corner a ratio of cabinetHz), the Tone shelf (Hz, Q, dB either way), the least move
+            that redesigns it (dB) and the sag's times (s). */
+        static constexpr double mid1Q = 0.8, mid2Q = 1.0, postHighPassQ = 0.9, presenceQ = 1.2;
+        static constexpr double cabinetQ = 0.9, cabinet2Ratio = 1.15, cabinet2Q = 0.6;
+        static constexpr double toneShelfHz = 1800.0, toneShelfQ = 0.7071;
+        static constexpr float toneRangeDb = 9.0f, toneRedesignDb = 0.001f;
+        static constexpr double sagAttackSeconds = 0.01, sagReleaseSeconds = 0.12;
+
         explicit AmpPedal (const AmpModel& ampModel);
 
         void prepare (double newSampleRate) override;

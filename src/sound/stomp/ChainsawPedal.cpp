@@ -62,11 +62,9 @@ namespace stomp::dsp
         const auto e = smoothedTeeth;
         if (std::abs (e - designedTeeth) > 0.0001f)
         {
-            designBiquad (teeth[0], BiquadType::peak, 95.0, 0.9, 13.0 * e, sampleRate);
-            designBiquad (teeth[1], BiquadType::peak, 420.0, 1.0, -7.0 * e, sampleRate);
-            designBiquad (teeth[2], BiquadType::peak, 1150.0, 1.3, 17.0 * e, sampleRate);
-            designBiquad (teeth[3], BiquadType::peak, 3100.0, 1.0, 9.0 * e, sampleRate);
-            outputScale = 0.42f / (2.2f * e + 1.0f);
+            for (size_t k = 0; k < teethSections.size(); ++k)
+                designBiquad (teeth[k], BiquadType::peak, teethSections[k].hz, teethSections[k].q, teethSections[k].fullDb * e, sampleRate);
+            outputScale = outputScaleAtNoTeeth / (teethScaleFall * e + 1.0f);
             designedTeeth = e;
         }
 

@@ -6,6 +6,8 @@
 #include "sound/stomp/ParamSmoother.h"
 #include "sound/stomp/Pedal.h"
 
+#include <array>
+
 namespace stomp::dsp
 {
 
@@ -15,6 +17,15 @@ namespace stomp::dsp
     class ChainsawPedal final : public Pedal
     {
     public:
+        /** One of the teeth: a peak at hz with its Q and its gain in dB at full teeth. */
+        struct Tooth
+        {
+            double hz, q, fullDb;
+        };
+        static constexpr std::array<Tooth, 4> teethSections { { { 95.0, 0.9, 13.0 }, { 420.0, 1.0, -7.0 }, { 1150.0, 1.3, 17.0 }, { 3100.0, 1.0, 9.0 } } };
+        /** The output scale is outputScaleAtNoTeeth / (1 + teethScaleFall x teeth). */
+        static constexpr float outputScaleAtNoTeeth = 0.42f, teethScaleFall = 2.2f;
+
         void prepare (double newSampleRate) override;
         void reset() override;
         void process (float* left, float* right, int numSamples, float drive, float character) override;

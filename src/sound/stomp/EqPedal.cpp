@@ -41,22 +41,11 @@ namespace stomp::dsp
             smoothedDb[b] = firstBlock ? targets[b] : blockSmooth (smoothedDb[b], targets[b], numSamples, sampleRate);
         firstBlock = false;
 
-        struct Design
-        {
-            BiquadType type;
-            double frequency, q;
-        };
-        static constexpr Design designs[numBands] {
-            { BiquadType::lowShelf, 120.0, 0.7071 },
-            { BiquadType::peak, 1000.0, 0.7 },
-            { BiquadType::highShelf, 5000.0, 0.7071 }
-        };
-
         for (int b = 0; b < numBands; ++b)
         {
             if (std::abs (smoothedDb[b] - designedDb[b]) > 0.001f)
             {
-                designBiquad (sections[b], designs[b].type, designs[b].frequency, designs[b].q, smoothedDb[b], sampleRate);
+                designBiquad (sections[b], bandDesigns[b].type, bandDesigns[b].frequency, bandDesigns[b].q, smoothedDb[b], sampleRate);
                 designedDb[b] = smoothedDb[b];
             }
         }

@@ -13,6 +13,18 @@ namespace stomp::dsp
     class EqPedal final : public Pedal
     {
     public:
+        /** The low, mid and high band: the kind of section, its frequency in Hz and its Q. */
+        struct BandDesign
+        {
+            BiquadType type;
+            double frequency, q;
+        };
+        static constexpr BandDesign bandDesigns[3] {
+            { BiquadType::lowShelf, 120.0, 0.7071 },
+            { BiquadType::peak, 1000.0, 0.7 },
+            { BiquadType::highShelf, 5000.0, 0.7071 }
+        };
+
         void prepare (double newSampleRate) override;
         void reset() override;
         void process (float* left, float* right, int numSamples, float drive, float character) override;

@@ -17,8 +17,8 @@ namespace stomp::dsp
 
         for (auto& c : channels)
         {
-            c.inputLowPass.setCutoff (55.0, sampleRate);
-            c.outputLowPass.setCutoff (7500.0, sampleRate);
+            c.inputLowPass.setCutoff (inputHighPassHz, sampleRate);
+            c.outputLowPass.setCutoff (outputLowPassHz, sampleRate);
         }
 
         designedBandwidth = -1.0f;

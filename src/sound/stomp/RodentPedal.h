@@ -15,6 +15,10 @@ namespace stomp::dsp
     class RodentPedal final : public Pedal
     {
     public:
+        /** The corners of the high-pass in front of the op-amp stage and of the low-pass behind the
+            clipper, in Hz. */
+        static constexpr double inputHighPassHz = 55.0, outputLowPassHz = 7500.0;
+
         void prepare (double newSampleRate) override;
         void reset() override;
         void process (float* left, float* right, int numSamples, float drive, float character) override;

@@ -48,18 +48,6 @@ namespace qarn::ui
             return { 0, titleRow, w, h - titleRow - valueRow };
         }
 
-        bool startsWithNumber (const juce::String& text)
-        {
-            auto t = text.trimStart();
-            while (t.startsWithChar ('+'))
-                t = t.substring (1).trimStart();
-            if (t.startsWithChar ('-'))
-                t = t.substring (1);
-            if (t.startsWithChar ('.'))
-                t = t.substring (1);
-            return t.isNotEmpty() && juce::CharacterFunctions::isDigit (t[0]);
-        }
-
         float controlAlpha (const juce::Component& c)
         {
             return c.isEnabled() ? 1.0f : 0.5f;
@@ -70,6 +58,18 @@ namespace qarn::ui
             g.setFont (juce::Font (14.0f, juce::Font::bold));
             g.drawFittedText (title, { 0, 0, width, juce::jmin (height, 18) }, juce::Justification::centred, 1, 0.7f);
         }
+    }
+
+    bool startsWithNumber (const juce::String& text)
+    {
+        auto t = text.trimStart();
+        while (t.startsWithChar ('+'))
+            t = t.substring (1).trimStart();
+        if (t.startsWithChar ('-'))
+            t = t.substring (1);
+        if (t.startsWithChar ('.'))
+            t = t.substring (1);
+        return t.isNotEmpty() && juce::CharacterFunctions::isDigit (t[0]);
     }
 
     bool applyTypedValue (juce::Slider& slider, const juce::String& text)

@@ -53,6 +53,8 @@ namespace qarn::ui
 
         /** Switches the two marker rings (first blue, second purple). */
         void setMarks (bool first, bool second);
+        bool hasFirstMark() const noexcept { return firstMark; }
+        bool hasSecondMark() const noexcept { return secondMark; }
 
         /** The dial's area in the knob, as the last layout set it. */
         juce::Rectangle<int> getDialBounds() const noexcept { return dial; }
@@ -131,6 +133,11 @@ namespace qarn::ui
 
         void mouseDrag (const juce::MouseEvent& e) override;
     };
+
+    /** True when the text starts, after blanks, with a number as juce::String::getDoubleValue
+        reads one: signs, then a digit or a point and a digit. getDoubleValue reads any other
+        text as 0, which must never become a value. */
+    bool startsWithNumber (const juce::String& text);
 
     /** The typed text of a value read-out applied to its slider: a text that starts (after
         blanks) with a number sets that value, limited to the range; a text that does not is

@@ -100,9 +100,4 @@ namespace qarn::ui
             widest = juce::jmax (widest, static_cast<int> (std::ceil (font.getStringWidthFloat (line))));
         return widest;
     }
-
-    juce::String platformShortcutText (const juce::String& text)
-    {
-        return text.replace ("Shift+Cmd+", "Ctrl+Shift+").replace ("Cmd", "Ctrl");
-    }
 }

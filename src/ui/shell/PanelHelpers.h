@@ -2,6 +2,8 @@
 // dark panels, grooves, the maker's wordmark, label widths and shortcut texts. Message thread.
 #pragma once
 
+#include "platform/ShortcutText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qarn::ui
@@ -38,6 +40,6 @@ namespace qarn::ui
     int labelTextWidth (const juce::String& text);
 
     /** A help text written with macOS key names, rewritten for the platforms that have a Ctrl
-        key in its place: "Shift+Cmd+" becomes "Ctrl+Shift+", then "Cmd" becomes "Ctrl". */
-    juce::String platformShortcutText (const juce::String& text);
+        key in its place (platform/ShortcutText.h). */
+    using qarn::platformShortcutText;
 }

@@ -100,6 +100,8 @@ TEST (FormatTexts, QuotableTextKeepsWholeUtf8AndMarksEveryOtherByte)
         { "ascii", "tempo=120", "tempo=120" },
         { "two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9" },
         { "zero byte", std::string ("a\0b", 3), "a?b" },
+        // A line break in a quoted text splits the sentence it is quoted in; a tab does not.
+        { "control characters", "a\r\nb\tc\x1b\x7f", "a??b\tc??" },
         { "lone continuation byte", "a\x80z", "a?z" },
         { "cut sequence at the end", "ab\xe2\x82", "ab??" },
         { "cut sequence before ascii", "\xe2\x82z", "??z" },

@@ -286,6 +286,19 @@ TEST (MidiImport, TypeZeroRunningStatusAndNoteOnVelocityZero)
                (std::vector<MidiNoteEvent> { { 0, 12, 36, 100 }, { 24, 24, 38, 64 }, { 48, 48, 40, 70 } }));
 }
 
+// JUCE's reader hands on a note whose key byte is 0x96; the pairing table was indexed with it
+// past its end.
+TEST (MidiImport, NoteMessagesWithBytesThatAreNoMidiDataAreNoNotes)
+{
+    TrackBody body;
+    body.event (0, { 0x9f, 0x96, 0x40 }).event (10, { 0x8f, 0x96, 0x00 }).event (0, { 0x90, 36, 0xc0 }).event (0, { 0x90, 38, 100 }).event (10, { 0x80, 38, 0 }).end();
+    const auto contents = read (test::smfFile (1, 96, { body }));
+
+    ASSERT_EQ (contents.error, "");
+    ASSERT_EQ (contents.segments.size(), 1u);
+    EXPECT_EQ (contents.segments[0].notes, (std::vector<MidiNoteEvent> { { 10, 10, 38, 100 } }));
+}
+
 TEST (MidiImport, NotesArePairedAsJuceWouldPairThem)
 {
     // Key 36 on twice before an off: the first ends where the second starts. Key 38 on without an

@@ -37,7 +37,8 @@ TEST (SysexFile, OneDumpAloneIsOnePattern)
     const auto dump = dumpOf (pattern, 2, 9);
     const auto read = readSysexFile (dump);
 
-    EXPECT_EQ (read.messages, std::vector<Bytes> { dump });
+    ASSERT_EQ (read.messages.size(), 1u);
+    EXPECT_EQ (Bytes (read.messages[0].begin(), read.messages[0].end()), dump);
     EXPECT_TRUE (read.notes.empty());
     ASSERT_EQ (read.patterns.size(), 1u);
     EXPECT_EQ (read.patterns[0].messageIndex, 0);
@@ -123,6 +124,28 @@ TEST (SysexFile, EverythingThatIsNoPatternGetsItsSentence)
     const auto mixed = readSysexFile (join ({ { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 }, dump }));
     ASSERT_EQ (mixed.patterns.size(), 1u);
     EXPECT_EQ (mixed.patterns[0].messageIndex, 1);
+}
+
+// Back-to-back empty messages once kept a note each: 16 MB of them held about 1.5 GB.
+TEST (SysexFile, NotesOfOneKindPastSixteenAreCountedInOneClosingNote)
+{
+    Bytes file;
+    for (int i = 0; i < 1000; ++i)
+        file.insert (file.end(), { 0xf0, 0xf7, 0x01, 0xf0 });
+    const auto read = readSysexFile (file);
+
+    EXPECT_EQ (read.messages.size(), 1000u);
+    ASSERT_EQ (read.notes.size(), 3 * maxSysexNotesPerKind + 3);
+    EXPECT_EQ (read.notes[0], "Message 1 at offset 0 (2 bytes) is not a pattern dump: " + shortDump + "2.");
+    EXPECT_EQ (read.notes[1], "1 byte outside any SysEx message at offset 2 (01). Kept out of the pattern list.");
+    EXPECT_EQ (read.notes[2], "A message starting at offset 3 has no F7 (1 bytes). Not read as a pattern.");
+    EXPECT_EQ (read.notes[3 * maxSysexNotesPerKind], "And 984 more runs of bytes outside any SysEx message, the last at offset 3998. Kept out of the pattern list.");
+    EXPECT_EQ (read.notes[3 * maxSysexNotesPerKind + 1], "And 984 more messages without F7, the last starting at offset 3999. Not read as patterns.");
+    EXPECT_EQ (read.notes[3 * maxSysexNotesPerKind + 2], "And 984 more messages that are not pattern dumps, the last at offset 3996.");
+
+    // Sixteen of a kind are all given one by one.
+    const auto sixteen = readSysexFile (Bytes (file.begin(), file.begin() + 16 * 4));
+    EXPECT_EQ (sixteen.notes.size(), 3 * maxSysexNotesPerKind);
 }
 
 TEST (SysexFile, DecoderSentencesArePassedOnWhole)

@@ -2,6 +2,8 @@
 // small-number rule and round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "domain/PatternDump.h"
 #include "domain/RandomPatterns.h"
 #include "librarian/formats/VntrFile.h"
@@ -188,7 +190,10 @@ TEST (VntrFile, LinesThatBreakTheirRuleRefuseTheFileQuotingTheLine)
         auto file = FileBuilder().head (2).chunk ("slot=1\n");
         const auto name = "pattern 2 (byte " + std::to_string (file.bytes.size()) + ")";
         const auto read = readVntrFile (file.chunk ("tempo=120\n" + line + "\n").end().bytes);
-        const auto shown = line == "slot=\xff" ? std::string ("slot=?") : line;
+        // Bytes that are no character, and control characters, which would break the sentence,
+        // are quoted as "?".
+        auto shown = line == "slot=\xff" ? std::string ("slot=?") : line;
+        std::replace (shown.begin(), shown.end(), '\r', '?');
         EXPECT_EQ (read.error, name + ": \"" + shown + "\" cannot be read");
         EXPECT_TRUE (read.patterns.empty());
         // A note met before the refusal stays.
@@ -398,4 +403,18 @@ TEST (VntrFile, SmallNumberRule)
         SCOPED_TRACE (c.text);
         EXPECT_EQ (parseSmallInt (c.text, -5, 12), c.value);
     }
+}
+
+// A note per line with an unknown key held some sixty times the size of a text of short lines.
+TEST (VntrFile, LinesWithUnknownKeysPastSixteenAreCountedInOneClosingNote)
+{
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "k" + std::to_string (i) + "=1\n";
+    const auto read = readVntrFile (FileBuilder().head (1).chunk (text).end().bytes);
+
+    ASSERT_EQ (read.error, "");
+    ASSERT_EQ (read.notes.size(), maxVntrUnknownKeyNotes + 1);
+    EXPECT_EQ (read.notes.front(), "pattern 1 (byte 9): \"k0\" is not known to this version, left out");
+    EXPECT_EQ (read.notes.back(), "4 more lines with keys not known to this version were left out");
 }

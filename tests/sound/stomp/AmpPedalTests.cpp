@@ -1,6 +1,7 @@
-// The amp pedal against a plain sample-by-sample form of the same amp: the pedal reorders its
-// work across samples for speed, and every output sample must still equal the plain form's bit
-// for bit, for every model, knob move, block size, channel count and rate.
+// The amp pedal against a plain sample-by-sample form of the same amp, built from the pedal's own
+// model constants: the pedal reorders its work across samples for speed, and every output sample
+// must still equal the plain form's bit for bit, for every model, knob move, block size, channel
+// count and rate.
 #include <gtest/gtest.h>
 
 #include "sound/stomp/AmpPedal.h"
@@ -37,14 +38,14 @@ namespace stomp::dsp
                     }
                 }
                 designBiquad (preEq, BiquadType::peak, model.preEqHz, model.preEqQ, model.preEqDb, rate);
-                designBiquad (mid1, BiquadType::peak, model.mid1Hz, 0.8, model.mid1Db, rate);
-                designBiquad (mid2, BiquadType::peak, model.mid2Hz, 1.0, model.mid2Db, rate);
-                designBiquad (postHighPass, BiquadType::highPass, model.postHighPassHz, 0.9, 0.0, rate);
-                designBiquad (presence, BiquadType::peak, model.presenceHz, 1.2, model.presenceDb, rate);
-                designBiquad (cabinet1, BiquadType::lowPass, model.cabinetHz, 0.9, 0.0, rate);
-                designBiquad (cabinet2, BiquadType::lowPass, 1.15 * model.cabinetHz, 0.6, 0.0, rate);
-                sagAttack = static_cast<float> (1.0 - std::exp (-1.0 / (rate * 0.01)));
-                sagRelease = static_cast<float> (1.0 - std::exp (-1.0 / (rate * 0.12)));
+                designBiquad (mid1, BiquadType::peak, model.mid1Hz, AmpPedal::mid1Q, model.mid1Db, rate);
+                designBiquad (mid2, BiquadType::peak, model.mid2Hz, AmpPedal::mid2Q, model.mid2Db, rate);
+                designBiquad (postHighPass, BiquadType::highPass, model.postHighPassHz, AmpPedal::postHighPassQ, 0.0, rate);
+                designBiquad (presence, BiquadType::peak, model.presenceHz, AmpPedal::presenceQ, model.presenceDb, rate);
+                designBiquad (cabinet1, BiquadType::lowPass, model.cabinetHz, AmpPedal::cabinetQ, 0.0, rate);
+                designBiquad (cabinet2, BiquadType::lowPass, AmpPedal::cabinet2Ratio * model.cabinetHz, AmpPedal::cabinet2Q, 0.0, rate);
+                sagAttack = static_cast<float> (1.0 - std::exp (-1.0 / (rate * AmpPedal::sagAttackSeconds)));
+                sagRelease = static_cast<float> (1.0 - std::exp (-1.0 / (rate * AmpPedal::sagReleaseSeconds)));
             }
 
             void process (float* left, float* right, int n, float drive, float character)
@@ -54,12 +55,12 @@ namespace stomp::dsp
                 const auto stages = std::clamp (model.stages, 1, 4);
                 stageGain.setTarget (dbToGain ((model.gainMinDb + (model.gainMaxDb - model.gainMinDb) * drive) / static_cast<float> (stages)));
 
-                const auto toneDb = (2.0f * character - 1.0f) * 9.0f;
+                const auto toneDb = (2.0f * character - 1.0f) * AmpPedal::toneRangeDb;
                 smoothedToneDb = firstBlock ? toneDb : blockSmooth (smoothedToneDb, toneDb, n, sampleRate);
                 firstBlock = false;
-                if (std::abs (smoothedToneDb - designedToneDb) > 0.001f)
+                if (std::abs (smoothedToneDb - designedToneDb) > AmpPedal::toneRedesignDb)
                 {
-                    designBiquad (tone, BiquadType::highShelf, 1800.0, 0.7071, smoothedToneDb, sampleRate);
+                    designBiquad (tone, BiquadType::highShelf, AmpPedal::toneShelfHz, AmpPedal::toneShelfQ, smoothedToneDb, sampleRate);
                     designedToneDb = smoothedToneDb;
                 }
 

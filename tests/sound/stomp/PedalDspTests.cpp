@@ -17,7 +17,7 @@ using namespace stomp;
 using namespace stomp::test;
 using dsp::BiquadType;
 
-TEST (Biquad, DesignsReachTheirGainWhereTheCookbookSaysAndClampTheirInputs)
+TEST (Biquad, DesignsReachTheirGainAtTheirFrequencyAndClampTheirInputs)
 {
     const struct
     {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "sound/stomp/AmpPedal.h"
+#include "sound/stomp/ChainsawPedal.h"
+#include "sound/stomp/EqPedal.h"
 #include "sound/stomp/GlitchPedal.h"
 #include "sound/stomp/PedalMath.h"
+#include "sound/stomp/RodentPedal.h"
 #include "sound/stomp/StompTestSupport.h"
 
 #include <random>
@@ -179,7 +182,7 @@ TEST (RodentPedal, DriveNarrowsTheBandwidthFromTwentyToTwoKilohertz)
         SCOPED_TRACE (drive);
         const auto tilt = sineGainDb (rodent, rate, 5000.0, amplitude, drive, 0.0f) - sineGainDb (rodent, rate, 300.0, amplitude, drive, 0.0f);
         const auto path = [&] (double f)
-        { return highPassDb (f, 55.0) + onePoleDb (f, bandwidth) + clipperDb (f) + onePoleDb (f, 7500.0); };
+        { return highPassDb (f, dsp::RodentPedal::inputHighPassHz) + onePoleDb (f, bandwidth) + clipperDb (f) + onePoleDb (f, dsp::RodentPedal::outputLowPassHz); };
         const auto expected = path (5000.0) - path (300.0);
         EXPECT_NEAR (tilt, expected, 0.2);
     }
@@ -245,13 +248,16 @@ TEST (AmpPedal, DriveSpreadsTheModelsWholeGainRangeOverItsStages)
     }
 }
 
-TEST (AmpPedal, ToneIsANineDecibelShelfAbove1800Hz)
+TEST (AmpPedal, ToneTurnsItsShelfFromFullCutToFullBoost)
 {
+    using dsp::AmpPedal;
     const auto rate = 96000.0;
-    for (const auto probe : { 100.0, 1800.0, 12000.0 })
+    const auto shelfDb = [rate] (double gainDb, double probe)
+    { return designedDb (BiquadType::highShelf, AmpPedal::toneShelfHz, AmpPedal::toneShelfQ, gainDb, rate, probe); };
+    for (const auto probe : { 100.0, AmpPedal::toneShelfHz, 12000.0 })
     {
         SCOPED_TRACE (probe);
-        const auto expected = designedDb (BiquadType::highShelf, 1800.0, 0.7071, 9.0, rate, probe) - designedDb (BiquadType::highShelf, 1800.0, 0.7071, -9.0, rate, probe);
+        const auto expected = shelfDb (AmpPedal::toneRangeDb, probe) - shelfDb (-AmpPedal::toneRangeDb, probe);
         const auto measured = sineGainDb (lead, rate, probe, 1e-6f, 0.3f, 1.0f) - sineGainDb (lead, rate, probe, 1e-6f, 0.3f, 0.0f);
         EXPECT_NEAR (measured, expected, 0.2);
     }
@@ -281,14 +287,18 @@ TEST (AmpPedal, ALoudInputSagsThePowerStageAndItRecovers)
 //==============================================================================
 TEST (ChainsawPedal, TeethScaleTheFixedEqAndLowerTheOutputScale)
 {
-    // Small signals stay linear. Against teeth 0 (flat sections, scale 0.42) full teeth add the four
-    // peaks and divide the scale by 3.2.
+    // Small signals stay linear. Against teeth 0 (flat sections) full teeth add the four peaks at
+    // their full gains and lower the output scale.
+    using dsp::ChainsawPedal;
     const auto rate = 96000.0;
-    for (const auto probe : { 95.0, 420.0, 1150.0, 3100.0 })
+    for (const auto& probed : ChainsawPedal::teethSections)
     {
+        const auto probe = probed.hz;
         SCOPED_TRACE (probe);
-        const auto sections = designedDb (BiquadType::peak, 95.0, 0.9, 13.0, rate, probe) + designedDb (BiquadType::peak, 420.0, 1.0, -7.0, rate, probe) + designedDb (BiquadType::peak, 1150.0, 1.3, 17.0, rate, probe) + designedDb (BiquadType::peak, 3100.0, 1.0, 9.0, rate, probe);
-        const auto expected = sections - 20.0 * std::log10 (3.2);
+        double sections = 0.0;
+        for (const auto& t : ChainsawPedal::teethSections)
+            sections += designedDb (BiquadType::peak, t.hz, t.q, t.fullDb, rate, probe);
+        const auto expected = sections - 20.0 * std::log10 (1.0 + ChainsawPedal::teethScaleFall);
         const auto measured = sineGainDb (chainsaw, rate, probe, 1e-6f, 0.0f, 1.0f) - sineGainDb (chainsaw, rate, probe, 1e-6f, 0.0f, 0.0f);
         EXPECT_NEAR (measured, expected, 0.2);
     }
@@ -439,7 +449,13 @@ TEST (EqPedal, BandsFollowTheirKnobsAndTheHighBandTheThirdKnobWithinItsRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto expected = designedDb (BiquadType::lowShelf, 120.0, 0.7071, c.lowDb, rate, c.probe) + designedDb (BiquadType::peak, 1000.0, 0.7, c.midDb, rate, c.probe) + designedDb (BiquadType::highShelf, 5000.0, 0.7071, c.highDb, rate, c.probe);
+        const double bandDb[] = { c.lowDb, c.midDb, c.highDb };
+        double expected = 0.0;
+        for (size_t band = 0; band < 3; ++band)
+        {
+            const auto& d = dsp::EqPedal::bandDesigns[band];
+            expected += designedDb (d.type, d.frequency, d.q, bandDb[band], rate, c.probe);
+        }
         const auto measured = sineGainDb (eq, rate, c.probe, 0.1f, c.low, c.mid, [&c] (dsp::Pedal& p)
                                           { p.setLevel (c.levelDb); });
         EXPECT_NEAR (measured, expected, 0.05);
@@ -453,5 +469,6 @@ TEST (EqPedal, TheHighGainSurvivesAReset)
                                       {
         p.setLevel (-12.0f);
         p.reset(); });
-    EXPECT_NEAR (measured, designedDb (BiquadType::highShelf, 5000.0, 0.7071, -12.0, rate, 16000.0), 0.05);
+    const auto& high = dsp::EqPedal::bandDesigns[2];
+    EXPECT_NEAR (measured, designedDb (high.type, high.frequency, high.q, -12.0, rate, 16000.0), 0.05);
 }

@@ -12,7 +12,11 @@ namespace qarn::test
             for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             {
                 const auto& item = it.getItem();
-                rows.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked, item.isSeparator, item.isSectionHeader, depth });
+                std::shared_ptr<juce::Drawable> icon;
+                if (item.image != nullptr)
+                    icon = item.image->createCopy();
+                rows.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked, item.isSeparator, item.isSectionHeader, depth,
+                                  item.shortcutKeyDescription, std::move (icon) });
                 if (item.subMenu != nullptr)
                     addRows (*item.subMenu, depth + 1, rows);
             }
@@ -47,6 +51,7 @@ namespace qarn::test
         Shown record;
         addRows (menu, 0, record.rows);
         record.target = options.getTargetComponent();
+        record.minimumWidth = options.getMinimumWidth();
         record.onResult = std::move (onResult);
         shown.push_back (std::move (record));
     }

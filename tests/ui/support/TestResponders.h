@@ -5,6 +5,7 @@
 #include "ui/shell/Seams.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace qarn::test
         bool separator = false;
         bool header = false;
         int depth = 0;
+        juce::String rightText;                 // the item's right-aligned shortcut-key text
+        std::shared_ptr<juce::Drawable> icon;   // a copy of the item's image, if it has one
     };
 
     /** Takes the place of JUCE's popup menus for its lifetime. */
@@ -32,6 +35,7 @@ namespace qarn::test
         {
             std::vector<MenuRow> rows;
             juce::Component::SafePointer<juce::Component> target;   // the options' target component
+            int minimumWidth = 0;                                   // the options' minimum width
             std::function<void (int)> onResult;
             bool answered = false;
 
