@@ -15,7 +15,6 @@ namespace qarn::ui
 {
     namespace
     {
-        constexpr int fromFile = 2;   // the slot source's origin for a file
 
         juce::String openStep (const juce::String& name)
         {
@@ -60,10 +59,12 @@ namespace qarn::ui
 
         lastFolder = file.getParentDirectory();
 
-        auto read = readPatternFileBytes (file);
+        // A TB-03 pattern file holds well under a kilobyte: its limit is far below the others'.
+        const auto isPrm = file.hasFileExtension ("prm");
+        auto read = readPatternFileBytes (file, isPrm ? maxPrmTextBytes : maxPatternFileBytes);
         if (read.status == PatternFileBytes::Status::tooLarge)
         {
-            showMessage (this, "Nothing opened", tooLargeSentence (file.getFileName()));
+            showMessage (this, "Nothing opened", isPrm ? file.getFileName() + " is too large to be a TB-03 pattern file." : tooLargeSentence (file.getFileName()));
             return;
         }
         if (read.status != PatternFileBytes::Status::read)
@@ -75,7 +76,7 @@ namespace qarn::ui
         const auto& bytes = read.bytes;
         if (file.hasFileExtension ("vntr"))
             openMultiPatternFile (file, bytes);
-        else if (file.hasFileExtension ("prm"))
+        else if (isPrm)
             openPrmText (file, std::string (bytes.begin(), bytes.end()), {});
         else if (file.hasFileExtension ("seq"))
             openSeqFile (file, bytes);
@@ -101,7 +102,7 @@ namespace qarn::ui
         processor.setCurrentSlotCarriedBytes (read.value->carried);
         // After the carried bytes, which forget any earlier header: a later .seq save writes these.
         processor.setSeqHeaderTexts (slot, toHeaderTexts (*read.value));
-        processor.markSlotSource (slot, fromFile);
+        processor.markSlotSource (slot, SlotOrigin::file);
     }
 
     void PatternEditor::openSysexFile (const juce::File& file, const std::vector<std::uint8_t>& bytes)
@@ -133,7 +134,7 @@ namespace qarn::ui
             processor.resetSlotScale (slot, entry.pattern);
         processor.setSlotPattern (slot, entry.pattern, openStep (file.getFileName()));
         processor.setSlotCarriedBytes (slot, entry.carried);
-        processor.markSlotSource (slot, fromFile);
+        processor.markSlotSource (slot, SlotOrigin::file);
 
         if (! notes.empty())
             showMessage (this, "Opened, with notes",
@@ -191,7 +192,7 @@ namespace qarn::ui
         // Muted steps come back muted, after the pattern that clears them.
         processor.setMuteMask (slot, static_cast<std::uint32_t> (entry.muteMask.to_ulong()));
         processor.setCurrentSlotCarriedBytes (decoded.carried);
-        processor.markSlotSource (slot, fromFile);
+        processor.markSlotSource (slot, SlotOrigin::file);
 
         // What the reader noted on the file (a file cut short, unknown keys) and on the dump.
         auto notes = fileNotes;
@@ -216,7 +217,7 @@ namespace qarn::ui
             processor.resetSlotScale (slot, *read.pattern);
         processor.setSlotPattern (slot, *read.pattern, openStep (label));
         processor.clearSlotCarriedBytes (slot);
-        processor.markSlotSource (slot, fromFile);
+        processor.markSlotSource (slot, SlotOrigin::file);
 
         if (read.notes.empty())
             return;

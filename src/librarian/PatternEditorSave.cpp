@@ -13,7 +13,6 @@ namespace qarn::ui
 {
     namespace
     {
-        constexpr int fromFile = 2;   // the slot source's origin for a file
 
         /** The header texts as the processor keeps them, one code unit per character both ways,
             so that unpaired surrogates survive the round trip. */
@@ -124,17 +123,14 @@ namespace qarn::ui
     void PatternEditor::writeSavedFile (const juce::File& target, const std::vector<std::uint8_t>& bytes, const juce::String& report, int slot,
                                         const std::optional<domain::Pattern>& kept)
     {
-        // The temporary file replaces the target only once all of it is written.
-        juce::TemporaryFile temporary (target, 0);
-        const auto written = temporary.getFile().replaceWithData (bytes.data(), bytes.size()) && temporary.overwriteTargetFileWithTemporary();
-        if (! written)
+        if (! replaceFileWith (target, bytes.data(), bytes.size()))
         {
             showMessage (this, "Not saved", "Could not write " + target.getFullPathName() + ". Check the folder exists and can be written to.");
             return;
         }
 
         if (slot >= 0 && kept && processor.getSlotPattern (slot) == *kept)
-            processor.markSlotSource (slot, fromFile);
+            processor.markSlotSource (slot, SlotOrigin::file);
         if (report.isNotEmpty())
             showMessage (this, "Saved", "Saved to " + target.getFullPathName() + ".\n\n" + report);
     }

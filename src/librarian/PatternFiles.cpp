@@ -11,15 +11,20 @@ namespace qarn::ui
         return { label, "Cancel" };
     }
 
-    juce::String formatNoteList (const std::vector<std::string>& notes)
+    juce::String formatNoteList (const std::vector<std::string>& notes, std::size_t shown)
     {
-        constexpr std::size_t shown = 6;
         juce::String text;
         for (std::size_t i = 0; i < notes.size() && i < shown; ++i)
             text << "\n- " << fromReader (notes[i]);
         if (notes.size() > shown)
             text << "\n- ... and " << static_cast<int> (notes.size() - shown) << " more (all in the log)";
         return text;
+    }
+
+    bool replaceFileWith (const juce::File& target, const void* data, std::size_t size)
+    {
+        juce::TemporaryFile temporary (target, 0);
+        return temporary.getFile().replaceWithData (data, size) && temporary.overwriteTargetFileWithTemporary();
     }
 
     FileChooserRequest makeOpenPatternChooser (const juce::File& start)
@@ -58,6 +63,11 @@ namespace qarn::ui
             text << "\n\n"
                  << report;
         return text;
+    }
+
+    double exportTempoFrom (const std::atomic<float>* tempo) noexcept
+    {
+        return tempo != nullptr ? static_cast<double> (tempo->load()) : 120.0;
     }
 
     juce::String fromReader (const std::string& text)

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,14 @@ namespace qarn::ui
     /** {label, "Cancel"}: the cancelling choice last. */
     [[nodiscard]] juce::StringArray buttonsWithCancel (const juce::String& label);
 
-    /** The first six notes as lines "\n- " + note, then, for seven or more,
+    /** The first shown notes as lines "\n- " + note, then, for more than shown,
         "\n- ... and " + the number left + " more (all in the log)"; no notes give nothing. */
-    [[nodiscard]] juce::String formatNoteList (const std::vector<std::string>& notes);
+    [[nodiscard]] juce::String formatNoteList (const std::vector<std::string>& notes, std::size_t shown = 6);
+
+    /** Writes the bytes to a temporary file beside the target, which then takes the target's
+        place: the target holds either what it held or all of the bytes. False when either step
+        failed. */
+    [[nodiscard]] bool replaceFileWith (const juce::File& target, const void* data, std::size_t size);
 
     /** "Open a pattern (.vntr, .syx, SynthTribe .seq or TB-03 .PRM)" at start. */
     [[nodiscard]] FileChooserRequest makeOpenPatternChooser (const juce::File& start);
@@ -34,6 +41,10 @@ namespace qarn::ui
     /** The report with the sentence on the current slot's audible muted steps put in front (and a
         blank line between when the report is not empty); the report alone when none is muted. */
     [[nodiscard]] juce::String mutedStepsNote (VantorelAudioProcessor& processor, const juce::String& report);
+
+    /** The tempo the MIDI files are written at, in beats per minute: the parameter's value, or
+        120 when there is no such parameter (nullptr). */
+    [[nodiscard]] double exportTempoFrom (const std::atomic<float>* tempo) noexcept;
 
     /** A reader's text (UTF-8) as a juce::String. */
     [[nodiscard]] juce::String fromReader (const std::string& text);

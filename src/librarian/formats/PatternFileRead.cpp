@@ -5,7 +5,7 @@
 
 namespace qarn
 {
-    PatternFileBytes readPatternFileBytes (const juce::File& file)
+    PatternFileBytes readPatternFileBytes (const juce::File& file, std::size_t maxBytes)
     {
         PatternFileBytes result;
         if (file.getFullPathName().isEmpty() || file.isDirectory())
@@ -17,7 +17,7 @@ namespace qarn
 
         std::vector<std::uint8_t> bytes;
         std::array<std::uint8_t, 64 * 1024> chunk {};
-        constexpr auto limit = maxPatternFileBytes + 1;
+        const auto limit = maxBytes + 1;
         while (bytes.size() < limit)
         {
             const auto wanted = std::min (chunk.size(), limit - bytes.size());
@@ -29,7 +29,7 @@ namespace qarn
             bytes.insert (bytes.end(), chunk.begin(), chunk.begin() + got);
         }
 
-        if (bytes.size() > maxPatternFileBytes)
+        if (bytes.size() > maxBytes)
         {
             result.status = PatternFileBytes::Status::tooLarge;
             return result;

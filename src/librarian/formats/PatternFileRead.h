@@ -27,9 +27,9 @@ namespace qarn
         std::vector<std::uint8_t> bytes;
     };
 
-    /** Reads at most maxPatternFileBytes + 1 bytes, so a file that is larger (or grows while it is
-        read, or reports a wrong size) is refused without being held in memory. */
-    PatternFileBytes readPatternFileBytes (const juce::File& file);
+    /** Reads at most maxBytes + 1 bytes, so a file that is larger (or grows while it is read, or
+        reports a wrong size) is refused as tooLarge without being held in memory. */
+    PatternFileBytes readPatternFileBytes (const juce::File& file, std::size_t maxBytes = maxPatternFileBytes);
 
     /** name + " is too large to be a pattern file." */
     [[nodiscard]] juce::String tooLargeSentence (const juce::String& name);

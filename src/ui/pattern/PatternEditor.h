@@ -4,8 +4,13 @@
 // memory and open pattern files into the current slot. Message thread.
 #pragma once
 
+#include "librarian/formats/MidiExport.h"
+#include "librarian/formats/MidiImport.h"
 #include "librarian/formats/SysexFile.h"
+#include "librarian/Tb03Folder.h"
 #include "librarian/formats/VntrFile.h"
+#include "platform/DriveEjector.h"
+#include "platform/Tb03DriveLocator.h"
 #include "platform/UserFolders.h"
 #include "ui/shell/Seams.h"
 
@@ -125,6 +130,117 @@ namespace qarn::ui
             empty, the file's name does. */
         void openPrmText (const juce::File& file, const std::string& text, const juce::String& name);
 
+        //==============================================================================
+        // MIDI files. Importing puts one pattern per segment of the file into the current slot
+        // and the slots after it, each as one undo step "Import " + the file's name; exporting
+        // writes the slots with their muted steps as rests and changes no slot.
+
+        /** The import chooser at lastFolder; its answer goes to importMidiFile. */
+        void showImportMidiChooser();
+
+        /** Reads a chosen MIDI file (at most 16 MB) and places its one segment at once, or asks
+            about several. An empty path does nothing. */
+        void importMidiFile (const juce::File& file);
+
+        /** What the question about a file of several patterns keeps until it is answered. */
+        struct MidiImportQuestion
+        {
+            std::vector<MidiSegment> segments;
+            int ticksPerQuarter = 96;
+            int firstSlot = 0;
+            int fitting = 0;   // segments that fit from firstSlot to the last slot
+            juce::String fileName;
+            std::vector<std::string> fileNotes;   // what the reader left out of every segment
+        };
+
+        /** 0 places the fitting segments, 1 the first only, anything else nothing. */
+        void onMidiImportChoice (int button, const MidiImportQuestion& question);
+
+        /** The segments into the slots from first on (the loop stops after the last slot), then
+            one report of every change, each with its slot in front when two or more segments
+            were given, and the file's notes after them. Nothing is shown without changes. */
+        void placeImportedPatterns (const std::vector<MidiSegment>& segments, int ticksPerQuarter, int first, const juce::String& fileName,
+                                    const std::vector<std::string>& fileNotes = {});
+
+        /** The current slot as "Vantorel " + its label + ".mid" through the save chooser. */
+        void exportMidiFile();
+
+        /** Every filled slot, taken now, to a folder the chooser gives: one file each and one with
+            all of them. */
+        void exportMidiFiles();
+
+        /** Writes the entries into the folder (asking once before existing files are replaced)
+            and reports. A path that is not an existing folder does nothing. */
+        void exportAllMidi (const juce::File& folder, const std::vector<MidiExportEntry>& entries);
+
+        /** The "tempo" parameter's value in beats per minute, read now; 120 without one. */
+        double exportTempo() const;
+
+        //==============================================================================
+        // The TB-03's BACKUP folder. Every transfer gets its folder through withTb03Folder,
+        // reads one snapshot of it, asks, and only then writes: first a copy of the whole folder
+        // into "TB-03 backups", then each file with a read-back, then the offer to eject.
+
+        /** The BACKUP folder of the TB-03 drive the locator finds now, or an empty File. */
+        juce::File findTb03Drive() const;
+
+        /** Calls then with the drive's BACKUP folder at once when it is there; otherwise after the
+            connect dialog's "Continue" or a chosen folder. Never calls then on "Cancel". */
+        void withTb03Folder (std::function<void (juce::File)> then);
+
+        /** The connect dialog's status line: true with "TB-03 drive: LOADED (<folder>)" when the
+            drive is there. */
+        bool tb03DriveStatusText (juce::String& line) const;
+
+        /** The folder chooser; a picked drive root without TB03_PTN1_01.PRM but with a BACKUP
+            folder gives that folder. */
+        void chooseTb03Folder (std::function<void (juce::File)> then);
+        void onTb03FolderChosen (const juce::File& picked, const std::function<void (juce::File)>& then);
+
+        /** After a write that worked: "Saved" for a folder that is not the drive's, else the offer
+            to eject the drive. */
+        void offerTb03Eject (const juce::File& folder, const juce::String& report);
+        void onTb03EjectChoice (int button, const juce::File& folder);
+
+        /** Ejects the drive whose BACKUP folder this is, off the message thread; the verdict comes
+            back as a dialog, and never once this panel is gone. */
+        void ejectTb03Drive (const juce::File& folder);
+
+        /** One pattern of the folder into the current slot, through a menu of all 96. */
+        void openFromTb03();
+        void chooseTb03PatternToOpen (const juce::File& folder);
+        void openChosenTb03Pattern (int item, const Tb03Folder& snapshot);
+
+        /** The current slot, muted steps as rests, into one chosen pattern file of the folder. */
+        void saveToTb03();
+        void chooseTb03Target (const juce::File& folder, const std::string& text, int slot, const juce::String& note);
+        void confirmTb03Replace (int item, const Tb03Folder& snapshot, const std::string& text, int slot, const juce::String& note);
+        void writeTb03Pattern (const Tb03Folder& snapshot, int index, const std::string& text, int slot, const juce::String& note);
+
+        /** The current slot as a .PRM file anywhere, through the save chooser. */
+        void savePrmFile();
+
+        /** Sections A and B of the folder into the slots that differ, each one undo step. */
+        void readAllFromTb03();
+        void confirmTb03ReadAll (const juce::File& folder);
+        void onTb03ReadAllConfirmed (int button, const std::vector<Tb03Read>& plan);
+
+        /** Every used slot that differs from its place in the folder into that place. */
+        void sendAllToTb03();
+        void confirmTb03SendAll (const juce::File& folder);
+        void onTb03SendAllConfirmed (int button, const std::vector<Tb03Write>& plan, const Tb03Folder& snapshot);
+
+        /** The last TB-03 folder found or chosen: where the folder chooser starts. */
+        juce::File lastTb03Folder;
+
+        /** Where the drive is looked for: the machine's label folder and mount table at first. */
+        platform::Tb03DriveLocator::Sources tb03Sources = platform::Tb03DriveLocator::machineSources();
+
+        /** Ejects the drive; the machine's udisksctl at first. */
+        std::unique_ptr<platform::DriveEjector> tb03Ejector = makeMachineEjector();
+        /** How the eject's verdict reaches the message thread. */
+        platform::DriveEjector::Post tb03EjectPost = platform::DriveEjector::postToMessageThread;
+
         /** Where every file chooser starts: "Vantorel" in the user's documents folder at first,
             then the folder of the last file chosen. */
         juce::File lastFolder = qarn::vantorelDocumentsFolder();
@@ -143,7 +259,18 @@ namespace qarn::ui
         { return juce::Time::getCurrentTime(); };
 
     private:
+        static std::unique_ptr<platform::DriveEjector> makeMachineEjector();
+        /** The slot's .PRM text, muted steps as rests; or nothing, after the message titled so
+            with lead and the converter's sentence. */
+        std::optional<std::string> slotPrmText (int slot, const juce::String& title, const juce::String& lead);
+        /** withTb03Folder, then the step with the folder while this panel exists. */
+        void withTb03FolderThen (void (PatternEditor::*step) (const juce::File&));
+        /** "Nothing written" with the backup's failure sentence. */
+        void showBackupFailure (const Tb03Backup& backup);
+        void showTb03EjectVerdict (const platform::EjectVerdict& verdict);
+
         void resetLane (int part);
+        void writeMidiExport (const juce::File& folder, const std::vector<MidiExportEntry>& entries);
         void resetToHomeRow();
 
         /** Makes the request the active chooser and shows it; onChosen gets the first chosen
@@ -162,6 +289,9 @@ namespace qarn::ui
 
         VantorelAudioProcessor& processor;
         std::uint64_t choosersMade = 0;
+        /** Closes the way back of a running eject's verdict; declared after the ejector, so it
+            closes first. */
+        platform::DriveEjector::Ticket tb03EjectTicket;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternEditor)
     };

@@ -67,6 +67,8 @@ namespace qarn::ui
         juce::ToggleButton* getToggle() const noexcept { return toggle.get(); }
         juce::Rectangle<int> getBoxBounds() const noexcept { return box; }
         juce::Rectangle<int> getStatusBounds() const noexcept { return statusArea; }
+        /** The status line as the last poll gave it. */
+        const juce::String& getStatusText() const noexcept { return lastStatusText; }
         bool isClosing() const noexcept { return closing; }
         /** The status poll's period in ms; 0 while no source is set. */
         int getStatusPollInterval() const noexcept { return statusTimer.getTimerInterval(); }
