@@ -375,7 +375,8 @@ void qarn::IncomingMidi::handleControllerEvent (int source, int channel, int cc,
     }
 
     // Other sources go on to the last-event record, learning and the mapping lookup.
-    juce::ignoreUnused (handledByTable);
+    if (dispatch != nullptr)
+        dispatch->dispatchControllerEvent (source, channel, cc, value, handledByTable);
 }
 
 void qarn::IncomingMidi::applyTb03Knob (int controller, int value)

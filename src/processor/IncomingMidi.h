@@ -23,6 +23,16 @@
 
 namespace qarn
 {
+    /** Where a controller event of any source but the TB-03's knobs goes once the incoming MIDI
+        has checked it: the last-event record, learning and the mappings. Message thread. */
+    class ControllerDispatch
+    {
+    public:
+        virtual ~ControllerDispatch() = default;
+        /** channel 1-16, cc 0-127. handledByTable: the audio thread already applied it. */
+        virtual void dispatchControllerEvent (int source, int channel, int cc, int value, bool handledByTable) = 0;
+    };
+
     /** What a played note does ("incomingMidi"; the parameter's choice index is its number). */
     enum class IncomingMidiMode : std::int32_t
     {
@@ -99,6 +109,10 @@ namespace qarn
         void setIncomingScale (int scale) noexcept { incomingScale.store (scale); }
         /** While a learn waits, the mapping table is left alone. Any thread. */
         void setLearning (bool waiting) noexcept { learningActive.store (waiting); }
+        bool isLearning() const noexcept { return learningActive.load(); }
+        /** Message thread: where checked controller events go on; null drops them after the
+            TB-03's knobs. The dispatch must stay until it is replaced or the pump has stopped. */
+        void setDispatch (ControllerDispatch* next) noexcept { dispatch = next; }
 
         /** The callbacks of the inputs the port wiring opens. */
         juce::MidiInputCallback& notesCallback() noexcept { return notesInput; }
@@ -145,7 +159,9 @@ namespace qarn
 
         /** One controller event from a MIDI input (source 1 the controller input, 2 and up a
             mapped input, sourceTb03Knobs the TB-03) or the host's track (source 0).
-            handledByTable: the audio thread already applied it. */
+            handledByTable: the audio thread already applied it. A channel outside 1-16 or a cc
+            above 127 is ignored; the TB-03's knobs move their parameters and nothing else; every
+            other event goes to the dispatch. */
         void handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable);
         /** A "param:" target moved by a controller value 0-127; press: the value rose through 64.
             The parameter is set without telling the host; the pump tells it. */
@@ -243,5 +259,6 @@ namespace qarn
         std::array<bool, maxIndexedParameters> midiGestureOpen {};    // message thread
         std::array<double, maxIndexedParameters> lastMidiMoveMs {};   // message thread
         std::map<int, double> lastNoteOnMs;                           // per source; message thread
+        ControllerDispatch* dispatch = nullptr;                       // message thread
     };
 }

@@ -4,6 +4,7 @@
 #include "processor/SharedIdentifiers.h"
 #include "midimap/MappingSetup.h"
 #include "textio/GuardedXml.h"
+#include "textio/StoredText.h"
 #include "sound/stomp/Rig.h"
 #include "storage/CalibrationFiles.h"
 #include "storage/PresetParameters.h"
@@ -171,6 +172,7 @@ void VantorelAudioProcessor::pumpTick()
         requestSlot (chosen);
 
     incomingMidi.takeControllerEvents();
+    finishPendingLearn();
     if (! shuttingDown.load() && ! isRenderingOffline())
         incomingMidi.tellHostAboutMidiMoves();   // else the flags stay raised until the host renders in real time again
 
@@ -179,6 +181,8 @@ void VantorelAudioProcessor::pumpTick()
         hostDirtyPending = false;
         updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
     }
+
+    watchPorts();
 }
 
 // Pedal board.
@@ -308,12 +312,46 @@ void VantorelAudioProcessor::mirrorSessionChannelsLocked() noexcept
     incomingMidi.setChannels (session.notesInChannel, session.controllerChannel);
 }
 
+juce::String VantorelAudioProcessor::shareMapping (bool alsoOpenInstances)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto text = getMappingSetup().toXmlText();
+
+    juce::String problem;
+    const auto file = sharedMappingFile();
+    if (file == juce::File())
+    {
+        problem = "Could not write the shared MIDI mapping: there is no settings folder.";
+    }
+    else
+    {
+        juce::String error;
+        if (! qarn::writeStoredDocument (file, text, error))
+            problem = "Could not write " + file.getFullPathName() + ".";
+    }
+    mappingShareProblem = problem;
+
+    // The open instances hear of it even when the file could not be written.
+    if (alsoOpenInstances)
+    {
+        mappingNews->mappingText = text;
+        mappingNews->writer = this;
+        mappingNews->sendChangeMessage();
+    }
+    return problem;
+}
+
+void VantorelAudioProcessor::reloadSharedMapping()
+{
+    if (shuttingDown.load() || mappingNews->writer == this)
+        return;
+    if (const auto setup = qarn::readSharedMapping (mappingNews->mappingText))
+        applyMappingSetup (*setup);
+}
+
 void VantorelAudioProcessor::MappingNewsListener::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (owner.shuttingDown.load() || owner.mappingNews->writer == &owner)
-        return;
-    if (const auto setup = qarn::readSharedMapping (owner.mappingNews->mappingText))
-        owner.applyMappingSetup (*setup);
+    owner.reloadSharedMapping();
 }
 
 //==============================================================================

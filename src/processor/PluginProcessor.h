@@ -41,6 +41,7 @@
 // The collaborators the processor calls into.
 #include "processor/HubNotices.h"
 #include "processor/IncomingMidi.h"
+#include "processor/MidiMappings.h"
 #include "processor/NoteOutputs.h"
 #include "processor/PatternTransport.h"
 #include "processor/PortWiring.h"
@@ -69,8 +70,8 @@ namespace stomp
     the parameter tree, the sound engine, and the hardware link with its sender threads, for its
     whole life, and hands the rest of its work to collaborators of its own: the slot memory with
     its undo histories, the tool scales, the pattern transport with the own clock, the note
-    outputs, the incoming MIDI, the recorder, the sound model with presets and calibration, and
-    the port wiring. It keeps the lifecycle, the order of processBlock and of the 20 ms pump, the
+    outputs, the incoming MIDI, the mappings with learning, the recorder, the sound model with
+    presets and calibration, and the port wiring. It keeps the lifecycle, the order of processBlock and of the 20 ms pump, the
     host state, the options in the settings file and the pedal board; every other public operation
     is a thin call into the collaborator that holds its state, whose header gives its contract.
     It records which wrapper made it: the plug-in (a wrapper type that is neither the standalone
@@ -152,8 +153,8 @@ public:
         thread; the mapping table and the scale for incoming notes handed to the audio thread;
         the recorded events; a queued slot change the audio thread took or that the stop of the
         pattern ended, and the slots chosen by notes; the controller events of the inputs and the
-        host's track; parameters moved by MIDI told to the host; a host-dirty notice held back
-        while the host rendered offline. */
+        host's track; the pending learn capture; parameters moved by MIDI told to the host; a
+        host-dirty notice held back while the host rendered offline; the port watch. */
     void pumpTick();
 
     // Pedal board.
@@ -505,7 +506,7 @@ public:
     }
 
     /** A mapping set shared by another instance: its controller input, channel and mappings. */
-    void applyMappingSetup (const qarn::MappingSetup& setup) { portWiring.applyMappingSetup (setup); }
+    void applyMappingSetup (const qarn::MappingSetup& setup) { midiMappings.applyMappingSetup (setup); }
 
     /** "Shared MIDI mapping.xml" beside the settings file; empty without a settings file. */
     juce::File sharedMappingFile() const;
@@ -514,6 +515,62 @@ public:
     void updateMappedInputs() { portWiring.updateMappedInputs(); }
     bool openNotesInput (const juce::MidiDeviceInfo& port) { return portWiring.openNotesInput (port); }
     juce::MidiDeviceInfo getNotesInput() const { return portWiring.getNotesInput(); }
+
+    //==============================================================================
+    // The mappings and the controller input. Message thread; MidiMappings.h gives each
+    // operation's contract.
+    using MidiControlListener = qarn::MidiControlListener;
+    using LastControllerEvent = qarn::LastControllerEvent;
+    using MappedInputStatus = qarn::MappedInputStatus;
+
+    std::vector<qarn::MidiMapping> getMappings() const { return midiMappings.getMappings(); }
+    void setMappings (const std::vector<qarn::MidiMapping>& mappings, bool countAsChange) { midiMappings.setMappings (mappings, countAsChange); }
+    qarn::MappingSetup getMappingSetup() const { return midiMappings.getMappingSetup(); }
+    juce::MidiDeviceInfo getControllerInput() const { return portWiring.getControllerInput(); }
+    bool openControllerInput (const juce::MidiDeviceInfo& device, bool countAsChange) { return midiMappings.openControllerInput (device, countAsChange); }
+    void setControllerChannel (int channel, bool countAsChange) { midiMappings.setControllerChannel (channel, countAsChange); }
+    int getControllerChannel() const { return midiMappings.getControllerChannel(); }
+    void setNotesInChannel (int channel) { midiMappings.setNotesInChannel (channel); }
+    int getNotesInChannel() const { return midiMappings.getNotesInChannel(); }
+    std::vector<MappedInputStatus> getMappedInputStatus() const { return portWiring.getMappedInputStatus(); }
+    int mappingChangeCounter() const noexcept { return midiMappings.mappingChangeCounter(); }
+    LastControllerEvent getLastControllerEvent() const { return midiMappings.getLastControllerEvent(); }
+    void addMidiControlListener (MidiControlListener* listener) { midiMappings.addMidiControlListener (listener); }
+    void removeMidiControlListener (MidiControlListener* listener) { midiMappings.removeMidiControlListener (listener); }
+
+    /** The port watch at the end of every pump turn, at most every 3000 ms. */
+    void watchPorts() { portWiring.watchPorts (clock.nowMs()); }
+
+    // Learning.
+    /** Learns the next control change for the target, under the notes rule as it stands now. */
+    void startLearning (const juce::String& target, const juce::String& name) { midiMappings.startLearning (target, name, learnIgnoresNotes()); }
+    void stopLearning() { midiMappings.stopLearning(); }
+    void completeLearning (int source, int channel, int cc, const juce::MidiDeviceInfo& port) { midiMappings.completeLearning (source, channel, cc, port); }
+    void finishPendingLearn() { midiMappings.finishPendingLearn(); }
+    bool isLearning() const noexcept { return midiMappings.isLearning(); }
+    juce::String getLearnTarget() const { return midiMappings.getLearnTarget(); }
+    juce::String getLearnName() const { return midiMappings.getLearnName(); }
+    /** "learnIgnoresNotes", re-read from the shared settings file; true without one or a value. */
+    bool learnIgnoresNotes() const;
+    void setLearnIgnoresNotes (bool on);
+
+    // Sharing the mappings with other instances.
+    /** Writes the mapping set to the shared file that new instances read and, when asked, sends it
+        to every open instance of the process (also when the file could not be written). Returns
+        the sentence saying why the file was not written, empty when it was; the sentence is also
+        kept for takeMappingShareProblem. */
+    juce::String shareMapping (bool alsoOpenInstances);
+    /** The sentence of the last share whose file could not be written; given once, then empty. */
+    juce::String takeMappingShareProblem() { return std::exchange (mappingShareProblem, {}); }
+    /** The mapping news another instance published: applied unless this processor wrote it, it
+        is going, or the text does not read. */
+    void reloadSharedMapping();
+    /** "mappingShareChoice", re-read from the shared settings file: -1 ask, 0 every open instance
+        and new ones, 1 new instances, 2 this one only; -1 without a file, a value or for one
+        outside 0-2. */
+    int getMappingShareChoice() const;
+    /** Stored as given; nothing without a settings file. */
+    void setMappingShareChoice (int choice);
 
 private:
     //==============================================================================
@@ -750,6 +807,9 @@ private:
     // opens the inputs whose callbacks live in the incoming MIDI above.
     PortReopen portReopen { *this };
     qarn::PortWiring portWiring { isPlugin(), { midiPorts, link, td3Sender, tb03Sender, portSender, clockSender }, mainLock, session, *this, noteOutputs, incomingMidi, shuttingDown };
+    // The mappings and learning: the incoming MIDI hands them its checked controller events.
+    qarn::MidiMappings midiMappings { mainLock, session, *this, incomingMidi, portWiring, clock };
+    juce::String mappingShareProblem;   // shown once by the editor
     MappingNewsListener mappingNewsListener { *this };
     juce::String lastBackupFolder;   // message thread; the device controller's, not saved
 

@@ -11,6 +11,8 @@ namespace
     constexpr const char* panelColourSharedKey = "panelColourShared";
     constexpr const char* panelColourKey = "panelColour";
     constexpr const char* exclusiveKey = "synthOrMidiExclusive";
+    constexpr const char* learnIgnoresNotesKey = "learnIgnoresNotes";
+    constexpr const char* mappingShareChoiceKey = "mappingShareChoice";
 }
 
 std::shared_ptr<VantorelAudioProcessor::PanelColourNews> VantorelAudioProcessor::PanelColourNews::shared()
@@ -183,4 +185,37 @@ juce::String VantorelAudioProcessor::logThreadName()
         return thread->getThreadName();
     const auto id = reinterpret_cast<juce::pointer_sized_uint> (juce::Thread::getCurrentThreadId());
     return "thread 0x" + juce::String::toHexString (static_cast<juce::int64> (id));
+}
+
+//==============================================================================
+// The mapping settings: another instance or process may have changed them, so each read reloads
+// the file first.
+
+bool VantorelAudioProcessor::learnIgnoresNotes() const
+{
+    if (settings == nullptr)
+        return true;
+    settings->reload();
+    return settings->getBoolValue (learnIgnoresNotesKey, true);
+}
+
+void VantorelAudioProcessor::setLearnIgnoresNotes (bool on)
+{
+    storeSetting (learnIgnoresNotesKey, on);
+}
+
+int VantorelAudioProcessor::getMappingShareChoice() const
+{
+    if (settings == nullptr)
+        return -1;
+    settings->reload();
+    const auto text = settings->getValue (mappingShareChoiceKey).trim();
+    if (text.length() != 1 || ! text.containsOnly ("012"))
+        return -1;   // ask: no value, or one this build does not know
+    return text.getIntValue();
+}
+
+void VantorelAudioProcessor::setMappingShareChoice (int choice)
+{
+    storeSetting (mappingShareChoiceKey, choice);
 }

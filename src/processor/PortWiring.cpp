@@ -1,6 +1,6 @@
 // Which MIDI ports talk to which unit: the TD-3-MO's ports, the TB-03's knob input and
 // output, the routing switches, the clock outputs and delay, the standalone pattern port, and the
-// inputs the processor opens for the controller, the mappings and the notes.
+// inputs the processor opens for the controller, the mappings and the notes, and the port watch.
 //
 // Everything here runs on the message thread. Session fields are read and written under the main
 // lock, which is never held while a port opens or a sender is reconfigured: each operation copies
@@ -559,35 +559,48 @@ void qarn::PortWiring::openDeviceOutputs()
 //==============================================================================
 // Controller events and the inputs the mappings use
 
-void qarn::PortWiring::applyMappingSetup (const qarn::MappingSetup& setup)
+juce::MidiDeviceInfo qarn::PortWiring::getControllerInput() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return { session.controllerInputName, session.controllerInputIdentifier };
+}
+
+bool qarn::PortWiring::openControllerInput (const juce::MidiDeviceInfo& device)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    juce::String currentId;
+    auto opened = true;
+    if (device.identifier.isNotEmpty())
     {
-        const juce::ScopedLock hold (mainLock);
-        currentId = session.controllerInputIdentifier;
+        opened = openControllerPort (device);
     }
-    // A controller input that already has the shared identifier stays open as it is.
-    if (setup.controllerPortId != currentId)
+    else
     {
         closeInput (controllerInput);
-        {
-            const juce::ScopedLock hold (mainLock);
-            session.controllerInputIdentifier = setup.controllerPortId;
-            session.controllerInputName = setup.controllerPortName;
-        }
-        reopenControllerInput();
+        setPortFailure (PortRoute::controllerInput, {});
     }
+
+    // The user's own choice: one that does not open is forgotten.
+    const juce::ScopedLock hold (mainLock);
+    session.controllerInputIdentifier = opened ? device.identifier : juce::String();
+    session.controllerInputName = opened ? device.name : juce::String();
+    return opened;
+}
+
+void qarn::PortWiring::adoptControllerInput (const juce::MidiDeviceInfo& device)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
     {
         const juce::ScopedLock hold (mainLock);
-        session.controllerChannel = juce::jlimit (0, 16, setup.controllerChannel);
-        incomingMidi.setChannels (session.notesInChannel, session.controllerChannel);
-        session.mappings = setup.mappings;
+        if (device.identifier == session.controllerInputIdentifier)
+            return;   // the open controller input stays as it is
     }
-    incomingMidi.rebuildMappingTable();
-    updateMappedInputs();
-    markHostDirty();
-    broadcastChange();
+    closeInput (controllerInput);
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.controllerInputIdentifier = device.identifier;
+        session.controllerInputName = device.name;
+    }
+    reopenControllerInput();
 }
 
 bool qarn::PortWiring::openControllerPort (const juce::MidiDeviceInfo& port)
@@ -638,24 +651,13 @@ void qarn::PortWiring::reopenControllerInput()
     // Only the identifier is matched, never the name. A device that is missing or does not open
     // keeps its place in the session; the port watch tries again.
     if (const auto port = findByIdentifier (midiPorts.availableInputs(), id))
-        (void) openControllerPort (*port);
+        if (openControllerPort (*port))
+            broadcastChange();
 }
 
-void qarn::PortWiring::updateMappedInputs()
+std::vector<juce::MidiDeviceInfo> qarn::PortWiring::wantedMappedPorts (const std::vector<qarn::MidiMapping>& mappings,
+                                                                       const juce::String& controllerId)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (shuttingDown.load())
-        return;
-
-    std::vector<qarn::MidiMapping> mappings;
-    juce::String controllerId;
-    {
-        const juce::ScopedLock hold (mainLock);
-        mappings = session.mappings;
-        controllerId = session.controllerInputIdentifier;
-    }
-
-    // The ports the mappings name, by first occurrence, without the controller input's.
     std::vector<juce::MidiDeviceInfo> wanted;   // {portName, port}
     for (const auto& mapping : mappings)
     {
@@ -665,23 +667,49 @@ void qarn::PortWiring::updateMappedInputs()
                           { return w.identifier == mapping.port; }))
             wanted.push_back ({ mapping.portName, mapping.port });
     }
+    return wanted;
+}
 
-    const auto isOpenAs = [this] (const juce::String& identifier)
+bool qarn::PortWiring::isMappedInputOpen (const juce::String& identifier) const
+{
+    return std::any_of (mappedInputs.begin(), mappedInputs.end(), [&] (const auto& mapped)
+                        { return mapped->info.identifier == identifier && mapped->input != nullptr; });
+}
+
+void qarn::PortWiring::updateMappedInputs()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (shuttingDown.load())
+        return;
+
+    std::vector<qarn::MidiMapping> mappings;
+    juce::String controllerId, tb03Id;
     {
-        return std::any_of (mappedInputs.begin(), mappedInputs.end(),
-                            [&] (const auto& mapped)
-                            { return mapped->info.identifier == identifier && mapped->input != nullptr; });
-    };
+        const juce::ScopedLock hold (mainLock);
+        mappings = session.mappings;
+        controllerId = session.controllerInputIdentifier;
+        tb03Id = session.tb03InputIdentifier;
+    }
+    const auto learning = incomingMidi.isLearning();
+    const auto unitInputId = link.isInputOpen() ? link.inputDevice().identifier : juce::String();
+    const auto wanted = wantedMappedPorts (mappings, controllerId);
+
     const auto isWanted = [&wanted] (const juce::String& identifier)
     {
         return std::any_of (wanted.begin(), wanted.end(), [&] (const auto& w)
                             { return w.identifier == identifier; });
     };
+    // While learning, any other input may carry the control to learn; the TB-03's knobs are
+    // never learnt, and the unit's input belongs to the link.
+    const auto learnable = [&] (const juce::String& identifier)
+    {
+        return identifier != controllerId && identifier != unitInputId && (tb03Id.isEmpty() || identifier != tb03Id);
+    };
 
-    // While learning, every other listed input is opened as well; the learn side asks for that.
     for (auto it = mappedInputs.begin(); it != mappedInputs.end();)
     {
-        if (isWanted ((*it)->info.identifier))
+        const auto& id = (*it)->info.identifier;
+        if (isWanted (id) || (learning && learnable (id)))
         {
             ++it;
             continue;
@@ -691,14 +719,14 @@ void qarn::PortWiring::updateMappedInputs()
     }
 
     const auto missing = std::any_of (wanted.begin(), wanted.end(), [&] (const auto& w)
-                                      { return ! isOpenAs (w.identifier); });
-    if (! missing)
+                                      { return ! isMappedInputOpen (w.identifier); });
+    if (! missing && ! learning)
         return;
 
     const auto listed = midiPorts.availableInputs();
     for (const auto& w : wanted)
     {
-        if (isOpenAs (w.identifier))
+        if (isMappedInputOpen (w.identifier))
             continue;
 
         // A device found by its name is still stored under the mapping's identifier, so its
@@ -712,12 +740,94 @@ void qarn::PortWiring::updateMappedInputs()
             continue;
         for (const auto& device : listed)
         {
-            if (device.name == w.name && device.identifier != controllerId && ! isOpenAs (device.identifier))
+            if (device.name == w.name && device.identifier != controllerId && ! isMappedInputOpen (device.identifier))
             {
                 openMappedInput (device, w);
                 break;
             }
         }
+    }
+
+    if (! learning)
+        return;
+    for (const auto& device : listed)
+        if (learnable (device.identifier) && ! isMappedInputOpen (device.identifier))
+            openMappedInput (device, device);
+}
+
+std::optional<juce::MidiDeviceInfo> qarn::PortWiring::sourcePort (int source) const
+{
+    const auto found = sourcePorts.find (source);
+    if (found == sourcePorts.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::vector<qarn::MappedInputStatus> qarn::PortWiring::getMappedInputStatus() const
+{
+    std::vector<qarn::MidiMapping> mappings;
+    juce::String controllerId;
+    {
+        const juce::ScopedLock hold (mainLock);
+        mappings = session.mappings;
+        controllerId = session.controllerInputIdentifier;
+    }
+
+    std::vector<qarn::MappedInputStatus> rows;
+    for (const auto& mapping : mappings)
+    {
+        if (mapping.port.isEmpty() || std::any_of (rows.begin(), rows.end(), [&] (const auto& row)
+                                                   { return row.port == mapping.port; }))
+            continue;
+        const auto connected = (mapping.port == controllerId && controllerInput != nullptr) || isMappedInputOpen (mapping.port);
+        rows.push_back ({ mapping.port, mapping.portName.isNotEmpty() ? mapping.portName : mapping.port, connected });
+    }
+    return rows;
+}
+
+void qarn::PortWiring::watchPorts (double nowMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    constexpr double watchIntervalMs = 3000.0;
+    if (nowMs - lastWatchMs < watchIntervalMs || shuttingDown.load())
+        return;
+    lastWatchMs = nowMs;
+
+    const auto inputs = midiPorts.availableInputs();
+    const auto outputs = midiPorts.availableOutputs();
+    juce::String tb03InId, tb03OutId, controllerId;
+    std::vector<qarn::MidiMapping> mappings;
+    {
+        const juce::ScopedLock hold (mainLock);
+        tb03InId = session.tb03InputIdentifier;
+        tb03OutId = session.tb03OutputIdentifier;
+        controllerId = session.controllerInputIdentifier;
+        mappings = session.mappings;
+    }
+    const auto tb03InListed = tb03InId.isNotEmpty() && findByIdentifier (inputs, tb03InId).has_value();
+    const auto tb03OutListed = tb03OutId.isNotEmpty() && findByIdentifier (outputs, tb03OutId).has_value();
+
+    // An unplugged TB-03 closes; the choices stay, so it opens again once it is back.
+    if (tb03Input != nullptr && ! tb03InListed)
+        closeInput (tb03Input);
+    if (tb03Sender.isActive() && ! tb03OutListed)
+        (void) tb03Sender.setPort ({});
+    else if (tb03OutListed && ! tb03Sender.isActive())
+        openTb03Input();
+    if (tb03Input == nullptr && tb03InListed)
+        openTb03Input();
+
+    (void) clockSender.rescanTargets();
+    openDeviceOutputs();
+
+    const auto controllerMissing = controllerId.isNotEmpty() && controllerInput == nullptr;
+    const auto wanted = wantedMappedPorts (mappings, controllerId);
+    const auto mappedMissing = std::any_of (wanted.begin(), wanted.end(), [this] (const auto& w)
+                                            { return ! isMappedInputOpen (w.identifier); });
+    if (controllerMissing || mappedMissing)
+    {
+        reopenControllerInput();
+        updateMappedInputs();
     }
 }
 

@@ -1,6 +1,6 @@
 // Which MIDI ports talk to which unit: the TD-3-MO's ports, the TB-03's knob input and output,
 // the routing switches, the clock outputs and delay, the standalone pattern port, and the inputs
-// for notes, the controller and the mappings.
+// for notes, the controller and the mappings, with the port watch that brings them back.
 #pragma once
 
 #include "device/ClockSender.h"
@@ -19,10 +19,21 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qarn
 {
+    /** A MIDI input the mappings name and whether it is open now. */
+    struct MappedInputStatus
+    {
+        juce::String port;   // the mappings' identifier
+        juce::String name;   // the first such mapping's portName, or the port when it has none
+        bool connected = false;
+
+        bool operator== (const MappedInputStatus&) const = default;
+    };
+
     /** The port choices live in the session; the opened ports, the senders' ports, the note
         outputs' routing and the clock's targets are rebuilt from it. A stored choice whose device
         is missing or does not open when the ports are reopened is kept; the sentence saying why is
@@ -130,13 +141,34 @@ namespace qarn
         void openDeviceOutputs();
 
         //==============================================================================
-        /** A mapping set shared by another instance: its controller input, channel and mappings. */
-        void applyMappingSetup (const MappingSetup& setup);
+        /** The stored controller input {name, identifier}. */
+        juce::MidiDeviceInfo getControllerInput() const;
+        /** The user's choice of controller input: mapped inputs on the same device close, the open
+            controller input closes and the device opens. The choice is stored when it opened (an
+            empty identifier opens nothing and succeeds); one that does not open falls back to
+            none. */
+        bool openControllerInput (const juce::MidiDeviceInfo& device);
+        /** A controller input another instance shared: when its identifier differs from the stored
+            one, the open controller input closes, the shared one is stored and reopened; one that
+            is stored already stays open as it is. */
+        void adoptControllerInput (const juce::MidiDeviceInfo& device);
         /** Opens the saved controller input when it is listed and none is open; the choice is kept
-            when the device is missing or does not open. */
+            when the device is missing or does not open. Broadcasts a change when it opened. */
         void reopenControllerInput();
-        /** Opens or closes the extra inputs so that exactly those the mappings name are open. */
+        /** Opens or closes the extra inputs so that exactly those the mappings name are open, and
+            while learning every other listed input too, but for the controller input, the unit's
+            input and the TB-03's input. */
         void updateMappedInputs();
+        /** The name and identifier under which the mapped input with this source id (2 and up) was
+            opened; none for an id never handed out. */
+        std::optional<juce::MidiDeviceInfo> sourcePort (int source) const;
+        /** One row per distinct port the mappings name, in first-seen order. Opens nothing. */
+        std::vector<MappedInputStatus> getMappedInputStatus() const;
+        /** The port watch, at most every 3000 ms of nowMs: TB-03 ports that vanished close (their
+            choices stay) and open again once listed, the clock's targets and the device outputs
+            are brought in line, and a missing controller or mapped input is opened when its device
+            is listed. Nothing while the processor goes. */
+        void watchPorts (double nowMs);
         /** The user's choice of notes input (standalone only): closes the open one and opens this
             one; a choice that does not open falls back to none. In the plug-in nothing opens and
             the stored choice stays. */
@@ -182,6 +214,10 @@ namespace qarn
         bool openInputPort (std::unique_ptr<platform::MidiPorts::Input>& input, juce::MidiInputCallback& callback, PortRoute route,
                             const char* what, const juce::MidiDeviceInfo& port);
         void openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info);
+        bool isMappedInputOpen (const juce::String& identifier) const;
+        /** The distinct {portName, port} pairs of the mappings with a port other than the
+            controller input's, by first occurrence. */
+        static std::vector<juce::MidiDeviceInfo> wantedMappedPorts (const std::vector<MidiMapping>& mappings, const juce::String& controllerId);
 
         const bool plugin;
         platform::MidiPorts& midiPorts;
@@ -205,5 +241,6 @@ namespace qarn
         std::vector<std::unique_ptr<MappedInput>> mappedInputs;
         std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
         int nextSourceId = 2;
+        double lastWatchMs = 0.0;
     };
 }

@@ -4,6 +4,7 @@
 // The ports are in memory, named as the units name themselves.
 #include "IncomingRig.h"
 #include "ProcessorFixture.h"
+#include "processor/MidiMappings.h"
 #include "processor/PortWiring.h"
 #include "processor/UnitPorts.h"
 #include "storage/SessionStateTestData.h"
@@ -345,8 +346,9 @@ TEST_F (PortWiring, TheMappedInputsAreExactlyThoseTheMappingsName)
         { 0, 23, "param:accent", "Accent", "ctl-1", "Knobs" },          // the controller input's own
         { 0, 24, "param:level", "Level", "", "" },
     };
+    qarn::MidiMappings mappings { lock, session, notices, incoming, wiring, clock };
     forgetNotices();
-    wiring.applyMappingSetup (setup);
+    mappings.applyMappingSetup (setup);
 
     EXPECT_TRUE (wiring.isControllerInputOpen());
     EXPECT_EQ (wiring.getMappedInputCount(), 2u);
@@ -358,7 +360,7 @@ TEST_F (PortWiring, TheMappedInputsAreExactlyThoseTheMappingsName)
     EXPECT_TRUE (broadcast());
 
     setup.mappings.resize (1);
-    wiring.applyMappingSetup (setup);
+    mappings.applyMappingSetup (setup);
     EXPECT_EQ (wiring.getMappedInputCount(), 1u);
     EXPECT_EQ (ports.openPorts ("faders-9"), 0);
     EXPECT_EQ (ports.openPorts ("ctl-1"), 1) << "the controller input with the same identifier stays as it is";
