@@ -639,6 +639,37 @@ public:
         stored choice stays. */
     bool openNotesInput (const juce::MidiDeviceInfo& port);
     juce::MidiDeviceInfo getNotesInput() const;
+    /** The channel incoming notes are taken from: 0 any, else 1-16 (held to 0-16). A change is
+        handed to the notes input, marks the host dirty and broadcasts; the same channel does
+        nothing. */
+    void setNotesInChannel (int channel);
+    int getNotesInChannel() const;
+
+    /** The stored controller input {name, identifier}. */
+    juce::MidiDeviceInfo getControllerInput() const;
+    /** Opens the device as the controller input, in place of the open one and of any mapped
+        input on the same port; an empty identifier closes it. The choice is stored when it
+        opened and forgotten when it did not. With countAsChange a choice of another port counts
+        as the user's change of the mapping set-up. Returns whether it opened. */
+    bool openControllerInput (const juce::MidiDeviceInfo& device, bool countAsChange);
+    /** The channel the controller's CCs are taken from: 0 any, else 1-16 (held to 0-16); the same
+        channel does nothing. */
+    void setControllerChannel (int channel, bool countAsChange);
+    int getControllerChannel() const;
+
+    /** The session's mappings, copied under the main lock. */
+    std::vector<qarn::MidiMapping> getMappings() const;
+    /** Raised by every change of the mappings or of the controller input that the user made. */
+    int getMappingChangeCounter() const noexcept { return mappingChangeCounter; }
+
+    /** Whether the ports behind the saved choices are open now: the TB-03's knob input, the
+        TB-03 sender's output, the standalone pattern port, and a clock target ("@td3" and
+        "@tb03" always count as open; any other identifier while the clock holds an open output
+        for it). */
+    bool isTb03InputOpen() const noexcept { return tb03Input != nullptr; }
+    bool isTb03OutputActive() const noexcept { return tb03Sender.isActive(); }
+    bool isPatternPortActive() const noexcept { return portSender.isActive(); }
+    bool isClockTargetOpen (const juce::String& identifier) const { return clockSender.isTargetOpen (identifier); }
 
 private:
     //==============================================================================
@@ -1208,6 +1239,7 @@ private:
     std::vector<std::unique_ptr<MappedInput>> mappedInputs;
     std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
     int nextSourceId = 2;
+    int mappingChangeCounter = 0;         // message thread
     std::map<int, double> lastNoteOnMs;   // per source: the last note-on a controller input reported
     MappingNewsListener mappingNewsListener { *this };
 

@@ -872,6 +872,93 @@ juce::MidiDeviceInfo VantorelAudioProcessor::getNotesInput() const
     return { session.notesInputName, session.notesInputIdentifier };
 }
 
+void VantorelAudioProcessor::setNotesInChannel (int channel)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    channel = juce::jlimit (0, 16, channel);
+    {
+        const juce::ScopedLock hold (mainLock);
+        if (session.notesInChannel == channel)
+            return;
+        session.notesInChannel = channel;
+        mirrorSessionChannelsLocked();
+    }
+    markHostDirty();
+    broadcastChange();
+}
+
+int VantorelAudioProcessor::getNotesInChannel() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.notesInChannel;
+}
+
+juce::MidiDeviceInfo VantorelAudioProcessor::getControllerInput() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return { session.controllerInputName, session.controllerInputIdentifier };
+}
+
+bool VantorelAudioProcessor::openControllerInput (const juce::MidiDeviceInfo& device, bool countAsChange)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto previous = getControllerInput();
+
+    auto opened = true;
+    if (device.identifier.isEmpty())
+    {
+        closeInput (controllerInput);
+        setPortFailure (PortRoute::controllerInput, {});
+    }
+    else
+    {
+        opened = openControllerPort (device);
+    }
+
+    // A choice that cannot be opened is forgotten, so the panel shows none.
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.controllerInputIdentifier = opened ? device.identifier : juce::String();
+        session.controllerInputName = opened ? device.name : juce::String();
+    }
+    if (countAsChange && device.identifier != previous.identifier)
+        ++mappingChangeCounter;
+
+    updateMappedInputs();
+    markHostDirty();
+    broadcastChange();
+    return opened;
+}
+
+void VantorelAudioProcessor::setControllerChannel (int channel, bool countAsChange)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    channel = juce::jlimit (0, 16, channel);
+    {
+        const juce::ScopedLock hold (mainLock);
+        if (session.controllerChannel == channel)
+            return;
+        session.controllerChannel = channel;
+        mirrorSessionChannelsLocked();
+    }
+    if (countAsChange)
+        ++mappingChangeCounter;
+    markHostDirty();
+    broadcastChange();
+}
+
+int VantorelAudioProcessor::getControllerChannel() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.controllerChannel;
+}
+
+std::vector<qarn::MidiMapping> VantorelAudioProcessor::getMappings() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return session.mappings;
+}
+
 void VantorelAudioProcessor::closeInputs()
 {
     closeInput (controllerInput);
