@@ -237,6 +237,8 @@ namespace qarn::device
             getLamp (lamp).setTooltip (tip::dawSendPattern);
         }
         getList (List::tb03Output).setTooltip (tip::dawTb03Output);
+        getList (List::patternPort).setEnabled (false);
+        getList (List::patternPort).setTooltip (tip::dawPatternPort);
         getLamp (Lamp::td3ControllerMode).setTooltip (tip::dawTd3ControllerMode);
         getLamp (Lamp::tb03ControllerMode).setTooltip (tip::dawTb03ControllerMode);
     }
@@ -423,5 +425,14 @@ namespace qarn::device
         // Posted after the box's own closing message, so the overlay opens once the box is gone.
         if (open)
             juce::MessageManager::callAsync (open);
+    }
+
+    //==============================================================================
+    juce::CallOutBox& showMidiPortsCallOut (DeviceController& controller, VantorelAudioProcessor& processor,
+                                            juce::Component& anchor, std::function<void()> openMidiMap)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        auto panel = std::make_unique<MidiPorts> (controller, processor, std::move (openMidiMap));
+        return juce::CallOutBox::launchAsynchronously (std::move (panel), anchor.getScreenBounds(), nullptr);
     }
 }

@@ -213,4 +213,10 @@ namespace qarn::device
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiPorts)
     };
+
+    /** The "midi" fly-out: builds a new panel and shows it in a juce::CallOutBox pointing at the
+        anchor (its screen bounds), on the desktop. The box owns the panel and deletes both when it
+        closes (a click outside it, Escape, or "MIDI map..."). openMidiMap is the panel's hook. */
+    juce::CallOutBox& showMidiPortsCallOut (DeviceController& controller, VantorelAudioProcessor& processor,
+                                            juce::Component& anchor, std::function<void()> openMidiMap);
 }
