@@ -659,6 +659,18 @@ public:
 
     /** The session's mappings, copied under the main lock. */
     std::vector<qarn::MidiMapping> getMappings() const;
+    /** Replaces the session's mappings, rebuilds the audio thread's table and the mapped inputs,
+        marks the host dirty and broadcasts; with countAsChange it counts as the user's change. */
+    void setMappings (const std::vector<qarn::MidiMapping>& mappings, bool countAsChange);
+
+    /** Learning: the target (and its display name) whose mapping the next control change makes;
+        empty while nothing is learned. Starting or stopping broadcasts a change; stopping while
+        nothing is learned does nothing. */
+    void startLearning (const juce::String& target, const juce::String& name);
+    void stopLearning();
+    juce::String getLearnTarget() const { return learnTarget; }
+    juce::String getLearnName() const { return learnName; }
+
     /** Raised by every change of the mappings or of the controller input that the user made. */
     int getMappingChangeCounter() const noexcept { return mappingChangeCounter; }
 
@@ -1239,8 +1251,9 @@ private:
     std::vector<std::unique_ptr<MappedInput>> mappedInputs;
     std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
     int nextSourceId = 2;
-    int mappingChangeCounter = 0;         // message thread
-    std::map<int, double> lastNoteOnMs;   // per source: the last note-on a controller input reported
+    int mappingChangeCounter = 0;          // message thread
+    juce::String learnTarget, learnName;   // message thread
+    std::map<int, double> lastNoteOnMs;    // per source: the last note-on a controller input reported
     MappingNewsListener mappingNewsListener { *this };
 
     // Parameters moved by MIDI without telling the host; the pump tells it, one gesture per run

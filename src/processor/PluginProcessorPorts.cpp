@@ -959,6 +959,39 @@ std::vector<qarn::MidiMapping> VantorelAudioProcessor::getMappings() const
     return session.mappings;
 }
 
+void VantorelAudioProcessor::setMappings (const std::vector<qarn::MidiMapping>& mappings, bool countAsChange)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock hold (mainLock);
+        session.mappings = mappings;
+    }
+    if (countAsChange)
+        ++mappingChangeCounter;
+    rebuildMappingTable();
+    updateMappedInputs();
+    markHostDirty();
+    broadcastChange();
+}
+
+void VantorelAudioProcessor::startLearning (const juce::String& target, const juce::String& name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    learnTarget = target;
+    learnName = name;
+    broadcastChange();
+}
+
+void VantorelAudioProcessor::stopLearning()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (learnTarget.isEmpty())
+        return;
+    learnTarget.clear();
+    learnName.clear();
+    broadcastChange();
+}
+
 void VantorelAudioProcessor::closeInputs()
 {
     closeInput (controllerInput);
