@@ -55,6 +55,15 @@ namespace qarn::test
         EXPECT_FALSE (unit().unitPortsOpen());
         EXPECT_EQ (list (List::td3Output).getSelectedId(), 1);
         EXPECT_EQ (list (List::td3Output).getText(), "(none)");
+
+        // Beta goes from the controller's list before the panel hears of it: its item opens
+        // nothing, and the list shows the truth again.
+        ports.unplug ("b-in");
+        unit().listPorts();
+        choose (list (List::td3Input), 3);
+        EXPECT_EQ (unit().selectedInputIndex(), -1);
+        UiDriver::pumpPending();
+        EXPECT_EQ (itemsOf (list (List::td3Input)), (std::vector<std::pair<int, juce::String>> { { 1, "(none)" }, { 2, "Alpha" } }));
     }
 
     TEST_F (MidiPortsActions, Tb03ChoicesStoreTheDeviceTheItemShowedEvenAfterItWasUnplugged)
