@@ -86,23 +86,6 @@ namespace qarn::device
             }
             list.setSelectedId (wanted.selected, juce::dontSendNotification);
         }
-
-        /** Sets the flag for the scope and puts back what it was. */
-        class ScopedFlag
-        {
-        public:
-            explicit ScopedFlag (bool& f)
-                : flag (f),
-                  before (f) { flag = true; }
-            ~ScopedFlag() { flag = before; }
-
-            ScopedFlag (const ScopedFlag&) = delete;
-            ScopedFlag& operator= (const ScopedFlag&) = delete;
-
-        private:
-            bool& flag;
-            const bool before;
-        };
     }
 
     //==============================================================================
@@ -129,7 +112,7 @@ namespace qarn::device
 
     void MidiPorts::refreshInputPorts()
     {
-        const ScopedFlag guard (refreshingInputs);
+        const juce::ScopedValueSetter<bool> guard (refreshingInputs, true);
         inputDevices = processor.getMidiPorts().availableInputs();
         show (getList (List::controllerPort), portItems ("(none)", inputDevices, processor.getControllerInput(), std::nullopt));
         if (! inDaw)
@@ -138,7 +121,7 @@ namespace qarn::device
 
     void MidiPorts::refreshTb03Ports()
     {
-        const ScopedFlag guard (refreshingTb03);
+        const juce::ScopedValueSetter<bool> guard (refreshingTb03, true);
         auto& ports = processor.getMidiPorts();
         tb03InputDevices = ports.availableInputs();
         show (getList (List::tb03Input), portItems ("(none)", tb03InputDevices, processor.getTb03Input(), processor.isTb03InputOpen()));
@@ -148,7 +131,7 @@ namespace qarn::device
 
     void MidiPorts::refreshPatternOutPort()
     {
-        const ScopedFlag guard (refreshingPatternOut);
+        const juce::ScopedValueSetter<bool> guard (refreshingPatternOut, true);
         patternOutDevices = controller.outputs();
         const auto first = inDaw ? "DAW (the plugin's MIDI out)" : "Audio/MIDI Settings output";
         show (getList (List::patternPort), portItems (first, patternOutDevices, processor.getPatternPort(), processor.isPatternPortActive()));
