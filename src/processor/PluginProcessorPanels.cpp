@@ -1,17 +1,29 @@
-// The processor's operations behind the MIDI ports panel and MIDI learn: the incoming notes
-// and the controller's channels, the controller input, the mappings and the learn target, and
-// whether the ports behind the saved choices are open. Message thread.
+// The processor's operations behind the MIDI ports panel and MIDI learn: the incoming notes'
+// and the controller's channels, the controller input, the mappings and the learn target.
+// Message thread.
 #include "processor/PluginProcessor.h"
+
+namespace
+{
+    /** Stores the channel (held to 0-16) in the session field; false when it was already set. */
+    bool storeChannel (juce::CriticalSection& lock, int& field, int channel)
+    {
+        channel = juce::jlimit (0, 16, channel);
+        const juce::ScopedLock hold (lock);
+        if (field == channel)
+            return false;
+        field = channel;
+        return true;
+    }
+}
 
 void VantorelAudioProcessor::setNotesInChannel (int channel)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    channel = juce::jlimit (0, 16, channel);
+    if (! storeChannel (mainLock, session.notesInChannel, channel))
+        return;
     {
         const juce::ScopedLock hold (mainLock);
-        if (session.notesInChannel == channel)
-            return;
-        session.notesInChannel = channel;
         mirrorSessionChannelsLocked();
     }
     markHostDirty();
@@ -26,40 +38,17 @@ int VantorelAudioProcessor::getNotesInChannel() const
 
 juce::MidiDeviceInfo VantorelAudioProcessor::getControllerInput() const
 {
-    const juce::ScopedLock hold (mainLock);
-    return { session.controllerInputName, session.controllerInputIdentifier };
+    return portWiring.getControllerInput();
 }
 
 bool VantorelAudioProcessor::openControllerInput (const juce::MidiDeviceInfo& device, bool countAsChange)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto previous = getControllerInput();
-
-    auto opened = true;
-    if (device.identifier.isEmpty())
-    {
-        if (controllerInput != nullptr)
-        {
-            controllerInput->stop();
-            controllerInput.reset();
-        }
-        setPortFailure (PortRoute::controllerInput, {});
-    }
-    else
-    {
-        opened = openControllerPort (device);
-    }
-
-    // A choice that cannot be opened is forgotten, so the panel shows none.
-    {
-        const juce::ScopedLock hold (mainLock);
-        session.controllerInputIdentifier = opened ? device.identifier : juce::String();
-        session.controllerInputName = opened ? device.name : juce::String();
-    }
-    if (countAsChange && device.identifier != previous.identifier)
+    const auto previous = portWiring.getControllerInput().identifier;
+    const auto opened = portWiring.openControllerInput (device);
+    if (countAsChange && device.identifier != previous)
         ++mappingChangeCounter;
-
-    updateMappedInputs();
+    portWiring.updateMappedInputs();
     markHostDirty();
     broadcastChange();
     return opened;
@@ -68,12 +57,10 @@ bool VantorelAudioProcessor::openControllerInput (const juce::MidiDeviceInfo& de
 void VantorelAudioProcessor::setControllerChannel (int channel, bool countAsChange)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    channel = juce::jlimit (0, 16, channel);
+    if (! storeChannel (mainLock, session.controllerChannel, channel))
+        return;
     {
         const juce::ScopedLock hold (mainLock);
-        if (session.controllerChannel == channel)
-            return;
-        session.controllerChannel = channel;
         mirrorSessionChannelsLocked();
     }
     if (countAsChange)
@@ -104,7 +91,7 @@ void VantorelAudioProcessor::setMappings (const std::vector<qarn::MidiMapping>& 
     if (countAsChange)
         ++mappingChangeCounter;
     rebuildMappingTable();
-    updateMappedInputs();
+    portWiring.updateMappedInputs();
     markHostDirty();
     broadcastChange();
 }
