@@ -34,8 +34,7 @@ namespace qarn
 
         std::optional<CalibrationPreset> readCalibrationText (const juce::String& text)
         {
-            juce::String ignored;
-            return readCalibrationFile (text, ignored);
+            return readCalibrationFile (text).preset;
         }
     }
 
@@ -63,30 +62,21 @@ namespace qarn
         return writeStoredDocument (target, calibrationToXml (name, values), error);
     }
 
-    std::optional<CalibrationPreset> readCalibrationFile (const juce::String& text, juce::String& error)
+    CalibrationFileRead readCalibrationFile (const juce::String& text)
     {
         const auto root = parseXmlText (text);
 
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (calibrationTag.toString()))
-        {
-            error = "not a Vantorel calibration (no <VantorelCalibration>)";
-            return std::nullopt;
-        }
+            return { std::nullopt, "not a Vantorel calibration (no <VantorelCalibration>)" };
 
         if (root->getIntAttribute ("version", -1) != 1)
-        {
-            error = "calibration format version " + quoted (root->getStringAttribute ("version")) + " (this version reads 1)";
-            return std::nullopt;
-        }
+            return { std::nullopt, "calibration format version " + quoted (root->getStringAttribute ("version")) + " (this version reads 1)" };
 
         CalibrationPreset preset;
         preset.name = root->getStringAttribute ("name").trim();
 
         if (preset.name.isEmpty())
-        {
-            error = "it has no name";
-            return std::nullopt;
-        }
+            return { std::nullopt, "it has no name" };
 
         for (const auto& attribute : valueAttributes)
         {
@@ -94,10 +84,7 @@ namespace qarn
 
             const auto number = parseStoredNumber (valueText);
             if (! number)
-            {
-                error = juce::String (attribute.name) + " is " + quoted (valueText) + ", not a number";
-                return std::nullopt;
-            }
+                return { std::nullopt, juce::String (attribute.name) + " is " + quoted (valueText) + ", not a number" };
 
             // Beyond the float range a value becomes infinite, which the check refuses.
             preset.values.*attribute.field = std::abs (*number) > static_cast<double> (std::numeric_limits<float>::max())
@@ -107,12 +94,9 @@ namespace qarn
 
         preset.values = preset.values.asStored();
         if (const auto reason = preset.values.validate(); reason.isNotEmpty())
-        {
-            error = reason;
-            return std::nullopt;
-        }
+            return { std::nullopt, reason };
 
-        return preset;
+        return { preset, {} };
     }
 
     std::vector<CalibrationPreset> factoryCalibrations()

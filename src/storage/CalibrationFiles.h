@@ -35,9 +35,16 @@ namespace qarn
     [[nodiscard]] bool saveCalibrationFile (const juce::String& name, const CalibrationValues& values,
                                             const juce::File& target, juce::String& error);
 
-    /** Reads and checks the text of a calibration file; nothing at the first problem, with its
-        sentence in the error. The caller that read the text sets file and factory. */
-    [[nodiscard]] std::optional<CalibrationPreset> readCalibrationFile (const juce::String& text, juce::String& error);
+    /** What reading a calibration file gives: the calibration, or none and one sentence. */
+    struct [[nodiscard]] CalibrationFileRead
+    {
+        std::optional<CalibrationPreset> preset;   // present exactly when the text read and checked
+        juce::String error;                        // empty when it did
+    };
+
+    /** Reads and checks the text of a calibration file; no calibration at the first problem, with
+        its sentence. The caller that read the text sets file and factory. */
+    CalibrationFileRead readCalibrationFile (const juce::String& text);
 
     /** "Vantorel", "TB-303", "TD-3", "TB-03", "TD-3-MO / Devil Fish" and
         "Vantorel wide (before 1.1.0)", a new list on every call. */

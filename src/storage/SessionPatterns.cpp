@@ -233,12 +233,13 @@ namespace qarn
                                          if (! element.isValid())
                                              return fail (error, "<Slot index=" + quoted (juce::String (slot)) + "> holds no <Pattern>.");
 
-                                         auto pattern = domain::makeEmptyPattern();
-                                         if (! readPatternElement (element, pattern, error))
+                                         const auto read = readPatternElement (element, domain::makeEmptyPattern());
+                                         if (! read.pattern)
                                          {
-                                             error << " (memory slot " << slot << ")";
+                                             error = read.error + " (memory slot " + juce::String (slot) + ")";
                                              return false;
                                          }
+                                         const auto& pattern = *read.pattern;
 
                                          if (const auto reason = domain::validatePattern (pattern); ! reason.empty())
                                              return fail (error, "memory slot " + juce::String (slot) + " is not valid: " + juce::String (reason));
@@ -386,12 +387,13 @@ namespace qarn
                                          if (! element.isValid())
                                              return fail (error, source + " holds no <Pattern>.");
 
-                                         auto pattern = domain::makeEmptyPattern();
-                                         if (! readPatternElement (element, pattern, error))
+                                         const auto read = readPatternElement (element, domain::makeEmptyPattern());
+                                         if (! read.pattern)
                                          {
-                                             error << " (source of slot " << slot << ")";
+                                             error = read.error + " (source of slot " + juce::String (slot) + ")";
                                              return false;
                                          }
+                                         const auto& pattern = *read.pattern;
 
                                          session.slotSources[at (slot)] = SlotSource { origin == "unit" ? SlotOrigin::unit : SlotOrigin::file, pattern };
                                          return true;
@@ -423,23 +425,25 @@ namespace qarn
         return element;
     }
 
-    bool readPatternElement (const juce::ValueTree& element, domain::Pattern& target, juce::String& error)
+    PatternElementRead readPatternElement (const juce::ValueTree& element, const domain::Pattern& base)
     {
+        auto target = base;
+        juce::String error;
         int stepCount = target.stepCount;
         bool triplet = target.triplet;
         if (! readWholeNumber (element, ids::stepCount, 1, 16, stepCount, error) || ! readBoolProperty (element, ids::triplet, triplet, error))
-            return false;
+            return { std::nullopt, error };
 
         const bool hasGroup = element.hasProperty (ids::locationGroup);
         if (hasGroup != element.hasProperty (ids::locationPattern))
-            return fail (error, "<Pattern> has only one of locationGroup and locationPattern; both or neither.");
+            return { std::nullopt, sessionStateLead + juce::String ("<Pattern> has only one of locationGroup and locationPattern; both or neither.") };
 
         std::optional<domain::PatternLocation> location = target.location;
         if (hasGroup)
         {
             int group = 0, number = 0;
             if (! readWholeNumber (element, ids::locationGroup, 0, 3, group, error) || ! readWholeNumber (element, ids::locationPattern, 0, 15, number, error))
-                return false;
+                return { std::nullopt, error };
             location = domain::PatternLocation { group, number };
         }
 
@@ -448,7 +452,7 @@ namespace qarn
             if (child.hasType (ids::Step))
                 ++stepElements;
         if (stepElements != 16)
-            return fail (error, "<Pattern> has " + juce::String (stepElements) + " <Step> elements; it must have exactly 16.");
+            return { std::nullopt, sessionStateLead + ("<Pattern> has " + juce::String (stepElements) + " <Step> elements; it must have exactly 16.") };
 
         auto entries = target.entries;
         std::size_t k = 0;
@@ -479,7 +483,7 @@ namespace qarn
             if (! ok)
             {
                 error << " (step " << static_cast<int> (k) << ")";
-                return false;
+                return { std::nullopt, error };
             }
         }
 
@@ -487,7 +491,7 @@ namespace qarn
         target.triplet = triplet;
         target.location = location;
         target.entries = entries;
-        return true;
+        return { target, {} };
     }
 
     bool readParameterValues (const juce::ValueTree& element, juce::String& error)
@@ -531,9 +535,13 @@ namespace qarn
         const auto edited = root.getChildWithName (ids::Pattern);
         if (edited.isValid())
         {
-            auto pattern = domain::makeEmptyPattern();
-            if (! readPatternElement (edited, pattern, error))
+            const auto read = readPatternElement (edited, domain::makeEmptyPattern());
+            if (! read.pattern)
+            {
+                error = read.error;
                 return false;
+            }
+            const auto& pattern = *read.pattern;
             if (const auto reason = domain::validatePattern (pattern); ! reason.empty())
                 return fail (error, "the saved pattern is not valid: " + juce::String (reason));
             session.editedPattern = pattern;

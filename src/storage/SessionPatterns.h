@@ -8,6 +8,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 namespace qarn
 {
     /** "stepCount", "triplet", "locationGroup" and "locationPattern" when the pattern has a
@@ -17,10 +19,17 @@ namespace qarn
         reader never refuses what is written. Any thread; cannot fail. */
     [[nodiscard]] juce::ValueTree writePatternElement (const domain::Pattern& pattern);
 
-    /** Reads the element over the target (callers start from makeEmptyPattern); absent attributes
-        keep the target's values. Exactly sixteen "Step" children, other children skipped; a
+    /** What reading a "Pattern" element gives: the pattern, or none and one sentence. */
+    struct [[nodiscard]] PatternElementRead
+    {
+        std::optional<domain::Pattern> pattern;   // present exactly when the element read
+        juce::String error;                       // empty when it read
+    };
+
+    /** Reads the element over the base (callers start from makeEmptyPattern); absent attributes
+        keep the base's values. Exactly sixteen "Step" children, other children skipped; a
         refused step attribute's sentence ends with " (step k)". */
-    [[nodiscard]] bool readPatternElement (const juce::ValueTree& element, domain::Pattern& target, juce::String& error);
+    PatternElementRead readPatternElement (const juce::ValueTree& element, const domain::Pattern& base);
 
     /** Checks that every "PARAM" child has an id and a number as its value; the caller keeps the
         element. Ids are not matched against any parameter list. */

@@ -252,7 +252,17 @@ namespace qarn
         bool readEditor (const juce::ValueTree& root, SessionState& session, juce::String& error)
         {
             const auto editor = root.getChildWithName (ids::Editor);
-            return ! editor.isValid() || readToolSettings (editor, session.toolSettings, error);
+            if (! editor.isValid())
+                return true;
+
+            const auto read = readToolSettings (editor, session.toolSettings);
+            if (! read.settings)
+            {
+                error = read.error;
+                return false;
+            }
+            session.toolSettings = *read.settings;
+            return true;
         }
     }
 

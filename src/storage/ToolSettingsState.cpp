@@ -83,19 +83,21 @@ namespace qarn
         return true;
     }
 
-    bool readToolSettings (const juce::ValueTree& element, domain::ToolSettings& target, juce::String& error)
+    ToolSettingsRead readToolSettings (const juce::ValueTree& element, const domain::ToolSettings& base)
     {
+        auto target = base;
+        juce::String error;
         int root = target.scaleRoot;
         int mask = target.scaleMask;
         if (! readWholeNumber (element, ids::scaleRoot, 0, 11, root, error) || ! readWholeNumber (element, ids::scaleMask, 0, 4095, mask, error))
-            return false;
+            return { std::nullopt, error };
         target.scaleRoot = root;
         target.scaleMask = static_cast<std::uint16_t> (mask);
 
         auto& dials = target.randomizer;
         for (size_t i = 0; i < ids::weights.size(); ++i)
             if (! readPercentProperty (element, ids::weights[i], target.weight[i], error) || ! readPercentProperty (element, ids::octaveShares[i], dials.octave[i], error))
-                return false;
+                return { std::nullopt, error };
 
         const std::pair<const juce::Identifier*, double*> percents[] = {
             { &ids::density, &dials.density },
@@ -107,13 +109,13 @@ namespace qarn
         };
         for (const auto& [name, field] : percents)
             if (! readPercentProperty (element, *name, *field, error))
-                return false;
+                return { std::nullopt, error };
 
         double octDown = 0.0, octUp = 0.0;
         int rows = dials.randomOctaves;
         bool foldNotes = false;
         if (! readPercentProperty (element, ids::octDown, octDown, error) || ! readPercentProperty (element, ids::octUp, octUp, error) || ! readWholeNumber (element, ids::randomOctaves, 1, 63, rows, error) || ! readBoolProperty (element, ids::foldNotes, foldNotes, error))
-            return false;
+            return { std::nullopt, error };
 
         // Older sessions kept two chances instead of the row mask: home is always allowed, one
         // row down and one row up when their chance was above 0.
@@ -132,9 +134,9 @@ namespace qarn
         };
         for (const auto& [name, field] : switches)
             if (! readBoolProperty (element, *name, *field, error))
-                return false;
+                return { std::nullopt, error };
 
-        return true;
+        return { target, {} };
     }
 
     ToolDefaultsRead readSavedToolDefaults (const juce::ValueTree& tree)
@@ -142,11 +144,7 @@ namespace qarn
         if (! tree.isValid() || tree.getType() != ids::Editor)
             return { std::nullopt, "Saved defaults: expected <" + ids::Editor.toString() + ">, found <" + tree.getType().toString() + ">" };
 
-        domain::ToolSettings read;
-        juce::String error;
-        if (! readToolSettings (tree, read, error))
-            return { std::nullopt, error };
-        return { read, {} };
+        return readToolSettings (tree, domain::ToolSettings {});
     }
 
     juce::String toolDefaultsText (const domain::ToolSettings& settings)

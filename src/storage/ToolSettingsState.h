@@ -23,19 +23,22 @@ namespace qarn
     [[nodiscard]] bool readPercentProperty (const juce::ValueTree& element, const juce::Identifier& name, double& target,
                                             juce::String& error);
 
-    /** Reads the element's attributes over the target, absent ones keeping its values (rounded to
-        whole percents); also takes the older "octDown" and "octUp" (they make the octave mask when
-        "randomOctaves" is absent) and checks "foldNotes". Stops at the first problem with the
-        attribute reader's sentence, which begins "Session state: " whoever calls; the target may
-        then hold some of what was read, so callers read into a scratch copy. */
-    [[nodiscard]] bool readToolSettings (const juce::ValueTree& element, domain::ToolSettings& target, juce::String& error);
-
-    /** What reading saved tool defaults gives: the settings, or none and one sentence. */
-    struct [[nodiscard]] ToolDefaultsRead
+    /** What reading tool settings gives: the settings, or none and one sentence. */
+    struct [[nodiscard]] ToolSettingsRead
     {
-        std::optional<domain::ToolSettings> settings;   // present exactly when the defaults read
+        std::optional<domain::ToolSettings> settings;   // present exactly when the settings read
         juce::String error;                             // empty when they read
     };
+
+    /** Saved tool defaults read as tool settings do. */
+    using ToolDefaultsRead = ToolSettingsRead;
+
+    /** Reads the element's attributes over the base, absent ones keeping its values (rounded to
+        whole percents); also takes the older "octDown" and "octUp" (they make the octave mask when
+        "randomOctaves" is absent) and checks "foldNotes". Stops at the first problem with the
+        attribute reader's sentence, which begins "Session state: " whoever calls, and then gives
+        no settings. */
+    ToolSettingsRead readToolSettings (const juce::ValueTree& element, const domain::ToolSettings& base);
 
     /** Reads a saved "Editor" tree over the factory defaults. A tree of another type (or none)
         gives "Saved defaults: expected <Editor>, found <type>". */

@@ -48,12 +48,11 @@ TEST (CalibrationFile, IsWrittenExactlyAndReadsBack)
 
     EXPECT_EQ (qarn::calibrationToXml ("TB-303", values (250, 2500, 0.5f, 3, 0, 2)), expected);
 
-    juce::String error;
-    const auto read = qarn::readCalibrationFile (expected, error);
-    ASSERT_TRUE (read.has_value()) << error;
-    EXPECT_EQ (read->name, "TB-303");
-    EXPECT_EQ (read->values, values (250, 2500, 0.5f, 3, 0, 2));
-    EXPECT_EQ (read->file, juce::File());
+    const auto read = qarn::readCalibrationFile (expected);
+    ASSERT_TRUE (read.preset.has_value()) << read.error;
+    EXPECT_EQ (read.preset->name, "TB-303");
+    EXPECT_EQ (read.preset->values, values (250, 2500, 0.5f, 3, 0, 2));
+    EXPECT_EQ (read.preset->file, juce::File());
 
     const auto xml = juce::parseXML (qarn::calibrationToXml ("x", values (20.123456f, 2500, 0.123456f, 3, 0, 2)));
     EXPECT_EQ (xml->getStringAttribute ("cutoffLowHz"), "20.1235");
@@ -77,17 +76,17 @@ TEST (CalibrationFile, EveryCalibrationTheSystemWritesReadsBack)
         ASSERT_TRUE (file.loadFileAsData (bytes));
         EXPECT_FALSE (qarn::test::hasLoneLineFeed (bytes));
 
-        const auto read = qarn::readCalibrationFile (file.loadFileAsString(), error);
-        ASSERT_TRUE (read.has_value()) << error;
-        EXPECT_EQ (read->name, preset.name);
-        EXPECT_TRUE (read->values.matches (preset.values));
+        const auto read = qarn::readCalibrationFile (file.loadFileAsString());
+        ASSERT_TRUE (read.preset.has_value()) << read.error;
+        EXPECT_EQ (read.preset->name, preset.name);
+        EXPECT_TRUE (read.preset->values.matches (preset.values));
     }
 
     // The default file too, under the name "Default".
     const auto defaultFile = home.home().getChildFile ("settings/Default calibration.vntrcal");
     juce::String error;
     ASSERT_TRUE (qarn::saveDefaultCalibration (values (125, 5000, 0, 6, 0, 2), defaultFile, error)) << error;
-    EXPECT_EQ (qarn::readCalibrationFile (defaultFile.loadFileAsString(), error)->name, "Default");
+    EXPECT_EQ (qarn::readCalibrationFile (defaultFile.loadFileAsString()).preset->name, "Default");
     EXPECT_EQ (qarn::loadDefaultCalibration (defaultFile), values (125, 5000, 0, 6, 0, 2));
 }
 
@@ -109,9 +108,9 @@ class CalibrationReaderRefuses : public testing::TestWithParam<CalibrationRefusa
 
 TEST_P (CalibrationReaderRefuses, WithItsSentenceAndNoCalibration)
 {
-    juce::String error;
-    EXPECT_FALSE (qarn::readCalibrationFile (GetParam().text, error).has_value());
-    EXPECT_EQ (error, GetParam().error);
+    const auto read = qarn::readCalibrationFile (GetParam().text);
+    EXPECT_FALSE (read.preset.has_value());
+    EXPECT_EQ (read.error, GetParam().error);
 }
 
 const juce::String notACalibration = "not a Vantorel calibration (no <VantorelCalibration>)";
@@ -162,11 +161,10 @@ TEST (CalibrationFile, ReaderAcceptsWhatTheRulesAllow)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        juce::String error;
-        const auto read = qarn::readCalibrationFile (c.text, error);
-        ASSERT_TRUE (read.has_value()) << error;
-        EXPECT_EQ (read->name, "Mine");
-        EXPECT_EQ (read->values, c.v);
+        const auto read = qarn::readCalibrationFile (c.text);
+        ASSERT_TRUE (read.preset.has_value()) << read.error;
+        EXPECT_EQ (read.preset->name, "Mine");
+        EXPECT_EQ (read.preset->values, c.v);
     }
 }
 
@@ -175,9 +173,9 @@ TEST (CalibrationFile, RandomBytesAreRefusedWithTheOneSentence)
     for (juce::int64 seed = 1; seed <= 20; ++seed)
     {
         const auto bytes = qarn::test::randomBytes ((size_t) (seed * 61), seed);
-        juce::String error;
-        EXPECT_FALSE (qarn::readCalibrationFile (juce::String::createStringFromData (bytes.data(), (int) bytes.size()), error));
-        EXPECT_EQ (error, notACalibration) << seed;
+        const auto read = qarn::readCalibrationFile (juce::String::createStringFromData (bytes.data(), (int) bytes.size()));
+        EXPECT_FALSE (read.preset.has_value());
+        EXPECT_EQ (read.error, notACalibration) << seed;
     }
 }
 
@@ -391,14 +389,13 @@ TEST (CalibrationValues, WhatIsAcceptedIsWhatFourDecimalsKeepSoItAlwaysReadsBack
             EXPECT_EQ (*again.values, *fromSession.values);
         }
 
-        juce::String error;
-        const auto read = qarn::readCalibrationFile (text, error);
-        ASSERT_EQ (read.has_value(), c.accepted) << error;
+        const auto read = qarn::readCalibrationFile (text);
+        ASSERT_EQ (read.preset.has_value(), c.accepted) << read.error;
         if (! c.accepted)
             continue;
-        EXPECT_EQ (read->values, c.stored);
-        const auto again = qarn::readCalibrationFile (qarn::calibrationToXml (read->name, read->values), error);
-        ASSERT_TRUE (again.has_value()) << error;
-        EXPECT_EQ (again->values, read->values);
+        EXPECT_EQ (read.preset->values, c.stored);
+        const auto again = qarn::readCalibrationFile (qarn::calibrationToXml (read.preset->name, read.preset->values));
+        ASSERT_TRUE (again.preset.has_value()) << again.error;
+        EXPECT_EQ (again.preset->values, read.preset->values);
     }
 }

@@ -62,10 +62,9 @@ TEST (SessionPatterns, APatternWritesBothLocationAttributesOrNeither)
 
     for (const auto& pattern : { located, notes (10), qarn::test::variedPattern (250, 1, true) })
     {
-        auto read = qarn::domain::makeEmptyPattern();
-        juce::String error;
-        ASSERT_TRUE (qarn::readPatternElement (qarn::writePatternElement (pattern), read, error)) << error;
-        EXPECT_EQ (read, pattern);
+        const auto read = qarn::readPatternElement (qarn::writePatternElement (pattern), qarn::domain::makeEmptyPattern());
+        ASSERT_TRUE (read.pattern.has_value()) << read.error;
+        EXPECT_EQ (*read.pattern, pattern);
     }
 }
 
@@ -76,13 +75,12 @@ TEST (SessionPatterns, StepsReadOverTheEmptyPatternAndOtherChildrenAreSkipped)
     element.getChild (1).setProperty ("pitch", "60", nullptr);
     element.addChild (juce::ValueTree ("Comment"), 5, nullptr);
 
-    auto read = qarn::domain::makeEmptyPattern();
-    juce::String error;
-    ASSERT_TRUE (qarn::readPatternElement (element, read, error)) << error;
-    EXPECT_EQ (read.entries[0], (qarn::domain::PatternEntry { 24, 0, 0, 0, 1 }));
-    EXPECT_EQ (read.entries[1].note, 60);
-    EXPECT_EQ (read.entries[15].note, 15);
-    EXPECT_FALSE (read.location.has_value());
+    const auto read = qarn::readPatternElement (element, qarn::domain::makeEmptyPattern());
+    ASSERT_TRUE (read.pattern.has_value()) << read.error;
+    EXPECT_EQ (read.pattern->entries[0], (qarn::domain::PatternEntry { 24, 0, 0, 0, 1 }));
+    EXPECT_EQ (read.pattern->entries[1].note, 60);
+    EXPECT_EQ (read.pattern->entries[15].note, 15);
+    EXPECT_FALSE (read.pattern->location.has_value());
 }
 
 TEST (SessionPatterns, TheRootPatternWinsOverTheMemoryCopyOfTheCurrentSlot)

@@ -23,10 +23,9 @@ namespace
     /** Reads the attributes over the factory defaults. */
     ToolSettings readOverDefaults (const juce::ValueTree& element)
     {
-        ToolSettings settings;
-        juce::String error;
-        EXPECT_TRUE (qarn::readToolSettings (element, settings, error)) << error;
-        return settings;
+        const auto read = qarn::readToolSettings (element, ToolSettings {});
+        EXPECT_TRUE (read.settings.has_value()) << read.error;
+        return read.settings.value_or (ToolSettings {});
     }
 }
 
@@ -115,25 +114,24 @@ TEST (ToolSettingsState, ValuesTheReaderWouldRefuseAreWrittenInsideItsRanges)
         const auto element = qarn::writeToolSettings (settings);
         EXPECT_EQ (element[c.attribute].toString(), c.text);
 
-        ToolSettings read;
-        juce::String error;
-        EXPECT_TRUE (qarn::readToolSettings (element, read, error)) << error;
+        const auto read = qarn::readToolSettings (element, ToolSettings {});
+        EXPECT_TRUE (read.settings.has_value()) << read.error;
     }
 }
 
-TEST (ToolSettingsState, AbsentAttributesKeepTheTargetRoundedToWholePercents)
+TEST (ToolSettingsState, AbsentAttributesKeepTheBaseRoundedToWholePercents)
 {
     ToolSettings target;
     target.weight[0] = 0.333;
     target.randomizer.octave[11] = 1.7;
     target.evolve = 0.125;
     target.scaleRoot = 7;
-    juce::String error;
-    ASSERT_TRUE (qarn::readToolSettings (juce::ValueTree ("Editor"), target, error)) << error;
-    EXPECT_EQ (target.weight[0], 0.33);
-    EXPECT_EQ (target.randomizer.octave[11], 1.7);
-    EXPECT_EQ (target.evolve, 0.13);
-    EXPECT_EQ (target.scaleRoot, 7);
+    const auto read = qarn::readToolSettings (juce::ValueTree ("Editor"), target);
+    ASSERT_TRUE (read.settings.has_value()) << read.error;
+    EXPECT_EQ (read.settings->weight[0], 0.33);
+    EXPECT_EQ (read.settings->randomizer.octave[11], 1.7);
+    EXPECT_EQ (read.settings->evolve, 0.13);
+    EXPECT_EQ (read.settings->scaleRoot, 7);
 }
 
 //==============================================================================
@@ -179,10 +177,9 @@ TEST_P (ToolSettingsRefusals, GiveTheSentenceAndLeaveTheSavedDefaultsUntouched)
     auto element = qarn::writeToolSettings (ToolSettings());
     element.setProperty (GetParam().attribute, GetParam().text, nullptr);
 
-    ToolSettings scratch;
-    juce::String error;
-    EXPECT_FALSE (qarn::readToolSettings (element, scratch, error));
-    EXPECT_EQ (error, GetParam().error);
+    const auto read = qarn::readToolSettings (element, ToolSettings {});
+    EXPECT_FALSE (read.settings.has_value());
+    EXPECT_EQ (read.error, GetParam().error);
 
     const auto saved = qarn::readSavedToolDefaults (element);
     EXPECT_FALSE (saved.settings.has_value());

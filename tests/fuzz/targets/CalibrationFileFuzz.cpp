@@ -9,18 +9,17 @@ QARN_FUZZ_TARGET (calibrationFile)
 {
     using qarn::fuzz::check;
 
-    juce::String error;
     const auto given = qarn::fuzz::fileText (data, size);
     const auto read = qarn::fuzz::watched ("the calibration reader", size, qarn::fuzz::xmlMemory, [&]
-                                           { return qarn::readCalibrationFile (given, error); });
-    if (! read)
+                                           { return qarn::readCalibrationFile (given); });
+    if (! read.preset)
     {
-        qarn::fuzz::checkRefusal (error.toStdString());
+        qarn::fuzz::checkRefusal (read.error.toStdString());
         return;
     }
 
-    const auto text = qarn::calibrationToXml (read->name, read->values);
-    const auto again = qarn::readCalibrationFile (text, error);
-    check (again.has_value(), "a written calibration reads again", error.toStdString() + "\n" + qarn::fuzz::shown (text));
-    check (*again == *read, "a written calibration reads back equal", qarn::fuzz::shown (text));
+    const auto text = qarn::calibrationToXml (read.preset->name, read.preset->values);
+    const auto again = qarn::readCalibrationFile (text);
+    check (again.preset.has_value(), "a written calibration reads again", again.error.toStdString() + "\n" + qarn::fuzz::shown (text));
+    check (*again.preset == *read.preset, "a written calibration reads back equal", qarn::fuzz::shown (text));
 }

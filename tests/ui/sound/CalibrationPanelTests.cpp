@@ -28,8 +28,7 @@ namespace
 
     std::optional<qarn::CalibrationPreset> readBack (const juce::File& file)
     {
-        juce::String error;
-        return qarn::readCalibrationFile (file.loadFileAsString(), error);
+        return qarn::readCalibrationFile (file.loadFileAsString()).preset;
     }
 }
 
