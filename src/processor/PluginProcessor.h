@@ -515,6 +515,14 @@ public:
     void updateMappedInputs() { portWiring.updateMappedInputs(); }
     bool openNotesInput (const juce::MidiDeviceInfo& port) { return portWiring.openNotesInput (port); }
     juce::MidiDeviceInfo getNotesInput() const { return portWiring.getNotesInput(); }
+    /** Whether the ports behind the saved choices are open now: the TB-03's knob input, the
+        TB-03 sender's output, the standalone pattern port, and a clock target ("@td3" and
+        "@tb03" always count as open; any other identifier while the clock holds an open output
+        for it). */
+    bool isTb03InputOpen() const noexcept { return portWiring.isTb03InputOpen(); }
+    bool isTb03OutputActive() const noexcept { return tb03Sender.isActive(); }
+    bool isPatternPortActive() const noexcept { return portSender.isActive(); }
+    bool isClockTargetOpen (const juce::String& identifier) const { return clockSender.isTargetOpen (identifier); }
 
     //==============================================================================
     // The mappings and the controller input. Message thread; MidiMappings.h gives each
