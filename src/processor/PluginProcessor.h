@@ -408,6 +408,15 @@ public:
     void setShowTooltips (bool on);
     bool getShowTooltips() const;
 
+    /** "learnIgnoresNotes" (default true): MIDI learn passes over inputs that play notes. */
+    void setLearnIgnoresNotes (bool on);
+    bool learnIgnoresNotes() const;
+
+    /** "mappingShareChoice": -1 ask each time, 0 share with every instance, 1 with new ones, 2 keep
+        in this one. Values outside 0-2, and no settings file, read as -1. */
+    void setMappingShareChoice (int choice);
+    int getMappingShareChoice() const;
+
     /** The sentence about a settings file that did not read and was moved aside (it begins
         "Settings file: "), once, for the editor to show; empty afterwards and when it read. */
     juce::String takeSettingsProblem();

@@ -11,6 +11,8 @@ namespace
     constexpr const char* panelColourSharedKey = "panelColourShared";
     constexpr const char* panelColourKey = "panelColour";
     constexpr const char* exclusiveKey = "synthOrMidiExclusive";
+    constexpr const char* learnIgnoresNotesKey = "learnIgnoresNotes";
+    constexpr const char* mappingShareChoiceKey = "mappingShareChoice";
 }
 
 std::shared_ptr<VantorelAudioProcessor::PanelColourNews> VantorelAudioProcessor::PanelColourNews::shared()
@@ -54,6 +56,33 @@ void VantorelAudioProcessor::setShowTooltips (bool on)
 bool VantorelAudioProcessor::getShowTooltips() const
 {
     return settingFlag (showTooltipsKey, true);
+}
+
+void VantorelAudioProcessor::setLearnIgnoresNotes (bool on)
+{
+    storeSetting (learnIgnoresNotesKey, on);
+}
+
+bool VantorelAudioProcessor::learnIgnoresNotes() const
+{
+    if (settings == nullptr)
+        return true;
+    settings->reload();
+    return settings->getBoolValue (learnIgnoresNotesKey, true);
+}
+
+void VantorelAudioProcessor::setMappingShareChoice (int choice)
+{
+    storeSetting (mappingShareChoiceKey, choice >= 0 && choice <= 2 ? choice : -1);
+}
+
+int VantorelAudioProcessor::getMappingShareChoice() const
+{
+    if (settings == nullptr)
+        return -1;
+    const auto text = settings->getValue (mappingShareChoiceKey).trim();
+    const auto choice = text.getIntValue();
+    return text == juce::String (choice) && choice >= 0 && choice <= 2 ? choice : -1;
 }
 
 juce::String VantorelAudioProcessor::takeSettingsProblem()

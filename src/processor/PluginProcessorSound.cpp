@@ -370,6 +370,9 @@ void VantorelAudioProcessor::setCurrentPreset (const Preset& preset)
     }
     else
     {
+        // The preset holds the values as they are now: a change the pump has not seen yet is
+        // part of it.
+        soundPresetTouched = false;
         const juce::ScopedLock hold (mainLock);
         session.presetName = preset.name;
         session.presetKind = static_cast<std::int32_t> (preset.kind);
