@@ -370,8 +370,7 @@ void VantorelAudioProcessor::setCurrentPreset (const Preset& preset)
     }
     else
     {
-        // The preset holds the values as they are now: a change the pump has not seen yet is
-        // part of it.
+        // The settings touched before this point are the preset's own now.
         soundPresetTouched = false;
         const juce::ScopedLock hold (mainLock);
         session.presetName = preset.name;
