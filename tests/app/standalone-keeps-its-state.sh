@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Starts the standalone program in a private home that holds the standalone settings file of an
 # earlier version (with a marker key), clicks into the editor as a person would, and ends the
-# program in one of three ways: the window's close key, SIGINT or SIGTERM. Each way must leave
+# program in one of four ways: the window's close key, SIGINT, SIGTERM, or SIGTERM while the
+# options menu is open (a quit request that must first dismiss the menu). Each way must leave
 # "Standalone.settings" in the settings folder holding the processor's state ("filterState") and
 # the marker moved along with the file.
 set -u
 program="$1"
-how="$2"   # close, int or term
+how="$2"   # close, int, term or menu
 
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 2560x1920x24" "$0" "$@"
@@ -55,6 +56,11 @@ case "$how" in
         xdotool mousemove --sync "$((X + WIDTH - 4 - 12))" "$((Y + 4 + 13))" click 1 ;;
     int) kill -INT "$pid" ;;
     term) kill -TERM "$pid" ;;
+    menu)
+        # The options key at the right of the editor's title row.
+        xdotool mousemove --sync "$((editorX + 1068))" "$((editorY + 24))" click 1
+        sleep 0.5
+        kill -TERM "$pid" ;;
     *) fail "unknown way to end: $how" ;;
 esac
 

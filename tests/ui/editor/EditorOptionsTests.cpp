@@ -1,6 +1,8 @@
 // The editor window's keys, options menu, title-block link, manual and overlays with their veil.
 #include "ui/editor/EditorFixture.h"
 
+#include "support/ScopedEnvironment.h"
+
 #include "midimap/ui/MidiMapOverlay.h"
 #include "ui/pattern/PatternEditor.h"
 #include "ui/shell/AboutPanel.h"
@@ -422,4 +424,46 @@ TEST_F (EditorOptionsTest, TheMidiMapAndTheAboutPageStayAboveTheLowerOverlays)
     EXPECT_EQ (e.getMidiMapOverlay(), nullptr);
     choose (21);
     EXPECT_EQ (e.getSoundModelOverlay(), nullptr) << "the item toggles the page";
+}
+
+TEST_F (EditorOptionsTest, WithoutASettingsFileTheOptionsStayAtTheirDefaultsAndTheTooltipsOn)
+{
+    qarn::test::ScopedEnvironment noConfig ("XDG_CONFIG_HOME", nullptr);
+    qarn::test::ScopedEnvironment relativeHome ("HOME", "not/an/absolute/home");
+    auto alone = qarn::test::makeProcessorAs (juce::AudioProcessor::wrapperType_Standalone, processorClock, ports);
+    auto window = makeWindow (*alone);
+
+    for (const int id : { 7, 20, 12, 15, 11, 18 })
+        window->handleOptionsMenuResult (id);
+    UiDriver::pumpPending();
+
+    window->showOptionsMenu();
+    const auto& menu = menus.shown.back();
+    const struct
+    {
+        const char* text;
+        bool ticked;
+    } ticks[] = {
+        { "Show help tooltips", true },
+        { "MIDI learn ignores inputs playing notes", true },
+        { "Ask for the root of new patterns", true },
+        { "Preview synth or MIDI out, not both (every instance)", false },
+        { "Same colour for every instance", false },
+        { "Ask each time", true },
+    };
+    for (const auto& t : ticks)
+    {
+        SCOPED_TRACE (t.text);
+        ASSERT_TRUE (menu.row (t.text).has_value());
+        EXPECT_EQ (menu.row (t.text)->ticked, t.ticked);
+    }
+    EXPECT_FALSE (menu.row ("Use factory defaults...")->enabled);
+    EXPECT_TRUE (menu.row ("Background colour (this instance)").has_value());
+    menus.choose (0);
+    EXPECT_NE (window->getTooltipWindow(), nullptr);
+
+    // The colour still changes: it stays with the session.
+    window->handleOptionsMenuResult (109);
+    UiDriver::pumpPending();
+    EXPECT_EQ (alone->getSharedPanelColour(), 0xff2a2b2fu);
 }
