@@ -130,6 +130,7 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
 VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
 {
     panelColourNews->removeChangeListener (this);
+    stopTimer();
 
     juce::PopupMenu::dismissAllActiveMenus();
     closeLabelEditors (*this);

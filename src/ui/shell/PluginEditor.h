@@ -33,7 +33,8 @@ namespace qarn::ui
     The window carries the panel colour in its "qarnPanelColour" property, which every panel finds
     by looking upward, and follows the process-wide panel-colour news. */
 class VantorelAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                     private juce::ChangeListener
+                                     private juce::ChangeListener,
+                                     private juce::Timer
 {
 public:
     explicit VantorelAudioProcessorEditor (VantorelAudioProcessor& owner);
@@ -91,6 +92,29 @@ public:
     void layoutOverlays();
     /** (0, pattern editor's y + 84, width, the rest of the height). */
     juce::Rectangle<int> overlayArea() const;
+
+    //==============================================================================
+    // MIDI control of on-screen controls. The processor hands over every mapped controller
+    // value whose target is not a parameter; all of this runs on the message thread.
+
+    /** Drives the last control in the window whose "midiTarget" is target, as the user would:
+        a control with its own MIDI behaviour gets the value; a slider (or a knob's) moves to
+        value (0-1) of its length inside one gesture; a button clicks on a press (the value rose
+        through 64); a choice box picks among its items with ids below 400. Nothing while the
+        MIDI map is open, for an unknown target, a disabled control or a value outside 0-1. */
+    void midiControl (const juce::String& target, float value, bool press);
+    /** Ends the gesture of the slider MIDI moves: its drag-end callback, once. */
+    void endMidiGesture();
+    /** The slider a MIDI gesture moves now, or null. */
+    juce::Slider* getMidiDrivenSlider() const noexcept { return midiSlider.getComponent(); }
+
+    /** A MIDI gesture ends this long after its last value, in ms. */
+    static constexpr double midiGestureEndMs = 400.0;
+    /** How often the gesture's end is looked for, in ms. */
+    static constexpr int midiGestureTickMs = 100;
+
+    /** The gesture timer's tick, also called by tests after moving the processor's clock. */
+    void timerCallback() override;
 
     //==============================================================================
     // What the tests and the other panels look at.
@@ -155,6 +179,8 @@ private:
     TopDim topDim;
     qarn::ui::KnobEdgeDrag knobEdgeDrag;
     std::shared_ptr<juce::ChangeBroadcaster> panelColourNews;   // the process-wide panel-colour news
+    juce::Component::SafePointer<juce::Slider> midiSlider;      // the slider a MIDI gesture moves
+    double lastMidiValueMs = 0.0;                               // on the processor's clock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessorEditor)
 };
