@@ -156,6 +156,8 @@ private:
     void openLowerOverlay (std::unique_ptr<Overlay>& overlay, void (VantorelAudioProcessorEditor::*close)());
     template <typename Overlay>
     void dropLowerOverlay (std::unique_ptr<Overlay>& overlay);
+    template <typename Overlay>
+    void toggleLowerOverlay (std::unique_ptr<Overlay>& overlay, void (VantorelAudioProcessorEditor::*close)());
     /** The dialogs the processor has kept for the window: a state it could not read and a
         settings file it moved aside, each shown once. */
     void showStoredProblems();

@@ -382,15 +382,23 @@ void VantorelAudioProcessorEditor::dropLowerOverlay (std::unique_ptr<Overlay>& o
         grabKeyboardFocus();
 }
 
-void VantorelAudioProcessorEditor::toggleSoundModelOverlay()
+template <typename Overlay>
+void VantorelAudioProcessorEditor::toggleLowerOverlay (std::unique_ptr<Overlay>& overlay, void (VantorelAudioProcessorEditor::*close)())
 {
-    if (soundModelOverlay != nullptr)
+    if (overlay != nullptr)
     {
-        closeSoundModelOverlay();
+        (this->*close)();
         return;
     }
+    // At most one lower overlay: the others close first.
     closeEffectsOverlay();
-    openLowerOverlay (soundModelOverlay, &VantorelAudioProcessorEditor::closeSoundModelOverlay);
+    closeSoundModelOverlay();
+    openLowerOverlay (overlay, close);
+}
+
+void VantorelAudioProcessorEditor::toggleSoundModelOverlay()
+{
+    toggleLowerOverlay (soundModelOverlay, &VantorelAudioProcessorEditor::closeSoundModelOverlay);
 }
 
 void VantorelAudioProcessorEditor::closeSoundModelOverlay()
@@ -400,13 +408,7 @@ void VantorelAudioProcessorEditor::closeSoundModelOverlay()
 
 void VantorelAudioProcessorEditor::toggleEffectsOverlay()
 {
-    if (effectsOverlay != nullptr)
-    {
-        closeEffectsOverlay();
-        return;
-    }
-    closeSoundModelOverlay();
-    openLowerOverlay (effectsOverlay, &VantorelAudioProcessorEditor::closeEffectsOverlay);
+    toggleLowerOverlay (effectsOverlay, &VantorelAudioProcessorEditor::closeEffectsOverlay);
 }
 
 void VantorelAudioProcessorEditor::closeEffectsOverlay()
