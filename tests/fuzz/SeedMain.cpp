@@ -173,10 +173,7 @@ namespace
         for (const auto& [name, session] : { std::pair { "seed-default", plain }, std::pair { "seed-full", full } })
         {
             put ("sessionStateXml", name, writeSessionState (session).toXmlString());
-            juce::MemoryBlock block;
-            juce::String problem;
-            (void) writeSessionBlock (writeSessionState (session), block, problem);
-            put ("sessionStateBlock", name, block);
+            put ("sessionStateBlock", name, writeSessionBlock (writeSessionState (session)).block.value_or (juce::MemoryBlock()));
         }
 
         put ("guardedXml", "seed-session", writeSessionState (full).toXmlString());
