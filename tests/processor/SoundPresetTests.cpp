@@ -152,18 +152,17 @@ TEST_F (SoundPresets, OnlyParametersTheCurrentPresetCoversMarkItModifiedOnce)
 
 TEST_F (SoundPresets, APresetMadeCurrentRightAfterAChangeIsNotModifiedByTheNextPump)
 {
-    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-    (void) p->applyPreset (preset ("Before", Kind::synth, {}));
-    move (*p, "cutoff", 0.2f);
+    (void) model.applyPreset (preset ("Before", Kind::synth, {}));
+    move ("cutoff", 0.2f);
     // Saving captures the settings of this moment and makes that preset current before the pump
     // has seen the change.
-    p->setCurrentPreset (p->capturePresetWithModel (Kind::synth, "Saved"));
-    p->pumpTick();
-    EXPECT_EQ (p->getCurrentPreset(), (qarn::PresetStatus { "Saved", Kind::synth, false }));
+    model.setCurrentPreset (model.capturePresetWithModel (Kind::synth, "Saved"));
+    model.takeSoundPresetTouch();
+    EXPECT_EQ (model.getCurrentPreset(), (qarn::PresetStatus { "Saved", Kind::synth, false }));
 
-    move (*p, "cutoff", 0.6f);
-    p->pumpTick();
-    EXPECT_TRUE (p->getCurrentPreset().modified) << "a later change still counts";
+    move ("cutoff", 0.6f);
+    model.takeSoundPresetTouch();
+    EXPECT_TRUE (model.getCurrentPreset().modified) << "a later change still counts";
 }
 
 TEST_F (SoundPresets, ModelChangesMarkOnlyPresetsTheFieldBelongsTo)
