@@ -140,6 +140,9 @@ public:
     /** Runs inside a plug-in host (not the standalone program, and the wrapper type is known). */
     bool isPlugin() const noexcept;
 
+    /** The clock every timer and time-out of the processor reads; views time their own on it too. */
+    const qarn::platform::Clock& getClock() const noexcept { return clock; }
+
     /** Tells the host that state it saves, other than parameters, changed. Nothing while the
         processor is shutting down. */
     void markHostDirty() override;

@@ -674,3 +674,20 @@ TEST_F (HostFixture, ReportsTheBoardsLatencySoThatTheHostCanCompensateIt)
     EXPECT_EQ (latencyAfter ("stompOn", 0.0f, 0), 0);
     plugin->releaseResources();
 }
+
+TEST_F (HostFixture, OpensItsEditorAtItsInitialSizeAndClosesItBeforeTheInstance)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1120);
+    EXPECT_EQ (editor->getHeight(), 904);
+
+    // As a host closes the window: the editor goes first, and the instance then has none.
+    editor.reset();
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    instance.reset();
+}

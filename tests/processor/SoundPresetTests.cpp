@@ -150,6 +150,21 @@ TEST_F (SoundPresets, OnlyParametersTheCurrentPresetCoversMarkItModifiedOnce)
     }
 }
 
+TEST_F (SoundPresets, APresetMadeCurrentRightAfterAChangeIsNotModifiedByTheNextPump)
+{
+    (void) model.applyPreset (preset ("Before", Kind::synth, {}));
+    move ("cutoff", 0.2f);
+    // Saving captures the settings of this moment and makes that preset current before the pump
+    // has seen the change.
+    model.setCurrentPreset (model.capturePresetWithModel (Kind::synth, "Saved"));
+    model.takeSoundPresetTouch();
+    EXPECT_EQ (model.getCurrentPreset(), (qarn::PresetStatus { "Saved", Kind::synth, false }));
+
+    move ("cutoff", 0.6f);
+    model.takeSoundPresetTouch();
+    EXPECT_TRUE (model.getCurrentPreset().modified) << "a later change still counts";
+}
+
 TEST_F (SoundPresets, ModelChangesMarkOnlyPresetsTheFieldBelongsTo)
 {
     const struct

@@ -2,6 +2,7 @@
 #include "ui/shell/AboutPanel.h"
 
 #include "platform/Launcher.h"
+#include "ui/shell/MakerAddresses.h"
 #include "ui/shell/PanelHelpers.h"
 #include "ui/shell/PanelPalette.h"
 
@@ -12,10 +13,6 @@ namespace qarn::ui
     namespace
     {
         using P = PanelPalette;
-
-        const char* const makerDomain = "kalvex.audio";
-        const char* const makerWebsite = "https://kalvex.audio";
-        const char* const supportAddress = "support@kalvex.audio";
 
         bool plainKey (const juce::KeyPress& key)
         {

@@ -1,142 +1,237 @@
-// The editor window of the processor.
+// The editor window: construction, layout, painting and destruction.
 #include "ui/shell/PluginEditor.h"
 
+#include "midimap/ui/MidiLearnCatcher.h"
+#include "midimap/ui/MidiMapOverlay.h"
 #include "processor/PluginProcessor.h"
+#include "ui/pattern/PatternEditor.h"
+#include "ui/shell/AboutPanel.h"
+#include "ui/shell/PanelDialog.h"
+#include "ui/shell/PanelHelpers.h"
+#include "ui/shell/PanelPalette.h"
+#include "ui/sound/CalibrationPanel.h"
 #include "ui/sound/EffectsPanel.h"
+#include "ui/sound/MonitorStrip.h"
+#include "ui/sound/PresetBar.h"
 #include "ui/sound/SoundModelPage.h"
+#include "ui/sound/SynthPanel.h"
 #include "ui/sound/stomp/PedalboardOverlay.h"
 
-VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner),
-      processorRef (owner)
+namespace
 {
-    setSize (640, 360);
-}
+    using P = qarn::ui::PanelPalette;
 
-VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor() = default;
+    /** How long after opening the window asks about the filter calibration, in ms. */
+    constexpr int calibrationQuestionDelayMs = 300;
 
-void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff2b2d31));
-    g.setColour (juce::Colours::white);
-    g.setFont (20.0f);
-    g.drawFittedText ("Vantorel", getLocalBounds(), juce::Justification::centred, 1);
-}
-
-void VantorelAudioProcessorEditor::resized()
-{
-    for (auto* overlay : std::initializer_list<juce::Component*> { soundModelOverlay.get(), effectsOverlay.get(), pedalboardOverlay.get() })
-        if (overlay != nullptr)
-            overlay->setBounds (overlayArea());
-}
-
-bool VantorelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
-{
-    if (key.getKeyCode() != juce::KeyPress::escapeKey || key.getModifiers().isAnyModifierKeyDown())
-        return false;
-
-    if (pedalboardOverlay != nullptr)
+    /** Closes the text editor of every label in the tree, the root first, then each child's
+        subtree in child order, dropping what was typed. */
+    void closeLabelEditors (juce::Component& root)
     {
-        if (! pedalboardOverlay->getBoard().cancelDrag())
-            qarn::ui::CardOverlay::closeAsync (pedalboardOverlay.get());
-        return true;
+        if (auto* label = dynamic_cast<juce::Label*> (&root))
+            label->hideEditor (true);
+        for (auto* child : root.getChildren())
+            closeLabelEditors (*child);
     }
-    for (auto* overlay : std::initializer_list<qarn::ui::CardOverlay*> { effectsOverlay.get(), soundModelOverlay.get() })
-    {
-        if (overlay != nullptr)
-        {
-            qarn::ui::CardOverlay::closeAsync (overlay);
-            return true;
-        }
-    }
-    return false;
 }
 
 //==============================================================================
+VantorelAudioProcessorEditor::TopDim::TopDim()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void VantorelAudioProcessorEditor::TopDim::paint (juce::Graphics& g)
+{
+    const auto c = cutOut;
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.excludeClipRegion (c);
+        g.fillAll (P::black.withAlpha (static_cast<juce::uint8> (0x9e)));
+        if (! c.isEmpty())
+        {
+            juce::Path glow;
+            glow.addRoundedRectangle (c.toFloat().expanded (3.0f), 8.0f);
+            juce::DropShadow (juce::Colour (0xd9ffa040), 18, {}).drawForPath (g, glow);
+        }
+    }
+    if (! c.isEmpty())
+    {
+        g.setColour (juce::Colour (0xffffbe6e));
+        g.drawRoundedRectangle (c.toFloat().expanded (2.5f), 8.0f, 2.0f);
+    }
+}
+
+//==============================================================================
+VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      look (qarn::ui::sharedPanelLookAndFeel()),
+      processorRef (owner),
+      synthPanel (std::make_unique<qarn::ui::SynthPanel> (owner)),
+      monitorStrip (std::make_unique<qarn::ui::MonitorStrip> (owner)),
+      patternEditor (std::make_unique<qarn::ui::PatternEditor> (owner)),
+      presetBar (std::make_unique<qarn::ui::PresetBar> (owner, *patternEditor)),
+      learnCatcher (std::make_unique<qarn::ui::MidiLearnCatcher> (owner, *this)),
+      panelColourNews (VantorelAudioProcessor::PanelColourNews::shared())
+{
+    const auto tooltip = juce::String ("Vantorel v") + JucePlugin_VersionString + " by Kalvex" + ". Click for more.";
+
+    titleLabel.setText ("Vantorel", juce::dontSendNotification);
+    titleLabel.setFont (juce::Font (22.0f, juce::Font::bold));
+    titleLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (titleLabel);
+
+    subtitleLabel.setText ("Pattern Editor & Librarian", juce::dontSendNotification);
+    for (auto* label : { &titleLabel, &subtitleLabel })
+    {
+        label->setTooltip (tooltip);
+        // The title block opens the about page: its clicks go to the window.
+        label->setInterceptsMouseClicks (false, false);
+    }
+    subtitleLabel.setFont (juce::Font (13.0f));
+    subtitleLabel.setColour (juce::Label::textColourId, P::inkSecondary);
+    subtitleLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (subtitleLabel);
+
+    addAndMakeVisible (*presetBar);
+    addAndMakeVisible (*synthPanel);
+    addAndMakeVisible (*monitorStrip);
+    addAndMakeVisible (*patternEditor);
+    addAndMakeVisible (*learnCatcher);
+
+    addMouseListener (&knobEdgeDrag, true);
+    learnCatcher->onOpenMidiMap = [this]
+    { openMidiMapOverlay(); };
+    patternEditor->onShowMidiMap = [this]
+    { openMidiMapOverlay(); };
+
+    optionsButton.setWantsKeyboardFocus (false);
+    optionsButton.setMouseClickGrabsKeyboardFocus (false);
+    optionsButton.onClick = [this]
+    { showOptionsMenu(); };
+    addAndMakeVisible (optionsButton);
+
+    juce::Timer::callAfterDelay (calibrationQuestionDelayMs,
+                                 [safe = juce::Component::SafePointer<VantorelAudioProcessorEditor> (this)]
+                                 {
+                                     if (safe != nullptr && safe->isShowing())
+                                         qarn::ui::askCalibrationChoice (safe->processorRef, safe.getComponent());
+                                 });
+
+    setWantsKeyboardFocus (true);
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    updateTooltipWindow();
+    setSize (initialWidth, initialHeight);
+
+    panelColourNews->addChangeListener (this);
+    owner.addMidiControlListener (this);
+    syncPanelColour();
+    showStoredProblems();
+}
+
+VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
+{
+    processorRef.removeMidiControlListener (this);
+    panelColourNews->removeChangeListener (this);
+    stopTimer();
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    closeLabelEditors (*this);
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+    qarn::ui::PanelDialog::closeAll (*this);
+    removeMouseListener (&knobEdgeDrag);
+
+    aboutPanel.reset();
+    midiMapOverlay.reset();
+    pedalboardOverlay.reset();
+    effectsOverlay.reset();
+    soundModelOverlay.reset();
+}
+
+//==============================================================================
+void VantorelAudioProcessorEditor::syncPanelColour()
+{
+    const auto colour = static_cast<int> (processorRef.getSharedPanelColour());
+    const auto& key = qarn::ui::panelColourProperty();
+    auto& props = getProperties();
+    if (props.contains (key) && static_cast<int> (props[key]) == colour)
+        return;
+    props.set (key, colour);
+    repaint();
+}
+
+void VantorelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == panelColourNews.get())
+        syncPanelColour();
+}
+
+void VantorelAudioProcessorEditor::showStoredProblems()
+{
+    for (const auto& sentence : { processorRef.takeStateProblem(), processorRef.takeSettingsProblem() })
+        if (sentence.isNotEmpty())
+            qarn::ui::PanelDialog::show (this, "Vantorel", sentence, {}, nullptr);
+}
+
+//==============================================================================
+void VantorelAudioProcessorEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    auto work = juce::Rectangle<int> (12, 8, juce::jmax (0, width - 24), juce::jmax (0, height - 16));
+
+    auto row = work.removeFromTop (32);
+    const auto rowHeight = row.getHeight();
+    titleLabel.setBounds (row.removeFromLeft (128));
+    const auto wordmarkSlot = row.removeFromLeft (80);
+    wordmarkArea = { wordmarkSlot.getX() + (wordmarkSlot.getWidth() - 72) / 2, 8 + (rowHeight - 30) / 2, 72, 30 };
+    subtitleLabel.setBounds (row.removeFromLeft (168));
+    const auto optionsSlot = row.removeFromRight (80);
+    optionsButton.setBounds (optionsSlot.getX() + (optionsSlot.getWidth() - 80) / 2, 8 + (rowHeight - 28) / 2, 80, 28);
+    row.removeFromRight (16);
+    presetBar->setBounds (row);
+
+    upperGrooveY = rowHeight + 14;
+
+    work.removeFromTop (12);
+    auto soundRow = work.removeFromTop (112);
+    monitorStrip->setBounds (soundRow.removeFromRight (280));
+    soundRow.removeFromRight (8);
+    synthPanel->setBounds (soundRow);
+
+    work.removeFromTop (10);
+    patternEditor->setBounds (work);
+
+    learnCatcher->setBounds (getLocalBounds());
+    for (auto* page : std::initializer_list<juce::Component*> { midiMapOverlay.get(), aboutPanel.get() })
+        if (page != nullptr)
+            page->setBounds (getLocalBounds());
+    for (auto* overlay : std::initializer_list<juce::Component*> { soundModelOverlay.get(), effectsOverlay.get(), pedalboardOverlay.get() })
+        if (overlay != nullptr)
+            overlay->setBounds (overlayArea());
+
+    if (topDim.isVisible())
+        layoutOverlays();
+}
+
+void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (qarn::ui::findPanelColour (this));
+
+    const auto left = 12.0f;
+    const auto right = static_cast<float> (getWidth() - 12);
+    qarn::ui::drawGroove (g, left, right, static_cast<float> (synthPanel->getBottom() + 6));
+    qarn::ui::drawGroove (g, left, right, static_cast<float> (upperGrooveY));
+
+    if (! wordmarkArea.isEmpty())
+        qarn::ui::drawMakerWordmark (g, wordmarkArea.toFloat(), 15.0f, juce::Justification::centredLeft);
+}
+
 juce::Rectangle<int> VantorelAudioProcessorEditor::overlayArea() const
 {
-    return getLocalBounds();
-}
-
-template <typename Overlay>
-void VantorelAudioProcessorEditor::openOverlay (std::unique_ptr<Overlay>& overlay, void (VantorelAudioProcessorEditor::*close)())
-{
-    overlay = std::make_unique<Overlay> (processorRef);
-    overlay->onClose = [this, close]
-    { (this->*close)(); };
-    addAndMakeVisible (*overlay);
-    overlay->setBounds (overlayArea());
-    overlay->toFront (false);
-    if (isShowing())
-        overlay->grabKeyboardFocus();
-}
-
-template <typename Overlay>
-void VantorelAudioProcessorEditor::dropOverlay (std::unique_ptr<Overlay>& overlay)
-{
-    if (overlay == nullptr)
-        return;
-
-    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    const auto focusWasInside = focused != nullptr && (focused == overlay.get() || overlay->isParentOf (focused));
-    overlay.reset();
-
-    if (focusWasInside && isShowing())
-        grabKeyboardFocus();
-}
-
-void VantorelAudioProcessorEditor::toggleSoundModelOverlay()
-{
-    if (soundModelOverlay != nullptr)
-    {
-        closeSoundModelOverlay();
-        return;
-    }
-
-    closeEffectsOverlay();
-    closePedalboardOverlay();
-    openOverlay (soundModelOverlay, &VantorelAudioProcessorEditor::closeSoundModelOverlay);
-}
-
-void VantorelAudioProcessorEditor::closeSoundModelOverlay()
-{
-    dropOverlay (soundModelOverlay);
-}
-
-void VantorelAudioProcessorEditor::toggleEffectsOverlay()
-{
-    if (effectsOverlay != nullptr)
-    {
-        closeEffectsOverlay();
-        return;
-    }
-
-    closeSoundModelOverlay();
-    closePedalboardOverlay();
-    openOverlay (effectsOverlay, &VantorelAudioProcessorEditor::closeEffectsOverlay);
-}
-
-void VantorelAudioProcessorEditor::closeEffectsOverlay()
-{
-    dropOverlay (effectsOverlay);
-}
-
-void VantorelAudioProcessorEditor::togglePedalboardOverlay()
-{
-    if (pedalboardOverlay != nullptr)
-    {
-        closePedalboardOverlay();
-        return;
-    }
-    if (! processorRef.hasPedalBoard())
-        return;
-
-    closeEffectsOverlay();
-    closeSoundModelOverlay();
-    openOverlay (pedalboardOverlay, &VantorelAudioProcessorEditor::closePedalboardOverlay);
-}
-
-void VantorelAudioProcessorEditor::closePedalboardOverlay()
-{
-    dropOverlay (pedalboardOverlay);
+    const auto y = patternEditor->getY() + 84;
+    return { 0, y, getWidth(), juce::jmax (0, getHeight() - y) };
 }

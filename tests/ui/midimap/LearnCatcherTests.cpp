@@ -8,6 +8,7 @@
 #include "midimap/ui/MidiLearnCatcher.h"
 #include "ui/shell/Knob.h"
 #include "ui/shell/PluginEditor.h"
+#include "ui/sound/EffectsPanel.h"
 #include "ui/shell/LampButton.h"
 
 #include <functional>
@@ -341,18 +342,18 @@ namespace qarn::test
             auto p = makeProcessorAs (wrapper, processorClock, ports);
             std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
             editor->setSize (1100, 824);
-            // The effects overlay holds learnable knobs and lamps.
-            dynamic_cast<VantorelAudioProcessorEditor&> (*editor).toggleEffectsOverlay();
-            MidiLearnCatcher catcher (*p, *editor);
-            catcher.setBounds (editor->getLocalBounds());
-            editor->addAndMakeVisible (catcher);
+            // The effects overlay holds learnable knobs and lamps; the editor's own catcher lies
+            // over everything.
+            auto& window = dynamic_cast<VantorelAudioProcessorEditor&> (*editor);
+            window.toggleEffectsOverlay();
+            ASSERT_NE (window.getEffectsOverlay(), nullptr);
             OnDesktop shown (*editor);
 
             juce::Array<juce::Component*> marked;
             ui::midi::collectMidiTargets (*editor, marked);
             juce::Component* showing = nullptr;
             for (auto* c : marked)
-                if (c->isShowing() && ! c->getBounds().isEmpty() && dynamic_cast<ui::LampButton*> (c) == nullptr)
+                if (c->isShowing() && ! c->getBounds().isEmpty() && dynamic_cast<ui::LampButton*> (c) == nullptr && window.getEffectsOverlay()->isParentOf (c))
                 {
                     showing = c;
                     break;
@@ -368,7 +369,6 @@ namespace qarn::test
             menus.choose (MidiLearnCatcher::learnId);
             EXPECT_EQ (p->getLearnTarget(), showing->getProperties()[ui::midi::midiTargetProperty()].toString());
             writeSnapshot (*editor, wrapper == juce::AudioProcessor::wrapperType_VST3 ? "learn-editor-daw-1100x824" : "learn-editor-1100x824");
-            editor->removeChildComponent (&catcher);
             p->stopLearning();
         }
     }

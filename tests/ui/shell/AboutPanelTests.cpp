@@ -61,7 +61,7 @@ TEST_F (AboutPanelTest, ShowsItsCardInTheMiddleWithTheVersionAndTheHost)
 
     const auto image = qarn::test::writeSnapshot (*editor, "about-1120x904");
     EXPECT_TRUE (pixelNear (image, 335, 290, P::panel, 3)) << "card";
-    EXPECT_TRUE (pixelNear (image, 20, 20, qarn::test::over (juce::Colour (0xff2b2d31), P::black.withAlpha (0.35f)), 3)) << "veil";
+    EXPECT_TRUE (pixelNear (image, 4, 4, qarn::test::over (P::panel, P::black.withAlpha (0.35f)), 3)) << "veil";
 
     // The title "Vantorel" in the main ink (content top 296, 36 high).
     EXPECT_LT (distance (qarn::test::darkestIn (image, { 354, 300, 140, 30 }), P::ink), 40);

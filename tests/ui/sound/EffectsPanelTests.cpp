@@ -46,7 +46,7 @@ protected:
     float plain (const char* id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
     void setPlain (const char* id, float value) { parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (value)); }
 
-    std::unique_ptr<VantorelAudioProcessorEditor> editor { static_cast<VantorelAudioProcessorEditor*> (makeEditor (1120, 400).release()) };
+    std::unique_ptr<VantorelAudioProcessorEditor> editor { static_cast<VantorelAudioProcessorEditor*> (makeEditor (1120, 904).release()) };
 };
 
 TEST_F (EffectsPanelTest, SeventeenKnobsAreBoundWithTheirReturnValues)
@@ -350,7 +350,7 @@ TEST_F (EffectsPanelTest, LaysOutTheHeaderAndTheThreeBoxes)
     }
 
     // The overlay: the panel on a 306 px card across the editor.
-    EXPECT_EQ (overlay()->getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (overlay()->getBounds(), editor->overlayArea());
     EXPECT_EQ (overlay()->getCardBounds(), juce::Rectangle<int> (12, 8, 1096, 306));
     EXPECT_EQ (panel().getBounds(), overlay()->getCardBounds());
 
@@ -408,11 +408,11 @@ TEST_F (EffectsPanelTest, SnapshotShowsTheSectionsTitlesAndGrooves)
     EXPECT_TRUE (built.getEffectsLamp().getToggleState());
 
     // Over the editor: the veil around the card, the card in the panel colour with its outline.
-    const auto overEditor = qarn::test::writeSnapshot (*editor, "effects-overlay-1120x400");
-    const auto window = juce::Colour (0xff2b2d31);
-    EXPECT_TRUE (qarn::test::pixelNear (overEditor, 4, 390, qarn::test::over (window, juce::Colour (0x9e000000))));
-    EXPECT_TRUE (qarn::test::pixelNear (overEditor, 600, 30, PanelPalette::panel)) << "the card";
-    EXPECT_TRUE (qarn::test::pixelNear (overEditor, 600, 8, PanelPalette::grooveDark, 24)) << "the card's outline";
+    const auto overEditor = qarn::test::writeSnapshot (*editor, "effects-overlay-1120x904");
+    const auto o = overlay()->getPosition();
+    EXPECT_TRUE (qarn::test::pixelNear (overEditor, o.x + 4, o.y + 390, qarn::test::over (PanelPalette::panel, juce::Colour (0x9e000000))));
+    EXPECT_TRUE (qarn::test::pixelNear (overEditor, o.x + 600, o.y + 30, PanelPalette::panel)) << "the card";
+    EXPECT_TRUE (qarn::test::pixelNear (overEditor, o.x + 600, o.y + 8, PanelPalette::grooveDark, 24)) << "the card's outline";
 }
 
 TEST_F (EffectsPanelTest, EscapeTheVeilAndTheCloseKeyCloseOnce)
@@ -477,7 +477,7 @@ TEST_F (EffectsPanelTest, TheFxKeyOpensAndClosesTheOverlayInPlaceOfTheFilterPage
     editor->closeSoundModelOverlay();
     strip.getFxKey().onClick();
     editor->setSize (900, 380);
-    EXPECT_EQ (overlay()->getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (overlay()->getBounds(), editor->overlayArea());
     editor->closeEffectsOverlay();
     editor->closeEffectsOverlay();
     EXPECT_EQ (overlay(), nullptr);

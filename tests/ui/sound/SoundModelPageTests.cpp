@@ -22,7 +22,7 @@ protected:
     SoundModelOverlay* overlay() { return editor->getSoundModelOverlay(); }
     SoundModelPage& page() { return overlay()->getPage(); }
 
-    std::unique_ptr<VantorelAudioProcessorEditor> editor { static_cast<VantorelAudioProcessorEditor*> (makeEditor (1120, 400).release()) };
+    std::unique_ptr<VantorelAudioProcessorEditor> editor { static_cast<VantorelAudioProcessorEditor*> (makeEditor (1120, 904).release()) };
 };
 
 TEST_F (SoundModelPageTest, ListsTheFourFilterVersionsAndTwoVoicings)
@@ -193,8 +193,9 @@ TEST_F (SoundModelPageTest, TheVersionBlockIsDimmedWhileClassicYetStillChooses)
         EXPECT_NEAR (c->getAlpha(), 0.55f, 0.005f);
     const auto dimmed = qarn::test::writeSnapshot (theEditor(), "sound-model");
 
-    // A pixel of the version box, in overlay coordinates, mixes 55 % of the box with the card.
-    const auto box = page().getVersionBox().getBounds() + page().getPosition();
+    // A pixel of the version box, in the window's coordinates, mixes 55 % of the box with the card.
+    const auto inWindow = page().getPosition() + overlay()->getPosition();
+    const auto box = page().getVersionBox().getBounds() + inWindow;
     const auto at = juce::Point<int> (box.getX() + 6, box.getY() + 4);
     const auto full = lit.getPixelAt (at.x, at.y);
     const auto dimmedAlpha = page().getVersionBox().getAlpha();
@@ -203,7 +204,7 @@ TEST_F (SoundModelPageTest, TheVersionBlockIsDimmedWhileClassicYetStillChooses)
     EXPECT_TRUE (qarn::test::pixelNear (dimmed, at.x, at.y, card.interpolatedWith (full, dimmedAlpha), 3));
 
     // The heading's text is dimmed too: its darkest ink is lighter than at full strength.
-    const auto heading = page().getVersionHeading().getBounds() + page().getPosition();
+    const auto heading = page().getVersionHeading().getBounds() + inWindow;
     EXPECT_GT (qarn::test::darkestIn (dimmed, heading).getBrightness(), qarn::test::darkestIn (lit, heading).getBrightness());
 
     page().getVersionBox().choose (3);
@@ -213,7 +214,8 @@ TEST_F (SoundModelPageTest, TheVersionBlockIsDimmedWhileClassicYetStillChooses)
 
 TEST_F (SoundModelPageTest, OverlayAndPageLayOutAtTheirSizes)
 {
-    EXPECT_EQ (overlay()->getBounds(), theEditor().getLocalBounds());
+    EXPECT_EQ (overlay()->getBounds(), theEditor().overlayArea());
+    EXPECT_EQ (overlay()->getBounds(), juce::Rectangle<int> (0, 258, 1120, 646));
     EXPECT_EQ (overlay()->getCardBounds(), juce::Rectangle<int> (12, 8, 1096, 358));
     EXPECT_EQ (page().getBounds(), overlay()->getCardBounds());
 
@@ -249,14 +251,14 @@ TEST_F (SoundModelPageTest, OverlayAndPageLayOutAtTheirSizes)
 
 TEST_F (SoundModelPageTest, SnapshotShowsTheVeilTheCardAndTheColumns)
 {
-    const auto image = qarn::test::writeSnapshot (theEditor(), "sound-model-overlay-1120x400");
-    const auto window = juce::Colour (0xff2b2d31);
-    EXPECT_TRUE (qarn::test::pixelNear (image, 4, 390, qarn::test::over (window, juce::Colour (0x9e000000))));
-    EXPECT_TRUE (qarn::test::pixelNear (image, 300, 20, PanelPalette::panel)) << "the card";
-    EXPECT_TRUE (qarn::test::pixelNear (image, 600, 8, PanelPalette::grooveDark, 24)) << "the card's outline";
+    const auto image = qarn::test::writeSnapshot (theEditor(), "sound-model-overlay-1120x904");
+    const auto o = overlay()->getPosition();
+    EXPECT_TRUE (qarn::test::pixelNear (image, o.x + 4, o.y + 390, qarn::test::over (PanelPalette::panel, juce::Colour (0x9e000000))));
+    EXPECT_TRUE (qarn::test::pixelNear (image, o.x + 300, o.y + 20, PanelPalette::panel)) << "the card";
+    EXPECT_TRUE (qarn::test::pixelNear (image, o.x + 600, o.y + 8, PanelPalette::grooveDark, 24)) << "the card's outline";
 
     // The grooves under the column titles and between the columns, in the page's coordinates.
-    const auto origin = page().getPosition();
+    const auto origin = page().getPosition() + o;
     const auto filter = page().getFilterColumn();
     EXPECT_TRUE (qarn::test::grooveAt (image, origin.x + filter.getX() + 5, origin.y + filter.getY() + 22, true));
     EXPECT_TRUE (qarn::test::grooveAt (image, origin.x + filter.getRight() + 18, origin.y + filter.getY() + 100, false));

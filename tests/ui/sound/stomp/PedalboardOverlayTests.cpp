@@ -91,17 +91,19 @@ TEST_F (PedalboardOverlayTest, PedalboardSnapshotInTheEditor)
     const auto image = qarn::test::writeSnapshot (*editor, "pedalboard");
     ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1120, 904));
 
-    // Scale 1072 / 1332: the board at (24, 60), 1072 x 383.
-    EXPECT_EQ (overlay()->getBounds(), editor->getLocalBounds());
+    // The overlay lies over the editor's lower area; scale 1072 / 1332 puts the board at (24, 60)
+    // inside it, 1072 x 383.
+    EXPECT_EQ (overlay()->getBounds(), editor->overlayArea());
+    const auto top = overlay()->getY();
     EXPECT_EQ (overlay()->getPanelArea(), juce::Rectangle<int> (12, 8, 1096, 447));
-    EXPECT_TRUE (qarn::test::pixelNear (image, 600, 880, qarn::test::over (juce::Colour (0xff2b2d31), juce::Colour (0x9e000000))))
+    EXPECT_TRUE (qarn::test::pixelNear (image, 600, 880, qarn::test::over (PanelPalette::panel, juce::Colour (0x9e000000))))
         << "the veil";
-    EXPECT_TRUE (qarn::test::pixelNear (image, 20, 440, PanelPalette::panel)) << "the panel beside the board";
-    EXPECT_TRUE (qarn::test::pixelNear (image, 30, 200, stomp::ui::BoardPalette::background)) << "the board's left edge";
-    EXPECT_TRUE (qarn::test::pixelNear (image, 24 + juce::roundToInt (226 * 1072.0 / 1332.0), 60 + juce::roundToInt (200 * 1072.0 / 1332.0),
+    EXPECT_TRUE (qarn::test::pixelNear (image, 20, top + 440, PanelPalette::panel)) << "the panel beside the board";
+    EXPECT_TRUE (qarn::test::pixelNear (image, 30, top + 200, stomp::ui::BoardPalette::background)) << "the board's left edge";
+    EXPECT_TRUE (qarn::test::pixelNear (image, 24 + juce::roundToInt (226 * 1072.0 / 1332.0), top + 60 + juce::roundToInt (200 * 1072.0 / 1332.0),
                                         stomp::ui::BoardPalette::before))
         << "the FILTER bar after slot 1";
-    EXPECT_LT (qarn::test::darkestIn (image, { 28, 8, 130, 44 }).getBrightness(), 0.3f) << "the title";
+    EXPECT_LT (qarn::test::darkestIn (image, { 28, top + 8, 130, 44 }).getBrightness(), 0.3f) << "the title";
     EXPECT_TRUE (overlay()->getLatencyText() == "latency 0.0 ms");
 }
 
@@ -366,7 +368,7 @@ TEST_F (PedalboardOverlayTest, CloseKeyAndTheEditorsToggleKeepOneOverlayAtATime)
 
     editor->togglePedalboardOverlay();
     ASSERT_NE (overlay(), nullptr);
-    EXPECT_EQ (overlay()->getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (overlay()->getBounds(), editor->overlayArea());
     editor->togglePedalboardOverlay();
     EXPECT_EQ (overlay(), nullptr) << "a second toggle closes it";
 
@@ -389,11 +391,11 @@ TEST_F (PedalboardOverlayTest, CloseKeyAndTheEditorsToggleKeepOneOverlayAtATime)
     strip.setBounds (840, 40, 280, 112);
     driver.click (strip.getPedalsKey(), { 5, strip.getPedalsKey().getHeight() / 2 });
     ASSERT_NE (overlay(), nullptr);
-    EXPECT_EQ (editor->getIndexOfChildComponent (overlay()), editor->getNumChildComponents() - 1) << "above the panels";
+    EXPECT_GT (editor->getIndexOfChildComponent (overlay()), editor->getIndexOfChildComponent (&strip)) << "above the panels";
     editor->removeChildComponent (&strip);
 
-    editor->setSize (900, 600);
-    EXPECT_EQ (overlay()->getBounds(), editor->getLocalBounds());
+    editor->setSize (1300, 1000);
+    EXPECT_EQ (overlay()->getBounds(), editor->overlayArea());
 }
 
 TEST_F (PedalboardOverlayTest, WithoutAPedalBoardThereIsNoOverlay)
