@@ -20,6 +20,7 @@
 #include "processor/PatternPlayState.h"
 #include "processor/PatternPlayer.h"
 #include "processor/SequencerEvent.h"
+#include "processor/SlotContents.h"
 #include "processor/PresetStatus.h"
 #include "session/SessionState.h"
 #include "storage/SettingsFile.h"
@@ -255,6 +256,14 @@ public:
     void setSeqHeaderTexts (int slot, const std::optional<SeqHeaderTexts>& texts);
     std::optional<SeqHeaderTexts> getSeqHeaderTexts (int slot) const;
 
+    /** The slot's whole contents; the slot is clamped like the getters above. */
+    qarn::SlotContents getSlotContents (int slot) const;
+
+    /** Puts whole contents into a slot as one undo step of that name on the slot's history, whose
+        undo gives back everything the slot held before, all together; the slot becomes filled.
+        Contents equal to the slot's record no step. */
+    void setSlotContents (int slot, const qarn::SlotContents& contents, const juce::String& description);
+
     /** Makes the slot current at once. */
     void selectSlot (int slot);
 
@@ -264,6 +273,8 @@ public:
     void requestSlot (int slot);
     void cancelQueuedSlotChange();
     void setChangeAtEnd (bool on);
+    /** The slot requestSlot queued for the pattern's end; -1 when none. */
+    int getQueuedSlot() const noexcept { return queuedSlot; }
 
     /** The pump's step: selects the slot the audio thread switched to, or the queued slot once the
         pattern stopped before its end came. */
@@ -793,6 +804,11 @@ private:
 
     void broadcastChange();
     bool stepThroughHistory (bool backwards);
+    /** The slot's scale, unset flag, source, carried bytes and sequence-file texts, for an undo
+        step that gives them back. */
+    std::shared_ptr<const qarn::domain::HistoryContext> slotContextOf (int slot) const;
+    /** Gives a slot back what slotContextOf recorded; null or a context of another kind: nothing. */
+    void restoreSlotContext (int slot, const qarn::domain::HistoryContext* context);
 
     /** Stores one slot's entry of a per-slot session field; out of range or unchanged: nothing. */
     template <typename Value>
