@@ -370,6 +370,8 @@ void VantorelAudioProcessor::setCurrentPreset (const Preset& preset)
     }
     else
     {
+        // The settings touched before this point are the preset's own now.
+        soundPresetTouched = false;
         const juce::ScopedLock hold (mainLock);
         session.presetName = preset.name;
         session.presetKind = static_cast<std::int32_t> (preset.kind);

@@ -128,6 +128,13 @@ namespace qarn::device
         /** Writes the restore point back; nothing without one. */
         void restoreLastWrite();
 
+        /** Puts the patterns of a .vntr memory file, or of a file of pattern dumps of any other
+            extension, into the memory slots they came from, through offerToMemory. Needs no open
+            port and no idle link, and sends nothing. A file that cannot be read or holds nothing
+            to place leaves the memory as it was with an error status "Nothing loaded: ". path is
+            the file's full path. */
+        void loadBackup (const juce::String& path);
+
         /** Puts the entries into the memory, after the question titled title when any slot
             changes; each slot gets one undo entry named undoName and the status becomes summary.
             source says what the patterns are, for the question. Read all uses it, and so does

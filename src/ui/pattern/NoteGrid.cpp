@@ -147,6 +147,32 @@ namespace qarn::ui
         return { juce::roundToInt (stepX (step) - 2.0f), 0, juce::roundToInt (stepWidth + 4.0f), viewHeight };
     }
 
+    juce::Rectangle<float> StepColumns::column (int step, float viewHeight) const noexcept
+    {
+        return { stepX (step), 0.0f, stepWidth, juce::jmax (viewHeight, 0.0f) };
+    }
+
+    juce::Rectangle<float> StepColumns::cell (int step, float top, float height) const noexcept
+    {
+        return { stepX (step) + 4.0f, top, juce::jmax (stepWidth - 8.0f, 0.0f), juce::jmax (height, 0.0f) };
+    }
+
+    juce::Rectangle<int> StepColumns::stepAreaClip (float viewHeight) const noexcept
+    {
+        return { static_cast<int> (keyColumnWidth), 0, juce::roundToInt (right() - keyColumnWidth), juce::roundToInt (juce::jmax (viewHeight, 0.0f)) };
+    }
+
+    void movePlayColumn (juce::Component& view, const StepColumns& columns, int& playStep, int step)
+    {
+        if (step == playStep)
+            return;
+        const auto old = playStep;
+        playStep = step;
+        for (const auto s : { old, step })
+            if (s >= 0 && s < StepColumns::stepCount)
+                view.repaint (columns.playColumnRepaintArea (s, view.getHeight()));
+    }
+
     void paintPlayColumn (juce::Graphics& g, const StepColumns& columns, int step, float top, float height)
     {
         if (step < 0 || step >= StepColumns::stepCount)
@@ -204,5 +230,16 @@ namespace qarn::ui
                                -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
         g.strokePath (shackle, juce::PathStrokeType (juce::jmax (0.11f * s, 1.0f)));
         g.fillRoundedRectangle (juce::Rectangle<float> (x, y + 0.42f * a, a, 0.58f * a), 1.0f);
+    }
+
+    void paintClearLaneCell (juce::Graphics& g, juce::Rectangle<float> cell)
+    {
+        g.setColour (juce::Colour (0xff34363c).brighter (0.3f));
+        g.drawRoundedRectangle (cell, 3.0f, 1.0f);
+    }
+
+    void paintLaneStepOutside (juce::Graphics& g, const StepColumns& columns, int step, float height)
+    {
+        paintOutsideSteps (g, { columns.stepX (step) + 1.0f, 0.0f, juce::jmax (columns.stepWidth - 1.0f, 0.0f), juce::jmax (height, 0.0f) });
     }
 }

@@ -2,7 +2,13 @@
 // with, and the painters they share: steps beyond the step count, lock hatches and lock badges.
 #pragma once
 
+#include "ui/shell/Seams.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace qarn::ui
 {
@@ -36,7 +42,24 @@ namespace qarn::ui
         /** What a view repaints when the play column leaves or reaches the step: the column
             widened by 2 px each side, over the view's height; empty for a step outside 0..15. */
         [[nodiscard]] juce::Rectangle<int> playColumnRepaintArea (int step, int viewHeight) const;
+
+        /** The step's whole column over a view that high, from its top: where a step's menu opens. */
+        [[nodiscard]] juce::Rectangle<float> column (int step, float viewHeight) const noexcept;
+
+        /** The step's cell in a row from top, height high: the column inset by 4 px each side,
+            never below 0 wide or high. */
+        [[nodiscard]] juce::Rectangle<float> cell (int step, float top, float height) const noexcept;
+
+        /** The step area of a view that high, rounded to pixels: what a view clips its cells to. */
+        [[nodiscard]] juce::Rectangle<int> stepAreaClip (float viewHeight) const noexcept;
     };
+
+    /** What every note-grid view fills its background with. */
+    inline const juce::Colour noteGridBackground { 0xff1c1d20 };
+
+    /** Moves a view's play column to the step (0..15, or -1 for none): nothing when it is there
+        already, else stores it and repaints only the old and the new column. */
+    void movePlayColumn (juce::Component& view, const StepColumns& columns, int& playStep, int step);
 
     /** The play column's veil, white at alpha 0.07 over the step's column from top, height high;
         nothing for a step outside 0..15. */
@@ -56,4 +79,33 @@ namespace qarn::ui
 
     /** The red outline around a locked cell and the padlock badge at its right end. */
     void paintLockBadge (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+
+    /** A lane's cell of a step that can take the flag but has it clear: a 1-px outline, corner 3. */
+    void paintClearLaneCell (juce::Graphics& g, juce::Rectangle<float> cell);
+
+    /** paintOutsideSteps over a lane's step beyond the step count: its column, less 1 px at the
+        left, over the lane's height. */
+    void paintLaneStepOutside (juce::Graphics& g, const StepColumns& columns, int step, float height);
+
+    /** Shows a view's popup menu against an area of the anchor (the view or one of its children,
+        in the anchor's coordinates), without waiting. The choice reaches onChosen only when an
+        item was chosen (not 0) and the view still exists. */
+    template <typename View>
+    void showViewMenu (View& view, juce::Component& anchor, const juce::PopupMenu& menu, juce::Rectangle<int> area,
+                       std::type_identity_t<std::function<void (View&, int)>> onChosen)
+    {
+        const auto options = juce::PopupMenu::Options().withTargetComponent (&anchor).withTargetScreenArea (anchor.localAreaToGlobal (area));
+        juce::Component::SafePointer<View> target (&view);
+        showMenuAsync (menu, options, [target, chosen = std::move (onChosen)] (int result)
+                       {
+                           if (result != 0 && target != nullptr)
+                               chosen (*target, result); });
+    }
+
+    /** showViewMenu against an area of the view itself. */
+    template <typename View>
+    void showViewMenu (View& view, const juce::PopupMenu& menu, juce::Rectangle<int> area, std::type_identity_t<std::function<void (View&, int)>> onChosen)
+    {
+        showViewMenu (view, view, menu, area, std::move (onChosen));
+    }
 }

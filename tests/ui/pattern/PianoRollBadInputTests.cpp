@@ -11,18 +11,9 @@
 
 using namespace qarn::ui;
 using qarn::test::padded;
+using qarn::test::paintInto;
 using qarn::test::sketch;
 using qarn::test::UiDriver;
-
-namespace
-{
-    void paintInto (juce::Component& c)
-    {
-        juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-    }
-}
 
 class RollBadInput : public qarn::test::RollFixture
 {

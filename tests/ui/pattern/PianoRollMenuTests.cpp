@@ -4,36 +4,13 @@
 #include "ui/pattern/RollFixture.h"
 
 using namespace qarn::ui;
+using qarn::test::holdAlt;
+using qarn::test::linesOf;
 using qarn::test::padded;
 using qarn::test::UiDriver;
 
 namespace
 {
-    /** A menu as lines: "# header", "---", or the id and text with "(off)" when disabled and
-        "(ticked)" when ticked; submenu rows are indented. */
-    std::vector<std::string> linesOf (const qarn::test::TestMenus::Shown& menu)
-    {
-        std::vector<std::string> lines;
-        for (const auto& row : menu.rows)
-        {
-            std::string line (static_cast<std::size_t> (2 * row.depth), ' ');
-            if (row.separator)
-                line += "---";
-            else if (row.header)
-                line += "# " + row.text.toStdString();
-            else
-                line += std::to_string (row.id) + " " + row.text.toStdString() + (row.enabled ? "" : " (off)") + (row.ticked ? " (ticked)" : "");
-            lines.push_back (line);
-        }
-        return lines;
-    }
-
-    void holdAlt (bool down)
-    {
-        juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::altModifier) : juce::ModifierKeys();
-        AltMode::shared()->timerCallback();
-    }
-
     const std::vector<std::string> quickReference {
         "---",
         "# Help",

@@ -15,6 +15,40 @@
 
 namespace qarn::test
 {
+    /** A menu as lines: "# header", "---", or the id and text with "(off)" when disabled and
+        "(ticked)" when ticked; submenu rows are indented. */
+    inline std::vector<std::string> linesOf (const TestMenus::Shown& menu)
+    {
+        std::vector<std::string> lines;
+        for (const auto& row : menu.rows)
+        {
+            std::string line (static_cast<std::size_t> (2 * row.depth), ' ');
+            if (row.separator)
+                line += "---";
+            else if (row.header)
+                line += "# " + row.text.toStdString();
+            else
+                line += std::to_string (row.id) + " " + row.text.toStdString() + (row.enabled ? "" : " (off)") + (row.ticked ? " (ticked)" : "");
+            lines.push_back (line);
+        }
+        return lines;
+    }
+
+    /** Paints the component and its children into an image of its size (at least 1 x 1). */
+    inline void paintInto (juce::Component& c)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, true);
+    }
+
+    /** Alt held or let go, as the Alt watcher's next 66 ms poll sees it. */
+    inline void holdAlt (bool down)
+    {
+        juce::ModifierKeys::currentModifiers = down ? juce::ModifierKeys (juce::ModifierKeys::altModifier) : juce::ModifierKeys();
+        ui::AltMode::shared()->timerCallback();
+    }
+
     /** Hands the processor's state to the roll after each change broadcast, in the order the
         pattern editor panel's refresh does: fixed note rows first, then scale, snap, bands,
         pattern, locks and mutes. */

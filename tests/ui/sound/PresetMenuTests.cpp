@@ -321,6 +321,8 @@ TEST_F (PresetMenuTest, SaveAsksForANameAndBeforeReplacingAFile)
     const auto file = qarn::presets::presetFileFor (Kind::synth, "My synth preset");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (dialog(), nullptr);
+    // The pump that notices touched knobs comes after the save: the touch is the preset's own.
+    processor().pumpTick();
     EXPECT_EQ (processor().getCurrentPreset(), (qarn::PresetStatus { "My synth preset", Kind::synth, false }));
 
     // A name that sanitises to the same file asks first, though the file holds another name.
