@@ -102,6 +102,11 @@ namespace qarn::ui
         return nonNegative ({ box.getX() + 1.0f, box.getY() + 1.0f, box.getWidth() - 2.0f, box.getHeight() - 2.0f });
     }
 
+    float MemoryGrid::labelFontHeight() const
+    {
+        return juce::jlimit (9.0f, 12.0f, slotRect (0).getHeight() * 0.68f);
+    }
+
     int MemoryGrid::slotAt (juce::Point<int> point) const
     {
         const auto p = point.toFloat();
@@ -129,7 +134,7 @@ namespace qarn::ui
                         juce::Justification::centredRight, false);
         }
 
-        const auto labelHeight = juce::jlimit (9.0f, 12.0f, slotRect (0).getHeight() * 0.68f);
+        const auto labelHeight = labelFontHeight();
         const juce::Font bold (labelHeight, juce::Font::bold);
         const juce::Font plain (labelHeight, juce::Font::plain);
 

@@ -81,6 +81,9 @@ namespace qarn::ui
         /** The slot whose pitch box holds the point (left and top edges in), or -1. */
         int slotAt (juce::Point<int> point) const;
 
+        /** The slot labels' font height: 0.68 of the cell height, held to 9-12. */
+        float labelFontHeight() const;
+
         const SlotView& viewOf (int slot) const;
         const std::optional<SlotClipboard>& clipboard() const noexcept { return clip; }
 
