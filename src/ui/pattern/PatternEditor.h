@@ -125,6 +125,25 @@ namespace qarn::ui
             empty, the file's name does. */
         void openPrmText (const juce::File& file, const std::string& text, const juce::String& name);
 
+        //==============================================================================
+        // Recorded patterns. Each question, menu and chooser keeps its own copy of the patterns;
+        // they are dropped only by "Discard" (a dismissed menu or a cancelled chooser asks again).
+
+        /** After a recording of passes stopped: says that nothing was recorded, or asks whether to
+            write the patterns into slots, save them as files or discard them. */
+        void showRecordingResult (std::vector<qarn::domain::Pattern> patterns);
+        /** The menu of the first slot to write them from. */
+        void chooseRecordingTarget (const std::vector<qarn::domain::Pattern>& patterns);
+        /** One slot each from firstSlot on (below 0: the slot after the current one) up to the last
+            slot, each with the current slot's scale and octave bands, no source and no dump bytes,
+            as one undo step "Recorded" that gives the slot's whole state back. */
+        void writeRecordingsToSlots (const std::vector<qarn::domain::Pattern>& patterns, int firstSlot);
+        /** The folder chooser for saving them as sequence files. */
+        void chooseRecordingsFolder (const std::vector<qarn::domain::Pattern>& patterns);
+        /** Saves each as "Recorded <local time> NN.seq" in the folder, never replacing a file, and
+            reports how many were written and every problem. Not an existing folder: nothing. */
+        void saveRecordingsAsSeq (const std::vector<qarn::domain::Pattern>& patterns, const juce::File& folder);
+
         /** Where every file chooser starts: "Vantorel" in the user's documents folder at first,
             then the folder of the last file chosen. */
         juce::File lastFolder = qarn::vantorelDocumentsFolder();
