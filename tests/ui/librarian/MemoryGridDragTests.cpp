@@ -138,6 +138,14 @@ namespace qarn::test
         driver.release (*grid, { 176, 5 });
         EXPECT_EQ (messages.size(), before);
         EXPECT_TRUE (drags.started.empty());
+
+        // The grid gone in the middle of a drag takes its ghost with it.
+        driver.press (*grid, centreOf (3));
+        driver.dragTo (*grid, centreOf (5));
+        ASSERT_EQ (grid->ghost()->getParentComponent(), &board);
+        grid.reset();
+        EXPECT_EQ (board.getNumChildComponents(), 0);
+        driver.release (board, { 100, 10 });
     }
 
     TEST_F (MemoryGridGestures, PastTheWindowsEdgeTheSlotLeavesAsAMidiFile)
