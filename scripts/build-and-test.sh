@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the format of every source file, builds both deliverables, the tests and the benchmarks
 # with warnings as errors, runs every test with CTest, then builds the test executables again with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the pure tests with ThreadSanitizer, and
-# runs those, and last builds the fuzz targets with clang and runs each for 20 seconds, all side
-# by side. Any failure, warning, sanitizer or fuzzer finding fails the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the pure tests and the collaborators' thread
+# tests with ThreadSanitizer, and runs those, and last builds the fuzz targets with clang and runs
+# each for 20 seconds, all side by side. Any failure, warning, sanitizer or fuzzer finding fails
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -28,7 +29,8 @@ echo "== tests under address and undefined-behaviour sanitizers"
 mkdir -p build-asan
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DQARN_WERROR=ON -DQARN_SANITIZE=address,undefined -DQARN_BUILD_BENCHMARKS=OFF \
     "-DCMAKE_CXX_FLAGS=-O1" "-DCMAKE_C_FLAGS=-O1"
-cmake --build build-asan -j "$jobs" --target qarn_pure_tests vantorel_tests vantorel_ui_tests vantorel_fuzz_replay
+cmake --build build-asan -j "$jobs" --target qarn_pure_tests vantorel_tests vantorel_ui_tests vantorel_thread_tests \
+    vantorel_fuzz_replay
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/.ci/ubsan.supp"
@@ -37,8 +39,9 @@ xvfb-run -a -s "-screen 0 2560x1920x24" ctest --test-dir build-asan -j "$jobs" -
 echo "== pure tests under the thread sanitizer"
 mkdir -p build-tsan
 build build-tsan -DCMAKE_BUILD_TYPE=Debug -DQARN_WERROR=ON -DQARN_SANITIZE=thread -DQARN_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=-O1"
-cmake --build build-tsan -j "$jobs" --target qarn_pure_tests
+cmake --build build-tsan -j "$jobs" --target qarn_pure_tests vantorel_thread_tests
 TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/qarn_pure_tests --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1" ./build-tsan/tests/processor/vantorel_thread_tests --gtest_brief=1
 
 echo "== fuzz targets, 20 seconds each, side by side"
 ./scripts/fuzz.sh 20

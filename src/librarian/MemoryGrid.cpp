@@ -76,9 +76,9 @@ namespace qarn::ui
             view.hasNotes = ! domain::noteSpans (processor.getSlotPattern (slot)).empty();
 
             const auto source = processor.getSlotSource (slot);
-            if (source && source->origin != 0)
+            if (source && source->origin != SlotOrigin::none)
             {
-                view.origin = source->origin == 1 ? 1 : 2;
+                view.origin = source->origin == SlotOrigin::unit ? 1 : 2;
                 view.edited = processor.slotDiffersFromSource (slot);
             }
             else if (const auto matches = processor.slotMatchesUnitCopy (slot))

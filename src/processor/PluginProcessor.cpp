@@ -2,6 +2,8 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/SharedIdentifiers.h"
+#include "midimap/MappingSetup.h"
+#include "textio/GuardedXml.h"
 #include "sound/stomp/Rig.h"
 #include "storage/CalibrationFiles.h"
 #include "storage/PresetParameters.h"
@@ -28,18 +30,14 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
       parameters (*this, nullptr, qarn::ids::parameters, makeParameterLayout()),
       mappingNews (MappingNews::shared())
 {
-    followRootFrom.fill (-1);
-    playedPattern = &editedPatternBuffer.current();
+    slotMemory.setSlotSwitch (&toolScales);
+    slotMemory.setScaleUnsetFlags (&toolScales);
 
     // The audio side holds the session's edited pattern from the first block on.
     {
         const juce::ScopedLock hold (mainLock);
-        publishEditedPattern();
+        slotMemory.publishEditedPatternLocked();
     }
-
-    // A plug-in waits for the host's transport; the standalone program starts stopped.
-    playState = static_cast<std::int32_t> (wrapperType != wrapperType_Standalone ? qarn::PatternPlayState::armed
-                                                                                 : qarn::PatternPlayState::stopped);
 
     // The settings file may be absent (no user folder): every option then reads as its default.
     qarn::moveLegacySettings (clock);
@@ -51,7 +49,7 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
         session.filter303 = true;
         session.filter303Version = 4;
         session.distortionVoicing = 2;
-        mirrorSoundModelLocked();
+        soundModel.mirrorSoundModelLocked();
     }
 
     loadStartingToolSettings();
@@ -63,34 +61,23 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
 
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (rangedParameters.size() < maxIndexedParameters)
+            if (rangedParameters.size() < qarn::IncomingMidi::maxIndexedParameters)
                 rangedParameters.push_back (ranged);
 
     // The parameters the callback reads itself, and the knob output's five with their last sent
     // and received values.
     initialisePlayback();
 
-    synthParameterIds = qarn::presets::parameterIdsForKind (qarn::presets::Kind::synth);
-    effectParameterIds = qarn::presets::effectsParameterIds();
-    kickParameterIds = juce::StringArray { "kickStyle", "kickDecay", "kickLevel" };
-    watchPresetParameters (true);
+    soundModel.watchPresetParameters (true);
 
     // Pedal board.
     rig = std::make_unique<stomp::Rig> (parameters);
 
     {
         const juce::ScopedLock hold (mainLock);
-        livePresetKind.store (session.presetKind);
+        soundModel.mirrorPresetKindLocked();
     }
 
-    // Each hardware note output feeds its own sender, in its unit's style.
-    td3Out.sender = &td3Sender;
-    tb03Out.sender = &tb03Sender;
-    tb03Out.tb03Style = true;
-
-    // The audio thread finds no mapping and no earlier controller value until the first build.
-    mappingTable.clear();
-    lastControllerValue.fill (255);
     rebuildMappingTable();
 
     ccPump.startTimer (pumpIntervalMs);
@@ -105,7 +92,7 @@ VantorelAudioProcessor::~VantorelAudioProcessor()
 
     parameters.removeParameterListener ("previewOn", &exclusive);
     parameters.removeParameterListener ("midiOut", &exclusive);
-    watchPresetParameters (false);
+    soundModel.watchPresetParameters (false);
 
     exclusive.cancelPendingUpdate();
     hostDirty.cancelPendingUpdate();
@@ -117,7 +104,7 @@ VantorelAudioProcessor::~VantorelAudioProcessor()
 
     ccPump.stopTimer();
     mappingNews->removeChangeListener (&mappingNewsListener);
-    closeInputs();
+    portWiring.closeInputs();
 
     // The members now go in reverse order: the sender threads stop (held notes get their
     // note-offs, the clock its stop byte), then the link closes the unit's ports.
@@ -155,6 +142,16 @@ void VantorelAudioProcessor::markHostDirty()
     hostDirty.triggerAsyncUpdate();
 }
 
+void VantorelAudioProcessor::broadcastChange()
+{
+    sendChangeMessage();
+}
+
+void VantorelAudioProcessor::parameterTextsChanged()
+{
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+}
+
 bool VantorelAudioProcessor::isRenderingOffline() const
 {
     return isNonRealtime() || clock.nowMs() - lastOfflineSeenMs.load() < offlineMemoryMs;
@@ -163,19 +160,20 @@ bool VantorelAudioProcessor::isRenderingOffline() const
 void VantorelAudioProcessor::pumpTick()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (soundPresetTouched.exchange (false))
-        markPresetModified();
-    td3OutputOpen.store (link.isOutputOpen());
+    soundModel.takeSoundPresetTouch();
+    noteOutputs.setUnitOutputOpen (link.isOutputOpen());
 
     rebuildMappingTable();
-    handIncomingScaleToAudio();
+    incomingMidi.setIncomingScale (toolScales.incomingScale());
 
     drainRecordEvents();
     takeQueuedSlotChange();
-    takeSlotChoices();
+    if (const auto chosen = incomingMidi.takeSlotChoice(); chosen >= 0)
+        requestSlot (chosen);
 
-    takeControllerEvents();
-    tellHostAboutMidiMoves();
+    incomingMidi.takeControllerEvents();
+    if (! shuttingDown.load() && ! isRenderingOffline())
+        incomingMidi.tellHostAboutMidiMoves();   // else the flags stay raised until the host renders in real time again
 
     if (hostDirtyPending && ! isRenderingOffline())
     {
@@ -236,7 +234,7 @@ void VantorelAudioProcessor::setParameterValue (juce::RangedAudioParameter* para
     if (isRenderingOffline())
     {
         parameter->setValue (normalisedValue);
-        flagMovedByMidi (*parameter);
+        incomingMidi.flagMovedByMidi (*parameter);
         return;
     }
     parameter->beginChangeGesture();
@@ -245,6 +243,11 @@ void VantorelAudioProcessor::setParameterValue (juce::RangedAudioParameter* para
 }
 
 //==============================================================================
+void VantorelAudioProcessor::PortReopen::handleAsyncUpdate()
+{
+    owner.portWiring.reopenAll();
+}
+
 void VantorelAudioProcessor::HostDirty::handleAsyncUpdate()
 {
     if (owner.isRenderingOffline())
@@ -273,7 +276,45 @@ void VantorelAudioProcessor::CcPump::timerCallback()
 {
     owner.pumpTick();
     owner.reportBoardLatency();   // Pedal board.
-    owner.settleBoardPresetTouch();
+    owner.soundModel.settleBoardPresetTouch();
+}
+
+//==============================================================================
+// The shared mapping.
+
+juce::File VantorelAudioProcessor::sharedMappingFile() const
+{
+    if (settings == nullptr)
+        return {};
+    return settings->getFile().getSiblingFile ("Shared MIDI mapping.xml");
+}
+
+void VantorelAudioProcessor::readSharedMappingAtStart()
+{
+    const auto setup = qarn::readSharedMapping (qarn::loadXmlFileText (sharedMappingFile()));
+    if (! setup)
+        return;
+
+    // Nothing opens here: the port reopen does it once construction is over.
+    const juce::ScopedLock hold (mainLock);
+    session.mappings = setup->mappings;
+    session.controllerInputIdentifier = setup->controllerPortId;
+    session.controllerInputName = setup->controllerPortName;
+    session.controllerChannel = juce::jlimit (0, 16, setup->controllerChannel);
+    mirrorSessionChannelsLocked();
+}
+
+void VantorelAudioProcessor::mirrorSessionChannelsLocked() noexcept
+{
+    incomingMidi.setChannels (session.notesInChannel, session.controllerChannel);
+}
+
+void VantorelAudioProcessor::MappingNewsListener::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (owner.shuttingDown.load() || owner.mappingNews->writer == &owner)
+        return;
+    if (const auto setup = qarn::readSharedMapping (owner.mappingNews->mappingText))
+        owner.applyMappingSetup (*setup);
 }
 
 //==============================================================================

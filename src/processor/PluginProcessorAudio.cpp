@@ -1,16 +1,22 @@
-// The audio callback: transport, pattern playback, the preview voice with its effects and kick,
-// the detection of offline rendering and the block time that stamps hardware MIDI.
+// The audio callback in its order: the block's transport, the pattern player, the incoming MIDI
+// and the player's events merged in sample order into the preview voice, its effects, kick and
+// pedal board, and the note outputs; the detection of offline rendering and the block time that
+// stamps hardware MIDI.
 //
 // Everything here runs on the audio thread unless its note says otherwise: no lock, no
 // allocation, no wait. Shared state crosses by atomics, the two triple buffers and fixed rings.
 #include "processor/PluginProcessor.h"
 
+#include "processor/ParameterReads.h"
 #include "sound/DspMath.h"
 #include "sound/stomp/Rig.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+using qarn::parameterOn;
+using qarn::parameterValue;
 
 namespace
 {
@@ -24,12 +30,6 @@ namespace
     double usableRate (double rate) noexcept
     {
         return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
-    }
-
-    double positiveModulo (double x, double m) noexcept
-    {
-        const auto r = std::fmod (x, m);
-        return r < 0.0 ? r + m : r;
     }
 
     /** True when every sample is a number and finite. */
@@ -53,28 +53,6 @@ void VantorelAudioProcessor::initialisePlayback()
     playbackParameters.kickStyle = find ("kickStyle");
     playbackParameters.kickLevel = find ("kickLevel");
     playbackParameters.kickDecay = find ("kickDecay");
-    playbackParameters.playPattern = find ("playPattern");
-    playbackParameters.midiOut = find ("midiOut");
-    playbackParameters.incomingMidi = find ("incomingMidi");
-
-    // The knob output follows these five, paired with the TB-03's controllers 74, 71, 12, 75, 16.
-    knobParameters = { find ("cutoff"), find ("resonance"), find ("envAmount"), find ("decay"), find ("accent") };
-    tb03KnobSent.fill (-1);
-    for (auto& received : tb03KnobReceived)
-        received = -1;
-
-    noteMap.fill (-1);
-    heldNoteStep.fill (-1);
-}
-
-bool VantorelAudioProcessor::parameterOn (const juce::RangedAudioParameter* parameter) const noexcept
-{
-    return parameter != nullptr && qarn::params::isOn (*parameter);
-}
-
-float VantorelAudioProcessor::parameterValue (const juce::RangedAudioParameter* parameter, float fallback) const noexcept
-{
-    return parameter != nullptr ? qarn::params::denormalisedValue (*parameter) : fallback;
 }
 
 //==============================================================================
@@ -107,16 +85,13 @@ void VantorelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
     previewGain = parameterOn (playbackParameters.previewOn) ? 1.0f : 0.0f;
 
-    ownClock.running = false;
-    ownClock.hasResumePosition = false;
-    ownClock.gridOffsetValid = false;
-    ownClock.followedHostLastBlock = false;
+    patternTransport.prepare (rate);
     blockTimeStarted = false;
     totalSamples = 0;
 
     // The player starts afresh without a note-off of its own: whatever still sounds on an output
     // ends at the start of the next block.
-    endNotesAtNextBlock = true;
+    noteOutputs.prepare (rate);
     prepared = true;
 }
 
@@ -150,7 +125,6 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     outgoingMidi.clear();
-    standalonePortInUse = portSender.isConfigured() && ! isPlugin();
     renderingNonRealtime = isNonRealtime();
     detectOfflineRendering (n);
     advanceBlockTime (n);
@@ -159,16 +133,16 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto fx = soundSettings.effectsSettings();
     driveEffects.updateDrive (fx, fx.distPre);
 
-    updateNoteRoutes();
+    noteOutputs.beginBlock (blockStartMs, renderingNonRealtime);
 
-    const auto& pattern = takePlayedPattern();
-    const auto transport = readTransport (n, pattern.triplet);
+    const auto& pattern = slotMemory.takePlayedPattern();
+    const auto transport = patternTransport.readTransport (getPlayHead(), n, pattern.triplet);
     writeClockSnapshot (clockSnapshot, { transport.playing, transport.ppqPosition, transport.playing ? transport.bpm : 120.0,
                                          blockStartMs });
 
-    trackLoopsAtBlockStart (pattern, transport);
+    recorder.trackLoopsAtBlockStart (pattern, transport, player.originPpq());
     renderSequencer (pattern, transport);
-    playPosition.store (player.positionInPattern());
+    patternTransport.setPlayPosition (player.positionInPattern());
 
     // Nothing is sized before the first prepareToPlay: such a block runs like one without
     // channels, so the sequencer, the MIDI and the transport still go on.
@@ -180,12 +154,10 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (left != nullptr)
         rig->update (voice);
 
-    NoteBytes queued {};
-    while (notesQueue.tryPop (queued))
-        handleIncomingMidi (queued.data(), 3, 0);
+    incomingMidi.handleQueuedNotes();
 
     mergeEventsAndRender (left, n, midi);
-    trackLoopsAtBlockEnd();
+    recorder.trackLoopsAtBlockEnd();
 
     if (left != nullptr)
     {
@@ -236,7 +208,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear();
     }
 
-    sendDelayedNoteOffs (n);
+    noteOutputs.endBlock (n);
 
     // The host gets a copy: handing it the outgoing buffer itself would give away the memory
     // reserved in prepareToPlay, and later blocks would allocate.
@@ -286,207 +258,6 @@ void VantorelAudioProcessor::advanceBlockTime (int numSamples) noexcept
 }
 
 //==============================================================================
-void VantorelAudioProcessor::setPatternPlayState (qarn::PatternPlayState state)
-{
-    const auto value = static_cast<std::int32_t> (state);
-    if (value < 0 || value > 2)
-        return;
-
-    playState.store (value);
-    bool changed = false;
-    {
-        const juce::ScopedLock hold (mainLock);
-        const auto stopped = state == qarn::PatternPlayState::stopped;
-        changed = session.patternStopped != stopped;
-        session.patternStopped = stopped;
-    }
-    if (changed && juce::MessageManager::existsAndIsCurrentThread())
-        markHostDirty();
-}
-
-qarn::BlockTransport VantorelAudioProcessor::readTransport (int numSamples, bool triplet) noexcept
-{
-    qarn::BlockTransport idle;
-    idle.sampleRate = sampleRate;
-    idle.numSamples = numSamples;
-
-    const auto ownTempo = static_cast<double> (parameterValue (playbackParameters.tempo, 120.0f));
-    const auto plugin = isPlugin();
-    const auto followHost = ! plugin || parameterOn (playbackParameters.playPattern);
-
-    // The host's view of this block. Values that are not finite count as not given.
-    auto host = idle;
-    bool playing = false;
-    bool ppqGiven = false;
-    double hostPpq = 0.0;
-    double givenTempo = 0.0;   // above 0 when the host gives one
-    if (auto* head = getPlayHead())
-    {
-        if (const auto position = head->getPosition())
-        {
-            if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
-            {
-                hostPpq = *ppq;
-                ppqGiven = true;
-            }
-            if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
-                givenTempo = *bpm;
-
-            if (position->getIsPlaying())
-            {
-                playing = true;
-                host.playing = true;
-                host.bpm = givenTempo > 0.0 ? givenTempo : ownTempo;
-
-                // A host that plays without a position in quarters: its position in samples,
-                // else where the last block ended.
-                if (! ppqGiven)
-                {
-                    if (const auto samples = position->getTimeInSamples(); samples.hasValue())
-                        hostPpq = static_cast<double> (*samples) / sampleRate * host.bpm / 60.0;
-                    else
-                        hostPpq = lastHostPlaying ? hostFallbackPpq : 0.0;
-                }
-                host.ppqPosition = hostPpq;
-                hostFallbackPpq = hostPpq + static_cast<double> (numSamples) * host.bpm / 60.0 / sampleRate;
-
-                if (position->getIsLooping())
-                {
-                    if (const auto loop = position->getLoopPoints(); loop.hasValue() && std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd))
-                    {
-                        host.looping = loop->ppqEnd > loop->ppqStart;
-                        host.loopStartPpq = loop->ppqStart;
-                        host.loopEndPpq = loop->ppqEnd;
-                    }
-                }
-            }
-        }
-    }
-
-    hostPlaying.store (playing);
-    hostTempo.store (givenTempo);
-    hostTransport = host;
-
-    auto state = playState.load();
-    if (plugin && followHost && playing != lastHostPlaying)
-    {
-        // Only armed and playing swap here; a stop the user made stays.
-        auto expected = playing ? 1 : 2;
-        playState.compare_exchange_strong (expected, playing ? 2 : 1);
-        state = playState.load();
-    }
-    lastHostPlaying = playing;
-
-    if (state == 0 && lastSeenPlayState != 0)
-        ownClock.hasResumePosition = false;
-    lastSeenPlayState = state;
-
-    // Case host: the pattern plays the host's transport.
-    if (playing && followHost && (state == 2 || ! plugin))
-    {
-        ownClock.running = false;
-        ownClock.hasResumePosition = false;
-        ownClock.gridOffsetValid = false;
-        ownClock.followedHostLastBlock = true;
-        clockMode.store (1);
-        clockTempo.store (host.bpm);
-        return host;
-    }
-
-    const auto followedLast = ownClock.followedHostLastBlock;
-    ownClock.followedHostLastBlock = false;
-
-    // Case grid-locked: the own clock, held on the host's step grid while the host plays.
-    if (plugin && ! followHost && playing && state == 2)
-    {
-        const auto grid = triplet ? 1.0 / 6.0 : 0.25;
-        const auto tempo = host.bpm;
-        const auto blockQuarters = static_cast<double> (numSamples) * tempo / 60.0 / sampleRate;
-
-        if (! ownClock.gridOffsetValid)
-        {
-            if (followedLast)
-            {
-                ownClock.gridOffset = 0.0;
-            }
-            else
-            {
-                auto own = 0.0;
-                if (ownClock.running)
-                    own = ownClock.basePpq + static_cast<double> (ownClock.samplesSinceBase) * ownClock.bpm / 60.0 / sampleRate;
-                else if (ownClock.hasResumePosition)
-                    own = ownClock.basePpq;
-                ownClock.gridOffset = std::ceil (own / grid - 1.0e-6) * grid - std::ceil (hostPpq / grid - 1.0e-6) * grid;
-            }
-            ownClock.gridOffsetValid = true;
-        }
-        else if (std::abs (hostPpq - ownClock.expectedHostPpq) > 1.0e-6)
-        {
-            // The host jumped: the own position runs on, rounded to the nearest step.
-            ownClock.gridOffset = std::round ((ownClock.ownEndPpq - hostPpq) / grid) * grid;
-        }
-
-        ownClock.expectedHostPpq = hostPpq + blockQuarters;
-        ownClock.ownEndPpq = hostPpq + ownClock.gridOffset + blockQuarters;
-        ownClock.running = false;
-        ownClock.hasResumePosition = true;
-        ownClock.basePpq = ownClock.ownEndPpq;
-        ownClock.samplesSinceBase = 0;
-
-        clockMode.store (2);
-        clockTempo.store (tempo);
-        auto locked = idle;
-        locked.playing = true;
-        locked.ppqPosition = hostPpq + ownClock.gridOffset;
-        locked.bpm = tempo;
-        return locked;
-    }
-
-    // Case own clock.
-    ownClock.gridOffsetValid = false;
-    const auto tempo = plugin && givenTempo > 0.0 ? givenTempo : ownTempo;
-
-    if (state == 2)
-    {
-        if (! ownClock.running)
-        {
-            if (! ownClock.hasResumePosition)
-                ownClock.basePpq = plugin && followHost && ppqGiven ? hostPpq : 0.0;
-            ownClock.hasResumePosition = true;
-            ownClock.running = true;
-            ownClock.samplesSinceBase = 0;
-            ownClock.bpm = tempo;
-        }
-        if (tempo != ownClock.bpm)
-        {
-            // A tempo change re-anchors the clock where it stands, so the position never jumps.
-            ownClock.basePpq += static_cast<double> (ownClock.samplesSinceBase) * ownClock.bpm / 60.0 / sampleRate;
-            ownClock.samplesSinceBase = 0;
-            ownClock.bpm = tempo;
-        }
-
-        auto own = idle;
-        own.playing = true;
-        own.ppqPosition = ownClock.basePpq + static_cast<double> (ownClock.samplesSinceBase) * tempo / 60.0 / sampleRate;
-        own.bpm = tempo;
-        ownClock.samplesSinceBase += numSamples;
-        clockMode.store (2);
-        clockTempo.store (tempo);
-        return own;
-    }
-
-    if (ownClock.running)
-    {
-        ownClock.basePpq += static_cast<double> (ownClock.samplesSinceBase) * ownClock.bpm / 60.0 / sampleRate;
-        ownClock.samplesSinceBase = 0;
-        ownClock.running = false;
-    }
-    if (plugin && followHost)
-        ownClock.hasResumePosition = false;
-    clockMode.store (0);
-    clockTempo.store (0.0);
-    return idle;
-}
 
 //==============================================================================
 void VantorelAudioProcessor::renderSequencer (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept
@@ -494,21 +265,10 @@ void VantorelAudioProcessor::renderSequencer (const qarn::domain::Pattern& patte
     auto* const events = sequencerEvents.data();
     constexpr auto capacity = qarn::PatternPlayer::maxEventsPerBlock;
 
-    queuedChangeBuffer.takeNewest();
-    const auto& entry = queuedChangeBuffer.current();
-
+    const auto* const waiting = slotMemory.waitingChange();
     qarn::PatternBoundary boundary;
-    if (entry.serial != audioSeenSerial)
-    {
-        if (entry.slot < 0)
-        {
-            audioSeenSerial = entry.serial;   // a cancellation: nothing to switch
-        }
-        else if (qarn::transportIsUsable (transport) && pattern.stepCount >= 1)
-        {
-            boundary = player.nextPatternBoundaryInBlock (pattern, transport);
-        }
-    }
+    if (waiting != nullptr && qarn::transportIsUsable (transport) && pattern.stepCount >= 1)
+        boundary = player.nextPatternBoundaryInBlock (pattern, transport);
 
     if (boundary.sample < 0)
     {
@@ -520,75 +280,17 @@ void VantorelAudioProcessor::renderSequencer (const qarn::domain::Pattern& patte
     const auto parts = qarn::splitTransport (transport, at);
     auto count = at > 0 ? player.render (pattern, parts.first, events, capacity) : 0;
 
-    switchToQueuedChange (entry);
+    const auto& adopted = slotMemory.switchToQueuedChange (*waiting);
     player.moveOrigin (boundary.ppq);
-    const auto more = player.render (adoptedPattern, parts.second, events + count, capacity - count);
+    const auto more = player.render (adopted, parts.second, events + count, capacity - count);
     for (auto i = count; i < count + more; ++i)
         events[i].sampleOffset += at;
     count += more;
 
-    playedPattern = &adoptedPattern;
     sequencerEventCount = count;
 }
 
 //==============================================================================
-void VantorelAudioProcessor::trackLoopsAtBlockStart (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept
-{
-    blockSize = transport.numSamples;
-    const auto serial = recordSerial.load();
-    if (serial != trackedSerial)
-    {
-        trackedSerial = serial;
-        loopTrackerStarted = false;
-    }
-
-    loopTrackingActive = recording.load() && qarn::transportIsUsable (transport);
-    if (! loopTrackingActive)
-    {
-        loopTrackerStarted = false;
-        return;
-    }
-
-    const auto perQuarter = pattern.triplet ? 3.0 : 4.0;
-    trackedStepCount = qarn::domain::playingLength (pattern);
-    const auto blockStepPosition = (transport.ppqPosition - player.originPpq()) * perQuarter;
-    stepsPerSample = transport.bpm / 60.0 * perQuarter / transport.sampleRate;
-    loopPosition = positiveModulo (blockStepPosition, static_cast<double> (trackedStepCount));
-
-    if (! loopTrackerStarted)
-    {
-        loopTrackerStarted = true;
-        loopCount = 0;
-        startedLate = loopPosition > 0.5;
-    }
-    else if (loopPosition < lastLoopPosition - 0.01)
-    {
-        postUiEvent ({ qarn::UiEvent::loopPassed, static_cast<std::uint8_t> (startedLate ? 0 : 1), loopCount, 0.0, 0, 0 });
-        startedLate = false;
-        ++loopCount;
-    }
-}
-
-void VantorelAudioProcessor::trackLoopsAtBlockEnd() noexcept
-{
-    if (! loopTrackingActive)
-        return;
-
-    const auto steps = static_cast<double> (trackedStepCount);
-    const auto x = static_cast<double> (blockSize) * stepsPerSample + loopPosition;
-    if (x >= steps)
-    {
-        postUiEvent ({ qarn::UiEvent::loopPassed, static_cast<std::uint8_t> (startedLate ? 0 : 1), loopCount, 0.0, 0, 0 });
-        startedLate = false;
-        ++loopCount;
-    }
-    lastLoopPosition = std::fmod (x, steps);
-}
-
-void VantorelAudioProcessor::postUiEvent (const qarn::UiEvent& event) noexcept
-{
-    (void) uiEvents.tryPush (event);   // a full ring drops it
-}
 
 //==============================================================================
 void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples, const juce::MidiBuffer& hostMidi) noexcept
@@ -622,12 +324,11 @@ void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples
         {
             renderTo (hostAt);
             const auto message = *host;
-            handleIncomingMidi (message.data, message.numBytes, hostAt);
-            if (refreshVoiceSettings)
+            incomingMidi.handleIncomingMidi (message.data, message.numBytes, hostAt);
+            if (incomingMidi.takeVoiceSettingsRefresh())
             {
                 // A mapped controller moved a parameter: it sounds from this sample on.
                 voice.setSettings (soundSettings.voiceSettings());
-                refreshVoiceSettings = false;
             }
             ++host;
         }
@@ -644,6 +345,7 @@ void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples
 void VantorelAudioProcessor::renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport) noexcept
 {
     std::array<std::int32_t, qarn::KickBeatTracker::maxHitsPerBlock> hits {};
+    const auto& hostTransport = patternTransport.getHostTransport();
     const auto& source = hostTransport.playing ? hostTransport : transport;
     const auto hitCount = kickTracker.beatsInBlock (source, hits.data(), static_cast<std::int32_t> (hits.size()));
 
@@ -696,4 +398,22 @@ void VantorelAudioProcessor::renderKick (float* left, float* right, int numSampl
     for (; hit < hitCount; ++hit)
         if (kickOn)
             kick.trigger (style, decaySeconds);
+}
+
+//==============================================================================
+void VantorelAudioProcessor::handleSequencerEvent (const qarn::SequencerEvent& event) noexcept
+{
+    const auto note = std::clamp (event.note + incomingMidi.patternTransposition(), 0, 127);
+    const auto at = event.sampleOffset;
+
+    if (event.kind != qarn::SequencerEvent::noteOn)
+    {
+        voice.gateOff();
+        noteOutputs.noteOff (at);
+        return;
+    }
+
+    const qarn::NoteOutputs::NoteFlags flags { event.accent != 0, event.slideIn != 0, event.slide != 0 };
+    voice.playNote (note, flags.accent, flags.slideIn);
+    noteOutputs.noteOn (note, flags, at);
 }

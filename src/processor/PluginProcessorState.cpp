@@ -10,18 +10,14 @@
 #include "storage/SessionStateFormat.h"
 #include "ui/shell/PluginEditor.h"
 
-bool qarn::writeSessionBlock (const juce::ValueTree& tree, juce::MemoryBlock& block, juce::String& problem)
+qarn::SessionBlockResult qarn::writeSessionBlock (const juce::ValueTree& tree)
 {
     const auto xml = tree.createXml();
     if (xml == nullptr)
-    {
-        problem = "Session state: the session could not be written as XML, so the state saved before was kept.";
-        return false;
-    }
+        return { std::nullopt, "Session state: the session could not be written as XML, so the state saved before was kept." };
     juce::MemoryBlock written;
     juce::AudioProcessor::copyXmlToBinary (*xml, written);
-    block = std::move (written);
-    return true;
+    return { std::move (written), {} };
 }
 
 //==============================================================================
@@ -44,7 +40,7 @@ juce::String VantorelAudioProcessor::takeStateProblem()
     return problem;
 }
 
-juce::MemoryBlock VantorelAudioProcessor::makeStateBlock (juce::String& problem)
+qarn::SessionBlockResult VantorelAudioProcessor::makeStateBlock()
 {
     auto copy = getSessionSnapshot();
 
@@ -61,22 +57,18 @@ juce::MemoryBlock VantorelAudioProcessor::makeStateBlock (juce::String& problem)
     }
     copy.parameters = tree;
 
-    juce::MemoryBlock block;
-    if (! qarn::writeSessionBlock (qarn::writeSessionState (copy), block, problem))
-        return {};
-    return block;
+    return qarn::writeSessionBlock (qarn::writeSessionState (copy));
 }
 
 void VantorelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::String problem;
-    const auto block = makeStateBlock (problem);
+    const auto made = makeStateBlock();
 
     const juce::ScopedLock hold (mainLock);
     if (refusedState.getSize() > 0)
     {
         // Until something changes, the project keeps the state this build could not read.
-        if (problem.isNotEmpty() || block == stateWhenRefused)
+        if (! made.block || *made.block == stateWhenRefused)
         {
             destData = refusedState;
             return;
@@ -85,15 +77,15 @@ void VantorelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         stateWhenRefused.reset();
     }
 
-    if (problem.isNotEmpty())
+    if (! made.block)
     {
         // Never an empty block in place of the user's session: the last good one goes out again.
-        stateProblem = problem;
+        stateProblem = made.problem;
         destData = lastSavedState;
         return;
     }
-    lastSavedState = block;
-    destData = block;
+    lastSavedState = *made.block;
+    destData = *made.block;
 }
 
 void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -103,8 +95,7 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         // Nothing changes. The block is kept so that the host's next save hands it back as it
         // came, and its sentence waits for the editor.
-        juce::String ignored;
-        const auto now = makeStateBlock (ignored);
+        const auto now = makeStateBlock().block.value_or (juce::MemoryBlock());
         const juce::ScopedLock hold (mainLock);
         if (data != nullptr && sizeInBytes > 0)
         {
@@ -121,10 +112,8 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         const juce::ScopedLock hold (mainLock);
         session = std::move (restored);
-        livePresetKind = session.presetKind;
-        mirrorSoundModelLocked();
-        ++soundModelSerial;
-        publishEditedPattern();
+        soundModel.adoptRestoredSessionLocked();
+        slotMemory.publishEditedPatternLocked();
 
         refusedState.reset();
         stateWhenRefused.reset();
@@ -139,21 +128,12 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
         const juce::ScopedLock hold (mainLock);
         stopped = session.patternStopped;
     }
-    if (stopped)
-        playState = static_cast<std::int32_t> (qarn::PatternPlayState::stopped);
-    else if (isPlugin() && getPatternPlayState() == qarn::PatternPlayState::stopped)
-        playState = static_cast<std::int32_t> (qarn::PatternPlayState::armed);   // waits for the host's transport
+    patternTransport.restorePlayState (stopped);
 
     if (restoredParameters.isValid() && restoredParameters.hasType (qarn::ids::parameters))
-    {
-        // Every parameter moves; none of that marks the restored preset modified.
-        applyingPreset = true;
-        parameters.replaceState (restoredParameters);
-        applyingPreset = false;
-        soundPresetTouched = false;
-    }
+        soundModel.restoreParameters (restoredParameters);
 
-    historiesClearPending = true;
+    slotMemory.clearHistoriesLater();
     broadcastChange();
     portReopen.triggerAsyncUpdate();
     // The host is not told: the project it just loaded is not modified.

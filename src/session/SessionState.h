@@ -20,11 +20,29 @@ namespace qarn
     /** A slot's own scale; absent when the slot has none. */
     using SlotScale = std::optional<domain::ScaleSpec>;
 
+    /** Where a slot's pattern came from. A saved session names the unit and a file ("unit",
+        "file"); none is only ever asked for, to forget a source. */
+    enum class SlotOrigin : std::int32_t
+    {
+        none = 0,
+        unit = 1,
+        file = 2
+    };
+
+    /** The origin of the number callers have used for it: 0 none, 1 the unit, 2 a file; nothing
+        for any other number. */
+    [[nodiscard]] constexpr std::optional<SlotOrigin> slotOriginOf (int number) noexcept
+    {
+        if (number < 0 || number > 2)
+            return std::nullopt;
+        return static_cast<SlotOrigin> (number);
+    }
+
     /** Where a slot's pattern came from, kept as it came in (with the slot's mutes applied), so
-        that later edits show. origin 1 is the unit, 2 a file. */
+        that later edits show. */
     struct SlotSource
     {
-        std::int32_t origin = 0;
+        SlotOrigin origin = SlotOrigin::none;
         domain::Pattern pattern;
 
         bool operator== (const SlotSource&) const noexcept = default;

@@ -73,7 +73,7 @@ namespace qarn::audio
     void PreviewVoice::reset() noexcept
     {
         phase = 0.0;
-        envelopeStage = idle;
+        envelopeStage = EnvelopeStage::idle;
         envelopeLevel = 0.0f;
         filterEnv.level = 0.0f;
         classic.reset();
@@ -136,7 +136,7 @@ namespace qarn::audio
         if (settings.oscRetrigger)
             phase = 0.0;
         if (insert != nullptr)
-            queueEvent (0, accent);
+            queueEvent (VoiceEventKind::noteStart, accent);
         else
             startEnvelopes (accent);
     }
@@ -145,7 +145,7 @@ namespace qarn::audio
     {
         targetPitch = pitchOf (note);
         if (insert != nullptr)
-            queueEvent (1, accent);
+            queueEvent (VoiceEventKind::slide, accent);
         else
             lastAccent = accent;
     }
@@ -153,15 +153,15 @@ namespace qarn::audio
     void PreviewVoice::release() noexcept
     {
         if (insert != nullptr)
-            queueEvent (2, false);
+            queueEvent (VoiceEventKind::release, false);
         else
             enterRelease();
     }
 
     void PreviewVoice::enterRelease() noexcept
     {
-        if (envelopeStage != idle)
-            envelopeStage = releasing;
+        if (envelopeStage != EnvelopeStage::idle)
+            envelopeStage = EnvelopeStage::releasing;
     }
 
     void PreviewVoice::playNote (int note, bool accent, bool slide) noexcept
@@ -223,7 +223,7 @@ namespace qarn::audio
     }
 
     //==============================================================================
-    void PreviewVoice::queueEvent (int kind, bool accent) noexcept
+    void PreviewVoice::queueEvent (VoiceEventKind kind, bool accent) noexcept
     {
         if (eventCount == ringSize)
         {
@@ -249,9 +249,9 @@ namespace qarn::audio
 
             switch (event.kind)
             {
-            case 0: startEnvelopes (event.accent); break;
-            case 1: lastAccent = event.accent; break;
-            default: enterRelease(); break;
+            case VoiceEventKind::noteStart: startEnvelopes (event.accent); break;
+            case VoiceEventKind::slide: lastAccent = event.accent; break;
+            case VoiceEventKind::release: enterRelease(); break;
             }
         }
     }
@@ -279,9 +279,9 @@ namespace qarn::audio
         lastAccent = accent;
         // A note after silence starts from a clean filter; a retrigger while sounding does not. The
         // filters are cleared before they next run (see FilterSample).
-        if (envelopeStage == idle)
+        if (envelopeStage == EnvelopeStage::idle)
             clearFiltersPending = true;
-        envelopeStage = attack;
+        envelopeStage = EnvelopeStage::attack;
 
         // The filter envelope falls to a tenth of its start in the decay time.
         const auto t = filterDecaySeconds (settings, accent) / ln10;
@@ -372,30 +372,30 @@ namespace qarn::audio
 
         switch (envelopeStage)
         {
-        case attack:
+        case EnvelopeStage::attack:
             envelopeLevel += attackStep;
             if (envelopeLevel >= 1.0f)
             {
                 envelopeLevel = 1.0f;
-                envelopeStage = decay;
+                envelopeStage = EnvelopeStage::decay;
             }
             break;
-        case decay:
+        case EnvelopeStage::decay:
             envelopeLevel -= envelopeLevel * decayCoef;
             break;
-        case releasing:
+        case EnvelopeStage::releasing:
             envelopeLevel -= envelopeLevel * releaseCoef;
             if (envelopeLevel < VoiceTuning::releaseEndLevel)
             {
-                envelopeStage = idle;
+                envelopeStage = EnvelopeStage::idle;
                 envelopeLevel = 0.0f;
             }
             break;
-        default:
+        case EnvelopeStage::idle:
             break;
         }
         filterEnv.level -= filterEnv.level * filterEnv.decayCoef;
-        return envelopeStage != idle;
+        return envelopeStage != EnvelopeStage::idle;
     }
 
     float PreviewVoice::filterControls (FilterSample& f, const VoiceBlockControls& c) noexcept
@@ -590,7 +590,7 @@ namespace qarn::audio
 
     PreviewVoice::Probe PreviewVoice::probe() const noexcept
     {
-        return { envelopeStage, envelopeLevel, filterEnv.level, pitch, targetPitch, phase,
+        return { static_cast<int> (envelopeStage), envelopeLevel, filterEnv.level, pitch, targetPitch, phase,
                  lastAccent, modelMix, heldCount, eventCount, sampleCounter };
     }
 

@@ -130,13 +130,23 @@ namespace qarn::audio
         [[nodiscard]] Probe probe() const noexcept;
 
     private:
+        /** What a waiting note event does once it falls due. */
+        enum class VoiceEventKind : std::int32_t
+        {
+            noteStart,
+            slide,
+            release
+        };
+
         struct VoiceEvent
         {
             std::int64_t dueSample;
-            std::int32_t kind;   // 0 note start, 1 slide, 2 release
+            VoiceEventKind kind;
             bool accent;
         };
-        enum Stage
+
+        /** Where the amplitude envelope stands; the probe gives it as its number. */
+        enum class EnvelopeStage : std::int32_t
         {
             idle = 0,
             attack = 1,
@@ -158,7 +168,7 @@ namespace qarn::audio
         static constexpr int chunkSize = 32;
 
         void renderChunk (float* out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept;
-        void queueEvent (int kind, bool accent) noexcept;
+        void queueEvent (VoiceEventKind kind, bool accent) noexcept;
         void applyDueEvents() noexcept;
         void startEnvelopes (bool accent) noexcept;
         [[nodiscard]] VoiceBlockControls blockControls() noexcept;
@@ -185,7 +195,7 @@ namespace qarn::audio
         double increment = 0.0;           // per sample, for incrementPitch
         double incrementPitch = -1.0e9;   // the pitch the increment was made for
 
-        int envelopeStage = idle;
+        EnvelopeStage envelopeStage = EnvelopeStage::idle;
         float envelopeLevel = 0.0f;
         float attackStep = 0.0f;
         float decayCoef = 0.0f;

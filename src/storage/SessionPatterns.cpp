@@ -181,10 +181,10 @@ namespace qarn
 
         /** "unit" for a pattern that came from the unit, "file" for one from a file; nothing for
             any other origin, whose source is then not stored. */
-        juce::String originText (int origin)
+        juce::String originText (SlotOrigin origin)
         {
-            return origin == 1 ? "unit" : origin == 2 ? "file"
-                                                      : "";
+            return origin == SlotOrigin::unit ? "unit" : origin == SlotOrigin::file ? "file"
+                                                                                    : "";
         }
 
         juce::ValueTree writeSources (const SessionState& session)
@@ -393,7 +393,7 @@ namespace qarn
                                              return false;
                                          }
 
-                                         session.slotSources[at (slot)] = SlotSource { origin == "unit" ? 1 : 2, pattern };
+                                         session.slotSources[at (slot)] = SlotSource { origin == "unit" ? SlotOrigin::unit : SlotOrigin::file, pattern };
                                          return true;
                                      });
         }

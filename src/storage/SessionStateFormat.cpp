@@ -151,16 +151,26 @@ namespace qarn
 
         bool readCalibrations (const juce::ValueTree& root, SessionState& session, juce::String& error)
         {
-            if (const auto element = root.getChildWithName (ids::Calibration);
-                element.isValid() && ! readCalibrationElement (element, session.calibration, error))
-                return false;
+            if (const auto element = root.getChildWithName (ids::Calibration); element.isValid())
+            {
+                const auto read = readCalibrationElement (element);
+                if (! read.values)
+                {
+                    error = read.error;
+                    return false;
+                }
+                session.calibration = *read.values;
+            }
 
             if (const auto element = root.getChildWithName (ids::CalibrationDecidedFor); element.isValid())
             {
-                CalibrationValues decided;
-                if (! readCalibrationElement (element, decided, error))
+                const auto read = readCalibrationElement (element);
+                if (! read.values)
+                {
+                    error = read.error;
                     return false;
-                session.calibrationDecidedFor = decided;
+                }
+                session.calibrationDecidedFor = *read.values;
                 session.calibrationDecided = true;
             }
             return true;
@@ -255,7 +265,7 @@ namespace qarn
         return element;
     }
 
-    bool readCalibrationElement (const juce::ValueTree& element, CalibrationValues& target, juce::String& error)
+    CalibrationElementRead readCalibrationElement (const juce::ValueTree& element)
     {
         CalibrationValues values;
         for (const auto& [attribute, field] : calibrationAttributes)
@@ -263,17 +273,15 @@ namespace qarn
             const auto stored = element.getProperty (*attribute).toString();
             const auto number = parseStoredNumber (stored);
             if (! element.hasProperty (*attribute) || ! number)
-                return fail (error, describeProperty (element, *attribute) + " should be a number but is " + quoted (stored));
+                return { std::nullopt, sessionStateLead + describeProperty (element, *attribute) + " should be a number but is " + quoted (stored) };
 
             values.*field = toFloat (*number);
         }
 
         values = values.asStored();
         if (const auto reason = values.validate(); reason.isNotEmpty())
-            return fail (error, "<" + element.getType().toString() + "> does not hold together: " + reason);
-
-        target = values;
-        return true;
+            return { std::nullopt, juce::String (sessionStateLead) + "<" + element.getType().toString() + "> does not hold together: " + reason };
+        return { values, {} };
     }
 
     juce::ValueTree writeSessionState (const SessionState& session)

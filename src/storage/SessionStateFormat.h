@@ -50,6 +50,13 @@ namespace qarn
     /** "Calibration" or "CalibrationDecidedFor" with the six values at up to 4 decimals. */
     [[nodiscard]] juce::ValueTree writeCalibrationElement (const juce::Identifier& name, const CalibrationValues& values);
 
-    /** Reads all six values and checks that they hold together; the target is written only then. */
-    [[nodiscard]] bool readCalibrationElement (const juce::ValueTree& element, CalibrationValues& target, juce::String& error);
+    /** What reading a calibration element gives: the values, or none and one sentence. */
+    struct [[nodiscard]] CalibrationElementRead
+    {
+        std::optional<CalibrationValues> values;   // present exactly when all six read and hold together
+        juce::String error;                        // empty when they did
+    };
+
+    /** Reads all six values and checks that they hold together. */
+    CalibrationElementRead readCalibrationElement (const juce::ValueTree& element);
 }

@@ -137,20 +137,16 @@ namespace qarn
         return true;
     }
 
-    bool readSavedToolDefaults (const juce::ValueTree& tree, domain::ToolSettings& out, juce::String& error)
+    ToolDefaultsRead readSavedToolDefaults (const juce::ValueTree& tree)
     {
         if (! tree.isValid() || tree.getType() != ids::Editor)
-        {
-            error = "Saved defaults: expected <" + ids::Editor.toString() + ">, found <" + tree.getType().toString() + ">";
-            return false;
-        }
+            return { std::nullopt, "Saved defaults: expected <" + ids::Editor.toString() + ">, found <" + tree.getType().toString() + ">" };
 
-        domain::ToolSettings scratch;
-        if (! readToolSettings (tree, scratch, error))
-            return false;
-
-        out = scratch;
-        return true;
+        domain::ToolSettings read;
+        juce::String error;
+        if (! readToolSettings (tree, read, error))
+            return { std::nullopt, error };
+        return { read, {} };
     }
 
     juce::String toolDefaultsText (const domain::ToolSettings& settings)
@@ -159,9 +155,9 @@ namespace qarn
         return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
 
-    bool readToolDefaultsText (const juce::String& text, domain::ToolSettings& out, juce::String& error)
+    ToolDefaultsRead readToolDefaultsText (const juce::String& text)
     {
         const auto xml = parseXmlText (text);
-        return readSavedToolDefaults (xml != nullptr ? treeFromXml (*xml) : juce::ValueTree(), out, error);
+        return readSavedToolDefaults (xml != nullptr ? treeFromXml (*xml) : juce::ValueTree());
     }
 }

@@ -6,6 +6,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 namespace qarn
 {
     /** The "Editor" element: scaleRoot, scaleMask, weight0, octave0 ... weight11, octave11,
@@ -28,16 +30,23 @@ namespace qarn
         then hold some of what was read, so callers read into a scratch copy. */
     [[nodiscard]] bool readToolSettings (const juce::ValueTree& element, domain::ToolSettings& target, juce::String& error);
 
-    /** Reads a saved "Editor" tree over the factory defaults; out is written only on success.
-        A tree of another type (or none) gives "Saved defaults: expected <Editor>, found <type>". */
-    [[nodiscard]] bool readSavedToolDefaults (const juce::ValueTree& tree, domain::ToolSettings& out, juce::String& error);
+    /** What reading saved tool defaults gives: the settings, or none and one sentence. */
+    struct [[nodiscard]] ToolDefaultsRead
+    {
+        std::optional<domain::ToolSettings> settings;   // present exactly when the defaults read
+        juce::String error;                             // empty when they read
+    };
+
+    /** Reads a saved "Editor" tree over the factory defaults. A tree of another type (or none)
+        gives "Saved defaults: expected <Editor>, found <type>". */
+    ToolDefaultsRead readSavedToolDefaults (const juce::ValueTree& tree);
 
     /** The text stored under "defaultToolSettings": the "Editor" element as XML in one line without
         a declaration. */
     [[nodiscard]] juce::String toolDefaultsText (const domain::ToolSettings& settings);
 
     /** Parses a "defaultToolSettings" text with the stored-document guards and reads it with
-        readSavedToolDefaults; text that is not XML reads as no tree. out is written only on
-        success; on failure the caller keeps the factory defaults and shows nothing. */
-    [[nodiscard]] bool readToolDefaultsText (const juce::String& text, domain::ToolSettings& out, juce::String& error);
+        readSavedToolDefaults; text that is not XML reads as no tree. On failure the caller keeps
+        the factory defaults and shows nothing. */
+    ToolDefaultsRead readToolDefaultsText (const juce::String& text);
 }

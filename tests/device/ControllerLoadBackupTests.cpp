@@ -101,7 +101,7 @@ TEST_F (ControllerLoadBackup, AMemoryFilePutsEachEntryIntoItsSlotWithItsScaleBan
     EXPECT_EQ (p().getOctaveBands (3), bands (1));
     EXPECT_EQ (p().getMuteMask (3), 0b100u);
     EXPECT_EQ (p().getSlotCarriedBytes (10)->headBytes, (std::array<std::uint8_t, 2> { 0, 1 }));
-    EXPECT_EQ (p().getSlotSource (10)->origin, 2);
+    EXPECT_EQ (p().getSlotSource (10)->origin, qarn::SlotOrigin::file);
     EXPECT_TRUE (receivedBytes().empty());
 
     // One step per slot, in that slot's own history.
@@ -130,7 +130,7 @@ TEST_F (ControllerLoadBackup, DumpsGoToTheSlotsTheirAddressesNameWhateverTheExte
     EXPECT_EQ (p().getSlotPattern (33), located (memoryPattern (2), 33));
     EXPECT_NE (p().getSlotScale (5), (SlotScale (domain::ScaleSpec { 2, 0x0fff })));
     EXPECT_EQ (p().getSlotCarriedBytes (33)->addressBytes, (std::array<std::uint8_t, 2> { 2, 1 }));
-    EXPECT_EQ (p().getSlotSource (33)->origin, 2);
+    EXPECT_EQ (p().getSlotSource (33)->origin, qarn::SlotOrigin::file);
 
     // The same file again changes nothing: no question, and the summary all the same.
     c().setStatus ("other", false);

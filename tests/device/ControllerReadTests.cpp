@@ -51,7 +51,7 @@ TEST_F (ControllerReads, OneSlotGoesIntoTheCurrentMemorySlotAsOneUndoStep)
     EXPECT_EQ (p().getSlotPattern (5), located (Td3moSimulator::initialPattern (5), 5));
     EXPECT_EQ (p().unitDumpOf (5), Td3moSimulator::initialDump (5));
     ASSERT_TRUE (p().getSlotSource (5).has_value());
-    EXPECT_EQ (p().getSlotSource (5)->origin, 1);
+    EXPECT_EQ (p().getSlotSource (5)->origin, qarn::SlotOrigin::unit);
     EXPECT_EQ (p().getSlotCarriedBytes (5)->addressBytes, (std::array<std::uint8_t, 2> { 0, 5 }));
     EXPECT_EQ (receivedBytes(), (std::vector<Bytes> { requestFor (5) }));
 
@@ -74,7 +74,7 @@ TEST_F (ControllerReads, ReadingWhatTheSlotAlreadyHoldsKeepsItsScale)
     EXPECT_EQ (c().statusText(), "Read group 1, pattern 3 from the unit. Ctrl+Z undoes it.");
     EXPECT_EQ (p().getSlotScale (2), scale);
     EXPECT_EQ (p().unitDumpOf (2), Td3moSimulator::initialDump (2));
-    EXPECT_EQ (p().getSlotSource (2)->origin, 1);
+    EXPECT_EQ (p().getSlotSource (2)->origin, qarn::SlotOrigin::unit);
 }
 
 TEST_F (ControllerReads, AFailedReadOfOneSlotSaysWhyAndChangesNothing)
@@ -151,7 +151,7 @@ TEST_F (ControllerReads, ReadAllAsksOnceThenFillsEverySlotWithItsOwnUndoStep)
         SCOPED_TRACE (slot);
         EXPECT_EQ (p().getSlotPattern (slot), located (Td3moSimulator::initialPattern (slot), slot));
         EXPECT_TRUE (p().isSlotFilled (slot));
-        EXPECT_EQ (p().getSlotSource (slot)->origin, 1);
+        EXPECT_EQ (p().getSlotSource (slot)->origin, qarn::SlotOrigin::unit);
     }
     EXPECT_EQ (p().undoText(), "Read all");
 

@@ -100,7 +100,7 @@ TEST_F (ControllerSendAll, TwentyDifferingSlotsAreAskedForOnceAndWrittenInAscend
         SCOPED_TRACE (slot);
         EXPECT_EQ (unit.slotBytes (slot), writeOf (memoryPattern (slot), slot));
         EXPECT_EQ (p().unitDumpOf (slot), unit.slotBytes (slot));
-        EXPECT_EQ (p().getSlotSource (slot)->origin, 1);
+        EXPECT_EQ (p().getSlotSource (slot)->origin, qarn::SlotOrigin::unit);
     }
     EXPECT_EQ (unit.slotBytes (40), Td3moSimulator::initialDump (40));
     EXPECT_EQ (folder.getChildFile ("group1_pattern01.syx").getSize(), 123) << "the backup holds the unit as it was";

@@ -89,7 +89,7 @@ TEST_F (ControllerWrites, AWriteReadsFirstAsksThenWritesAndReadsBack)
     EXPECT_FALSE (c().statusIsError());
     EXPECT_EQ (unit.slotBytes (0), written);
     EXPECT_EQ (p().unitDumpOf (0), written);
-    EXPECT_EQ (p().getSlotSource (0)->origin, 1);
+    EXPECT_EQ (p().getSlotSource (0)->origin, qarn::SlotOrigin::unit);
     EXPECT_EQ (memory(), memoryBefore);
     EXPECT_FALSE (c().hasRestorePoint());
 }

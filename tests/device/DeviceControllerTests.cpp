@@ -2,6 +2,8 @@
 // every transfer checks, the events it routes and broadcasts, and what happens to posted steps
 // and answers once it is gone.
 #include "ControllerFixture.h"
+#include "processor/SessionBlock.h"
+#include "storage/SessionStateFormat.h"
 
 using namespace qarn::test;
 
@@ -45,9 +47,13 @@ TEST_F (DeviceControllerTest, TheFirstStatusSaysWhatThePortSearchFoundOrWhatIsMi
           [] (DeviceControllerTest& t)
           {
               t.unit.unplug();
-              auto& session = ProcessorTestAccess::session (t.p());
+              // A session that saved an output this machine no longer has, as the host restores it.
+              auto session = t.p().getSessionSnapshot();
               session.midiOutputIdentifier = "gone-out";
               session.midiOutputName = "Old unit";
+              const auto block = qarn::writeSessionBlock (qarn::writeSessionState (session)).block.value();
+              t.p().setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+              ASSERT_TRUE (t.p().takeStateProblem().isEmpty());
           },
           "Saved MIDI output \"Old unit\" is not connected. Plug the unit in and press rescan, or choose another port.", true },
         { "a listed port that does not open",
@@ -100,7 +106,7 @@ TEST_F (DeviceControllerTest, ChoosingAPortOpensItOrClosesItAndSaysWhatIsMissing
     EXPECT_EQ (c().statusText(), "Ready.");
     EXPECT_FALSE (c().statusIsError());
     EXPECT_TRUE (c().unitPortsOpen());
-    EXPECT_EQ (ProcessorTestAccess::session (p()).midiOutputIdentifier, unit.outputPort().identifier);
+    EXPECT_EQ (p().getSessionSnapshot().midiOutputIdentifier, unit.outputPort().identifier);
 
     for (const auto closing : { -1, static_cast<int> (c().outputs().size()) })
     {

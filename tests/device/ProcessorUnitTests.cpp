@@ -14,7 +14,7 @@ namespace
     class ProcessorAndUnit : public ProcessorFixture
     {
     protected:
-        qarn::device::DeviceConnection& link() { return ProcessorTestAccess::link (p()); }
+        qarn::device::DeviceConnection& link() { return p().getDeviceConnection(); }
 
         Td3moSimulator unit { ports, clock };
     };

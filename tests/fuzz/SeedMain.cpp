@@ -98,6 +98,29 @@ namespace
         strays.insert (strays.end(), backup.begin(), backup.begin() + 123);
         put ("sysexFile", "seed-strays-and-other-messages", strays);
 
+        // The link's input: the awaited kind, then messages each behind its length byte.
+        const auto withLengths = [] (std::uint8_t awaited, const std::vector<Bytes>& messages)
+        {
+            Bytes input { awaited };
+            for (const auto& message : messages)
+            {
+                input.push_back (static_cast<std::uint8_t> (message.size()));
+                input.insert (input.end(), message.begin(), message.end());
+            }
+            return input;
+        };
+        const Bytes identity { 0xf0, 0x7e, 0x00, 0x06, 0x02, 0x00, 0x20, 0x32, 0x00, 0x01, 0x0a, 0x00, 0x01, 0x00, 0x00, 0xf7 };
+        const Bytes status { 0xf0, 0x00, 0x20, 0x32, 0x00, 0x01, 0x0a, 0x01, 0x00, 0x00, 0xf7 };
+        put ("linkInput", "seed-awaited-dump-among-notes", withLengths (3, { { 0x90, 36, 100 }, dumpOf (all[0]), { 0x80, 36, 0 }, dumpOf (all[1], 1, 2) }));
+        put ("linkInput", "seed-identity-reply", withLengths (1, { { 0xfe }, identity, identity }));
+        put ("linkInput", "seed-nothing-awaited", withLengths (0, { { 0x90, 40 }, status, { 0x92, 40, 0x80 }, {} }));
+        put ("linkInput", "seed-kind-nothing-matches", withLengths (4, { status, dumpOf (all[2]) }));
+
+        // Replies to a transfer: a dump of slot 1-A1, one of another slot, a write status.
+        put ("transferReply", "seed-dump-of-the-slot", dumpOf (all[0]));
+        put ("transferReply", "seed-dump-of-another-slot", dumpOf (all[2], 1, 5));
+        put ("transferReply", "seed-write-status", status);
+
         std::vector<qarn::VntrPatternEntry> entries;
         for (std::size_t i = 0; i < all.size(); ++i)
         {
@@ -150,10 +173,7 @@ namespace
         for (const auto& [name, session] : { std::pair { "seed-default", plain }, std::pair { "seed-full", full } })
         {
             put ("sessionStateXml", name, writeSessionState (session).toXmlString());
-            juce::MemoryBlock block;
-            juce::String problem;
-            (void) writeSessionBlock (writeSessionState (session), block, problem);
-            put ("sessionStateBlock", name, block);
+            put ("sessionStateBlock", name, writeSessionBlock (writeSessionState (session)).block.value_or (juce::MemoryBlock()));
         }
 
         put ("guardedXml", "seed-session", writeSessionState (full).toXmlString());

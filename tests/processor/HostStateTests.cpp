@@ -264,15 +264,16 @@ TEST (HostState, NoDataAtAllIsRefusedWithItsSentenceAndNothingIsKept)
     EXPECT_TRUE (processor->takeStateProblem().startsWith ("Session state: the host passed no data"));
 }
 
-TEST (HostState, ATreeThatGivesNoXmlIsReportedAndTheBlockIsNotEmptied)
+TEST (HostState, ATreeThatGivesNoXmlIsReportedAndGivesNoBlock)
 {
-    auto block = blockOfText ("earlier");
-    juce::String problem;
-    EXPECT_FALSE (qarn::writeSessionBlock (juce::ValueTree(), block, problem));
-    EXPECT_EQ (block, blockOfText ("earlier"));
-    EXPECT_TRUE (problem.startsWith ("Session state: ")) << problem;
+    const auto refused = qarn::writeSessionBlock (juce::ValueTree());
+    EXPECT_FALSE (refused.block.has_value());
+    EXPECT_TRUE (refused.problem.startsWith ("Session state: ")) << refused.problem;
 
-    EXPECT_TRUE (qarn::writeSessionBlock (juce::ValueTree ("VantorelState"), block, problem));
+    const auto written = qarn::writeSessionBlock (juce::ValueTree ("VantorelState"));
+    ASSERT_TRUE (written.block.has_value());
+    EXPECT_TRUE (written.problem.isEmpty());
+    const auto& block = *written.block;
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("VantorelState"));

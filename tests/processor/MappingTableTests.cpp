@@ -1,6 +1,9 @@
 // The audio thread's mapping table: which mapping fills a cell, the kinds its targets give, the
 // values a controller gives each kind, and the pump's rebuild after the mappings change.
-#include "ProcessorFixture.h"
+#include "IncomingRig.h"
+#include "processor/MappingCells.h"
+
+#include <gtest/gtest.h>
 
 using qarn::MappingKind;
 using qarn::MappingTable;
@@ -17,20 +20,22 @@ namespace
         return m;
     }
 
-    class MappingTableTest : public ProcessorFixture
+    /** The processor's parameters in their order, as the mappings name them, and the incoming
+        MIDI that keeps the table. */
+    class MappingTableTest : public testing::Test,
+                             protected qarn::test::IncomingRig
     {
     protected:
-        std::vector<juce::RangedAudioParameter*> list()
+        MappingTableTest()
+            : IncomingRig (true) {}
+
+        const std::vector<juce::RangedAudioParameter*>& list() const { return ranged; }
+
+        int indexOf (const char* id) const
         {
-            std::vector<juce::RangedAudioParameter*> all;
-            for (auto* parameter : p().getParameters())
-                all.push_back (dynamic_cast<juce::RangedAudioParameter*> (parameter));
-            return all;
+            const auto found = std::find (ranged.begin(), ranged.end(), &parameter (id));
+            return static_cast<int> (found - ranged.begin());
         }
-
-        int indexOf (const char* id) { return static_cast<int> (ProcessorTestAccess::parameterIndex (p(), id)); }
-
-        juce::RangedAudioParameter& parameter (const char* id) { return *list()[static_cast<std::size_t> (indexOf (id))]; }
     };
 }
 
@@ -96,20 +101,21 @@ TEST_F (MappingTableTest, EachKindTurnsAControllerValueIntoAParameterValue)
     EXPECT_NEAR (bpm, 42.0f, 1.0e-3f) << "40 + 200 / 127 rounds to 42";
 }
 
-TEST_F (MappingTableTest, ThePumpRebuildsTheTableOnlyAfterTheMappingsChanged)
+TEST_F (MappingTableTest, ARebuildFollowsTheSessionsMappings)
 {
-    EXPECT_FALSE (ProcessorTestAccess::mappingCell (p(), 1, 74).isMapped());
+    const auto& table = incoming.getMappingTable();
+    EXPECT_FALSE (table.cell (1, 74).isMapped());
 
-    ProcessorTestAccess::session (p()).mappings = { mapping (0, 74, "param:cutoff") };
-    p().pumpTick();
+    session.mappings = { mapping (0, 74, "param:cutoff") };
+    incoming.rebuildMappingTable();
     for (int channel = 1; channel <= 16; ++channel)
-        EXPECT_EQ (ProcessorTestAccess::mappingCell (p(), channel, 74).parameterIndex(), indexOf ("cutoff")) << channel;
-    EXPECT_FALSE (ProcessorTestAccess::mappingCell (p(), 1, 75).isMapped());
+        EXPECT_EQ (table.cell (channel, 74).parameterIndex(), indexOf ("cutoff")) << channel;
+    EXPECT_FALSE (table.cell (1, 75).isMapped());
 
-    ProcessorTestAccess::session (p()).mappings.clear();
-    p().pumpTick();
-    EXPECT_FALSE (ProcessorTestAccess::mappingCell (p(), 1, 74).isMapped());
+    session.mappings.clear();
+    incoming.rebuildMappingTable();
+    EXPECT_FALSE (table.cell (1, 74).isMapped());
 
-    const auto outside = ProcessorTestAccess::mappingCell (p(), 17, 74);
+    const auto outside = table.cell (17, 74);
     EXPECT_FALSE (outside.isMapped()) << "outside the table reads as empty";
 }

@@ -1,6 +1,8 @@
 // Incoming MIDI: notes that play the synth (snapped to the scale), transpose the pattern, pass
 // through or choose a slot; the host's controllers through the mapping table; the MIDI input
-// callbacks and their queues.
+// callbacks and their queues. Most of it on the incoming MIDI alone, the rest through the
+// processor's audio callback.
+#include "IncomingRig.h"
 #include "PlaybackFixture.h"
 
 #include <cmath>
@@ -8,6 +10,8 @@
 using Wrapper = juce::AudioProcessor::WrapperType;
 using Message = juce::MidiMessage;
 using Messages = std::vector<std::pair<int, juce::MidiMessage>>;
+using Bytes = qarn::test::IncomingRig::Bytes;
+using qarn::test::IncomingRig;
 
 namespace
 {
@@ -27,12 +31,6 @@ namespace
     Message cc (int channel, int controller, int value)
     {
         return Message::controllerEvent (channel, controller, value);
-    }
-
-    void useMappings (VantorelAudioProcessor& p, std::vector<qarn::MidiMapping> mappings)
-    {
-        ProcessorTestAccess::session (p).mappings = std::move (mappings);
-        p.rebuildMappingTable();
     }
 
     qarn::MidiMapping mapping (int channel, int controller, const char* target)
@@ -77,46 +75,70 @@ TEST (MidiIn, NotesChooseTheSlotsOfTheirNumberInTheChoosePatternMode)
     }
 }
 
-TEST (MidiIn, PlayedNotesSnapToTheScaleAndTheirNoteOffReleasesTheSnappedNote)
+TEST (MidiIn, TheTranspositionMovesThePatternsNotesOut)
 {
     Playback rig (Wrapper::wrapperType_Standalone);
-    auto& tools = ProcessorTestAccess::session (rig.p()).toolSettings;
-    tools.scaleGlobal = true;
-    tools.scaleRoot = 0;
-    tools.scaleMask = 0xab5;   // C major
-    tools.fitNotes = true;
-    rig.p().pumpTick();   // hands the scale to the audio thread
+    rig.set ("incomingMidi", 1.0f);
+    rig.pattern ("24");
+    rig.p().setPatternPlayState (qarn::PatternPlayState::playing);
+    const auto out = notesOnly (rig.block (512, { { 0, on (1, 63) } }));
+    ASSERT_FALSE (out.empty());
+    EXPECT_EQ (out[0], heard (0, { 0x90, 39, 80 })) << "36 + 3";
+}
 
-    rig.block (64, { { 0, on (1, 61) } });
-    auto voice = ProcessorTestAccess::voice (rig.p());
+TEST (MidiIn, AllSixteenChannelsOfNotesAndGarbageLeaveNothingHanging)
+{
+    Playback rig (Wrapper::wrapperType_VST3);
+    juce::Random random (7);
+    for (int block = 0; block < 200; ++block)
+    {
+        rig.run (128, 128, [&] (std::int64_t, int n, juce::MidiBuffer& m)
+                 {
+            for (int e = 0; e < 40; ++e)
+            {
+                std::uint8_t bytes[3] = { static_cast<std::uint8_t> (random.nextInt (256)), static_cast<std::uint8_t> (random.nextInt (256)),
+                                          static_cast<std::uint8_t> (random.nextInt (256)) };
+                m.addEvent (bytes, 1 + random.nextInt (3), random.nextInt (n + 20) - 10);
+            } });
+    }
+    rig.block (128, { { 0, cc (1, 123, 0) } });
+    EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 0);
+}
+
+TEST (IncomingMidi, PlayedNotesSnapToTheScaleAndTheirNoteOffReleasesTheSnappedNote)
+{
+    IncomingRig rig (false);
+    rig.incoming.setIncomingScale (0xab5);   // C major, as the pump hands it over
+
+    rig.block ({ { 0, on (1, 61) } });
+    auto voice = rig.voice.probe();
     EXPECT_EQ (voice.heldCount, 1);
     EXPECT_NEAR (voice.targetPitch, pitchOf (62), 1e-9) << "C# plays D: the upper neighbour first";
 
     // The scale goes; the note-off of 61 still releases the 62 it started.
-    tools.fitNotes = false;
-    rig.p().pumpTick();
-    rig.block (64, { { 0, off (1, 61) } });
-    EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 0);
+    rig.incoming.setIncomingScale (-1);
+    rig.block ({ { 0, off (1, 61) } });
+    EXPECT_EQ (rig.voice.probe().heldCount, 0);
 }
 
-TEST (MidiIn, TheSynthHoldsSixteenKeysAndGlidesBackWhenTheTopOneIsReleased)
+TEST (IncomingMidi, TheSynthHoldsSixteenKeysAndGlidesBackWhenTheTopOneIsReleased)
 {
-    Playback rig (Wrapper::wrapperType_VST3);
+    IncomingRig rig (true);
     Messages keys;
     for (int k = 0; k < 17; ++k)
         keys.push_back ({ k, on (1, 40 + k) });
-    rig.block (64, keys);
-    EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 16) << "the first key was dropped";
+    rig.block (keys);
+    EXPECT_EQ (rig.voice.probe().heldCount, 16) << "the first key was dropped";
 
-    rig.block (64, { { 0, off (1, 56) } });
-    EXPECT_NEAR (ProcessorTestAccess::voice (rig.p()).targetPitch, pitchOf (55), 1e-9);
-    rig.block (64, { { 0, off (1, 40) } });
-    EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 15) << "the dropped key is not held";
+    rig.block ({ { 0, off (1, 56) } });
+    EXPECT_NEAR (rig.voice.probe().targetPitch, pitchOf (55), 1e-9);
+    rig.block ({ { 0, off (1, 40) } });
+    EXPECT_EQ (rig.voice.probe().heldCount, 15) << "the dropped key is not held";
 }
 
-TEST (MidiIn, HeldKeysSetTheTranspositionFromMiddleC)
+TEST (IncomingMidi, HeldKeysSetTheTranspositionFromMiddleC)
 {
-    Playback rig (Wrapper::wrapperType_VST3);
+    IncomingRig rig (true);
     rig.set ("incomingMidi", 1.0f);
     const struct
     {
@@ -137,136 +159,124 @@ TEST (MidiIn, HeldKeysSetTheTranspositionFromMiddleC)
     for (const auto& s : steps)
     {
         SCOPED_TRACE (s.name);
-        rig.block (64, { { 0, s.message } });
-        EXPECT_EQ (ProcessorTestAccess::transposition (rig.p()), s.transposition);
+        rig.block ({ { 0, s.message } });
+        EXPECT_EQ (rig.incoming.patternTransposition(), s.transposition);
     }
-    EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 0) << "transposing keys do not play the synth";
+    EXPECT_EQ (rig.voice.probe().heldCount, 0) << "transposing keys do not play the synth";
 }
 
-TEST (MidiIn, TheTranspositionMovesThePatternsNotesOut)
+TEST (IncomingMidi, PassThroughCopiesEveryMessageWithAStatusByte)
 {
-    Playback rig (Wrapper::wrapperType_Standalone);
-    rig.set ("incomingMidi", 1.0f);
-    rig.pattern ("24");
-    rig.p().setPatternPlayState (qarn::PatternPlayState::playing);
-    const auto out = notesOnly (rig.block (512, { { 0, on (1, 63) } }));
-    ASSERT_FALSE (out.empty());
-    EXPECT_EQ (out[0], heard (0, { 0x90, 39, 80 })) << "36 + 3";
-}
-
-TEST (MidiIn, PassThroughCopiesEveryMessageWithAStatusByte)
-{
-    Playback rig (Wrapper::wrapperType_VST3);
+    IncomingRig rig (true);
     rig.set ("incomingMidi", 2.0f);
+    const std::uint8_t programChange[] = { 0xc0, 5 };
     const std::uint8_t runningStatus[] = { 0x40, 0x7f };
     const std::uint8_t sysex[] = { 0xf0, 0x00, 0x20, 0x32, 0x00, 0xf7 };
-    const auto out = rig.run (256, 256, [&] (std::int64_t, int, juce::MidiBuffer& m)
-                              {
-        m.addEvent (Message::programChange (1, 5), 3);
-        m.addEvent (runningStatus, 2, 4);
-        m.addEvent (sysex, 6, 5);
-        m.addEvent (on (16, 70), 6); });
-    EXPECT_EQ (out, (std::vector<HeardMidi> { heard (3, { 0xc0, 5 }), heard (6, { 0x9f, 70, 100 }) }))
+    const std::uint8_t note[] = { 0x9f, 70, 100 };
+    rig.incoming.handleIncomingMidi (programChange, 2, 3);
+    rig.incoming.handleIncomingMidi (runningStatus, 2, 4);
+    rig.incoming.handleIncomingMidi (sysex, 6, 5);
+    rig.incoming.handleIncomingMidi (note, 3, 6);
+    EXPECT_EQ (rig.outgoingMessages(), (std::vector<std::pair<int, Bytes>> { { 3, { 0xc0, 5 } }, { 6, { 0x9f, 70, 100 } } }))
         << "a program change and the note; running status and SysEx stay behind";
-    EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 0);
+    EXPECT_EQ (rig.voice.probe().heldCount, 0);
 }
 
-TEST (MidiIn, AllNotesOffSilencesTheSynth)
+TEST (IncomingMidi, AllNotesOffSilencesTheSynth)
 {
     for (const auto controller : { 120, 123 })
     {
         SCOPED_TRACE (controller);
-        Playback rig (Wrapper::wrapperType_VST3);
-        rig.block (64, { { 0, on (1, 50) }, { 1, on (1, 52) } });
-        ASSERT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 2);
-        rig.block (64, { { 0, cc (1, controller, 0) } });
-        const auto voice = ProcessorTestAccess::voice (rig.p());
+        IncomingRig rig (true);
+        rig.block ({ { 0, on (1, 50) }, { 1, on (1, 52) } });
+        ASSERT_EQ (rig.voice.probe().heldCount, 2);
+        rig.block ({ { 0, cc (1, controller, 0) } });
+        const auto voice = rig.voice.probe();
         EXPECT_EQ (voice.heldCount, 0);
         EXPECT_TRUE (voice.envelopeStage == 0 || voice.envelopeStage == 3) << "released";
-        EXPECT_TRUE (ProcessorTestAccess::takeHostControllers (rig.p()).empty()) << "nothing queued";
+        EXPECT_TRUE (rig.incoming.takeWaitingHostControllers().empty()) << "nothing queued";
     }
 }
 
-TEST (MidiIn, TheStandaloneProgramHearsOnlyTheNotesChannel)
+TEST (IncomingMidi, TheStandaloneProgramHearsOnlyTheNotesChannel)
 {
-    Playback rig (Wrapper::wrapperType_Standalone);
-    ProcessorTestAccess::setNotesChannel (rig.p(), 2);
-    rig.p().setRecordMode (static_cast<int> (qarn::RecordMode::step));
-    rig.p().startRecording();
+    IncomingRig rig (false);
+    rig.incoming.setChannels (2, 0);
+    rig.recorder.setRecordMode (qarn::RecordMode::step);
+    rig.recorder.startRecording();
 
-    rig.block (64, { { 0, on (1, 50) }, { 1, cc (1, 7, 99) } });
-    EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 0) << "channel 1 plays nothing";
-    EXPECT_TRUE (ProcessorTestAccess::takeUiEvents (rig.p()).empty()) << "and records nothing";
-    EXPECT_EQ (ProcessorTestAccess::takeHostControllers (rig.p()), (std::vector<qarn::HostControllerEvent> { { 1, 7, 99, false } }))
+    rig.block ({ { 0, on (1, 50) }, { 1, cc (1, 7, 99) } });
+    EXPECT_EQ (rig.voice.probe().heldCount, 0) << "channel 1 plays nothing";
+    EXPECT_TRUE (rig.recorder.takeWaitingEvents().empty()) << "and records nothing";
+    EXPECT_EQ (rig.incoming.takeWaitingHostControllers(), (std::vector<qarn::HostControllerEvent> { { 1, 7, 99, false } }))
         << "controllers are not filtered";
 
-    rig.block (64, { { 0, on (2, 50) } });
-    EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 1);
-    EXPECT_EQ (ProcessorTestAccess::takeUiEvents (rig.p()).size(), 1u);
+    rig.block ({ { 0, on (2, 50) } });
+    EXPECT_EQ (rig.voice.probe().heldCount, 1);
+    EXPECT_EQ (rig.recorder.takeWaitingEvents().size(), 1u);
 
     // A plug-in takes every channel.
-    Playback plugin (Wrapper::wrapperType_VST3);
-    ProcessorTestAccess::setNotesChannel (plugin.p(), 2);
-    plugin.block (64, { { 0, on (1, 50) } });
-    EXPECT_EQ (ProcessorTestAccess::voice (plugin.p()).heldCount, 1);
+    IncomingRig plugin (true);
+    plugin.incoming.setChannels (2, 0);
+    plugin.block ({ { 0, on (1, 50) } });
+    EXPECT_EQ (plugin.voice.probe().heldCount, 1);
 }
 
-TEST (MidiIn, TheNotesInputQueuesNoteMessagesUntilTheNextBlockAndDropsTheRest)
+TEST (IncomingMidi, TheNotesInputQueuesNoteMessagesUntilTheNextBlockAndDropsTheRest)
 {
-    Playback rig (Wrapper::wrapperType_Standalone);
-    rig.p().setRecordMode (static_cast<int> (qarn::RecordMode::step));
-    rig.p().startRecording();
+    IncomingRig rig (false);
+    rig.recorder.setRecordMode (qarn::RecordMode::step);
+    rig.recorder.startRecording();
 
     for (int i = 0; i < 300; ++i)
-        ProcessorTestAccess::notesInput (rig.p(), on (1, 30 + i % 60));
-    ProcessorTestAccess::notesInput (rig.p(), Message::programChange (1, 3));
-    rig.block (64);
-    EXPECT_EQ (ProcessorTestAccess::takeUiEvents (rig.p()).size(), 255u) << "255 wait at most";
+        rig.incoming.notesCallback().handleIncomingMidiMessage (nullptr, on (1, 30 + i % 60));
+    rig.incoming.notesCallback().handleIncomingMidiMessage (nullptr, Message::programChange (1, 3));
+    rig.block ({});
+    EXPECT_EQ (rig.recorder.takeWaitingEvents().size(), 255u) << "255 wait at most";
 
-    ProcessorTestAccess::notesInput (rig.p(), Message::controllerEvent (1, 1, 5));
-    ProcessorTestAccess::notesInput (rig.p(), on (1, 60));
-    rig.block (64);
-    const auto events = ProcessorTestAccess::takeUiEvents (rig.p());
+    rig.incoming.notesCallback().handleIncomingMidiMessage (nullptr, Message::controllerEvent (1, 1, 5));
+    rig.incoming.notesCallback().handleIncomingMidiMessage (nullptr, on (1, 60));
+    rig.block ({});
+    const auto events = rig.recorder.takeWaitingEvents();
     ASSERT_EQ (events.size(), 1u) << "room again once the block took them; a controller never goes in";
     EXPECT_EQ (events[0].note, 60);
     EXPECT_EQ (events[0].type, qarn::UiEvent::noteOn);
 }
 
-TEST (MidiIn, AMappedHostControllerMovesItsParameterAtOnceUnlessALearnWaits)
+TEST (IncomingMidi, AMappedHostControllerMovesItsParameterAtOnceUnlessALearnWaits)
 {
-    Playback rig (Wrapper::wrapperType_VST3);
-    useMappings (rig.p(), { mapping (0, 74, "param:cutoff") });
-    const auto cutoff = ProcessorTestAccess::parameterIndex (rig.p(), "cutoff");
+    IncomingRig rig (true);
+    rig.useMappings ({ mapping (0, 74, "param:cutoff") });
 
-    ProcessorTestAccess::setLearning (rig.p(), true);
+    rig.incoming.setLearning (true);
     const auto before = rig.normalised ("cutoff");
-    rig.block (64, { { 0, cc (5, 74, 0) } });
+    rig.block ({ { 0, cc (5, 74, 0) } });
     EXPECT_EQ (rig.normalised ("cutoff"), before) << "the learn gets the controller instead";
-    EXPECT_EQ (ProcessorTestAccess::takeHostControllers (rig.p()), (std::vector<qarn::HostControllerEvent> { { 5, 74, 0, false } }));
+    EXPECT_EQ (rig.incoming.takeWaitingHostControllers(), (std::vector<qarn::HostControllerEvent> { { 5, 74, 0, false } }));
 
-    ProcessorTestAccess::setLearning (rig.p(), false);
-    rig.block (64, { { 10, cc (5, 74, 0) } });
+    rig.incoming.setLearning (false);
+    rig.block ({ { 10, cc (5, 74, 0) } });
     EXPECT_EQ (rig.normalised ("cutoff"), 0.0f);
-    EXPECT_TRUE (ProcessorTestAccess::movedByMidi (rig.p(), cutoff));
-    EXPECT_EQ (ProcessorTestAccess::takeHostControllers (rig.p()), (std::vector<qarn::HostControllerEvent> { { 5, 74, 0, true } }));
+    EXPECT_TRUE (rig.incoming.isMovedByMidi (rig.parameter ("cutoff")));
+    EXPECT_EQ (rig.incoming.takeWaitingHostControllers(), (std::vector<qarn::HostControllerEvent> { { 5, 74, 0, true } }));
 
     // The pump tells the host: one gesture for a burst of moves, ended after a pause.
-    HostEar host;
-    rig.p().addListener (&host);
-    rig.p().pumpTick();
-    rig.block (64, { { 0, cc (5, 74, 30) } });
-    rig.p().pumpTick();
-    EXPECT_EQ (host.begun, 1);
-    EXPECT_EQ (host.changes, 2);
-    EXPECT_EQ (host.ended, 0);
-    EXPECT_FALSE (ProcessorTestAccess::movedByMidi (rig.p(), cutoff));
+    HostEar ear;
+    rig.host.addListener (&ear);
+    rig.pumpTurn();
+    rig.block ({ { 0, cc (5, 74, 30) } });
+    rig.pumpTurn();
+    EXPECT_EQ (ear.begun, 1);
+    EXPECT_EQ (ear.changes, 2);
+    EXPECT_EQ (ear.ended, 0);
+    EXPECT_FALSE (rig.incoming.isMovedByMidi (rig.parameter ("cutoff")));
     rig.clock.advance (300.0);
-    rig.p().pumpTick();
-    EXPECT_EQ (host.ended, 1);
-    rig.p().removeListener (&host);
+    rig.pumpTurn();
+    EXPECT_EQ (ear.ended, 1);
+    rig.host.removeListener (&ear);
 }
 
-TEST (MidiIn, SwitchesTogglePerPressAndFixedValuesSetOncePerPress)
+TEST (IncomingMidi, SwitchesTogglePerPressAndFixedValuesSetOncePerPress)
 {
     const struct
     {
@@ -285,39 +295,38 @@ TEST (MidiIn, SwitchesTogglePerPressAndFixedValuesSetOncePerPress)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Playback rig (Wrapper::wrapperType_VST3);
-        useMappings (rig.p(), { mapping (3, 20, c.target) });
+        IncomingRig rig (true);
+        rig.useMappings ({ mapping (3, 20, c.target) });
         for (std::size_t i = 0; i < c.values.size(); ++i)
         {
             SCOPED_TRACE (c.values[i]);
-            rig.block (64, { { 0, cc (3, 20, c.values[i]) } });
+            rig.block ({ { 0, cc (3, 20, c.values[i]) } });
             if (c.after[i] >= 0.0f)
             {
                 EXPECT_EQ (rig.normalised (c.id), c.after[i]);
             }
             else
             {
-                auto* tempo = dynamic_cast<juce::RangedAudioParameter*> (rig.p().getParameters()[rig.index ("tempo")]);
-                const auto bpm = tempo->convertFrom0to1 (tempo->getValue());
+                const auto bpm = rig.plain ("tempo");
                 EXPECT_NEAR (bpm, std::round (bpm), 1.0e-3f);
                 EXPECT_NEAR (bpm, 40.0f + 200.0f * 64.0f / 127.0f, 0.5f);
             }
         }
-        rig.block (64, { { 0, cc (4, 20, 127) } });
-        EXPECT_EQ (ProcessorTestAccess::takeHostControllers (rig.p()).back().mapped, false) << "another channel is not mapped";
+        rig.block ({ { 0, cc (4, 20, 127) } });
+        EXPECT_EQ (rig.incoming.takeWaitingHostControllers().back().mapped, false) << "another channel is not mapped";
     }
 }
 
-TEST (MidiIn, TheControllerInputQueuesWhatPassesItsChannelAndEveryNoteOn)
+TEST (IncomingMidi, TheControllerInputQueuesWhatPassesItsChannelAndEveryNoteOn)
 {
-    Playback rig (Wrapper::wrapperType_Standalone);
-    ProcessorTestAccess::setControllerChannel (rig.p(), 5);
+    IncomingRig rig (false);
+    rig.incoming.setChannels (0, 5);
     for (const auto& m : { cc (5, 74, 10), cc (6, 74, 11), on (6, 60, 90), off (5, 60), cc (5, 120, 0), Message::pitchWheel (5, 100) })
-        ProcessorTestAccess::controllerInput (rig.p(), m);
-    ProcessorTestAccess::mappedInput (rig.p(), 7, cc (9, 1, 64));
-    ProcessorTestAccess::mappedInput (rig.p(), 7, on (2, 40, 33));
+        rig.incoming.controllerCallback().handleIncomingMidiMessage (nullptr, m);
+    rig.mappedInput (7, cc (9, 1, 64));
+    rig.mappedInput (7, on (2, 40, 33));
     for (const auto& m : { cc (1, 74, 1), cc (2, 71, 2), cc (3, 12, 3), cc (4, 75, 4), cc (5, 16, 5), cc (1, 73, 6), on (1, 60) })
-        ProcessorTestAccess::tb03Input (rig.p(), m);
+        rig.incoming.tb03Callback().handleIncomingMidiMessage (nullptr, m);
 
     using E = qarn::ControllerEvent;
     const std::vector<E> expected {
@@ -331,28 +340,74 @@ TEST (MidiIn, TheControllerInputQueuesWhatPassesItsChannelAndEveryNoteOn)
         { E::sourceTb03Knobs, 4, 75, 4 },
         { E::sourceTb03Knobs, 5, 16, 5 },
     };
-    EXPECT_EQ (ProcessorTestAccess::takeControllerEvents (rig.p()), expected);
+    EXPECT_EQ (rig.incoming.takeWaitingControllerEvents(), expected);
 
     for (int i = 0; i < 600; ++i)
-        rig.p().pushControllerEvent (1, 1, 1, i % 128);
-    EXPECT_EQ (ProcessorTestAccess::takeControllerEvents (rig.p()).size(), 511u) << "a full queue drops the rest";
+        rig.incoming.pushControllerEvent (1, 1, 1, i % 128);
+    EXPECT_EQ (rig.incoming.takeWaitingControllerEvents().size(), 511u) << "a full queue drops the rest";
 }
 
-TEST (MidiIn, AllSixteenChannelsOfNotesAndGarbageLeaveNothingHanging)
+TEST (IncomingMidi, TheTb03KnobsMoveTheirParametersAndTheHostHearsOfItFromThePump)
 {
-    Playback rig (Wrapper::wrapperType_VST3);
-    juce::Random random (7);
-    for (int block = 0; block < 200; ++block)
+    IncomingRig rig (false);
+    auto* decay = &rig.parameter ("decay");
+
+    rig.incoming.handleControllerEvent (qarn::IncomingMidi::sourceTb03Knobs, 1, 75, 100, false);
+    EXPECT_FLOAT_EQ (decay->getValue(), 100.0f / 127.0f);
+    EXPECT_EQ (rig.outputs.tb03KnobReceivedValue (3), 100);
+    EXPECT_TRUE (rig.incoming.anyMovedByMidi());
+
+    rig.pumpTurn();
+    EXPECT_FALSE (rig.incoming.anyMovedByMidi());
+    EXPECT_FLOAT_EQ (rig.plain ("decay"), decay->convertFrom0to1 (100.0f / 127.0f)) << "the tree and its readers follow";
+
+    const auto before = decay->getValue();
+    const struct
     {
-        rig.run (128, 128, [&] (std::int64_t, int n, juce::MidiBuffer& m)
-                 {
-            for (int e = 0; e < 40; ++e)
-            {
-                std::uint8_t bytes[3] = { static_cast<std::uint8_t> (random.nextInt (256)), static_cast<std::uint8_t> (random.nextInt (256)),
-                                          static_cast<std::uint8_t> (random.nextInt (256)) };
-                m.addEvent (bytes, 1 + random.nextInt (3), random.nextInt (n + 20) - 10);
-            } });
+        const char* name;
+        int channel, cc;
+    } ignored[] = {
+        { "controller 73 is no knob", 1, 73 },
+        { "channel 0", 0, 75 },
+        { "channel 17", 17, 75 },
+        { "cc 128", 1, 128 },
+    };
+    for (const auto& c : ignored)
+    {
+        SCOPED_TRACE (c.name);
+        rig.incoming.handleControllerEvent (qarn::IncomingMidi::sourceTb03Knobs, c.channel, c.cc, 5, false);
+        EXPECT_EQ (decay->getValue(), before);
+        EXPECT_FALSE (rig.incoming.anyMovedByMidi());
     }
-    rig.block (128, { { 0, cc (1, 123, 0) } });
-    EXPECT_EQ (ProcessorTestAccess::voice (rig.p()).heldCount, 0);
+}
+
+TEST (IncomingMidi, AParameterTargetMovesOnlyIndexedParametersAsItsKindSays)
+{
+    IncomingRig rig (false);
+    const struct
+    {
+        const char* name;
+        const char* target;
+        int value;
+        bool press;
+        const char* id;
+        float expected;
+    } cases[] = {
+        { "continuous", "param:resonance", 127, false, "resonance", 1.0f },
+        { "tempo in whole steps", "param:tempo", 64, false, "tempo", 141.0f },
+        { "toggle on a press", "param:kickOn", 100, true, "kickOn", 1.0f },
+        { "toggle without a press", "param:kickOn", 100, false, "kickOn", 1.0f },
+        { "fixed value on a press", "param:waveform=1", 100, true, "waveform", 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rig.incoming.applyParameterTarget (c.target, c.value, c.press);
+        EXPECT_NEAR (rig.plain (c.id), c.expected, 1.0e-3f);
+    }
+
+    rig.pumpTurn();
+    for (const auto* target : { "param:noSuchParameter", "ui:pattern.undo", "cutoff" })
+        rig.incoming.applyParameterTarget (target, 90, true);
+    EXPECT_FALSE (rig.incoming.anyMovedByMidi());
 }

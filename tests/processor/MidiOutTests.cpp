@@ -79,7 +79,7 @@ TEST (MidiOut, OmniSendsEveryNoteOnAllSixteenChannelsWhileTheHardwareUsesChannel
     rig->set ("midiOutChannel", 16.0f);   // "Omni"
     SinkRecorder td3;
     routeToSink (ProcessorTestAccess::td3Sender (rig->p()), td3);
-    ProcessorTestAccess::routeNotesToTd3 (rig->p(), true);
+    rig->p().setSendToTd3 (true);
 
     const auto out = rig->run (4000, 512);
     ASSERT_EQ (out.size(), 32u);
@@ -99,8 +99,8 @@ TEST (MidiOut, TheHardwareOutputsKeepTheirOwnStyles)
     SinkRecorder td3, tb03;
     routeToSink (ProcessorTestAccess::td3Sender (rig->p()), td3);
     routeToSink (ProcessorTestAccess::tb03Sender (rig->p()), tb03);
-    ProcessorTestAccess::routeNotesToTd3 (rig->p(), true);
-    ProcessorTestAccess::routeNotesToTb03 (rig->p(), true);
+    rig->p().setSendToTd3 (true);
+    rig->p().setSendToTb03 (true);
 
     rig->run (3 * 6000 + 100, 512);
     EXPECT_EQ (td3.messages(), (std::vector<Bytes> { { 0x90, 36, 112 }, { 0x80, 36, 0 }, { 0x90, 38, 80 }, { 0x90, 40, 80 }, { 0x80, 38, 0 }, { 0x80, 40, 0 } }))
@@ -116,7 +116,7 @@ TEST (MidiOut, APlugInSendsOnChannelOneToTheHostOnly)
     rig.set ("midiOutChannel", 4.0f);   // channel 5
     SinkRecorder td3;
     routeToSink (ProcessorTestAccess::td3Sender (rig.p()), td3);
-    ProcessorTestAccess::routeNotesToTd3 (rig.p(), true);
+    rig.p().setSendToTd3 (true);
     rig.head.play (0.0, 120.0);
 
     EXPECT_EQ (rig.run (4000, 512), (std::vector<HeardMidi> { heard (0, { 0x90, 36, 80 }), heard (3000, { 0x80, 36, 0 }) }));
@@ -128,7 +128,7 @@ TEST (MidiOut, TurningMidiOutOffMidNoteEndsItAtTheNextBlockOnEveryOutput)
     auto rig = playing ("24 - - -");
     SinkRecorder tb03;
     routeToSink (ProcessorTestAccess::tb03Sender (rig->p()), tb03);
-    ProcessorTestAccess::routeNotesToTb03 (rig->p(), true);
+    rig->p().setSendToTb03 (true);
 
     EXPECT_EQ (rig->run (1024, 512), (std::vector<HeardMidi> { heard (0, { 0x90, 36, 80 }) }));
     rig->set ("midiOut", 0.0f);
@@ -144,7 +144,9 @@ TEST (MidiOut, TheKnobsGoToTheUnitsWithoutEchoingTheTb03sOwnMoves)
     SinkRecorder tb03, td3;
     routeToSink (ProcessorTestAccess::tb03Sender (p), tb03);
     routeToSink (ProcessorTestAccess::td3Sender (p), td3);
-    ProcessorTestAccess::setKnobOutputs (p, true, true, false);
+    p.setTb03Controller (true);
+    p.setTd3Controller (true);
+    p.setTd3ReceivesTb03 (false);
 
     rig->set ("cutoff", 30.0f);   // the knob's lowest value: controller value 0
     rig->run (512, 512);
@@ -159,14 +161,16 @@ TEST (MidiOut, TheKnobsGoToTheUnitsWithoutEchoingTheTb03sOwnMoves)
 
     // The TB-03's own cutoff knob moved the parameter: no echo to the TB-03, and the TD-3-MO
     // gets it only when it takes the TB-03's knobs.
-    ProcessorTestAccess::receiveTb03Knob (p, 0, 127);
+    p.applyTb03Knob (74, 127);   // the TB-03 sent it
     rig->set ("cutoff", 12000.0f);
     rig->run (512, 512);
     EXPECT_EQ (tb03.messages().size(), 5u);
     EXPECT_EQ (td3.messages().size(), 1u);
 
-    ProcessorTestAccess::setKnobOutputs (p, true, true, true);
-    ProcessorTestAccess::receiveTb03Knob (p, 0, 0);
+    p.setTb03Controller (true);
+    p.setTd3Controller (true);
+    p.setTd3ReceivesTb03 (true);
+    p.applyTb03Knob (74, 0);
     rig->set ("cutoff", 30.0f);
     rig->run (512, 512);
     EXPECT_EQ (td3.messages().back(), (Bytes { 0xb0, 74, 0 }));
@@ -177,7 +181,9 @@ TEST (MidiOut, KnobsWaitWhileTheHostRendersOfflineAndThenGoThroughTheHostForASec
     Playback rig (Wrapper::wrapperType_VST3);
     SinkRecorder tb03;
     routeToSink (ProcessorTestAccess::tb03Sender (rig.p()), tb03);
-    ProcessorTestAccess::setKnobOutputs (rig.p(), true, false, false);
+    rig.p().setTb03Controller (true);
+    rig.p().setTd3Controller (false);
+    rig.p().setTd3ReceivesTb03 (false);
 
     EXPECT_TRUE (controllers (rig.run (512, 512)).empty()) << "the TB-03's own output takes them";
     EXPECT_EQ (tb03.messages().size(), 5u);

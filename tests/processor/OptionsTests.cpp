@@ -70,7 +70,7 @@ TEST_F (Options, ASessionsOwnColourWinsUntilSharingIsOnAndThenBecomesTheSharedOn
 
     forgetNotices();
     p().setSharedPanelColour (0xff445566u);
-    EXPECT_EQ (ProcessorTestAccess::session (p()).panelColour, 0xff445566u);
+    EXPECT_EQ (p().getSessionSnapshot().panelColour, 0xff445566u);
     EXPECT_EQ (p().getSharedPanelColour(), 0xff445566u);
     EXPECT_TRUE (markedDirty());
 
@@ -91,7 +91,7 @@ TEST_F (Options, WithoutASettingsFileTheColourIsKeptInTheSession)
 {
     ProcessorTestAccess::dropSettingsFile (p());
     p().setSharedPanelColour (0xff778899u);
-    EXPECT_EQ (ProcessorTestAccess::session (p()).panelColour, 0xff778899u);
+    EXPECT_EQ (p().getSessionSnapshot().panelColour, 0xff778899u);
     EXPECT_EQ (p().getSharedPanelColour(), 0xff778899u);
 
     p().setPanelColourShared (true);   // nothing to share through

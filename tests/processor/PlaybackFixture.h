@@ -5,6 +5,8 @@
 
 #include "ProcessorFixture.h"
 #include "domain/PatternSketch.h"
+#include "support/FakePlayHead.h"
+#include "support/SinkRecorder.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,89 +62,12 @@ struct HostEar : juce::AudioProcessorListener
     int changes = 0, begun = 0, ended = 0;
 };
 
-/** A host's transport: the test sets it, and each block moves it on (wrapping a loop). */
-class FakePlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! givesPosition)
-            return {};
-        return info;
-    }
-
-    void play (double ppq, double bpm)
-    {
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        info.setBpm (bpm);
-    }
-
-    void stop() { info.setIsPlaying (false); }
-
-    void loop (double start, double end)
-    {
-        info.setIsLooping (true);
-        info.setLoopPoints (LoopPoints { start, end });
-    }
-
-    /** Where the next block begins: the host wraps a loop whose end the block passed. */
-    void advance (int samples, double rate)
-    {
-        if (! info.getIsPlaying() || ! info.getPpqPosition().hasValue() || ! info.getBpm().hasValue())
-            return;
-        auto ppq = *info.getPpqPosition() + samples * *info.getBpm() / 60.0 / rate;
-        if (info.getIsLooping() && info.getLoopPoints().hasValue())
-        {
-            const auto points = *info.getLoopPoints();
-            if (points.ppqEnd > points.ppqStart && ppq >= points.ppqEnd)
-                ppq -= points.ppqEnd - points.ppqStart;
-        }
-        info.setPpqPosition (ppq);
-    }
-
-    bool givesPosition = true;
-    PositionInfo info;
-};
-
-/** Collects what a pattern-port sender sends. The Playback rig runs its processor's senders'
-    passes after every block, on the test's thread and clock, so everything due has arrived when
-    a block returns. The sink shares what it collects, so it may outlive the recorder. */
-class SinkRecorder
-{
-public:
-    using Bytes = std::vector<std::uint8_t>;
-
-    qarn::device::PatternPortSender::Sink sink()
-    {
-        return [state = state] (const juce::MidiMessage& m)
-        {
-            const std::lock_guard<std::mutex> hold (state->lock);
-            const auto* raw = m.getRawData();
-            state->messages.emplace_back (raw, raw + m.getRawDataSize());
-        };
-    }
-
-    /** Everything that came so far, oldest first. */
-    std::vector<Bytes> messages() const
-    {
-        const std::lock_guard<std::mutex> hold (state->lock);
-        return state->messages;
-    }
-
-private:
-    struct State
-    {
-        std::mutex lock;
-        std::vector<Bytes> messages;
-    };
-    std::shared_ptr<State> state = std::make_shared<State>();
-};
-
 /** One processor as a wrapper makes it, prepared, with a play head, in a private home. Its clock
     is a manual one that each block moves on by the block's length, as a real-time host does;
     with clockFollowsAudio off it stands still unless the test moves it. After every block the
     pattern-port senders' passes run at the clock's time, in place of their threads. */
+using qarn::test::SinkRecorder;
+
 class Playback
 {
 public:
@@ -250,7 +175,7 @@ public:
     qarn::platform::ManualClock clock;
     qarn::platform::VirtualMidiPorts ports { clock };
     std::unique_ptr<VantorelAudioProcessor> processor;
-    FakePlayHead head;
+    qarn::test::FakePlayHead head;
     double sampleRate;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;

@@ -65,8 +65,9 @@ namespace
         qarn::MidiMapping kick;
         kick.cc = 20;
         kick.target = "param:kickOn";
-        ProcessorTestAccess::session (rig.p()).mappings = { cutoff, kick };
-        rig.p().rebuildMappingTable();
+        qarn::MappingSetup mappings;
+        mappings.mappings = { cutoff, kick };
+        rig.p().applyMappingSetup (mappings);
     }
 }
 
@@ -97,9 +98,11 @@ TEST (PlaybackRealTime, TheStandaloneProgramAllocatesNothingFeedingTheHardwareSe
     ProcessorTestAccess::td3Sender (rig.p()).setSink ("td3", td3.sink());
     ProcessorTestAccess::tb03Sender (rig.p()).setSink ("tb03", tb03.sink());
     ProcessorTestAccess::portSender (rig.p()).setSink ("port", port.sink());
-    ProcessorTestAccess::routeNotesToTd3 (rig.p(), true);
-    ProcessorTestAccess::routeNotesToTb03 (rig.p(), true);
-    ProcessorTestAccess::setKnobOutputs (rig.p(), true, true, true);
+    rig.p().setSendToTd3 (true);
+    rig.p().setSendToTb03 (true);
+    rig.p().setTb03Controller (true);
+    rig.p().setTd3Controller (true);
+    rig.p().setTd3ReceivesTb03 (true);
     rig.p().setPatternPlayState (qarn::PatternPlayState::playing);
 
     EXPECT_EQ (allocationsWhilePlaying (rig, { 256, 4096, 17, 1 }), 0u);

@@ -2,21 +2,53 @@
 // knobs; the routing switches and clock targets; the pattern port; the inputs the processor opens
 // for notes, the controller and the mappings; and the sentences kept when a port does not open.
 // The ports are in memory, named as the units name themselves.
+#include "IncomingRig.h"
 #include "ProcessorFixture.h"
-
+#include "processor/PortWiring.h"
 #include "processor/UnitPorts.h"
 #include "storage/SessionStateTestData.h"
 
-using Route = VantorelAudioProcessor::PortRoute;
+using Route = qarn::PortWiring::PortRoute;
 
 namespace
 {
-    class PortWiring : public ProcessorFixture
+    /** The port wiring of the standalone program (or the plug-in) with the hardware it points at
+        and the incoming MIDI whose callbacks its inputs use; the ports are in memory. */
+    struct PortRig : qarn::test::IncomingRig
+    {
+        explicit PortRig (bool plugin = false)
+            : IncomingRig (plugin),
+              wiring (plugin, { ports, link, td3Sender, tb03Sender, portSender, clockSender }, lock, session, notices, outputs,
+                      incoming, shuttingDown)
+        {
+            wiring.reopenAll();
+        }
+
+        ~PortRig() { wiring.closeInputs(); }
+
+        // Declared after the incoming MIDI, and destroyed first: the senders before the link, so
+        // that their last note-offs still find its output open.
+        std::atomic<bool> shuttingDown { false };
+        qarn::device::DeviceConnection link { clock, ports };
+        qarn::ClockTransportSnapshot clockSnapshot;
+        qarn::device::PatternPortSender tb03Sender { clock, ports };
+        qarn::device::ClockSender clockSender { clockSnapshot, link, tb03Sender, clock, ports };
+        qarn::device::PatternPortSender portSender { clock, ports };
+        qarn::device::PatternPortSender td3Sender { clock, ports };
+        qarn::PortWiring wiring;
+    };
+
+    class PortWiring : public testing::Test,
+                       protected PortRig
     {
     protected:
-        void SetUp() override { ProcessorTestAccess::reopenPorts (p()); }
-
-        qarn::SessionState& session() { return ProcessorTestAccess::session (p()); }
+        bool broadcast() { return notices.takeChanges(); }
+        bool markedDirty() { return notices.takeDirty(); }
+        void forgetNotices()
+        {
+            broadcast();
+            markedDirty();
+        }
     };
 }
 
@@ -58,14 +90,14 @@ TEST_F (PortWiring, SeveralLikelyInputsChooseNoneButTheOnlyOutputIsOpenedAndStor
     ports.plugOutput ("TD-3-MO", "out-1");
     forgetNotices();
 
-    EXPECT_EQ (p().findUnitPorts(),
+    EXPECT_EQ (wiring.findUnitPorts(),
                "Found the TD-3-MO: several MIDI ins are named TD-3-MO, so none was chosen: pick one in midi; "
                "MIDI out \"TD-3-MO\".");
-    EXPECT_FALSE (ProcessorTestAccess::link (p()).isInputOpen());
-    EXPECT_TRUE (ProcessorTestAccess::link (p()).isOutputOpen());
-    EXPECT_EQ (session().midiOutputIdentifier, "out-1");
-    EXPECT_EQ (session().midiOutputName, "TD-3-MO");
-    EXPECT_EQ (session().midiInputIdentifier, "");
+    EXPECT_FALSE (link.isInputOpen());
+    EXPECT_TRUE (link.isOutputOpen());
+    EXPECT_EQ (session.midiOutputIdentifier, "out-1");
+    EXPECT_EQ (session.midiOutputName, "TD-3-MO");
+    EXPECT_EQ (session.midiInputIdentifier, "");
     EXPECT_TRUE (markedDirty());
 }
 
@@ -73,55 +105,55 @@ TEST_F (PortWiring, WithBothUnitPortsOpenTheSearchReportsNothingAndChangesNothin
 {
     ports.plugInput ("TD-3-MO", "in-1");
     ports.plugOutput ("TD-3-MO", "out-1");
-    ASSERT_NE (p().findUnitPorts(), "");
+    ASSERT_NE (wiring.findUnitPorts(), "");
     ports.plugOutput ("TD-3-MO 2", "out-2");
     forgetNotices();
 
-    EXPECT_EQ (p().findUnitPorts(), "");
-    EXPECT_EQ (session().midiOutputIdentifier, "out-1");
+    EXPECT_EQ (wiring.findUnitPorts(), "");
+    EXPECT_EQ (session.midiOutputIdentifier, "out-1");
     EXPECT_FALSE (markedDirty());
 }
 
 TEST_F (PortWiring, AMissingSavedOutputGivesWayToAnotherTd3moAndAMissingInputIsNamedAndKept)
 {
-    session().midiOutputIdentifier = "gone-out";
-    session().midiOutputName = "TD-3-MO (old)";
-    session().midiInputIdentifier = "gone-in";
-    session().midiInputName = "TD-3-MO in";
+    session.midiOutputIdentifier = "gone-out";
+    session.midiOutputName = "TD-3-MO (old)";
+    session.midiInputIdentifier = "gone-in";
+    session.midiInputName = "TD-3-MO in";
     ports.plugOutput ("TD-3-MO", "out-2");
 
-    const auto report = p().rescanPorts();
+    const auto report = wiring.rescanPorts();
     EXPECT_EQ (report, "Found the TD-3-MO: MIDI out \"TD-3-MO\".\n"
                        "Saved MIDI input \"TD-3-MO in\" is not connected. Plug the unit in and press rescan, or choose another port.");
-    EXPECT_EQ (session().midiOutputIdentifier, "out-2");
-    EXPECT_EQ (session().midiInputIdentifier, "gone-in") << "the saved choice stays";
-    EXPECT_EQ (p().getPortFailure (Route::unitInput),
+    EXPECT_EQ (session.midiOutputIdentifier, "out-2");
+    EXPECT_EQ (session.midiInputIdentifier, "gone-in") << "the saved choice stays";
+    EXPECT_EQ (wiring.getPortFailure (Route::unitInput),
                "Saved MIDI input \"TD-3-MO in\" is not connected. Plug the unit in and press rescan, or choose another port.");
 
     // Plugged in later, the saved input opens on the next rescan.
     ports.plugInput ("TD-3-MO in", "gone-in");
-    EXPECT_EQ (p().rescanPorts(), "");
-    EXPECT_TRUE (ProcessorTestAccess::link (p()).isInputOpen());
+    EXPECT_EQ (wiring.rescanPorts(), "");
+    EXPECT_TRUE (link.isInputOpen());
 }
 
 TEST_F (PortWiring, AUnitPortThatDoesNotOpenIsNotStoredAndItsSentenceIsKept)
 {
     forgetNotices();
-    EXPECT_FALSE (p().chooseUnitInput ({ "TD-3-MO", "nowhere" }));
-    EXPECT_EQ (session().midiInputIdentifier, "");
+    EXPECT_FALSE (wiring.chooseUnitInput ({ "TD-3-MO", "nowhere" }));
+    EXPECT_EQ (session.midiInputIdentifier, "");
     EXPECT_FALSE (markedDirty());
-    EXPECT_TRUE (p().getPortFailure (Route::unitInput).startsWith ("Could not open MIDI input \"TD-3-MO\" (id nowhere)"))
-        << p().getPortFailure (Route::unitInput);
+    EXPECT_TRUE (wiring.getPortFailure (Route::unitInput).startsWith ("Could not open MIDI input \"TD-3-MO\" (id nowhere)"))
+        << wiring.getPortFailure (Route::unitInput);
 
     ports.plugInput ("TD-3-MO", "nowhere");
-    EXPECT_TRUE (p().chooseUnitInput ({ "TD-3-MO", "nowhere" }));
-    EXPECT_EQ (p().getPortFailure (Route::unitInput), "");
+    EXPECT_TRUE (wiring.chooseUnitInput ({ "TD-3-MO", "nowhere" }));
+    EXPECT_EQ (wiring.getPortFailure (Route::unitInput), "");
 }
 
 TEST_F (PortWiring, ClockTargetsNeverReachOnePortTwice)
 {
     ports.plugOutput ("TD-3-MO", "unit-out");
-    ASSERT_TRUE (p().chooseUnitOutput ({ "TD-3-MO", "unit-out" }));
+    ASSERT_TRUE (wiring.chooseUnitOutput ({ "TD-3-MO", "unit-out" }));
 
     const struct
     {
@@ -138,14 +170,14 @@ TEST_F (PortWiring, ClockTargetsNeverReachOnePortTwice)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        session().tb03OutputIdentifier = c.tb03Out;
-        p().setClockTargets (c.targets);
-        EXPECT_EQ (ProcessorTestAccess::clockTargetsSignature (p()), c.handed);
-        EXPECT_EQ (p().getClockTargets(), c.targets);
+        session.tb03OutputIdentifier = c.tb03Out;
+        wiring.setClockTargets (c.targets);
+        EXPECT_EQ (wiring.getClockTargetsSignature(), c.handed);
+        EXPECT_EQ (wiring.getClockTargets(), c.targets);
     }
 
     forgetNotices();
-    p().setClockTargets ({});
+    wiring.setClockTargets ({});
     EXPECT_FALSE (markedDirty()) << "the same list again changes nothing";
 }
 
@@ -158,155 +190,116 @@ TEST_F (PortWiring, TheClockDelayIsHeldToItsRangeAndReachesEverySender)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.asked);
-        p().setClockDelayMs (c.asked);
-        EXPECT_EQ (p().getClockDelayMs(), c.stored);
-        EXPECT_EQ (ProcessorTestAccess::clockSender (p()).delayMs.load(), c.stored);
-        EXPECT_EQ (ProcessorTestAccess::tb03Sender (p()).delayMs.load(), c.stored);
-        EXPECT_EQ (ProcessorTestAccess::portSender (p()).delayMs.load(), c.stored);
-        EXPECT_EQ (ProcessorTestAccess::td3Sender (p()).delayMs.load(), c.stored);
+        wiring.setClockDelayMs (c.asked);
+        EXPECT_EQ (wiring.getClockDelayMs(), c.stored);
+        EXPECT_EQ (clockSender.delayMs.load(), c.stored);
+        EXPECT_EQ (tb03Sender.delayMs.load(), c.stored);
+        EXPECT_EQ (portSender.delayMs.load(), c.stored);
+        EXPECT_EQ (td3Sender.delayMs.load(), c.stored);
     }
 }
 
 TEST_F (PortWiring, TheStandaloneRoutesNotesAndClockAsTheSessionSays)
 {
-    p().setSendToTd3 (true);
-    p().setSendToTb03 (true);
-    auto routing = ProcessorTestAccess::routing (p());
+    wiring.setSendToTd3 (true);
+    wiring.setSendToTb03 (true);
+    auto routing = outputs.getRouting();
     EXPECT_TRUE (routing.notesToTd3);
     EXPECT_TRUE (routing.notesToTb03);
 
-    p().setClockOut (true);
-    EXPECT_TRUE (p().isClockOutOn());
-    EXPECT_TRUE (ProcessorTestAccess::clockSender (p()).isEnabled());
-    p().setClockOut (false);
-    EXPECT_FALSE (ProcessorTestAccess::clockSender (p()).isEnabled());
+    wiring.setClockOut (true);
+    EXPECT_TRUE (wiring.isClockOutOn());
+    EXPECT_TRUE (clockSender.isEnabled());
+    wiring.setClockOut (false);
+    EXPECT_FALSE (clockSender.isEnabled());
 
     ports.plugOutput ("Drum machine", "pp-1");
-    p().setPatternPort ({ "Drum machine", "pp-1" });
-    EXPECT_EQ (p().getPatternPort().identifier, "pp-1");
-    EXPECT_TRUE (ProcessorTestAccess::portSender (p()).isActive());
+    wiring.setPatternPort ({ "Drum machine", "pp-1" });
+    EXPECT_EQ (wiring.getPatternPort().identifier, "pp-1");
+    EXPECT_TRUE (portSender.isActive());
 }
 
 TEST (PortWiringPlugIn, ThePlugInSendsNoClockHasNoPatternPortAndNoHardwareNotes)
 {
-    qarn::test::TempHome home;
-    qarn::platform::VirtualMidiPorts ports;
-    ports.plugOutput ("Drum machine", "pp-1");
-    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3, qarn::platform::Clock::machine(), ports);
-    ProcessorTestAccess::reopenPorts (*processor);
+    PortRig rig (true);
+    rig.ports.plugOutput ("Drum machine", "pp-1");
+    auto& wiring = rig.wiring;
 
-    processor->setClockOut (true);
-    EXPECT_FALSE (processor->isClockOutOn());
-    EXPECT_FALSE (ProcessorTestAccess::clockSender (*processor).isEnabled());
+    wiring.setClockOut (true);
+    EXPECT_FALSE (wiring.isClockOutOn());
+    EXPECT_FALSE (rig.clockSender.isEnabled());
 
-    processor->setPatternPort ({ "Drum machine", "pp-1" });
-    EXPECT_EQ (processor->getPatternPort().identifier, "");
-    EXPECT_EQ (ProcessorTestAccess::session (*processor).patternPortIdentifier, "");
+    wiring.setPatternPort ({ "Drum machine", "pp-1" });
+    EXPECT_EQ (wiring.getPatternPort().identifier, "");
+    EXPECT_EQ (rig.session.patternPortIdentifier, "");
 
-    processor->setSendToTd3 (true);
-    processor->setSendToTb03 (true);
-    EXPECT_TRUE (processor->getSendToTd3());
-    const auto routing = ProcessorTestAccess::routing (*processor);
+    wiring.setSendToTd3 (true);
+    wiring.setSendToTb03 (true);
+    EXPECT_TRUE (wiring.getSendToTd3());
+    const auto routing = rig.outputs.getRouting();
     EXPECT_FALSE (routing.notesToTd3);
     EXPECT_FALSE (routing.notesToTb03);
 
-    EXPECT_FALSE (processor->openNotesInput ({ "Keys", "keys" }));
+    EXPECT_FALSE (wiring.openNotesInput ({ "Keys", "keys" }));
 }
 
-TEST_F (PortWiring, AControllerModeThatComesOnAsksForTheKnobsOnce)
+TEST_F (PortWiring, TheControllerModesReachTheKnobOutput)
 {
-    ProcessorTestAccess::takeTb03KnobResend (p());
-    p().setTb03Controller (true);
-    EXPECT_TRUE (ProcessorTestAccess::routing (p()).tb03Knobs);
-    EXPECT_TRUE (ProcessorTestAccess::takeTb03KnobResend (p()));
-    p().setTb03Controller (true);
-    EXPECT_FALSE (ProcessorTestAccess::takeTb03KnobResend (p()));
-
-    p().setTd3Controller (true);
-    EXPECT_TRUE (ProcessorTestAccess::takeTd3KnobResend (p()));
-    p().setTd3ReceivesTb03 (true);
-    EXPECT_TRUE (ProcessorTestAccess::routing (p()).td3TakesTb03Knobs);
-    EXPECT_FALSE (ProcessorTestAccess::takeTd3KnobResend (p()));
-}
-
-TEST_F (PortWiring, TheTb03KnobsMoveTheirParametersAndTheHostHearsOfItFromThePump)
-{
-    auto* decay = parameterById (p(), "decay");
-    ASSERT_NE (decay, nullptr);
-
-    p().handleControllerEvent (VantorelAudioProcessor::sourceTb03Knobs, 1, 75, 100, false);
-    EXPECT_FLOAT_EQ (decay->getValue(), 100.0f / 127.0f);
-    EXPECT_EQ (ProcessorTestAccess::tb03KnobReceived (p(), 3), 100);
-    EXPECT_TRUE (ProcessorTestAccess::anyMovedByMidi (p()));
-
-    p().pumpTick();
-    EXPECT_FALSE (ProcessorTestAccess::anyMovedByMidi (p()));
-    EXPECT_FLOAT_EQ (plainValueOf (p(), "decay"), decay->convertFrom0to1 (100.0f / 127.0f)) << "the tree and its readers follow";
-
-    const auto before = stateOf (p());
-    const struct
-    {
-        const char* name;
-        int channel, cc;
-    } ignored[] = {
-        { "controller 73 is no knob", 1, 73 },
-        { "channel 0", 0, 75 },
-        { "channel 17", 17, 75 },
-        { "cc 128", 1, 128 },
-    };
-    for (const auto& c : ignored)
-    {
-        SCOPED_TRACE (c.name);
-        p().handleControllerEvent (VantorelAudioProcessor::sourceTb03Knobs, c.channel, c.cc, 5, false);
-        EXPECT_EQ (stateOf (p()), before);
-    }
+    wiring.setTb03Controller (true);
+    EXPECT_TRUE (outputs.getRouting().tb03Knobs);
+    wiring.setTd3Controller (true);
+    EXPECT_TRUE (outputs.getRouting().td3Knob);
+    wiring.setTd3ReceivesTb03 (true);
+    EXPECT_TRUE (outputs.getRouting().td3TakesTb03Knobs);
+    wiring.setTb03Controller (false);
+    EXPECT_FALSE (outputs.getRouting().tb03Knobs);
 }
 
 TEST_F (PortWiring, TheTb03PortsOpenFromTheSavedChoiceAndAMissingInputStaysChosen)
 {
     ports.plugInput ("TB-03", "tb-in");
     ports.plugOutput ("TB-03", "tb-out");
-    p().setTb03Input ({ "TB-03", "tb-in" });
-    p().setTb03Output ({ "TB-03", "tb-out" });
-    EXPECT_TRUE (ProcessorTestAccess::isTb03InputOpen (p()));
+    wiring.setTb03Input ({ "TB-03", "tb-in" });
+    wiring.setTb03Output ({ "TB-03", "tb-out" });
+    EXPECT_TRUE (wiring.isTb03InputOpen());
     EXPECT_EQ (ports.openPorts ("tb-in"), 1);
-    EXPECT_TRUE (ProcessorTestAccess::tb03Sender (p()).isActive());
+    EXPECT_TRUE (tb03Sender.isActive());
 
-    p().setTb03Input ({ "TB-03 (old)", "tb-gone" });
-    EXPECT_FALSE (ProcessorTestAccess::isTb03InputOpen (p()));
-    EXPECT_EQ (p().getTb03Input().identifier, "tb-gone") << "tried again by the next reopen";
-    EXPECT_TRUE (p().getPortFailure (Route::tb03Input).startsWith ("Could not open the TB-03 input \"TB-03 (old)\""));
+    wiring.setTb03Input ({ "TB-03 (old)", "tb-gone" });
+    EXPECT_FALSE (wiring.isTb03InputOpen());
+    EXPECT_EQ (wiring.getTb03Input().identifier, "tb-gone") << "tried again by the next reopen";
+    EXPECT_TRUE (wiring.getPortFailure (Route::tb03Input).startsWith ("Could not open the TB-03 input \"TB-03 (old)\""));
 
     ports.plugInput ("TB-03 (old)", "tb-gone");
-    p().openTb03Input();
-    EXPECT_TRUE (ProcessorTestAccess::isTb03InputOpen (p()));
-    EXPECT_EQ (p().getPortFailure (Route::tb03Input), "");
+    wiring.openTb03Input();
+    EXPECT_TRUE (wiring.isTb03InputOpen());
+    EXPECT_EQ (wiring.getPortFailure (Route::tb03Input), "");
 
-    p().setTb03Output ({ "TB-03", "tb-unplugged" });
-    EXPECT_EQ (p().getTb03Output().identifier, "tb-unplugged");
-    EXPECT_TRUE (p().getPortFailure (Route::tb03Output).startsWith ("Pattern port: could not open ")) << p().getPortFailure (Route::tb03Output);
+    wiring.setTb03Output ({ "TB-03", "tb-unplugged" });
+    EXPECT_EQ (wiring.getTb03Output().identifier, "tb-unplugged");
+    EXPECT_TRUE (wiring.getPortFailure (Route::tb03Output).startsWith ("Pattern port: could not open ")) << wiring.getPortFailure (Route::tb03Output);
 }
 
 TEST_F (PortWiring, APatternPortThatDoesNotOpenKeepsTheChoiceAndSaysWhy)
 {
-    p().setPatternPort ({ "Sequencer", "seq-1" });
-    EXPECT_EQ (p().getPatternPort().identifier, "seq-1");
-    EXPECT_TRUE (p().getPortFailure (Route::patternPort).startsWith ("Pattern port: could not open \"Sequencer\""));
+    wiring.setPatternPort ({ "Sequencer", "seq-1" });
+    EXPECT_EQ (wiring.getPatternPort().identifier, "seq-1");
+    EXPECT_TRUE (wiring.getPortFailure (Route::patternPort).startsWith ("Pattern port: could not open \"Sequencer\""));
 
     ports.plugOutput ("Sequencer", "seq-1");
-    p().reapplyPatternPort();
-    EXPECT_TRUE (ProcessorTestAccess::portSender (p()).isActive());
-    EXPECT_EQ (p().getPortFailure (Route::patternPort), "");
+    wiring.reapplyPatternPort();
+    EXPECT_TRUE (portSender.isActive());
+    EXPECT_EQ (wiring.getPortFailure (Route::patternPort), "");
 
-    p().setPatternPort ({});
-    EXPECT_FALSE (ProcessorTestAccess::portSender (p()).isConfigured());
+    wiring.setPatternPort ({});
+    EXPECT_FALSE (portSender.isConfigured());
 }
 
 TEST_F (PortWiring, PatternNotesForTheUnitGoThroughTheLinksOutput)
 {
     ports.plugOutput ("TD-3-MO", "unit-out");
-    ASSERT_TRUE (p().chooseUnitOutput ({ "TD-3-MO", "unit-out" }));
-    auto& sender = ProcessorTestAccess::td3Sender (p());
+    ASSERT_TRUE (wiring.chooseUnitOutput ({ "TD-3-MO", "unit-out" }));
+    auto& sender = td3Sender;
     ASSERT_TRUE (sender.isConfigured());
     EXPECT_EQ (sender.getPort().name, "TD-3-MO midi out");
 
@@ -317,26 +310,71 @@ TEST_F (PortWiring, PatternNotesForTheUnitGoThroughTheLinksOutput)
     EXPECT_TRUE (sent.front().message.isNoteOn());
     EXPECT_EQ (sent.front().message.getNoteNumber(), 36);
 
-    p().openDeviceOutputs();
+    wiring.openDeviceOutputs();
     EXPECT_EQ (sender.getPort().name, "TD-3-MO midi out") << "the sink is installed once";
 }
 
 TEST_F (PortWiring, ANotesInputTheUserChoosesFallsBackToNoneWhenItDoesNotOpen)
 {
     ports.plugInput ("Keys", "keys-1");
-    EXPECT_TRUE (p().openNotesInput ({ "Keys", "keys-1" }));
-    EXPECT_TRUE (ProcessorTestAccess::isNotesInputOpen (p()));
-    EXPECT_EQ (p().getNotesInput().identifier, "keys-1");
+    EXPECT_TRUE (wiring.openNotesInput ({ "Keys", "keys-1" }));
+    EXPECT_TRUE (wiring.isNotesInputOpen());
+    EXPECT_EQ (wiring.getNotesInput().identifier, "keys-1");
 
     forgetNotices();
-    EXPECT_FALSE (p().openNotesInput ({ "Pads", "pads-1" }));
-    EXPECT_EQ (p().getNotesInput().identifier, "");
-    EXPECT_FALSE (ProcessorTestAccess::isNotesInputOpen (p()));
-    EXPECT_TRUE (p().getPortFailure (Route::notesInput).startsWith ("Could not open the notes input \"Pads\""));
+    EXPECT_FALSE (wiring.openNotesInput ({ "Pads", "pads-1" }));
+    EXPECT_EQ (wiring.getNotesInput().identifier, "");
+    EXPECT_FALSE (wiring.isNotesInputOpen());
+    EXPECT_TRUE (wiring.getPortFailure (Route::notesInput).startsWith ("Could not open the notes input \"Pads\""));
     EXPECT_TRUE (markedDirty());
 }
 
-TEST_F (PortWiring, StoredInputsWhoseDevicesAreAbsentWhenASessionLoadsAreKept)
+TEST_F (PortWiring, TheMappedInputsAreExactlyThoseTheMappingsName)
+{
+    ports.plugInput ("Pads", "pads-1");
+    ports.plugInput ("Faders", "faders-9");
+    ports.plugInput ("Knobs", "ctl-1");
+    qarn::MappingSetup setup;
+    setup.controllerPortId = "ctl-1";
+    setup.controllerPortName = "Knobs";
+    setup.controllerChannel = 3;
+    setup.mappings = {
+        { 0, 20, "ui:pattern.undo", "Undo", "pads-1", "Pads" },
+        { 0, 21, "param:cutoff", "Cutoff", "pads-1", "Pads" },
+        { 0, 22, "param:decay", "Decay", "faders-old-id", "Faders" },   // found by its name
+        { 0, 23, "param:accent", "Accent", "ctl-1", "Knobs" },          // the controller input's own
+        { 0, 24, "param:level", "Level", "", "" },
+    };
+    forgetNotices();
+    wiring.applyMappingSetup (setup);
+
+    EXPECT_TRUE (wiring.isControllerInputOpen());
+    EXPECT_EQ (wiring.getMappedInputCount(), 2u);
+    EXPECT_EQ (ports.openPorts ("pads-1"), 1);
+    EXPECT_EQ (ports.openPorts ("faders-9"), 1);
+    EXPECT_EQ (incoming.getControllerChannel(), 3);
+    EXPECT_EQ (session.mappings, setup.mappings);
+    EXPECT_TRUE (markedDirty());
+    EXPECT_TRUE (broadcast());
+
+    setup.mappings.resize (1);
+    wiring.applyMappingSetup (setup);
+    EXPECT_EQ (wiring.getMappedInputCount(), 1u);
+    EXPECT_EQ (ports.openPorts ("faders-9"), 0);
+    EXPECT_EQ (ports.openPorts ("ctl-1"), 1) << "the controller input with the same identifier stays as it is";
+    EXPECT_EQ (ports.timesOpened ("ctl-1"), 1);
+}
+
+namespace
+{
+    class PortWiringInProcessor : public ProcessorFixture
+    {
+    protected:
+        void SetUp() override { ProcessorTestAccess::reopenPorts (p()); }
+    };
+}
+
+TEST_F (PortWiringInProcessor, StoredInputsWhoseDevicesAreAbsentWhenASessionLoadsAreKept)
 {
     auto saved = qarn::test::richSession();
     saved.notesInputIdentifier = "keys-1";
@@ -360,48 +398,12 @@ TEST_F (PortWiring, StoredInputsWhoseDevicesAreAbsentWhenASessionLoadsAreKept)
     ports.plugInput ("Knobs", "ctl-1");
     ports.plugInput ("TB-03", "tb-in");
     (void) p().rescanPorts();
-    EXPECT_TRUE (ProcessorTestAccess::isNotesInputOpen (p()));
-    EXPECT_TRUE (ProcessorTestAccess::isControllerInputOpen (p()));
-    EXPECT_TRUE (ProcessorTestAccess::isTb03InputOpen (p()));
+    EXPECT_TRUE (p().getNotesInput().identifier.isNotEmpty() && ports.openPorts ("keys-1") == 1);
+    EXPECT_TRUE (ports.openPorts ("ctl-1") == 1);
+    EXPECT_TRUE (ports.openPorts ("tb-in") == 1);
 }
 
-TEST_F (PortWiring, TheMappedInputsAreExactlyThoseTheMappingsName)
-{
-    ports.plugInput ("Pads", "pads-1");
-    ports.plugInput ("Faders", "faders-9");
-    ports.plugInput ("Knobs", "ctl-1");
-    qarn::MappingSetup setup;
-    setup.controllerPortId = "ctl-1";
-    setup.controllerPortName = "Knobs";
-    setup.controllerChannel = 3;
-    setup.mappings = {
-        { 0, 20, "ui:pattern.undo", "Undo", "pads-1", "Pads" },
-        { 0, 21, "param:cutoff", "Cutoff", "pads-1", "Pads" },
-        { 0, 22, "param:decay", "Decay", "faders-old-id", "Faders" },   // found by its name
-        { 0, 23, "param:accent", "Accent", "ctl-1", "Knobs" },          // the controller input's own
-        { 0, 24, "param:level", "Level", "", "" },
-    };
-    forgetNotices();
-    p().applyMappingSetup (setup);
-
-    EXPECT_TRUE (ProcessorTestAccess::isControllerInputOpen (p()));
-    EXPECT_EQ (ProcessorTestAccess::mappedInputCount (p()), 2u);
-    EXPECT_EQ (ports.openPorts ("pads-1"), 1);
-    EXPECT_EQ (ports.openPorts ("faders-9"), 1);
-    EXPECT_EQ (ProcessorTestAccess::controllerChannelMirror (p()), 3);
-    EXPECT_EQ (p().getSessionSnapshot().mappings, setup.mappings);
-    EXPECT_TRUE (markedDirty());
-    EXPECT_TRUE (broadcast());
-
-    setup.mappings.resize (1);
-    p().applyMappingSetup (setup);
-    EXPECT_EQ (ProcessorTestAccess::mappedInputCount (p()), 1u);
-    EXPECT_EQ (ports.openPorts ("faders-9"), 0);
-    EXPECT_EQ (ports.openPorts ("ctl-1"), 1) << "the controller input with the same identifier stays as it is";
-    EXPECT_EQ (ports.timesOpened ("ctl-1"), 1);
-}
-
-TEST_F (PortWiring, SharedMappingsReachOtherInstancesAndNewOnes)
+TEST_F (PortWiringInProcessor, SharedMappingsReachOtherInstancesAndNewOnes)
 {
     qarn::MappingSetup setup;
     setup.controllerChannel = 7;
@@ -430,34 +432,4 @@ TEST_F (PortWiring, SharedMappingsReachOtherInstancesAndNewOnes)
 
     ProcessorTestAccess::dropSettingsFile (p());
     EXPECT_EQ (p().sharedMappingFile(), juce::File());
-}
-
-TEST_F (PortWiring, AParameterTargetMovesOnlyIndexedParametersAsItsKindSays)
-{
-    const struct
-    {
-        const char* name;
-        const char* target;
-        int value;
-        bool press;
-        const char* id;
-        float expected;
-    } cases[] = {
-        { "continuous", "param:resonance", 127, false, "resonance", 1.0f },
-        { "tempo in whole steps", "param:tempo", 64, false, "tempo", 141.0f },
-        { "toggle on a press", "param:kickOn", 100, true, "kickOn", 1.0f },
-        { "toggle without a press", "param:kickOn", 100, false, "kickOn", 1.0f },
-        { "fixed value on a press", "param:waveform=1", 100, true, "waveform", 1.0f },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        p().applyParameterTarget (c.target, c.value, c.press);
-        EXPECT_NEAR (parameterById (p(), c.id)->convertFrom0to1 (parameterById (p(), c.id)->getValue()), c.expected, 1.0e-3f);
-    }
-
-    p().pumpTick();
-    for (const auto* target : { "param:noSuchParameter", "ui:pattern.undo", "cutoff" })
-        p().applyParameterTarget (target, 90, true);
-    EXPECT_FALSE (ProcessorTestAccess::anyMovedByMidi (p()));
 }

@@ -45,7 +45,7 @@ TEST (ProcessorLifecycle, StartsWithTheUsersDefaultCalibrationAndThe303Filter)
     {
         SCOPED_TRACE ("no default calibration saved");
         auto processor = makeProcessor (Wrapper::wrapperType_VST3);
-        const auto& session = ProcessorTestAccess::session (*processor);
+        const auto session = processor->getSessionSnapshot();
         EXPECT_EQ (session.calibration, qarn::fallbackDefaultCalibration());
         EXPECT_TRUE (session.filter303);
         EXPECT_EQ (session.filter303Version, 4);
@@ -62,7 +62,7 @@ TEST (ProcessorLifecycle, StartsWithTheUsersDefaultCalibrationAndThe303Filter)
         ASSERT_TRUE (qarn::saveDefaultCalibration (saved, qarn::settingsFolder().getChildFile ("Default calibration.vntrcal"), error))
             << error;
         auto processor = makeProcessor (Wrapper::wrapperType_Standalone);
-        EXPECT_EQ (ProcessorTestAccess::session (*processor).calibration, saved);
+        EXPECT_EQ (processor->getSessionSnapshot().calibration, saved);
     }
 }
 

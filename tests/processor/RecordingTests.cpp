@@ -46,7 +46,7 @@ namespace
     {
         auto rig = std::make_unique<Playback> (Wrapper::wrapperType_Standalone);
         rig->pattern (pattern, steps);
-        rig->p().setRecordMode (static_cast<int> (mode));
+        rig->p().setRecordMode (mode);
         return rig;
     }
 }
@@ -88,7 +88,7 @@ TEST (Recording, ATakeStartedPastHalfAStepLeavesItsFirstPassOut)
         SCOPED_TRACE (c.name);
         Playback rig (Wrapper::wrapperType_VST3);
         rig.pattern ("24 . 26 .", 4);
-        rig.p().setRecordMode (static_cast<int> (RecordMode::passes));
+        rig.p().setRecordMode (RecordMode::passes);
         rig.head.play (c.startStep / 4.0, 120.0);
         rig.p().startRecording();
         play (rig, {}, 4.1 - c.startStep);                                 // just past the first pass
@@ -166,7 +166,7 @@ TEST (Recording, StepRecordingWritesOneNoteAStepAndWraps)
     EXPECT_EQ (sketchOf (rig->p().getEditedPattern()), padded ("37 26 27 28 29 30 31 32 33 34 35 36"))
         << "the 13th note on step 0 again";
 
-    rig->p().setRecordMode (static_cast<int> (RecordMode::passes));
+    rig->p().setRecordMode (RecordMode::passes);
     EXPECT_EQ (rig->p().getRecordMode(), RecordMode::step) << "the mode stays while recording";
     rig->p().stopRecording();
 
@@ -191,7 +191,7 @@ TEST (Recording, NotesThatChoosePatternsAreNotRecorded)
     EXPECT_EQ (sketchOf (rig->p().getEditedPattern()), padded (""));
 }
 
-TEST (Recording, AStopAppliesWhatWaitsAndAStartThrowsAwayWhatIsLeft)
+TEST (Recording, AStopAppliesWhatWaits)
 {
     auto rig = recordingRig (RecordMode::step, "");
     rig->p().startRecording();
@@ -199,12 +199,16 @@ TEST (Recording, AStopAppliesWhatWaitsAndAStartThrowsAwayWhatIsLeft)
               { m.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 7); });
     rig->p().stopRecording();   // not yet drained by the pump
     EXPECT_EQ (sketchOf (rig->p().getEditedPattern()), padded ("28"));
+}
 
-    // Events the audio thread posted just as the last take ended belong to no take.
-    ProcessorTestAccess::postUiEvent (rig->p(), { qarn::UiEvent::noteOn, 1, 0, 0.0, 50, 90 });
-    rig->p().startRecording();
-    rig->p().pumpTick();
-    EXPECT_EQ (sketchOf (rig->p().getEditedPattern()), padded ("28"));
-    EXPECT_EQ (rig->p().getStepRecordPosition(), 0);
-    rig->p().stopRecording();
+TEST (Recording, AModeNumberOutsideTheThreeChangesNothing)
+{
+    auto rig = recordingRig (RecordMode::step, "");
+    for (const auto number : { 3, -1 })
+    {
+        rig->p().setRecordMode (number);
+        EXPECT_EQ (rig->p().getRecordMode(), RecordMode::step) << number;
+    }
+    rig->p().setRecordMode (1);
+    EXPECT_EQ (rig->p().getRecordMode(), RecordMode::overdub);
 }

@@ -1,6 +1,9 @@
 // The sound model and calibration of the session, and the current sound preset: applying,
 // stepping, Init, and what marks a preset modified.
+#include "CountingNotices.h"
 #include "ProcessorFixture.h"
+#include "processor/ParametersFixture.h"
+#include "processor/SoundModel.h"
 
 #include "storage/CalibrationFiles.h"
 #include "storage/FactoryPresets.h"
@@ -11,7 +14,42 @@ using qarn::presets::Preset;
 
 namespace
 {
-    using SoundPresets = ProcessorFixture;
+    /** The sound model over a parameter tree and a session of its own, as the processor makes
+        it: the 303 filter on in version 4, distortion voicing 2. User presets go to a private
+        home; there is no default calibration file. */
+    struct SoundRig : qarn::test::ParameterTree
+    {
+        SoundRig()
+        {
+            {
+                const juce::ScopedLock hold (lock);
+                session.filter303 = true;
+                session.filter303Version = 4;
+                session.distortionVoicing = 2;
+                model.mirrorSoundModelLocked();
+            }
+            model.watchPresetParameters (true);
+        }
+
+        ~SoundRig() { model.watchPresetParameters (false); }
+
+        /** A parameter moved the way a host or a panel moves it. */
+        void move (const char* id, float normalised) { parameter (id).setValueNotifyingHost (normalised); }
+
+        qarn::test::TempHome home;
+        juce::CriticalSection lock;
+        qarn::SessionState session;
+        qarn::test::CountingNotices notices;
+        qarn::SoundModel model { tree, calibration, soundModel, lock, session, notices, []
+                                 { return juce::File(); } };
+    };
+
+    class SoundPresets : public testing::Test,
+                         protected SoundRig
+    {
+    };
+
+    using SoundPresetsInProcessor = ProcessorFixture;
 
     Preset preset (const char* name, Kind kind, std::vector<qarn::presets::ParamValue> values)
     {
@@ -33,18 +71,9 @@ namespace
         bool operator== (const Model&) const = default;
     };
 
-    Model modelOf (VantorelAudioProcessor& p)
+    Model modelOf (const qarn::SessionState& s)
     {
-        const auto& s = ProcessorTestAccess::session (p);
         return { s.filter303, s.filter303Version, s.distortion303, s.distortionVoicing };
-    }
-
-    /** A parameter moved the way a host or a panel moves it. */
-    void move (VantorelAudioProcessor& p, const char* id, float normalised)
-    {
-        auto* parameter = parameterById (p, id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (normalised);
     }
 }
 
@@ -67,28 +96,27 @@ TEST_F (SoundPresets, PresetModelKeysSetTheModelAndMissingOrOutOfRangeNumbersAre
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        qarn::test::TempHome caseHome;
-        auto caseProcessor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        (void) caseProcessor->applyPreset (preset ("P", Kind::everything, c.values));
-        EXPECT_TRUE (modelOf (*caseProcessor) == c.model);
-        EXPECT_EQ (caseProcessor->getCurrentPreset(), (qarn::PresetStatus { "P", Kind::everything, false }));
+        SoundRig rig;
+        (void) rig.model.applyPreset (preset ("P", Kind::everything, c.values));
+        EXPECT_TRUE (modelOf (rig.session) == c.model);
+        EXPECT_EQ (rig.model.getCurrentPreset(), (qarn::PresetStatus { "P", Kind::everything, false }));
     }
 }
 
 TEST_F (SoundPresets, ALockedModelIgnoresPresetsAndInit)
 {
-    p().setModelLocked (true);
-    ASSERT_TRUE (p().isModelLocked());
-    const auto before = modelOf (p());
+    model.setModelLocked (true);
+    ASSERT_TRUE (model.isModelLocked());
+    const auto before = modelOf (session);
 
-    (void) p().applyPreset (preset ("Locked", Kind::synth, { { "cutoff", 900.0f }, { "model:filter303", 0.0f } }));
-    EXPECT_TRUE (modelOf (p()) == before);
-    EXPECT_FLOAT_EQ (plainValueOf (p(), "cutoff"), 900.0f) << "the parameters still move";
+    (void) model.applyPreset (preset ("Locked", Kind::synth, { { "cutoff", 900.0f }, { "model:filter303", 0.0f } }));
+    EXPECT_TRUE (modelOf (session) == before);
+    EXPECT_FLOAT_EQ (plain ("cutoff"), 900.0f) << "the parameters still move";
 
-    p().setDistortion303 (true);   // the user may still change it
-    p().initSound (true, true, true);
-    EXPECT_TRUE (modelOf (p()).distortion303);
-    EXPECT_FLOAT_EQ (plainValueOf (p(), "cutoff"), 500.0f);
+    model.setDistortion303 (true);   // the user may still change it
+    model.initSound ({ true, true, true });
+    EXPECT_TRUE (modelOf (session).distortion303);
+    EXPECT_FLOAT_EQ (plain ("cutoff"), 500.0f);
 }
 
 TEST_F (SoundPresets, OnlyParametersTheCurrentPresetCoversMarkItModifiedOnce)
@@ -110,16 +138,15 @@ TEST_F (SoundPresets, OnlyParametersTheCurrentPresetCoversMarkItModifiedOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        qarn::test::TempHome caseHome;
-        auto caseProcessor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        (void) caseProcessor->applyPreset (preset ("Current", c.kind, {}));
-        ProcessorTestAccess::forgetHostDirtyRequest (*caseProcessor);
+        SoundRig rig;
+        (void) rig.model.applyPreset (preset ("Current", c.kind, {}));
+        rig.notices.takeDirty();
 
-        move (*caseProcessor, c.moved, 0.3f);
-        move (*caseProcessor, c.moved, 0.7f);
-        caseProcessor->pumpTick();
-        EXPECT_EQ (caseProcessor->getCurrentPreset().modified, c.modified);
-        EXPECT_EQ (ProcessorTestAccess::hostDirtyRequested (*caseProcessor), c.modified);
+        rig.move (c.moved, 0.3f);
+        rig.move (c.moved, 0.7f);
+        rig.model.takeSoundPresetTouch();
+        EXPECT_EQ (rig.model.getCurrentPreset().modified, c.modified);
+        EXPECT_EQ (rig.notices.takeDirty(), c.modified);
     }
 }
 
@@ -140,45 +167,44 @@ TEST_F (SoundPresets, ModelChangesMarkOnlyPresetsTheFieldBelongsTo)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        qarn::test::TempHome caseHome;
-        auto caseProcessor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        (void) caseProcessor->applyPreset (preset ("Current", c.kind, {}));
+        SoundRig rig;
+        (void) rig.model.applyPreset (preset ("Current", c.kind, {}));
         if (c.filterField)
-            caseProcessor->setFilter303 (false);
+            rig.model.setFilter303 (false);
         else
-            caseProcessor->setDistortion303 (true);
-        EXPECT_EQ (caseProcessor->getCurrentPreset().modified, c.modified);
+            rig.model.setDistortion303 (true);
+        EXPECT_EQ (rig.model.getCurrentPreset().modified, c.modified);
     }
 }
 
 TEST_F (SoundPresets, TheFilterSerialRisesForTheFilterAndTheCalibrationOnly)
 {
-    const auto serial = p().getSoundModelSerial();
-    p().setFilter303 (true);   // unchanged, still counted
-    EXPECT_EQ (p().getSoundModelSerial(), serial + 1);
-    p().setFilter303Version (4);   // unchanged: nothing
-    p().setDistortion303 (true);
-    p().setDistortionVoicing (1);
-    EXPECT_EQ (p().getSoundModelSerial(), serial + 1);
-    p().setFilter303Version (0);   // held to 1
-    EXPECT_EQ (ProcessorTestAccess::session (p()).filter303Version, 1);
-    EXPECT_EQ (p().getSoundModelSerial(), serial + 2);
+    const auto serial = model.getSoundModelSerial();
+    model.setFilter303 (true);   // unchanged, still counted
+    EXPECT_EQ (model.getSoundModelSerial(), serial + 1);
+    model.setFilter303Version (4);   // unchanged: nothing
+    model.setDistortion303 (true);
+    model.setDistortionVoicing (1);
+    EXPECT_EQ (model.getSoundModelSerial(), serial + 1);
+    model.setFilter303Version (0);   // held to 1
+    EXPECT_EQ (session.filter303Version, 1);
+    EXPECT_EQ (model.getSoundModelSerial(), serial + 2);
 }
 
 TEST_F (SoundPresets, ABoardPresetMarksTheEverythingPresetAndAnEverythingPresetWithBoardValuesClearsTheBoard)
 {
-    (void) p().applyPreset (preset ("All", Kind::everything, {}));
-    (void) p().applyPreset (preset ("Board", Kind::board, { { "stompOn", 1.0f } }));
-    EXPECT_EQ (p().getBoardPresetName(), "Board");
-    EXPECT_TRUE (p().getCurrentPreset().modified);
-    EXPECT_EQ (p().getCurrentPreset().name, "All") << "a board preset never becomes the sound preset";
+    (void) model.applyPreset (preset ("All", Kind::everything, {}));
+    (void) model.applyPreset (preset ("Board", Kind::board, { { "stompOn", 1.0f } }));
+    EXPECT_EQ (model.getBoardPresetName(), "Board");
+    EXPECT_TRUE (model.getCurrentPreset().modified);
+    EXPECT_EQ (model.getCurrentPreset().name, "All") << "a board preset never becomes the sound preset";
 
-    ProcessorTestAccess::settleBoardPresetTouch (p());
-    EXPECT_FALSE (p().isBoardPresetModified());
+    model.settleBoardPresetTouch();
+    EXPECT_FALSE (model.isBoardPresetModified());
 
-    (void) p().applyPreset (preset ("All again", Kind::everything, { { "stompMix", 0.5f } }));
-    EXPECT_EQ (p().getBoardPresetName(), "");
-    EXPECT_EQ (p().getCurrentPreset(), (qarn::PresetStatus { "All again", Kind::everything, false }));
+    (void) model.applyPreset (preset ("All again", Kind::everything, { { "stompMix", 0.5f } }));
+    EXPECT_EQ (model.getBoardPresetName(), "");
+    EXPECT_EQ (model.getCurrentPreset(), (qarn::PresetStatus { "All again", Kind::everything, false }));
 }
 
 TEST_F (SoundPresets, SteppingWrapsAtBothEndsAndAnUnknownNameStartsAtTheEnds)
@@ -204,10 +230,10 @@ TEST_F (SoundPresets, SteppingWrapsAtBothEndsAndAnUnknownNameStartsAtTheEnds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        p().setCurrentPreset (preset (c.current.toRawUTF8(), Kind::synth, {}));
-        EXPECT_TRUE (p().stepPreset (c.direction));
-        EXPECT_EQ (p().getCurrentPreset().name, c.expected);
-        EXPECT_FALSE (p().getCurrentPreset().modified);
+        model.setCurrentPreset (preset (c.current.toRawUTF8(), Kind::synth, {}));
+        EXPECT_TRUE (model.stepPreset (c.direction));
+        EXPECT_EQ (model.getCurrentPreset().name, c.expected);
+        EXPECT_FALSE (model.getCurrentPreset().modified);
     }
 }
 
@@ -224,39 +250,39 @@ TEST_F (SoundPresets, SteppingStartsFromTheLaterOfTwoPresetsWithTheCurrentName)
     ASSERT_NE (target, juce::File());
     ASSERT_TRUE (qarn::presets::savePreset (mine, target, error)) << error;
 
-    p().setCurrentPreset (preset (factory.front().name.toRawUTF8(), Kind::effects, {}));
-    EXPECT_TRUE (p().stepPreset (1));
-    EXPECT_EQ (p().getCurrentPreset().name, factory.front().name) << "from the user preset on to the first built-in one";
-    EXPECT_NE (plainValueOf (p(), "fxDrive"), 0.9f);
+    model.setCurrentPreset (preset (factory.front().name.toRawUTF8(), Kind::effects, {}));
+    EXPECT_TRUE (model.stepPreset (1));
+    EXPECT_EQ (model.getCurrentPreset().name, factory.front().name) << "from the user preset on to the first built-in one";
+    EXPECT_NE (plain ("fxDrive"), 0.9f);
 
     // A user preset is listed without its values and read again when it is stepped to.
-    p().setCurrentPreset (preset (factory.back().name.toRawUTF8(), Kind::effects, {}));
-    EXPECT_TRUE (p().stepPreset (1));
-    EXPECT_NEAR (plainValueOf (p(), "fxDrive"), 0.9f, 1.0e-6f);
+    model.setCurrentPreset (preset (factory.back().name.toRawUTF8(), Kind::effects, {}));
+    EXPECT_TRUE (model.stepPreset (1));
+    EXPECT_NEAR (plain ("fxDrive"), 0.9f, 1.0e-6f);
 }
 
 TEST_F (SoundPresets, InitResetsTheChosenGroupsAndAllThreeMakeInitCurrent)
 {
-    (void) p().applyPreset (preset ("Bass", Kind::synth, { { "cutoff", 2000.0f } }));
-    move (p(), "fxDrive", 0.9f);
+    (void) model.applyPreset (preset ("Bass", Kind::synth, { { "cutoff", 2000.0f } }));
+    move ("fxDrive", 0.9f);
 
-    p().initSound (true, false, false);
-    EXPECT_FLOAT_EQ (plainValueOf (p(), "cutoff"), 500.0f);
-    EXPECT_NEAR (plainValueOf (p(), "fxDrive"), 0.9f, 1.0e-4f) << "effects were not asked for";
-    EXPECT_TRUE (p().getCurrentPreset().modified) << "the synth preset no longer sounds as loaded";
+    model.initSound ({ .synth = true });
+    EXPECT_FLOAT_EQ (plain ("cutoff"), 500.0f);
+    EXPECT_NEAR (plain ("fxDrive"), 0.9f, 1.0e-4f) << "effects were not asked for";
+    EXPECT_TRUE (model.getCurrentPreset().modified) << "the synth preset no longer sounds as loaded";
 
-    p().setDistortion303 (true);
-    p().initSound (true, true, true);
-    EXPECT_EQ (p().getCurrentPreset(), (qarn::PresetStatus { "Init", Kind::everything, false }));
-    EXPECT_FLOAT_EQ (plainValueOf (p(), "fxDrive"), 0.5f);
-    EXPECT_TRUE (modelOf (p()) == (Model { true, 4, false, 2 }));
-    p().pumpTick();
-    EXPECT_FALSE (p().getCurrentPreset().modified) << "Init's own moves do not count";
+    model.setDistortion303 (true);
+    model.initSound ({ true, true, true });
+    EXPECT_EQ (model.getCurrentPreset(), (qarn::PresetStatus { "Init", Kind::everything, false }));
+    EXPECT_FLOAT_EQ (plain ("fxDrive"), 0.5f);
+    EXPECT_TRUE (modelOf (session) == (Model { true, 4, false, 2 }));
+    model.takeSoundPresetTouch();
+    EXPECT_FALSE (model.getCurrentPreset().modified) << "Init's own moves do not count";
 }
 
 TEST_F (SoundPresets, ACapturedPresetEndsWithTheModelKeysOfItsKind)
 {
-    p().setDistortion303 (true);
+    model.setDistortion303 (true);
     const struct
     {
         Kind kind;
@@ -268,7 +294,7 @@ TEST_F (SoundPresets, ACapturedPresetEndsWithTheModelKeysOfItsKind)
     };
     for (const auto& c : cases)
     {
-        const auto captured = p().capturePresetWithModel (c.kind, "Mine");
+        const auto captured = model.capturePresetWithModel (c.kind, "Mine");
         ASSERT_GE (captured.values.size(), c.keys.size());
         std::vector<juce::String> tail;
         for (auto i = captured.values.size() - c.keys.size(); i < captured.values.size(); ++i)
@@ -278,7 +304,7 @@ TEST_F (SoundPresets, ACapturedPresetEndsWithTheModelKeysOfItsKind)
     }
 }
 
-TEST_F (SoundPresets, ACalibrationThatDoesNotValidateIsRefusedAndACommittedOneBecomesTheDefault)
+TEST_F (SoundPresetsInProcessor, ACalibrationThatDoesNotValidateIsRefusedAndACommittedOneBecomesTheDefault)
 {
     const auto before = p().getCalibration();
     p().setCalibration ({ 5000.0f, 100.0f, 0.0f, 1.0f, 0.0f, 2.0f }, true);   // low above high
@@ -301,22 +327,21 @@ TEST_F (SoundPresets, ACalibrationThatDoesNotValidateIsRefusedAndACommittedOneBe
 
 TEST_F (SoundPresets, ASessionCalibrationDiffersFromTheDefaultUntilTheSessionDecides)
 {
-    auto& session = ProcessorTestAccess::session (p());
     session.calibration = { 200.0f, 2000.0f, 0.0f, 1.0f, 0.0f, 2.0f };   // as a restored session may hold
     session.calibrationDecided = false;
-    EXPECT_TRUE (p().calibrationDiffersFromDefault());
+    EXPECT_TRUE (model.calibrationDiffersFromDefault());
 
-    p().decideForDefaultCalibration();
-    EXPECT_FALSE (p().calibrationDiffersFromDefault());
+    model.decideForDefaultCalibration();
+    EXPECT_FALSE (model.calibrationDiffersFromDefault());
     EXPECT_EQ (session.calibration, (qarn::CalibrationValues { 200.0f, 2000.0f, 0.0f, 1.0f, 0.0f, 2.0f }));
 
-    ProcessorTestAccess::dropSettingsFile (p());
-    EXPECT_EQ (p().defaultCalibrationValues(), qarn::fallbackDefaultCalibration());
-    p().setCalibration ({ 120.0f, 3000.0f, 0.0f, 2.0f, 0.0f, 1.0f }, true);   // saved nowhere, and nothing breaks
+    // Without a settings folder there is no default file: the built-in default counts.
+    EXPECT_EQ (model.defaultCalibrationValues(), qarn::fallbackDefaultCalibration());
+    model.setCalibration ({ 120.0f, 3000.0f, 0.0f, 2.0f, 0.0f, 1.0f }, true);   // saved nowhere, and nothing breaks
 }
 
 // The setter accepted cutoffs that the session then stored as two equal ones.
-TEST_F (SoundPresets, TheSetterHoldsACalibrationAsItIsStoredSoTheSessionOpensAgain)
+TEST_F (SoundPresetsInProcessor, TheSetterHoldsACalibrationAsItIsStoredSoTheSessionOpensAgain)
 {
     const auto before = p().getCalibration();
     p().setCalibration ({ 100.0f, 100.00001f, 0.0f, 1.0f, 0.0f, 2.0f }, false);

@@ -1,6 +1,8 @@
 // The tools' settings acting on the current slot: root and scale changes with follow root and snap,
 // the global scale, the unset scale and its question, the user's scales and the saved defaults.
+#include "CountingNotices.h"
 #include "ProcessorFixture.h"
+#include "processor/ToolScales.h"
 
 #include "storage/ToolSettingsState.h"
 
@@ -31,37 +33,72 @@ namespace
         return pitches;
     }
 
-    class ToolScales : public ProcessorFixture
+    /** The settings in force with the scale and the two switches changed. Tools is the processor
+        or the tool scales alone: both take the same calls. */
+    template <typename Tools>
+    void setScale (Tools& tools, int root, std::uint16_t mask, bool follow, bool snap)
     {
-    protected:
-        /** The settings in force with the scale and the two switches changed. */
-        void setScale (int root, std::uint16_t mask, bool follow, bool snap)
-        {
-            auto tools = p().getToolSettings();
-            tools.scaleRoot = root;
-            tools.scaleMask = mask;
-            tools.rootTransposes = follow;
-            tools.fitNotes = snap;
-            p().setToolSettings (tools);
-        }
+        auto settings = tools.getToolSettings();
+        settings.scaleRoot = root;
+        settings.scaleMask = mask;
+        settings.rootTransposes = follow;
+        settings.fitNotes = snap;
+        tools.setToolSettings (settings);
+    }
 
-        void setSwitches (bool follow, bool snap)
-        {
-            auto tools = p().getToolSettings();
-            tools.rootTransposes = follow;
-            tools.fitNotes = snap;
-            p().setToolSettings (tools);
-        }
+    template <typename Tools>
+    void setSwitches (Tools& tools, bool follow, bool snap)
+    {
+        auto settings = tools.getToolSettings();
+        settings.rootTransposes = follow;
+        settings.fitNotes = snap;
+        tools.setToolSettings (settings);
+    }
+
+    /** The tool scales over a slot memory and a session of their own, as the processor holds them;
+        askUnset stands for the "askUnsetScale" setting. */
+    struct ScaleRig
+    {
+        ScaleRig() { slots.setSlotSwitch (&scales); }
 
         void startWith (const Pattern& pattern)
         {
-            p().setSlotPattern (0, pattern, "Load pattern");
-            p().setOctaveBands (0, bands (2));
+            slots.setSlotPattern (0, pattern, "Load pattern");
+            slots.setOctaveBands (0, bands (2));
         }
+
+        juce::CriticalSection lock;
+        qarn::SessionState session;
+        qarn::test::CountingNotices notices;
+        std::atomic<double> playPosition { -1.0 };
+        qarn::SlotMemory slots { lock, session, notices, playPosition };
+        bool askUnset = true;
+        qarn::ToolScales scales { lock, session, notices, slots, [this]
+                                  { return askUnset; } };
+    };
+
+    class ScalesPerSlot : public testing::Test,
+                          protected ScaleRig
+    {
+    protected:
+        bool broadcast() { return notices.takeChanges(); }
+        bool markedDirty() { return notices.takeDirty(); }
+        void forgetNotices()
+        {
+            broadcast();
+            markedDirty();
+        }
+    };
+
+    /** The processor with its settings file, for what the tools keep there. */
+    class ToolScales : public ProcessorFixture
+    {
+    protected:
+        void setScale (int root, std::uint16_t mask, bool follow, bool snap) { ::setScale (p(), root, mask, follow, snap); }
     };
 }
 
-TEST_F (ToolScales, ARootChangeWithFollowRootMovesTheNotesTheShortestWay)
+TEST_F (ScalesPerSlot, ARootChangeWithFollowRootMovesTheNotesTheShortestWay)
 {
     const struct
     {
@@ -77,174 +114,194 @@ TEST_F (ToolScales, ARootChangeWithFollowRootMovesTheNotesTheShortestWay)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        qarn::test::TempHome caseHome;
-        auto caseProcessor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-        caseProcessor->setSlotPattern (0, notes ({ 24, 26, 28 }), "Load pattern");
-        caseProcessor->setOctaveBands (0, bands (2));
+        ScaleRig rig;
+        rig.slots.setSlotPattern (0, notes ({ 24, 26, 28 }), "Load pattern");
+        rig.slots.setOctaveBands (0, bands (2));
 
-        auto tools = caseProcessor->getToolSettings();
+        auto tools = rig.scales.getToolSettings();
         tools.scaleRoot = c.root;
-        caseProcessor->setToolSettings (tools);
+        rig.scales.setToolSettings (tools);
 
-        EXPECT_EQ (pitchesOf (caseProcessor->getEditedPattern(), 3), (std::vector<int> { 24 + c.shift, 26 + c.shift, 28 + c.shift }));
-        EXPECT_EQ (caseProcessor->getOctaveBands (0), bands (c.band));
-        EXPECT_EQ (caseProcessor->undoText(), "Transpose to the new root");
-        EXPECT_EQ (caseProcessor->getSlotScale (0), qarn::SlotScale (ScaleSpec { c.root, allNotes }));
-        EXPECT_EQ (caseProcessor->getToolSettings().scaleRoot, c.root);
-        EXPECT_EQ (ProcessorTestAccess::session (*caseProcessor).toolSettings.scaleRoot, 0) << "the global scale stays stored";
+        EXPECT_EQ (pitchesOf (rig.slots.getEditedPattern(), 3), (std::vector<int> { 24 + c.shift, 26 + c.shift, 28 + c.shift }));
+        EXPECT_EQ (rig.slots.getOctaveBands (0), bands (c.band));
+        EXPECT_EQ (rig.slots.undoText(), "Transpose to the new root");
+        EXPECT_EQ (rig.slots.getSlotScale (0), qarn::SlotScale (ScaleSpec { c.root, allNotes }));
+        EXPECT_EQ (rig.scales.getToolSettings().scaleRoot, c.root);
+        EXPECT_EQ (rig.session.toolSettings.scaleRoot, 0) << "the global scale stays stored";
     }
 }
 
-TEST_F (ToolScales, FollowRootSwitchedOnLaterMovesThePatternFromTheFirstRootItWasWrittenOn)
+TEST_F (ScalesPerSlot, FollowRootSwitchedOnLaterMovesThePatternFromTheFirstRootItWasWrittenOn)
 {
     startWith (notes ({ 24, 26, 28 }));
 
-    setScale (7, allNotes, false, false);   // C to G without following: no note moves
-    EXPECT_EQ (pitchesOf (p().getEditedPattern(), 3), (std::vector<int> { 24, 26, 28 }));
-    EXPECT_EQ (p().getOctaveBands (0), bands (1)) << "the bands are re-based all the same";
+    setScale (scales, 7, allNotes, false, false);   // C to G without following: no note moves
+    EXPECT_EQ (pitchesOf (slots.getEditedPattern(), 3), (std::vector<int> { 24, 26, 28 }));
+    EXPECT_EQ (slots.getOctaveBands (0), bands (1)) << "the bands are re-based all the same";
 
-    setScale (9, allNotes, false, false);   // on to A: C stays the remembered root
-    EXPECT_EQ (pitchesOf (p().getEditedPattern(), 3), (std::vector<int> { 24, 26, 28 }));
+    setScale (scales, 9, allNotes, false, false);   // on to A: C stays the remembered root
+    EXPECT_EQ (pitchesOf (slots.getEditedPattern(), 3), (std::vector<int> { 24, 26, 28 }));
 
     forgetNotices();
-    setSwitches (true, false);
-    EXPECT_EQ (p().undoText(), "Follow root: C to A");
-    EXPECT_EQ (pitchesOf (p().getEditedPattern(), 3), (std::vector<int> { 21, 23, 25 })) << "C to A is 3 down";
+    setSwitches (scales, true, false);
+    EXPECT_EQ (slots.undoText(), "Follow root: C to A");
+    EXPECT_EQ (pitchesOf (slots.getEditedPattern(), 3), (std::vector<int> { 21, 23, 25 })) << "C to A is 3 down";
     EXPECT_TRUE (markedDirty());
     EXPECT_TRUE (broadcast());
 
-    ASSERT_TRUE (p().undo());
-    EXPECT_EQ (pitchesOf (p().getEditedPattern(), 3), (std::vector<int> { 24, 26, 28 }));
+    ASSERT_TRUE (slots.undo());
+    EXPECT_EQ (pitchesOf (slots.getEditedPattern(), 3), (std::vector<int> { 24, 26, 28 }));
 }
 
-TEST_F (ToolScales, TheGlobalScaleAdoptsTheSlotsScaleAndGivesItBackWithoutTouchingThePattern)
+TEST_F (ScalesPerSlot, TheGlobalScaleAdoptsTheSlotsScaleAndGivesItBackWithoutTouchingThePattern)
 {
     startWith (notes ({ 24, 25, 26 }));
-    setScale (2, major, true, false);   // D major for slot 0
-    const auto before = p().getEditedPattern();
-    const auto undoBefore = p().undoText();
+    setScale (scales, 2, major, true, false);   // D major for slot 0
+    const auto before = slots.getEditedPattern();
+    const auto undoBefore = slots.undoText();
 
-    auto tools = p().getToolSettings();
+    auto tools = scales.getToolSettings();
     tools.scaleGlobal = true;
-    p().setToolSettings (tools);
-    EXPECT_EQ (ProcessorTestAccess::session (p()).toolSettings.scaleRoot, 2);
-    EXPECT_EQ (ProcessorTestAccess::session (p()).toolSettings.scaleMask, major);
-    EXPECT_EQ (p().getEditedPattern(), before);
-    EXPECT_EQ (p().undoText(), undoBefore);
+    scales.setToolSettings (tools);
+    EXPECT_EQ (session.toolSettings.scaleRoot, 2);
+    EXPECT_EQ (session.toolSettings.scaleMask, major);
+    EXPECT_EQ (slots.getEditedPattern(), before);
+    EXPECT_EQ (slots.undoText(), undoBefore);
 
     // With the global scale on, a new scale becomes the global one.
-    setScale (5, major, true, false);
-    tools = p().getToolSettings();
+    setScale (scales, 5, major, true, false);
+    tools = scales.getToolSettings();
     tools.scaleGlobal = false;
-    p().setToolSettings (tools);
-    EXPECT_EQ (ProcessorTestAccess::session (p()).toolSettings.scaleRoot, 5) << "switching off keeps the stored global scale";
-    EXPECT_EQ (p().getToolSettings().scaleRoot, 2) << "the slot's own scale is in force again";
+    scales.setToolSettings (tools);
+    EXPECT_EQ (session.toolSettings.scaleRoot, 5) << "switching off keeps the stored global scale";
+    EXPECT_EQ (scales.getToolSettings().scaleRoot, 2) << "the slot's own scale is in force again";
 }
 
-TEST_F (ToolScales, SnapFoldsTheNotesIntoANewScaleButAnEmptyMaskNeverFolds)
+TEST_F (ScalesPerSlot, SnapFoldsTheNotesIntoANewScaleButAnEmptyMaskNeverFolds)
 {
     startWith (notes ({ 25, 27 }));   // C#2 and D#2
 
-    setScale (0, 0, true, true);
-    EXPECT_EQ (pitchesOf (p().getEditedPattern(), 2), (std::vector<int> { 25, 27 })) << "mask 0 is no scale";
+    setScale (scales, 0, 0, true, true);
+    EXPECT_EQ (pitchesOf (slots.getEditedPattern(), 2), (std::vector<int> { 25, 27 })) << "mask 0 is no scale";
 
-    setScale (0, major, true, true);
-    EXPECT_EQ (p().undoText(), "Fit notes to scale");
-    for (const auto pitch : pitchesOf (p().getEditedPattern(), 2))
+    setScale (scales, 0, major, true, true);
+    EXPECT_EQ (slots.undoText(), "Fit notes to scale");
+    for (const auto pitch : pitchesOf (slots.getEditedPattern(), 2))
         EXPECT_TRUE (qarn::domain::isInScale ({ 0, major }, pitch)) << pitch;
 }
 
-TEST_F (ToolScales, SwitchingSnapOnFoldsTheCurrentPattern)
+TEST_F (ScalesPerSlot, SwitchingSnapOnFoldsTheCurrentPattern)
 {
     startWith (notes ({ 25 }));
-    setScale (0, major, true, false);
-    EXPECT_EQ (p().getEditedPattern().entries[0].note, 25);
+    setScale (scales, 0, major, true, false);
+    EXPECT_EQ (slots.getEditedPattern().entries[0].note, 25);
 
-    setSwitches (true, true);
-    EXPECT_EQ (p().undoText(), "Snap to scale");
-    EXPECT_TRUE (qarn::domain::isInScale ({ 0, major }, p().getEditedPattern().entries[0].note));
+    setSwitches (scales, true, true);
+    EXPECT_EQ (slots.undoText(), "Snap to scale");
+    EXPECT_TRUE (qarn::domain::isInScale ({ 0, major }, slots.getEditedPattern().entries[0].note));
 }
 
-TEST_F (ToolScales, SettingsThatChangeNothingNeitherMarkDirtyNorBroadcast)
+TEST_F (ScalesPerSlot, SettingsThatChangeNothingNeitherMarkDirtyNorBroadcast)
 {
     forgetNotices();
-    p().setToolSettings (p().getToolSettings());
+    scales.setToolSettings (scales.getToolSettings());
     EXPECT_FALSE (markedDirty());
     EXPECT_FALSE (broadcast());
 }
 
-TEST_F (ToolScales, ShiftRootMovesNotesWrittenOnAnotherRootToTheRootInForce)
+TEST_F (ScalesPerSlot, ShiftRootMovesNotesWrittenOnAnotherRootToTheRootInForce)
 {
     startWith (notes ({ 24 }));
-    setScale (7, allNotes, false, false);
-    p().shiftRoot (0);
-    EXPECT_EQ (p().undoText(), "Shift from C to G");
-    EXPECT_EQ (p().getEditedPattern().entries[0].note, 19);
+    setScale (scales, 7, allNotes, false, false);
+    scales.shiftRoot (0);
+    EXPECT_EQ (slots.undoText(), "Shift from C to G");
+    EXPECT_EQ (slots.getEditedPattern().entries[0].note, 19);
 
-    const auto before = p().getEditedPattern();
-    p().shiftRoot (19);   // held to 11: B to G is 4 down
-    EXPECT_EQ (p().getEditedPattern().entries[0].note, before.entries[0].note - 4);
+    const auto before = slots.getEditedPattern();
+    scales.shiftRoot (19);   // held to 11: B to G is 4 down
+    EXPECT_EQ (slots.getEditedPattern().entries[0].note, before.entries[0].note - 4);
 }
 
-TEST_F (ToolScales, AnAnsweredRootMovesThePatternOntoTheScale)
+TEST_F (ScalesPerSlot, AnAnsweredRootMovesThePatternOntoTheScale)
 {
     startWith (notes ({ 24, 26 }));
-    p().adoptSlotScale (0, {}, true, bands (2));   // arrived without a scale
-    ASSERT_TRUE (p().isSlotScaleUnset (0));
+    scales.adoptSlotScale (0, {}, true, bands (2));   // arrived without a scale
+    ASSERT_TRUE (scales.isSlotScaleUnset (0));
 
-    p().answerUnsetScale (0, 9);
-    EXPECT_FALSE (p().isSlotScaleUnset (0));
-    EXPECT_EQ (p().undoText(), "Root A: to the scale");
-    EXPECT_EQ (pitchesOf (p().getEditedPattern(), 2), (std::vector<int> { 27, 29 })) << "A to C is 3 up";
+    scales.answerUnsetScale (qarn::UnsetScaleAnswer::onRoot, 9);
+    EXPECT_FALSE (scales.isSlotScaleUnset (0));
+    EXPECT_EQ (slots.undoText(), "Root A: to the scale");
+    EXPECT_EQ (pitchesOf (slots.getEditedPattern(), 2), (std::vector<int> { 27, 29 })) << "A to C is 3 up";
 
-    const auto before = p().getEditedPattern();
-    p().answerUnsetScale (0, 5);   // no longer unset: nothing happens
-    EXPECT_EQ (p().getEditedPattern(), before);
+    const auto before = slots.getEditedPattern();
+    scales.answerUnsetScale (qarn::UnsetScaleAnswer::onRoot, 5);   // no longer unset: nothing happens
+    EXPECT_EQ (slots.getEditedPattern(), before);
 }
 
-TEST_F (ToolScales, WhileASlotIsUnsetTheToolsShowTheScaleInForceBefore)
+TEST_F (ScalesPerSlot, WhileASlotIsUnsetTheToolsShowTheScaleInForceBefore)
 {
-    setScale (4, major, true, false);
-    p().resetSlotScale (0, notes ({ 24 }));
-    EXPECT_TRUE (p().isSlotScaleUnset (0));
-    EXPECT_EQ (p().getSlotScale (0), qarn::SlotScale {});
-    EXPECT_EQ (p().getOctaveBands (0), bands (qarn::domain::unsetOctaveBand));
-    EXPECT_EQ (p().getToolSettings().scaleRoot, 4);
-    EXPECT_EQ (p().getToolSettings().scaleMask, major);
+    setScale (scales, 4, major, true, false);
+    scales.resetSlotScale (0, notes ({ 24 }));
+    EXPECT_TRUE (scales.isSlotScaleUnset (0));
+    EXPECT_EQ (slots.getSlotScale (0), qarn::SlotScale {});
+    EXPECT_EQ (slots.getOctaveBands (0), bands (qarn::domain::unsetOctaveBand));
+    EXPECT_EQ (scales.getToolSettings().scaleRoot, 4);
+    EXPECT_EQ (scales.getToolSettings().scaleMask, major);
 
-    p().resetSlotScale (1, qarn::domain::makeEmptyPattern());
-    EXPECT_FALSE (p().isSlotScaleUnset (1)) << "a pattern without notes asks nothing";
+    scales.resetSlotScale (1, qarn::domain::makeEmptyPattern());
+    EXPECT_FALSE (scales.isSlotScaleUnset (1)) << "a pattern without notes asks nothing";
 }
 
-TEST_F (ToolScales, TurningTheQuestionOffSettlesEveryUnsetSlotWithoutMovingANote)
+TEST_F (ScalesPerSlot, TurningTheQuestionOffSettlesEveryUnsetSlotWithoutMovingANote)
 {
-    setScale (2, major, true, false);
+    setScale (scales, 2, major, true, false);
     startWith (notes ({ 25 }));
-    p().adoptSlotScale (0, {}, true, bands (2));
-    p().adoptSlotScale (5, {}, true, bands (3));
-    const auto before = p().getEditedPattern();
+    scales.adoptSlotScale (0, {}, true, bands (2));
+    scales.adoptSlotScale (5, {}, true, bands (3));
+    const auto before = slots.getEditedPattern();
 
-    p().setAskUnsetScale (false);
-    EXPECT_FALSE (p().getAskUnsetScale());
-    EXPECT_FALSE (p().isSlotScaleUnset (0));
-    EXPECT_FALSE (p().isSlotScaleUnset (5));
-    EXPECT_EQ (p().getSlotScale (5), qarn::SlotScale (ScaleSpec { 2, major }));
-    EXPECT_EQ (p().getEditedPattern(), before);
+    askUnset = false;
+    scales.settleUnsetSlots();
+    EXPECT_FALSE (scales.isSlotScaleUnset (0));
+    EXPECT_FALSE (scales.isSlotScaleUnset (5));
+    EXPECT_EQ (slots.getSlotScale (5), qarn::SlotScale (ScaleSpec { 2, major }));
+    EXPECT_EQ (slots.getEditedPattern(), before);
 
     // From now on a pattern without a scale takes the scale in force.
-    p().adoptSlotScale (6, {}, true, bands (2));
-    EXPECT_FALSE (p().isSlotScaleUnset (6));
-    EXPECT_EQ (p().getSlotScale (6), qarn::SlotScale (ScaleSpec { 2, major }));
+    scales.adoptSlotScale (6, {}, true, bands (2));
+    EXPECT_FALSE (scales.isSlotScaleUnset (6));
+    EXPECT_EQ (slots.getSlotScale (6), qarn::SlotScale (ScaleSpec { 2, major }));
 }
 
-TEST_F (ToolScales, AKnownScaleComesWithItsBands)
+TEST_F (ScalesPerSlot, AKnownScaleComesWithItsBands)
 {
-    p().adoptSlotScale (3, qarn::SlotScale (ScaleSpec { 9, major }), false, bands (1));
-    EXPECT_EQ (p().getSlotScale (3), qarn::SlotScale (ScaleSpec { 9, major }));
-    EXPECT_EQ (p().getOctaveBands (3), bands (1));
-    EXPECT_FALSE (p().isSlotScaleUnset (3));
+    scales.adoptSlotScale (3, qarn::SlotScale (ScaleSpec { 9, major }), false, bands (1));
+    EXPECT_EQ (slots.getSlotScale (3), qarn::SlotScale (ScaleSpec { 9, major }));
+    EXPECT_EQ (slots.getOctaveBands (3), bands (1));
+    EXPECT_FALSE (scales.isSlotScaleUnset (3));
 
-    p().adoptSlotScale (64, qarn::SlotScale (ScaleSpec { 9, major }), false, bands (1));   // ignored
+    scales.adoptSlotScale (64, qarn::SlotScale (ScaleSpec { 9, major }), false, bands (1));   // ignored
+}
+
+TEST_F (ScalesPerSlot, ASlotSelectedUnderAGlobalScaleIsBroughtToIt)
+{
+    auto& tools = session.toolSettings;
+    tools.scaleGlobal = true;
+    tools.scaleRoot = 7;   // G major
+    tools.scaleMask = 0x0ab5;
+    tools.rootTransposes = true;
+    tools.fitNotes = false;
+
+    auto pattern = qarn::domain::makeEmptyPattern();
+    pattern.entries[0] = { 24, 0, 0, 0, 0 };   // one C2 on the first step
+    slots.setSlotPattern (3, pattern, "Load pattern");
+    slots.setOctaveBands (3, bands (2));
+
+    slots.selectSlot (3);
+    EXPECT_EQ (slots.getSlotScale (3), qarn::SlotScale (qarn::domain::ScaleSpec { 7, 0x0ab5 }));
+    EXPECT_EQ (slots.getEditedPattern().entries[0].note, 19) << "C to G is 5 down, the shortest way";
+    EXPECT_EQ (slots.getOctaveBands (3), bands (1));
+    EXPECT_EQ (slots.undoText(), "To the global scale");
 }
 
 TEST_F (ToolScales, UserScalesKeepOnlyRowsWithANameAndAMaskOf1To4095)
@@ -289,7 +346,7 @@ TEST_F (ToolScales, SavedDefaultsGiveNewInstancesTheCurrentSlotsScale)
     ASSERT_TRUE (p().hasDefaultToolSettings());
 
     const auto second = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-    EXPECT_EQ (ProcessorTestAccess::session (*second).toolSettings.evolve, 0.8);
+    EXPECT_EQ (second->getSessionSnapshot().toolSettings.evolve, 0.8);
     for (int slot = 0; slot < qarn::slotCount; ++slot)
         EXPECT_EQ (second->getSlotScale (slot), qarn::SlotScale (ScaleSpec { 9, major })) << slot;
 
@@ -321,7 +378,7 @@ TEST_F (ToolScales, DefaultsWithAllNotesOrAGlobalScaleLeaveTheSlotScalesAlone)
         file->setValue ("defaultToolSettings", qarn::toolDefaultsText (tools));
         file->saveIfNeeded();
         const auto fresh = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        EXPECT_EQ (ProcessorTestAccess::session (*fresh).toolSettings, tools);
+        EXPECT_EQ (fresh->getSessionSnapshot().toolSettings, tools);
         EXPECT_EQ (fresh->getSlotScale (17), qarn::SlotScale {});
     }
 }
@@ -337,6 +394,6 @@ TEST_F (ToolScales, DefaultsThatDoNotReadGiveTheFactorySettings)
         file->saveIfNeeded();
         EXPECT_EQ (p().loadDefaultToolSettings(), ToolSettings {});
         const auto fresh = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-        EXPECT_EQ (ProcessorTestAccess::session (*fresh).toolSettings, ToolSettings {});
+        EXPECT_EQ (fresh->getSessionSnapshot().toolSettings, ToolSettings {});
     }
 }

@@ -94,7 +94,7 @@ TEST (SessionState, ACopyCarriesSlotsBandsMasksSourcesAndSharesTheParameterTree)
     session.octaveBands[5][3] = 2;
     session.locks[5].accent = 0x00f0;
     session.muteMasks[5] = 0x0101;
-    session.slotSources[5] = qarn::SlotSource { 1, session.slots[5] };
+    session.slotSources[5] = qarn::SlotSource { qarn::SlotOrigin::unit, session.slots[5] };
     session.slotScales[5] = qarn::domain::ScaleSpec { 9, 0x0ad5 };
     session.mappings.push_back ({ 1, 74, "param:cutoff", "cutoff", {}, {} });
     session.parameters = juce::ValueTree ("Parameters");

@@ -380,17 +380,18 @@ TEST (CalibrationValues, WhatIsAcceptedIsWhatFourDecimalsKeepSoItAlwaysReadsBack
         }
 
         // The session's element, likewise.
-        juce::String error;
-        CalibrationValues fromSession;
-        ASSERT_EQ (qarn::readCalibrationElement (element, fromSession, error), c.accepted) << error;
+        const auto fromSession = qarn::readCalibrationElement (element);
+        ASSERT_EQ (fromSession.values.has_value(), c.accepted) << fromSession.error;
+        EXPECT_EQ (fromSession.error.isEmpty(), c.accepted);
         if (c.accepted)
         {
-            EXPECT_EQ (fromSession, c.stored);
-            CalibrationValues again;
-            EXPECT_TRUE (qarn::readCalibrationElement (qarn::writeCalibrationElement ("Calibration", fromSession), again, error)) << error;
-            EXPECT_EQ (again, fromSession);
+            EXPECT_EQ (*fromSession.values, c.stored);
+            const auto again = qarn::readCalibrationElement (qarn::writeCalibrationElement ("Calibration", *fromSession.values));
+            ASSERT_TRUE (again.values.has_value()) << again.error;
+            EXPECT_EQ (*again.values, *fromSession.values);
         }
 
+        juce::String error;
         const auto read = qarn::readCalibrationFile (text, error);
         ASSERT_EQ (read.has_value(), c.accepted) << error;
         if (! c.accepted)

@@ -227,8 +227,8 @@ TEST (SessionPatterns, SourcesKeepTheirOwnLocationAndOrigin)
     auto session = SessionState();
     auto fromFile = notes (20);
     fromFile.location = PatternLocation { 1, 2 };
-    session.slotSources[0] = qarn::SlotSource { 1, notes (10) };
-    session.slotSources[63] = qarn::SlotSource { 2, fromFile };
+    session.slotSources[0] = qarn::SlotSource { qarn::SlotOrigin::unit, notes (10) };
+    session.slotSources[63] = qarn::SlotSource { qarn::SlotOrigin::file, fromFile };
 
     const auto tree = qarn::writeSessionState (session);
     EXPECT_EQ (child (tree, "Sources").getChild (0)["origin"].toString(), "unit");

@@ -180,11 +180,9 @@ TEST (SessionStateWriter, CalibrationNumbersHaveAtMostFourDecimalsAndNoTrailingZ
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (element.getProperty (element.getPropertyName (i)).toString(), texts[i]) << i;
 
-    qarn::CalibrationValues read;
-    juce::String error;
-    ASSERT_TRUE (qarn::readCalibrationElement (qarn::writeCalibrationElement ("Calibration", { 250, 2500, 0.5f, 3, 0, 2 }),
-                                               read, error));
-    EXPECT_EQ (read, (qarn::CalibrationValues { 250, 2500, 0.5f, 3, 0, 2 }));
+    const auto read = qarn::readCalibrationElement (qarn::writeCalibrationElement ("Calibration", { 250, 2500, 0.5f, 3, 0, 2 }));
+    ASSERT_TRUE (read.values.has_value()) << read.error;
+    EXPECT_EQ (*read.values, (qarn::CalibrationValues { 250, 2500, 0.5f, 3, 0, 2 }));
 }
 
 // The model can hold values its reader refuses; the writer keeps every one of them inside the
@@ -210,11 +208,11 @@ TEST (SessionStateWriter, ValuesTheReaderWouldRefuseAreWrittenAtTheNearestValueI
     s.locks[1].note = 0xffff0000;
     s.locks[2].tie = 0x00030001;
     s.muteMasks[1] = 0xfffe0000;
-    s.slotSources[1] = qarn::SlotSource { 0, qarn::domain::makeEmptyPattern() };
-    s.slotSources[2] = qarn::SlotSource { 7, qarn::domain::makeEmptyPattern() };
+    s.slotSources[1] = qarn::SlotSource { qarn::SlotOrigin::none, qarn::domain::makeEmptyPattern() };
+    s.slotSources[2] = qarn::SlotSource { static_cast<qarn::SlotOrigin> (7), qarn::domain::makeEmptyPattern() };
     auto longSource = qarn::domain::makeEmptyPattern();
     longSource.stepCount = 40;
-    s.slotSources[3] = qarn::SlotSource { 2, longSource };
+    s.slotSources[3] = qarn::SlotSource { qarn::SlotOrigin::file, longSource };
     s.slots[4].entries[0] = { 200, 2, 255, 9, 3 };
     s.slotFilled[4] = true;
     s.mappings = { { 17, 1, "param:cutoff", "", "", "" }, { 1, 2, "param:cutoff", "Cutoff", "", "" }, { 1, 3, "cutoff", "", "", "" }, { 2, 4, "param:cutoff", "Again", "", "" }, { 3, 128, "param:decay", "", "", "" }, { 4, 5, "ui:pattern.undo", "Undo", "", "" } };

@@ -13,7 +13,7 @@ namespace
     class SessionStateFromSetters : public ProcessorFixture
     {
     protected:
-        qarn::SessionState saved() { return ProcessorTestAccess::session (p()); }
+        qarn::SessionState saved() { return p().getSessionSnapshot(); }
 
         qarn::SessionStateReadResult reopened() { return qarn::test::throughHost (qarn::writeSessionState (saved())); }
     };
@@ -116,7 +116,7 @@ TEST_F (SessionStateFromSetters, SettersStoreTheNearestValueASavedSessionHolds)
     EXPECT_EQ (model.locks[3].note, 0u);
     EXPECT_EQ (model.locks[3].accent, 0x0001u);
     ASSERT_TRUE (model.slotSources[4].has_value());
-    EXPECT_EQ (model.slotSources[4]->origin, 1);
+    EXPECT_EQ (model.slotSources[4]->origin, qarn::SlotOrigin::unit);
     EXPECT_EQ (model.slots[5].stepCount, 16);
     EXPECT_EQ (model.slots[5].entries[3].accent, 1);
     EXPECT_EQ (model.slots[5].entries[5].tie, 1);

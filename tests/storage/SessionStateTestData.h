@@ -91,7 +91,7 @@ namespace qarn::test
         session.octaveBands[5] = { 1, 2, 127, -1, 4, 0, 127, 127, 3, 3, 3, 3, 2, 2, 2, 2 };
         session.locks[5].accent = 0x00f0;
         session.muteMasks[5] = 0x0003;
-        session.slotSources[5] = SlotSource { 1, variedPattern (30, 12, false) };
+        session.slotSources[5] = SlotSource { SlotOrigin::unit, variedPattern (30, 12, false) };
         session.calibrationDecided = true;
         session.calibrationDecidedFor = { 250.0f, 2500.0f, 0.5f, 3.0f, 0.0f, 2.0f };
         session.mappings = { { 1, 74, "param:cutoff", "Cutoff", "", "" }, { 0, 20, "ui:pattern.undo", "Undo", "in-1", "Pads" } };
@@ -139,7 +139,7 @@ namespace qarn::test
             s.muteMasks[i] = 0xffff;
             auto source = variedPattern (slot, 16, true);
             source.location = domain::PatternLocation { 3, 15 };
-            s.slotSources[i] = SlotSource { 2, source };
+            s.slotSources[i] = SlotSource { SlotOrigin::file, source };
         }
         s.currentSlot = 63;
         s.editedPattern = s.slots[63];
@@ -185,7 +185,7 @@ namespace qarn::test
             }
             s.slotScales[i] = domain::ScaleSpec { 0, 0 };
             s.octaveBands[i].fill (-1);
-            s.slotSources[i] = SlotSource { 1, domain::Pattern {} };
+            s.slotSources[i] = SlotSource { SlotOrigin::unit, domain::Pattern {} };
         }
         s.currentSlot = 0;
         s.editedPattern = s.slots[0];

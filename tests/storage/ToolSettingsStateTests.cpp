@@ -40,11 +40,10 @@ TEST (ToolSettingsState, TheFactoryDefaultsHaveTheirExactTextAndReadBackExactly)
                "density=\"100\" ties=\"0\" slides=\"25\" accents=\"2\" roots=\"12\" randomOctaves=\"28\" foldScale=\"0\" "
                "byDegree=\"0\" scaleGlobal=\"0\" fitNotes=\"1\" rootTransposes=\"1\" evolve=\"30\" evolveKeepRoots=\"1\"/>");
 
-    ToolSettings read;
-    read.scaleRoot = 5;
-    juce::String error;
-    ASSERT_TRUE (qarn::readToolDefaultsText (qarn::toolDefaultsText (ToolSettings()), read, error)) << error;
-    EXPECT_EQ (read, ToolSettings());
+    const auto read = qarn::readToolDefaultsText (qarn::toolDefaultsText (ToolSettings()));
+    ASSERT_TRUE (read.settings.has_value()) << read.error;
+    EXPECT_EQ (*read.settings, ToolSettings());
+    EXPECT_TRUE (read.error.isEmpty());
 }
 
 TEST (ToolSettingsState, FractionsAreWrittenAsWholePercents)
@@ -185,12 +184,9 @@ TEST_P (ToolSettingsRefusals, GiveTheSentenceAndLeaveTheSavedDefaultsUntouched)
     EXPECT_FALSE (qarn::readToolSettings (element, scratch, error));
     EXPECT_EQ (error, GetParam().error);
 
-    ToolSettings out;
-    out.scaleRoot = 9;
-    error.clear();
-    EXPECT_FALSE (qarn::readSavedToolDefaults (element, out, error));
-    EXPECT_EQ (error, GetParam().error);
-    EXPECT_EQ (out.scaleRoot, 9);
+    const auto saved = qarn::readSavedToolDefaults (element);
+    EXPECT_FALSE (saved.settings.has_value());
+    EXPECT_EQ (saved.error, GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P (ToolSettingsState, ToolSettingsRefusals, testing::ValuesIn (toolRefusals),
@@ -252,10 +248,9 @@ TEST (ToolSettingsState, EveryFieldAtTheEndsOfItsRangeReadsBack)
 
     for (const auto& settings : { top, bottom, mixed })
     {
-        ToolSettings read;
-        juce::String error;
-        ASSERT_TRUE (qarn::readSavedToolDefaults (qarn::writeToolSettings (settings), read, error)) << error;
-        EXPECT_EQ (read, settings);
+        const auto read = qarn::readSavedToolDefaults (qarn::writeToolSettings (settings));
+        ASSERT_TRUE (read.settings.has_value()) << read.error;
+        EXPECT_EQ (*read.settings, settings);
     }
 }
 
@@ -280,20 +275,18 @@ TEST (ToolSettingsState, SavedDefaultsOfAnotherKindAreRefusedAndTheFactoryDefaul
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ToolSettings out;
-        juce::String error;
-        EXPECT_FALSE (qarn::readToolDefaultsText (c.text, out, error));
-        EXPECT_EQ (error, c.error);
-        EXPECT_EQ (out, ToolSettings());
+        const auto read = qarn::readToolDefaultsText (c.text);
+        EXPECT_FALSE (read.settings.has_value());
+        EXPECT_EQ (read.error, c.error);
     }
 
-    ToolSettings out;
-    juce::String error;
-    EXPECT_FALSE (qarn::readSavedToolDefaults (juce::ValueTree(), out, error));
-    EXPECT_EQ (error, "Saved defaults: expected <Editor>, found <>");
+    const auto none = qarn::readSavedToolDefaults (juce::ValueTree());
+    EXPECT_FALSE (none.settings.has_value());
+    EXPECT_EQ (none.error, "Saved defaults: expected <Editor>, found <>");
 
-    ASSERT_TRUE (qarn::readToolDefaultsText ("<Editor scaleRoot=\"3\" byDegree=\"1\"/>", out, error)) << error;
-    EXPECT_EQ (out.scaleRoot, 3);
-    EXPECT_TRUE (out.byDegree);
-    EXPECT_EQ (out.randomizer, ToolSettings().randomizer);
+    const auto read = qarn::readToolDefaultsText ("<Editor scaleRoot=\"3\" byDegree=\"1\"/>");
+    ASSERT_TRUE (read.settings.has_value()) << read.error;
+    EXPECT_EQ (read.settings->scaleRoot, 3);
+    EXPECT_TRUE (read.settings->byDegree);
+    EXPECT_EQ (read.settings->randomizer, ToolSettings().randomizer);
 }

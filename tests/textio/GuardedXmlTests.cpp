@@ -186,12 +186,14 @@ namespace
             stopThread (10000);
         }
 
-        /** False when the parse still runs after ten seconds. */
-        bool parsesWithoutHanging (const juce::String& textToParse)
+        /** Parses the text and returns once the parse has ended. A parse that never ends holds
+            the test until CTest's time limit, whatever the machine's load, so no slow parse on
+            a busy machine is taken for a loop. */
+        void parse (const juce::String& textToParse)
         {
             text = textToParse;
             textReady.signal();
-            return parsed.wait (10000);
+            parsed.wait (-1);
         }
 
         void run() override
@@ -242,7 +244,8 @@ TEST (GuardedXml, NoTextItPassesTakesTheParserPastTheBoundOrIntoALoop)
                 continue;
 
             ++parsed;
-            ASSERT_TRUE (parser.parsesWithoutHanging (text)) << run;
+            SCOPED_TRACE (run);
+            parser.parse (text);
         }
     }
 

@@ -20,9 +20,9 @@ QARN_FUZZ_TARGET (sessionStateBlock)
         return;
     }
 
-    juce::MemoryBlock block;
-    juce::String problem;
-    check (qarn::writeSessionBlock (qarn::writeSessionState (*read.state), block, problem), "an accepted session is written", problem.toStdString());
+    const auto written = qarn::writeSessionBlock (qarn::writeSessionState (*read.state));
+    check (written.block.has_value(), "an accepted session is written", written.problem.toStdString());
+    const auto& block = *written.block;
     const auto again = qarn::readSessionStateData (block.getData(), static_cast<int> (block.getSize()));
     check (again.ok, "a written block reads again", again.error.toStdString());
     const auto difference = qarn::test::firstDifference (*again.state, *read.state);

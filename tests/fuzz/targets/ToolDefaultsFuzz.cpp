@@ -9,21 +9,20 @@ QARN_FUZZ_TARGET (toolDefaults)
 {
     using qarn::fuzz::check;
 
-    qarn::domain::ToolSettings read;
-    juce::String error;
     const auto given = qarn::fuzz::rawText (data, size);
-    if (! qarn::fuzz::watched ("the tool defaults reader", size, qarn::fuzz::xmlMemory, [&]
-                               { return qarn::readToolDefaultsText (given, read, error); }))
+    const auto result = qarn::fuzz::watched ("the tool defaults reader", size, qarn::fuzz::xmlMemory, [&]
+                                             { return qarn::readToolDefaultsText (given); });
+    check (result.settings.has_value() == result.error.isEmpty(), "settings come exactly without a sentence");
+    if (! result.settings.has_value())
     {
-        const auto sentence = error.toStdString();
+        const auto sentence = result.error.toStdString();
         qarn::fuzz::checkRefusal (sentence);
         check (sentence.rfind ("Saved defaults: ", 0) == 0 || sentence.rfind ("Session state: ", 0) == 0, "a refusal names the data", sentence);
-        check (read == qarn::domain::ToolSettings {}, "a refusal leaves the target as it was");
         return;
     }
 
-    const auto text = qarn::toolDefaultsText (read);
-    qarn::domain::ToolSettings again;
-    check (qarn::readToolDefaultsText (text, again, error), "written defaults read again", error.toStdString());
-    check (again == read, "written defaults read back equal", qarn::fuzz::shown (text));
+    const auto text = qarn::toolDefaultsText (*result.settings);
+    const auto again = qarn::readToolDefaultsText (text);
+    check (again.settings.has_value(), "written defaults read again", again.error.toStdString());
+    check (*again.settings == *result.settings, "written defaults read back equal", qarn::fuzz::shown (text));
 }

@@ -23,7 +23,7 @@ namespace qarn::test
             f.scale = minorOnA;
             f.unset = true;
             f.bands.fill (1);
-            f.source = SlotSource { 1, sketch ("24a 27 - 31s 34 . 36", 7) };
+            f.source = SlotSource { SlotOrigin::unit, sketch ("24a 27 - 31s 34 . 36", 7) };
             f.carried = domain::CarriedDumpBytes { { 0, 0 }, { 7, 8 }, { 9, 10 } };
             f.seqTexts = VantorelAudioProcessor::SeqHeaderTexts { L"TD-3-MO", L"2.0.1" };
             return f;
@@ -38,7 +38,7 @@ namespace qarn::test
             f.noteLocks = 0b1000;
             f.scale = majorOnC;
             f.bands.fill (3);
-            f.source = SlotSource { 2, sketch ("12 . 15 . 19") };
+            f.source = SlotSource { SlotOrigin::file, sketch ("12 . 15 . 19") };
             return f;
         }
 

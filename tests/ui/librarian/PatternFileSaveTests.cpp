@@ -172,7 +172,7 @@ TEST_F (PatternFileSave, TheSourceBecomesTheFileOnlyWhenTheSlotStayedAsItWasWhil
     choose (fileIn ("kept.syx"));
     const auto source = processor().getSlotSource (0);
     ASSERT_TRUE (source.has_value());
-    EXPECT_EQ (source->origin, 2);
+    EXPECT_EQ (source->origin, qarn::SlotOrigin::file);
     EXPECT_TRUE (domain::samePattern (source->pattern, sketch ("24 26 28")));
     EXPECT_FALSE (processor().slotDiffersFromSource (0));
 }

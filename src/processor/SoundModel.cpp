@@ -3,7 +3,7 @@
 //
 // Threads: message thread, except PresetWatch::parameterChanged, which runs on whatever thread
 // moves a parameter and only raises atomics.
-#include "processor/PluginProcessor.h"
+#include "processor/SoundModel.h"
 
 #include "storage/CalibrationFiles.h"
 #include "storage/FactoryPresets.h"
@@ -48,7 +48,50 @@ namespace
 }
 
 //==============================================================================
-void VantorelAudioProcessor::mirrorSoundModelLocked() noexcept
+qarn::SoundModel::SoundModel (juce::AudioProcessorValueTreeState& tree, std::shared_ptr<params::CalibrationLive> calibration,
+                              std::shared_ptr<params::SoundModelLive> model, juce::CriticalSection& lock, SessionState& sessionState,
+                              HubNotices& hub, std::function<juce::File()> defaultCalibration)
+    : parameters (tree),
+      calibrationLive (std::move (calibration)),
+      soundModelLive (std::move (model)),
+      mainLock (lock),
+      session (sessionState),
+      notices (hub),
+      calibrationFile (std::move (defaultCalibration)),
+      synthParameterIds (qarn::presets::parameterIdsForKind (Kind::synth)),
+      effectParameterIds (qarn::presets::effectsParameterIds()),
+      kickParameterIds ({ "kickStyle", "kickDecay", "kickLevel" })
+{
+}
+
+void qarn::SoundModel::mirrorPresetKindLocked() noexcept
+{
+    livePresetKind.store (session.presetKind);
+}
+
+void qarn::SoundModel::adoptRestoredSessionLocked() noexcept
+{
+    mirrorPresetKindLocked();
+    mirrorSoundModelLocked();
+    ++soundModelSerial;
+}
+
+void qarn::SoundModel::restoreParameters (const juce::ValueTree& state)
+{
+    // Every parameter moves; none of that marks the restored preset modified.
+    applyingPreset = true;
+    parameters.replaceState (state);
+    applyingPreset = false;
+    soundPresetTouched = false;
+}
+
+void qarn::SoundModel::takeSoundPresetTouch()
+{
+    if (soundPresetTouched.exchange (false))
+        markPresetModified();
+}
+
+void qarn::SoundModel::mirrorSoundModelLocked() noexcept
 {
     calibrationLive->store (session.calibration);
     soundModelLive->filter303.store (session.filter303);
@@ -57,7 +100,7 @@ void VantorelAudioProcessor::mirrorSoundModelLocked() noexcept
     soundModelLive->distortionVoicing.store (session.distortionVoicing);
 }
 
-void VantorelAudioProcessor::markPresetModifiedForModel (bool filterField)
+void qarn::SoundModel::markPresetModifiedForModel (bool filterField)
 {
     // A filter field belongs to synth and everything presets, a distortion field to effects and
     // everything presets.
@@ -75,8 +118,8 @@ void VantorelAudioProcessor::markPresetModifiedForModel (bool filterField)
 }
 
 template <typename Value>
-void VantorelAudioProcessor::storeModelField (Value qarn::SessionState::*field, std::atomic<Value>& live, Value value,
-                                              bool filterField)
+void qarn::SoundModel::storeModelField (Value qarn::SessionState::*field, std::atomic<Value>& live, Value value,
+                                        bool filterField)
 {
     {
         const juce::ScopedLock hold (mainLock);
@@ -88,18 +131,18 @@ void VantorelAudioProcessor::storeModelField (Value qarn::SessionState::*field, 
     {
         ++soundModelSerial;
         // The cutoff's texts depend on the filter model.
-        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+        notices.parameterTextsChanged();
     }
     markHostDirty();
 }
 
-void VantorelAudioProcessor::setFilter303 (bool on)
+void qarn::SoundModel::setFilter303 (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     storeModelField (&qarn::SessionState::filter303, soundModelLive->filter303, on, true);
 }
 
-void VantorelAudioProcessor::setFilter303Version (int version)
+void qarn::SoundModel::setFilter303Version (int version)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     version = juce::jlimit (1, 4, version);
@@ -107,13 +150,13 @@ void VantorelAudioProcessor::setFilter303Version (int version)
         storeModelField (&qarn::SessionState::filter303Version, soundModelLive->filter303Version, version, true);
 }
 
-void VantorelAudioProcessor::setDistortion303 (bool on)
+void qarn::SoundModel::setDistortion303 (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     storeModelField (&qarn::SessionState::distortion303, soundModelLive->distortion303, on, false);
 }
 
-void VantorelAudioProcessor::setDistortionVoicing (int voicing)
+void qarn::SoundModel::setDistortionVoicing (int voicing)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     voicing = juce::jlimit (1, 2, voicing);
@@ -121,7 +164,7 @@ void VantorelAudioProcessor::setDistortionVoicing (int voicing)
         storeModelField (&qarn::SessionState::distortionVoicing, soundModelLive->distortionVoicing, voicing, false);
 }
 
-void VantorelAudioProcessor::setModelLocked (bool on)
+void qarn::SoundModel::setModelLocked (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     {
@@ -131,14 +174,14 @@ void VantorelAudioProcessor::setModelLocked (bool on)
     markHostDirty();
 }
 
-bool VantorelAudioProcessor::isModelLocked() const
+bool qarn::SoundModel::isModelLocked() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.modelLocked;
 }
 
 //==============================================================================
-void VantorelAudioProcessor::setCalibration (const qarn::CalibrationValues& wanted, bool commit)
+void qarn::SoundModel::setCalibration (const qarn::CalibrationValues& wanted, bool commit)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // Held as the session and the calibration file store them, so that what is set always
@@ -165,22 +208,22 @@ void VantorelAudioProcessor::setCalibration (const qarn::CalibrationValues& want
         juce::String ignored;
         (void) qarn::saveCalibrationFile ("Default", values, file, ignored);
     }
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+    notices.parameterTextsChanged();
     markHostDirty();
 }
 
-qarn::CalibrationValues VantorelAudioProcessor::getCalibration() const
+qarn::CalibrationValues qarn::SoundModel::getCalibration() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.calibration;
 }
 
-qarn::CalibrationValues VantorelAudioProcessor::defaultCalibrationValues() const
+qarn::CalibrationValues qarn::SoundModel::defaultCalibrationValues() const
 {
     return qarn::loadDefaultCalibration (defaultCalibrationFile());
 }
 
-void VantorelAudioProcessor::decideForDefaultCalibration()
+void qarn::SoundModel::decideForDefaultCalibration()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto standard = defaultCalibrationValues();
@@ -192,7 +235,7 @@ void VantorelAudioProcessor::decideForDefaultCalibration()
     markHostDirty();
 }
 
-bool VantorelAudioProcessor::calibrationDiffersFromDefault() const
+bool qarn::SoundModel::calibrationDiffersFromDefault() const
 {
     const auto standard = defaultCalibrationValues();
     const juce::ScopedLock hold (mainLock);
@@ -200,7 +243,7 @@ bool VantorelAudioProcessor::calibrationDiffersFromDefault() const
 }
 
 //==============================================================================
-Preset VantorelAudioProcessor::capturePresetWithModel (Kind kind, const juce::String& name)
+Preset qarn::SoundModel::capturePresetWithModel (Kind kind, const juce::String& name)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto preset = qarn::presets::capturePreset (parameters, kind, name);
@@ -219,7 +262,7 @@ Preset VantorelAudioProcessor::capturePresetWithModel (Kind kind, const juce::St
     return preset;
 }
 
-juce::String VantorelAudioProcessor::applyPreset (const Preset& preset)
+juce::String qarn::SoundModel::applyPreset (const Preset& preset)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     applyingPreset = true;
@@ -273,7 +316,7 @@ juce::String VantorelAudioProcessor::applyPreset (const Preset& preset)
     return report;
 }
 
-bool VantorelAudioProcessor::stepPreset (int direction)
+bool qarn::SoundModel::stepPreset (int direction)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto current = getCurrentPreset();
@@ -296,15 +339,15 @@ bool VantorelAudioProcessor::stepPreset (int direction)
     return true;
 }
 
-void VantorelAudioProcessor::initSound (bool synthGroup, bool effectsGroup, bool kickGroup)
+void qarn::SoundModel::initSound (SoundGroups groups)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::StringArray ids;
-    if (synthGroup)
+    if (groups.synth)
         ids.addArray (synthParameterIds);
-    if (effectsGroup)
+    if (groups.effects)
         ids.addArray (effectParameterIds);
-    if (kickGroup)
+    if (groups.kick)
         ids.addArray (kickParameterIds);
 
     applyingPreset = true;
@@ -319,12 +362,12 @@ void VantorelAudioProcessor::initSound (bool synthGroup, bool effectsGroup, bool
     }
     if (! isModelLocked())
     {
-        if (synthGroup)
+        if (groups.synth)
         {
             setFilter303 (true);
             setFilter303Version (4);
         }
-        if (effectsGroup)
+        if (groups.effects)
         {
             setDistortion303 (false);
             setDistortionVoicing (2);
@@ -333,7 +376,7 @@ void VantorelAudioProcessor::initSound (bool synthGroup, bool effectsGroup, bool
     applyingPreset = false;
     soundPresetTouched = false;
 
-    if (synthGroup && effectsGroup && kickGroup)
+    if (groups.all())
     {
         Preset init;
         init.name = "Init";
@@ -347,7 +390,7 @@ void VantorelAudioProcessor::initSound (bool synthGroup, bool effectsGroup, bool
     {
         const juce::ScopedLock hold (mainLock);
         const auto kind = kindOf (session.presetKind);
-        const auto covered = kind == Kind::everything || (kind == Kind::effects && effectsGroup) || (kind == Kind::synth && synthGroup);
+        const auto covered = kind == Kind::everything || (kind == Kind::effects && groups.effects) || (kind == Kind::synth && groups.synth);
         if (covered && session.presetName.isNotEmpty() && ! session.presetModified)
         {
             session.presetModified = true;
@@ -358,7 +401,7 @@ void VantorelAudioProcessor::initSound (bool synthGroup, bool effectsGroup, bool
         markHostDirty();
 }
 
-void VantorelAudioProcessor::setCurrentPreset (const Preset& preset)
+void qarn::SoundModel::setCurrentPreset (const Preset& preset)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (preset.kind == Kind::board)
@@ -381,13 +424,13 @@ void VantorelAudioProcessor::setCurrentPreset (const Preset& preset)
     markHostDirty();
 }
 
-qarn::PresetStatus VantorelAudioProcessor::getCurrentPreset() const
+qarn::PresetStatus qarn::SoundModel::getCurrentPreset() const
 {
     const juce::ScopedLock hold (mainLock);
     return { session.presetName, kindOf (session.presetKind), session.presetModified };
 }
 
-void VantorelAudioProcessor::markPresetModified()
+void qarn::SoundModel::markPresetModified()
 {
     {
         const juce::ScopedLock hold (mainLock);
@@ -398,20 +441,20 @@ void VantorelAudioProcessor::markPresetModified()
     markHostDirty();
 }
 
-juce::String VantorelAudioProcessor::getBoardPresetName() const
+juce::String qarn::SoundModel::getBoardPresetName() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.boardPreset;
 }
 
-bool VantorelAudioProcessor::isBoardPresetModified() const
+bool qarn::SoundModel::isBoardPresetModified() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.boardPresetModified;
 }
 
 //==============================================================================
-void VantorelAudioProcessor::settleBoardPresetTouch()
+void qarn::SoundModel::settleBoardPresetTouch()
 {
     // The flag stays raised until a preset is applied or made current.
     if (! boardPresetTouched.load())
@@ -425,7 +468,7 @@ void VantorelAudioProcessor::settleBoardPresetTouch()
     markHostDirty();
 }
 
-void VantorelAudioProcessor::watchPresetParameters (bool watch)
+void qarn::SoundModel::watchPresetParameters (bool watch)
 {
     for (const auto& id : qarn::presets::parameterIdsForKind (Kind::everything))
     {
@@ -438,15 +481,15 @@ void VantorelAudioProcessor::watchPresetParameters (bool watch)
     }
 }
 
-void VantorelAudioProcessor::PresetWatch::parameterChanged (const juce::String& parameterID, float)
+void qarn::SoundModel::PresetWatch::parameterChanged (const juce::String& parameterID, float)
 {
-    if (owner.applyingPreset.load())
+    if (model.applyingPreset.load())
         return;
 
-    const auto kind = kindOf (owner.livePresetKind.load());
-    if (kind == Kind::everything || (kind == Kind::effects && owner.effectParameterIds.contains (parameterID)) || (kind == Kind::synth && owner.synthParameterIds.contains (parameterID)))
-        owner.soundPresetTouched = true;
+    const auto kind = kindOf (model.livePresetKind.load());
+    if (kind == Kind::everything || (kind == Kind::effects && model.effectParameterIds.contains (parameterID)) || (kind == Kind::synth && model.synthParameterIds.contains (parameterID)))
+        model.soundPresetTouched = true;
 
     if (parameterID.startsWith ("stomp"))
-        owner.boardPresetTouched = true;
+        model.boardPresetTouched = true;
 }

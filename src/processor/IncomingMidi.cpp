@@ -1,8 +1,11 @@
 // Incoming MIDI: the host's MIDI and the notes input on the audio thread, the four MIDI input
 // callbacks, the mapping table the audio thread reads, and the pump's side of their queues.
-#include "processor/PluginProcessor.h"
+#include "processor/IncomingMidi.h"
 
 #include "midimap/MappingList.h"
+#include "midimap/MappingTarget.h"
+#include "processor/MappingCells.h"
+#include "sound/ParameterValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,19 +18,44 @@ namespace
 }
 
 //==============================================================================
-int VantorelAudioProcessor::incomingMidiMode() const noexcept
+qarn::IncomingMidi::IncomingMidi (bool isPlugin, const juce::RangedAudioParameter* incomingMidi, const Links& links)
+    : plugin (isPlugin),
+      incomingMidiParameter (incomingMidi),
+      voice (links.voice),
+      recorder (links.recorder),
+      noteOutputs (links.noteOutputs),
+      outgoingMidi (links.outgoing),
+      rangedParameters (links.rangedParameters),
+      clock (links.clock),
+      mainLock (links.mainLock),
+      session (links.session)
 {
-    const auto* parameter = playbackParameters.incomingMidi;
-    return parameter != nullptr ? std::clamp (qarn::params::choiceIndex (*parameter), 0, 3) : 0;
+    noteMap.fill (-1);
+
+    // The audio thread finds no mapping and no earlier controller value until the first build.
+    mappingTable.clear();
+    lastControllerValue.fill (255);
 }
 
-void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept
+void qarn::IncomingMidi::setChannels (int notesChannel, int controllerChannel) noexcept
+{
+    notesChannelFilter = notesChannel;
+    controllerChannelMirror = controllerChannel;
+}
+
+qarn::IncomingMidiMode qarn::IncomingMidi::incomingMidiMode() const noexcept
+{
+    const auto* parameter = incomingMidiParameter;
+    return static_cast<IncomingMidiMode> (parameter != nullptr ? std::clamp (qarn::params::choiceIndex (*parameter), 0, 3) : 0);
+}
+
+void qarn::IncomingMidi::handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept
 {
     if (bytes == nullptr || size < 1 || size > 3)
         return;
 
     const auto mode = incomingMidiMode();
-    if (mode == 2 && bytes[0] >= 0x80)
+    if (mode == IncomingMidiMode::passThrough && bytes[0] >= 0x80)
         outgoingMidi.addEvent (bytes, size, sampleOffset);
 
     if (size < 3)
@@ -45,14 +73,14 @@ void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int 
         if (isNoteOn)
             lastHostNoteOnMs.store (clock.nowMs());
 
-        if (! isPlugin())
+        if (! plugin)
         {
             const auto wanted = notesChannelFilter.load();
             if (wanted != 0 && (status & 0x0f) + 1 != wanted)
                 return;   // another channel's note does nothing at all
         }
 
-        if (mode == 3)
+        if (mode == IncomingMidiMode::choosePattern)
         {
             if (isNoteOn && d1 >= 36 && d1 <= 99)
                 (void) slotChoiceQueue.tryPush (d1 - 36);
@@ -77,17 +105,17 @@ void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int 
             noteMap[static_cast<std::size_t> (d1)] = -1;
         }
 
-        if (recording.load())
-            recordIncomingNote (isNoteOn, note, d2, sampleOffset);
+        if (recorder.isRecording())
+            recorder.recordIncomingNote (isNoteOn, note, d2, sampleOffset);
 
-        if (mode == 0)
+        if (mode == IncomingMidiMode::playSynth)
         {
             if (isNoteOn)
                 voice.pressNote (note, d2 >= 100);
             else
                 voice.releaseNote (note);
         }
-        else if (mode == 1)
+        else if (mode == IncomingMidiMode::transposePattern)
         {
             updateTransposition (d1, isNoteOn);
         }
@@ -98,45 +126,14 @@ void VantorelAudioProcessor::handleIncomingMidi (const std::uint8_t* bytes, int 
         handleIncomingController ((status & 0x0f) + 1, d1, d2);
 }
 
-void VantorelAudioProcessor::recordIncomingNote (bool isNoteOn, int note, int velocity, int sampleOffset) noexcept
+void qarn::IncomingMidi::handleQueuedNotes() noexcept
 {
-    qarn::UiEvent event;
-    event.type = isNoteOn ? qarn::UiEvent::noteOn : qarn::UiEvent::noteOff;
-    event.wholeLoop = 1;
-    event.note = static_cast<std::uint8_t> (note);
-    event.velocity = static_cast<std::uint8_t> (velocity);
-
-    switch (static_cast<qarn::RecordMode> (recordMode.load()))
-    {
-    case qarn::RecordMode::step:
-        if (isNoteOn)
-            postUiEvent (event);
-        break;
-
-    case qarn::RecordMode::overdub:
-    {
-        if (! loopTrackingActive)
-            break;
-        auto position = static_cast<double> (sampleOffset) * stepsPerSample + loopPosition;
-        auto count = loopCount;
-        if (position >= static_cast<double> (trackedStepCount))
-        {
-            position -= static_cast<double> (trackedStepCount);
-            ++count;
-        }
-        event.stepPosition = position;
-        event.loopCount = count;
-        postUiEvent (event);
-        break;
-    }
-
-    case qarn::RecordMode::passes:
-    default:
-        break;
-    }
+    NoteBytes queued {};
+    while (notesQueue.tryPop (queued))
+        handleIncomingMidi (queued.data(), 3, 0);
 }
 
-void VantorelAudioProcessor::updateTransposition (int key, bool pressed) noexcept
+void qarn::IncomingMidi::updateTransposition (int key, bool pressed) noexcept
 {
     auto* const held = transposeNotes.data();
     const auto end = std::remove (held, held + transposeCount, key);
@@ -148,12 +145,12 @@ void VantorelAudioProcessor::updateTransposition (int key, bool pressed) noexcep
     transposition = transposeCount > 0 ? held[transposeCount - 1] - 60 : 0;
 }
 
-void VantorelAudioProcessor::handleIncomingController (int channel, int controller, int value) noexcept
+void qarn::IncomingMidi::handleIncomingController (int channel, int controller, int value) noexcept
 {
     if (controller == 120 || controller == 123)
     {
         // All sound off, all notes off.
-        if (incomingMidiMode() == 0)
+        if (incomingMidiMode() == IncomingMidiMode::playSynth)
             voice.allNotesOff();
         transposeCount = 0;
         transposition = 0;
@@ -195,20 +192,20 @@ void VantorelAudioProcessor::handleIncomingController (int channel, int controll
 //==============================================================================
 // MIDI input threads
 
-void VantorelAudioProcessor::pushControllerEvent (int source, int channel, int controller, int value) noexcept
+void qarn::IncomingMidi::pushControllerEvent (int source, int channel, int controller, int value) noexcept
 {
     const juce::SpinLock::ScopedLockType hold (controllerEventsLock);
     (void) controllerEvents.tryPush ({ source, channel, controller, value });   // a full queue drops it
 }
 
-void VantorelAudioProcessor::NotesCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void qarn::IncomingMidi::NotesCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     if (message.getRawDataSize() != 3)
         return;
     const auto* raw = message.getRawData();
     if (raw[0] < 0x80 || raw[0] > 0x9f)
         return;
-    (void) owner.notesQueue.tryPush ({ raw[0], raw[1], raw[2] });
+    (void) incoming.notesQueue.tryPush ({ raw[0], raw[1], raw[2] });
 }
 
 namespace
@@ -233,31 +230,37 @@ namespace
     }
 }
 
-void VantorelAudioProcessor::ControllerCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void qarn::IncomingMidi::ControllerCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    queueControllerMessage (message, owner.controllerChannelMirror.load(), [this] (int channel, int controller, int value)
-                            { owner.pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value); });
+    queueControllerMessage (message, incoming.controllerChannelMirror.load(), [this] (int channel, int controller, int value)
+                            { incoming.pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value); });
 }
 
-void VantorelAudioProcessor::ExtraCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+qarn::IncomingMidi::MappedInputCallback::MappedInputCallback (IncomingMidi& owner, int sourceId)
+    : incoming (owner),
+      source (sourceId)
+{
+}
+
+void qarn::IncomingMidi::MappedInputCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     queueControllerMessage (message, 0, [this] (int channel, int controller, int value)
-                            { owner.pushControllerEvent (source, channel, controller, value); });
+                            { incoming.pushControllerEvent (source, channel, controller, value); });
 }
 
-void VantorelAudioProcessor::Tb03Callback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void qarn::IncomingMidi::Tb03Callback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    const auto& knobs = VantorelAudioProcessor::tb03KnobControllers;
+    const auto& knobs = qarn::NoteOutputs::tb03KnobControllers;
     if (! message.isController() || std::find (knobs.begin(), knobs.end(), message.getControllerNumber()) == knobs.end())
         return;
-    owner.pushControllerEvent (qarn::ControllerEvent::sourceTb03Knobs, message.getChannel(), message.getControllerNumber(),
-                               message.getControllerValue());
+    incoming.pushControllerEvent (qarn::ControllerEvent::sourceTb03Knobs, message.getChannel(), message.getControllerNumber(),
+                                  message.getControllerValue());
 }
 
 //==============================================================================
 // Message thread: the pump's side
 
-void VantorelAudioProcessor::rebuildMappingTable()
+void qarn::IncomingMidi::rebuildMappingTable()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::vector<qarn::MidiMapping> mappings;
@@ -276,41 +279,42 @@ void VantorelAudioProcessor::rebuildMappingTable()
             mappingTable.store (channel, controller, qarn::mappingCellFor (mappings, channel, controller, rangedParameters));
 }
 
-void VantorelAudioProcessor::handIncomingScaleToAudio()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto scale = -1;
-    {
-        const juce::ScopedLock hold (mainLock);
-        if (session.toolSettings.fitNotes)
-        {
-            const auto inForce = scaleInForceLocked();
-            const auto mask = static_cast<int> (inForce.mask & 0x0fffu);
-            if (mask != 0)
-                scale = std::clamp (inForce.root, 0, 11) * 4096 + mask;
-        }
-    }
-    incomingScale.store (scale);
-}
-
-void VantorelAudioProcessor::takeSlotChoices()
+int qarn::IncomingMidi::takeSlotChoice()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto last = -1;
     std::int32_t choice = 0;
     while (slotChoiceQueue.tryPop (choice))
         last = choice;
-    if (last >= 0)
-        requestSlot (last);
+    return last;
 }
 
-void VantorelAudioProcessor::takeControllerEvents()
+std::vector<qarn::ControllerEvent> qarn::IncomingMidi::takeWaitingControllerEvents()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // What waits now is taken; events that arrive meanwhile wait for the next turn, so a busy
     // input cannot hold the pump.
+    std::vector<qarn::ControllerEvent> events;
     qarn::ControllerEvent event;
     for (auto waiting = controllerEvents.size(); waiting > 0 && controllerEvents.tryPop (event); --waiting)
+        events.push_back (event);
+    return events;
+}
+
+std::vector<qarn::HostControllerEvent> qarn::IncomingMidi::takeWaitingHostControllers()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<qarn::HostControllerEvent> events;
+    qarn::HostControllerEvent fromHost;
+    for (auto waiting = hostControllerQueue.size(); waiting > 0 && hostControllerQueue.tryPop (fromHost); --waiting)
+        events.push_back (fromHost);
+    return events;
+}
+
+void qarn::IncomingMidi::takeControllerEvents()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (const auto& event : takeWaitingControllerEvents())
     {
         if (event.controller == qarn::ControllerEvent::noteOnMarker)
             lastNoteOnMs[event.source] = clock.nowMs();
@@ -318,12 +322,11 @@ void VantorelAudioProcessor::takeControllerEvents()
             handleControllerEvent (event.source, event.channel, event.controller, event.value, false);
     }
 
-    qarn::HostControllerEvent fromHost;
-    for (auto waiting = hostControllerQueue.size(); waiting > 0 && hostControllerQueue.tryPop (fromHost); --waiting)
+    for (const auto& fromHost : takeWaitingHostControllers())
         handleControllerEvent (0, fromHost.channel, fromHost.controller, fromHost.value, fromHost.mapped);
 }
 
-double VantorelAudioProcessor::lastNoteTime (int source) const
+double qarn::IncomingMidi::lastNoteTime (int source) const
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (source == 0)
@@ -332,12 +335,9 @@ double VantorelAudioProcessor::lastNoteTime (int source) const
     return found != lastNoteOnMs.end() ? found->second : noNoteYetMs;
 }
 
-void VantorelAudioProcessor::tellHostAboutMidiMoves()
+void qarn::IncomingMidi::tellHostAboutMidiMoves()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (shuttingDown.load() || isRenderingOffline())
-        return;   // the flags stay raised until the host renders in real time again
-
     const auto now = clock.nowMs();
     const auto count = std::min (rangedParameters.size(), movedByMidi.size());
     for (std::size_t i = 0; i < count; ++i)
@@ -359,4 +359,79 @@ void VantorelAudioProcessor::tellHostAboutMidiMoves()
             midiGestureOpen[i] = false;
         }
     }
+}
+
+void qarn::IncomingMidi::handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (channel < 1 || channel > 16 || cc < 0 || cc > 127)
+        return;
+
+    // The TB-03's knobs move their parameters and nothing else: no learning, no mapping.
+    if (source == sourceTb03Knobs)
+    {
+        applyTb03Knob (cc, value);
+        return;
+    }
+
+    // Other sources go on to the last-event record, learning and the mapping lookup.
+    juce::ignoreUnused (handledByTable);
+}
+
+void qarn::IncomingMidi::applyTb03Knob (int controller, int value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto& knobs = qarn::NoteOutputs::tb03KnobControllers;
+    for (std::size_t k = 0; k < knobs.size(); ++k)
+    {
+        const auto* parameter = noteOutputs.knobParameter (k);
+        if (knobs[k] != controller || parameter == nullptr)
+            continue;
+        // Remembered so that the knob output does not send the unit's own value straight back.
+        noteOutputs.receivedTb03Knob (k, value);
+        applyParameterTarget ("param:" + parameter->paramID, value, false);
+        return;
+    }
+}
+
+void qarn::IncomingMidi::applyParameterTarget (const juce::String& target, int ccValue, bool press)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto parsed = qarn::parseParameterTarget (target);
+    if (! parsed)
+        return;
+    const auto found = std::find_if (rangedParameters.begin(), rangedParameters.end(),
+                                     [&parsed] (const auto* p)
+                                     { return p->getParameterID() == parsed->parameterId; });
+    if (found == rangedParameters.end())
+        return;
+
+    // The same kind and value the audio thread's table gives this target.
+    auto& parameter = **found;
+    const auto index = static_cast<int> (found - rangedParameters.begin());
+    const auto cell = qarn::parameterMappingCell (*parsed, parameter, index);
+    const auto value = qarn::mappedParameterValue (parameter, cell.kind(), cell.fixedValue, ccValue, press);
+    if (! value || *value == parameter.getValue())
+        return;
+    parameter.setValue (*value);
+    movedByMidi[static_cast<std::size_t> (index)] = true;
+}
+
+void qarn::IncomingMidi::flagMovedByMidi (const juce::RangedAudioParameter& parameter) noexcept
+{
+    const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
+    if (found != rangedParameters.end())
+        movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())] = true;
+}
+
+bool qarn::IncomingMidi::isMovedByMidi (const juce::RangedAudioParameter& parameter) const noexcept
+{
+    const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
+    return found != rangedParameters.end() && movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())].load();
+}
+
+bool qarn::IncomingMidi::anyMovedByMidi() const noexcept
+{
+    return std::any_of (movedByMidi.begin(), movedByMidi.end(), [] (const auto& flag)
+                        { return flag.load(); });
 }

@@ -1,5 +1,5 @@
 // A slot's whole contents as one record, written as one undo step that gives all of it back.
-#include "processor/PluginProcessor.h"
+#include "processor/SlotMemory.h"
 
 namespace
 {
@@ -10,7 +10,7 @@ namespace
         bool scaleUnset = false;
         std::optional<qarn::SlotSource> source;
         std::optional<qarn::domain::CarriedDumpBytes> carriedBytes;
-        std::optional<VantorelAudioProcessor::SeqHeaderTexts> seqHeaderTexts;
+        std::optional<qarn::SlotMemory::SeqHeaderTexts> seqHeaderTexts;
     };
 
     std::shared_ptr<const SlotContext> contextOf (const qarn::SlotContents& contents)
@@ -35,9 +35,9 @@ namespace
         contents.scale = qarn::storableScale (contents.scale);
         if (contents.source)
         {
-            // Only the unit (1) and a file (2) are origins; any other means no source.
-            const auto origin = static_cast<int> (contents.source->origin);
-            if (origin == 1 || origin == 2)
+            // Only the unit and a file are origins; any other means no source.
+            const auto origin = contents.source->origin;
+            if (origin == qarn::SlotOrigin::unit || origin == qarn::SlotOrigin::file)
                 contents.source->pattern = qarn::storablePattern (contents.source->pattern);
             else
                 contents.source.reset();
@@ -46,37 +46,38 @@ namespace
     }
 }
 
-qarn::SlotContents VantorelAudioProcessor::getSlotContents (int slot) const
+qarn::SlotContents qarn::SlotMemory::getSlotContents (int slot) const
 {
     const auto s = clampedSlot (slot);
-    qarn::SlotContents contents;
+    SlotContents contents;
     {
         const juce::ScopedLock hold (mainLock);
         contents.pattern = static_cast<int> (s) == session.currentSlot ? session.editedPattern : session.slots[s];
         contents.edit = editStateOfLocked (static_cast<int> (s));
         contents.scale = session.slotScales[s];
-        contents.scaleUnset = isScaleUnsetLocked (static_cast<int> (s));
         contents.source = session.slotSources[s];
     }
+    contents.scaleUnset = unsetFlags != nullptr && unsetFlags->isSlotScaleUnset (static_cast<int> (s));
     // Kept beside the model on the message thread, outside the lock.
     contents.carriedBytes = slotCarriedBytes[s];
     contents.seqHeaderTexts = seqHeaderTexts[s];
     return contents;
 }
 
-std::shared_ptr<const qarn::domain::HistoryContext> VantorelAudioProcessor::slotContextOf (int slot) const
+std::shared_ptr<const qarn::domain::HistoryContext> qarn::SlotMemory::slotContextOf (int slot) const
 {
     return contextOf (getSlotContents (slot));
 }
 
-void VantorelAudioProcessor::restoreSlotContext (int slot, const qarn::domain::HistoryContext* context)
+void qarn::SlotMemory::restoreSlotContext (int slot, const domain::HistoryContext* context)
 {
     const auto* own = dynamic_cast<const SlotContext*> (context);
     if (own == nullptr)
         return;
 
     setSlotScale (slot, own->scale);
-    setSlotScaleUnset (slot, own->scaleUnset);
+    if (unsetFlags != nullptr)
+        unsetFlags->setSlotScaleUnset (slot, own->scaleUnset);
     setSlotSource (slot, own->source);
     if (own->carriedBytes)
         setSlotCarriedBytes (slot, *own->carriedBytes);
@@ -86,7 +87,7 @@ void VantorelAudioProcessor::restoreSlotContext (int slot, const qarn::domain::H
     setSeqHeaderTexts (slot, own->seqHeaderTexts);
 }
 
-void VantorelAudioProcessor::setSlotContents (int slot, const qarn::SlotContents& contents, const juce::String& description)
+void qarn::SlotMemory::setSlotContents (int slot, const SlotContents& contents, const juce::String& description)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     applyPendingHistoryClear();
@@ -94,7 +95,7 @@ void VantorelAudioProcessor::setSlotContents (int slot, const qarn::SlotContents
         return;
 
     const auto s = static_cast<std::size_t> (slot);
-    auto before = getSlotContents (slot);
+    const auto before = getSlotContents (slot);
     const auto after = storable (contents, slot);
 
     bool newlyFilled = false;

@@ -7,12 +7,9 @@
 // what it needs, leaves the lock, then acts. A stored choice whose device is missing or does not
 // open when the ports are reopened is kept; the sentence saying why is kept per route for the
 // MIDI ports panel.
-#include "processor/PluginProcessor.h"
+#include "processor/PortWiring.h"
 
-#include "midimap/MappingTarget.h"
-#include "processor/MappingCells.h"
 #include "processor/UnitPorts.h"
-#include "textio/GuardedXml.h"
 
 #include <algorithm>
 
@@ -57,25 +54,43 @@ namespace
 }
 
 //==============================================================================
-void VantorelAudioProcessor::setPortFailure (PortRoute route, const juce::String& sentence)
+qarn::PortWiring::PortWiring (bool isPlugin, const Hardware& hardware, juce::CriticalSection& lock, SessionState& sessionState,
+                              HubNotices& hub, NoteOutputs& outputs, IncomingMidi& incoming, const std::atomic<bool>& goingAway)
+    : plugin (isPlugin),
+      midiPorts (hardware.ports),
+      link (hardware.link),
+      td3Sender (hardware.td3Sender),
+      tb03Sender (hardware.tb03Sender),
+      portSender (hardware.portSender),
+      clockSender (hardware.clockSender),
+      mainLock (lock),
+      session (sessionState),
+      notices (hub),
+      noteOutputs (outputs),
+      incomingMidi (incoming),
+      shuttingDown (goingAway)
+{
+}
+
+void qarn::PortWiring::setPortFailure (PortRoute route, const juce::String& sentence)
 {
     portFailures[static_cast<std::size_t> (route)] = sentence;
 }
 
-juce::String VantorelAudioProcessor::getPortFailure (PortRoute route) const
+juce::String qarn::PortWiring::getPortFailure (PortRoute route) const
 {
     return portFailures[static_cast<std::size_t> (route)];
 }
 
-void VantorelAudioProcessor::pointSender (qarn::device::PatternPortSender& sender, PortRoute route, const char* what,
-                                          const juce::MidiDeviceInfo& port)
+void qarn::PortWiring::pointSender (qarn::device::PatternPortSender& sender, PortRoute route, const char* what,
+                                    const juce::MidiDeviceInfo& port)
 {
     const auto opened = sender.setPort (port);
     setPortFailure (route, opened || port.identifier.isEmpty() ? juce::String() : senderFailure (sender, what, port));
 }
 
-bool VantorelAudioProcessor::bringSenderInLine (qarn::device::PatternPortSender& sender, PortRoute route, const char* what,
-                                                const juce::MidiDeviceInfo& port)
+bool qarn::PortWiring::bringSenderInLine (qarn::device::PatternPortSender& sender, PortRoute route, const char* what,
+                                          const juce::MidiDeviceInfo& port)
 {
     if (port.identifier != sender.getPort().identifier)
     {
@@ -90,31 +105,31 @@ bool VantorelAudioProcessor::bringSenderInLine (qarn::device::PatternPortSender&
     return opened;
 }
 
-void VantorelAudioProcessor::PortReopen::handleAsyncUpdate()
+void qarn::PortWiring::reopenAll()
 {
-    if (owner.shuttingDown.load())
+    if (shuttingDown.load())
         return;
-    owner.reapplyPatternPort();
-    owner.openTb03Input();
-    owner.openDeviceOutputs();
-    owner.reopenControllerInput();
-    owner.updateMappedInputs();
+    reapplyPatternPort();
+    openTb03Input();
+    openDeviceOutputs();
+    reopenControllerInput();
+    updateMappedInputs();
 }
 
 //==============================================================================
 // The TD-3-MO
 
-bool VantorelAudioProcessor::chooseUnitInput (const juce::MidiDeviceInfo& port)
+bool qarn::PortWiring::chooseUnitInput (const juce::MidiDeviceInfo& port)
 {
     return chooseUnitPort (true, port);
 }
 
-bool VantorelAudioProcessor::chooseUnitOutput (const juce::MidiDeviceInfo& port)
+bool qarn::PortWiring::chooseUnitOutput (const juce::MidiDeviceInfo& port)
 {
     return chooseUnitPort (false, port);
 }
 
-bool VantorelAudioProcessor::openUnitPort (bool input, const juce::MidiDeviceInfo& port)
+bool qarn::PortWiring::openUnitPort (bool input, const juce::MidiDeviceInfo& port)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // The link tells its listener why a port did not open; the sentence is kept for the route too.
@@ -135,7 +150,7 @@ bool VantorelAudioProcessor::openUnitPort (bool input, const juce::MidiDeviceInf
     return opened;
 }
 
-bool VantorelAudioProcessor::chooseUnitPort (bool input, const juce::MidiDeviceInfo& port)
+bool qarn::PortWiring::chooseUnitPort (bool input, const juce::MidiDeviceInfo& port)
 {
     if (! openUnitPort (input, port))
         return false;
@@ -148,7 +163,7 @@ bool VantorelAudioProcessor::chooseUnitPort (bool input, const juce::MidiDeviceI
     return true;
 }
 
-juce::String VantorelAudioProcessor::findUnitPorts()
+juce::String qarn::PortWiring::findUnitPorts()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::StringArray lines;
@@ -181,7 +196,7 @@ juce::String VantorelAudioProcessor::findUnitPorts()
     return "Found the TD-3-MO: " + lines.joinIntoString ("; ") + ".";
 }
 
-juce::String VantorelAudioProcessor::rescanPorts()
+juce::String qarn::PortWiring::rescanPorts()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::MidiDeviceInfo savedIn, savedOut, savedNotes;
@@ -239,7 +254,7 @@ juce::String VantorelAudioProcessor::rescanPorts()
 //==============================================================================
 // The TB-03
 
-void VantorelAudioProcessor::openTb03Input()
+void qarn::PortWiring::openTb03Input()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::MidiDeviceInfo in, out;
@@ -253,14 +268,14 @@ void VantorelAudioProcessor::openTb03Input()
 
     // A port that does not open stays closed; the next call tries again.
     if (in.identifier.isNotEmpty() && tb03Input == nullptr)
-        (void) openInputPort (tb03Input, tb03Callback, PortRoute::tb03Input, "the TB-03 input", in);
+        (void) openInputPort (tb03Input, incomingMidi.tb03Callback(), PortRoute::tb03Input, "the TB-03 input", in);
 
     tb03Sender.delayMs = static_cast<double> (delay);
     if (bringSenderInLine (tb03Sender, PortRoute::tb03Output, "the TB-03 output", out))
-        resendTb03Knobs = true;
+        noteOutputs.resendTb03Knobs();
 }
 
-void VantorelAudioProcessor::setTb03Input (const juce::MidiDeviceInfo& port)
+void qarn::PortWiring::setTb03Input (const juce::MidiDeviceInfo& port)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     {
@@ -274,7 +289,7 @@ void VantorelAudioProcessor::setTb03Input (const juce::MidiDeviceInfo& port)
     markHostDirty();
 }
 
-void VantorelAudioProcessor::setTb03Output (const juce::MidiDeviceInfo& port)
+void qarn::PortWiring::setTb03Output (const juce::MidiDeviceInfo& port)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     int delay = 0;
@@ -286,41 +301,27 @@ void VantorelAudioProcessor::setTb03Output (const juce::MidiDeviceInfo& port)
     }
     tb03Sender.delayMs = static_cast<double> (delay);
     pointSender (tb03Sender, PortRoute::tb03Output, "the TB-03 output", port);
-    resendTb03Knobs = true;
+    noteOutputs.resendTb03Knobs();
     openDeviceOutputs();
     markHostDirty();
 }
 
-juce::MidiDeviceInfo VantorelAudioProcessor::getTb03Input() const
+juce::MidiDeviceInfo qarn::PortWiring::getTb03Input() const
 {
     const juce::ScopedLock hold (mainLock);
     return { session.tb03InputName, session.tb03InputIdentifier };
 }
 
-juce::MidiDeviceInfo VantorelAudioProcessor::getTb03Output() const
+juce::MidiDeviceInfo qarn::PortWiring::getTb03Output() const
 {
     const juce::ScopedLock hold (mainLock);
     return { session.tb03OutputName, session.tb03OutputIdentifier };
 }
 
-void VantorelAudioProcessor::applyTb03Knob (int controller, int value)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    for (std::size_t k = 0; k < tb03KnobControllers.size(); ++k)
-    {
-        if (tb03KnobControllers[k] != controller || knobParameters[k] == nullptr)
-            continue;
-        // Remembered so that the knob output does not send the unit's own value straight back.
-        tb03KnobReceived[k] = value;
-        applyParameterTarget ("param:" + knobParameters[k]->paramID, value, false);
-        return;
-    }
-}
-
 //==============================================================================
 // Routing switches
 
-void VantorelAudioProcessor::setRoutingSwitch (bool qarn::SessionState::*field, bool on)
+void qarn::PortWiring::setRoutingSwitch (bool qarn::SessionState::*field, bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     {
@@ -331,49 +332,49 @@ void VantorelAudioProcessor::setRoutingSwitch (bool qarn::SessionState::*field, 
     markHostDirty();
 }
 
-bool VantorelAudioProcessor::routingSwitch (bool qarn::SessionState::*field) const
+bool qarn::PortWiring::routingSwitch (bool qarn::SessionState::*field) const
 {
     const juce::ScopedLock hold (mainLock);
     return session.*field;
 }
 
-void VantorelAudioProcessor::setSendToTd3 (bool on)
+void qarn::PortWiring::setSendToTd3 (bool on)
 {
     setRoutingSwitch (&qarn::SessionState::sendToTd3, on);
 }
-bool VantorelAudioProcessor::getSendToTd3() const
+bool qarn::PortWiring::getSendToTd3() const
 {
     return routingSwitch (&qarn::SessionState::sendToTd3);
 }
-void VantorelAudioProcessor::setSendToTb03 (bool on)
+void qarn::PortWiring::setSendToTb03 (bool on)
 {
     setRoutingSwitch (&qarn::SessionState::sendToTb03, on);
 }
-bool VantorelAudioProcessor::getSendToTb03() const
+bool qarn::PortWiring::getSendToTb03() const
 {
     return routingSwitch (&qarn::SessionState::sendToTb03);
 }
-void VantorelAudioProcessor::setTb03Controller (bool on)
+void qarn::PortWiring::setTb03Controller (bool on)
 {
     setRoutingSwitch (&qarn::SessionState::tb03Controller, on);
 }
-bool VantorelAudioProcessor::getTb03Controller() const
+bool qarn::PortWiring::getTb03Controller() const
 {
     return routingSwitch (&qarn::SessionState::tb03Controller);
 }
-void VantorelAudioProcessor::setTd3Controller (bool on)
+void qarn::PortWiring::setTd3Controller (bool on)
 {
     setRoutingSwitch (&qarn::SessionState::td3Controller, on);
 }
-bool VantorelAudioProcessor::getTd3Controller() const
+bool qarn::PortWiring::getTd3Controller() const
 {
     return routingSwitch (&qarn::SessionState::td3Controller);
 }
-void VantorelAudioProcessor::setTd3ReceivesTb03 (bool on)
+void qarn::PortWiring::setTd3ReceivesTb03 (bool on)
 {
     setRoutingSwitch (&qarn::SessionState::td3ReceivesTb03, on);
 }
-bool VantorelAudioProcessor::getTd3ReceivesTb03() const
+bool qarn::PortWiring::getTd3ReceivesTb03() const
 {
     return routingSwitch (&qarn::SessionState::td3ReceivesTb03);
 }
@@ -381,7 +382,7 @@ bool VantorelAudioProcessor::getTd3ReceivesTb03() const
 //==============================================================================
 // Clock
 
-void VantorelAudioProcessor::setClockTargets (const std::vector<qarn::SessionState::ClockTarget>& targets)
+void qarn::PortWiring::setClockTargets (const std::vector<qarn::SessionState::ClockTarget>& targets)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     {
@@ -394,13 +395,13 @@ void VantorelAudioProcessor::setClockTargets (const std::vector<qarn::SessionSta
     markHostDirty();
 }
 
-std::vector<qarn::SessionState::ClockTarget> VantorelAudioProcessor::getClockTargets() const
+std::vector<qarn::SessionState::ClockTarget> qarn::PortWiring::getClockTargets() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.clockTargets;
 }
 
-void VantorelAudioProcessor::setClockOut (bool on)
+void qarn::PortWiring::setClockOut (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     bool stored = false;
@@ -417,13 +418,13 @@ void VantorelAudioProcessor::setClockOut (bool on)
     markHostDirty();
 }
 
-bool VantorelAudioProcessor::isClockOutOn() const
+bool qarn::PortWiring::isClockOutOn() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.clockOut;
 }
 
-void VantorelAudioProcessor::setClockDelayMs (int ms)
+void qarn::PortWiring::setClockDelayMs (int ms)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     ms = juce::jlimit (-100, 300, ms);
@@ -439,7 +440,7 @@ void VantorelAudioProcessor::setClockDelayMs (int ms)
     markHostDirty();
 }
 
-int VantorelAudioProcessor::getClockDelayMs() const
+int qarn::PortWiring::getClockDelayMs() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.clockDelayMs;
@@ -448,7 +449,7 @@ int VantorelAudioProcessor::getClockDelayMs() const
 //==============================================================================
 // The standalone pattern port
 
-juce::MidiDeviceInfo VantorelAudioProcessor::getPatternPort() const
+juce::MidiDeviceInfo qarn::PortWiring::getPatternPort() const
 {
     if (isPlugin())
         return {};   // pattern notes go into the host's MIDI output
@@ -456,7 +457,7 @@ juce::MidiDeviceInfo VantorelAudioProcessor::getPatternPort() const
     return { session.patternPortName, session.patternPortIdentifier };
 }
 
-void VantorelAudioProcessor::setPatternPort (const juce::MidiDeviceInfo& port)
+void qarn::PortWiring::setPatternPort (const juce::MidiDeviceInfo& port)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (isPlugin())
@@ -471,7 +472,7 @@ void VantorelAudioProcessor::setPatternPort (const juce::MidiDeviceInfo& port)
     markHostDirty();
 }
 
-void VantorelAudioProcessor::reapplyPatternPort()
+void qarn::PortWiring::reapplyPatternPort()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto wanted = getPatternPort();
@@ -479,7 +480,7 @@ void VantorelAudioProcessor::reapplyPatternPort()
     (void) bringSenderInLine (portSender, PortRoute::patternPort, "the pattern port", wanted);
 }
 
-void VantorelAudioProcessor::resumePatternPort()
+void qarn::PortWiring::resumePatternPort()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (isStandalone() && portSender.getPort().identifier.isNotEmpty() && ! portSender.isActive())
@@ -489,14 +490,14 @@ void VantorelAudioProcessor::resumePatternPort()
 //==============================================================================
 // Outputs
 
-void VantorelAudioProcessor::sendToUnitOutput (const juce::MidiMessage& message)
+void qarn::PortWiring::sendToUnitOutput (const juce::MidiMessage& message)
 {
     // The TD-3-MO sender's thread; the link holds its output lock for the one message and drops
     // it when no output is open.
     (void) link.sendThroughOutput (message);
 }
 
-void VantorelAudioProcessor::openDeviceOutputs()
+void qarn::PortWiring::openDeviceOutputs()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::vector<qarn::SessionState::ClockTarget> targets;
@@ -524,17 +525,7 @@ void VantorelAudioProcessor::openDeviceOutputs()
     }
 
     // The plug-in sends pattern notes into the host's MIDI output, never to the hardware senders.
-    sendNotesToTb03 = isStandalone() && toTb03;
-    sendNotesToTd3 = isStandalone() && toTd3;
-
-    // A controller mode that comes on sends every knob's value once.
-    if (td3Knob && ! td3KnobOn.load())
-        resendTd3Knob = true;
-    td3KnobOn = td3Knob;
-    td3TakesTb03Knobs = td3TakesTb03;
-    if (tb03Knobs && ! tb03KnobsOn.load())
-        resendTb03Knobs = true;
-    tb03KnobsOn = tb03Knobs;
+    noteOutputs.setRouting ({ isStandalone() && toTd3, isStandalone() && toTb03, td3Knob, tb03Knobs, td3TakesTb03 });
 
     // No port gets the clock twice: "@td3" and "@tb03" already stand for the ports they name.
     const auto unitOut = link.isOutputOpen() ? link.outputDevice().identifier : juce::String();
@@ -568,82 +559,7 @@ void VantorelAudioProcessor::openDeviceOutputs()
 //==============================================================================
 // Controller events and the inputs the mappings use
 
-void VantorelAudioProcessor::handleControllerEvent (int source, int channel, int cc, int value, bool handledByTable)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (channel < 1 || channel > 16 || cc < 0 || cc > 127)
-        return;
-
-    // The TB-03's knobs move their parameters and nothing else: no learning, no mapping.
-    if (source == sourceTb03Knobs)
-    {
-        applyTb03Knob (cc, value);
-        return;
-    }
-
-    // Other sources go on to the last-event record, learning and the mapping lookup.
-    juce::ignoreUnused (handledByTable);
-}
-
-void VantorelAudioProcessor::applyParameterTarget (const juce::String& target, int ccValue, bool press)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    const auto parsed = qarn::parseParameterTarget (target);
-    if (! parsed)
-        return;
-    const auto found = std::find_if (rangedParameters.begin(), rangedParameters.end(),
-                                     [&parsed] (const auto* p)
-                                     { return p->getParameterID() == parsed->parameterId; });
-    if (found == rangedParameters.end())
-        return;
-
-    // The same kind and value the audio thread's table gives this target.
-    auto& parameter = **found;
-    const auto index = static_cast<int> (found - rangedParameters.begin());
-    const auto cell = qarn::parameterMappingCell (*parsed, parameter, index);
-    const auto value = qarn::mappedParameterValue (parameter, cell.kind(), cell.fixedValue, ccValue, press);
-    if (! value || *value == parameter.getValue())
-        return;
-    parameter.setValue (*value);
-    movedByMidi[static_cast<std::size_t> (index)] = true;
-}
-
-void VantorelAudioProcessor::flagMovedByMidi (const juce::RangedAudioParameter& parameter)
-{
-    const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
-    if (found != rangedParameters.end())
-        movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())] = true;
-}
-
-juce::File VantorelAudioProcessor::sharedMappingFile() const
-{
-    if (settings == nullptr)
-        return {};
-    return settings->getFile().getSiblingFile ("Shared MIDI mapping.xml");
-}
-
-void VantorelAudioProcessor::readSharedMappingAtStart()
-{
-    const auto setup = qarn::readSharedMapping (qarn::loadXmlFileText (sharedMappingFile()));
-    if (! setup)
-        return;
-
-    // Nothing opens here: the port reopen does it once construction is over.
-    const juce::ScopedLock hold (mainLock);
-    session.mappings = setup->mappings;
-    session.controllerInputIdentifier = setup->controllerPortId;
-    session.controllerInputName = setup->controllerPortName;
-    session.controllerChannel = juce::jlimit (0, 16, setup->controllerChannel);
-    mirrorSessionChannelsLocked();
-}
-
-void VantorelAudioProcessor::mirrorSessionChannelsLocked() noexcept
-{
-    notesChannelFilter = session.notesInChannel;
-    controllerChannelMirror = session.controllerChannel;
-}
-
-void VantorelAudioProcessor::applyMappingSetup (const qarn::MappingSetup& setup)
+void qarn::PortWiring::applyMappingSetup (const qarn::MappingSetup& setup)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::String currentId;
@@ -665,24 +581,16 @@ void VantorelAudioProcessor::applyMappingSetup (const qarn::MappingSetup& setup)
     {
         const juce::ScopedLock hold (mainLock);
         session.controllerChannel = juce::jlimit (0, 16, setup.controllerChannel);
-        mirrorSessionChannelsLocked();
+        incomingMidi.setChannels (session.notesInChannel, session.controllerChannel);
         session.mappings = setup.mappings;
     }
-    rebuildMappingTable();
+    incomingMidi.rebuildMappingTable();
     updateMappedInputs();
     markHostDirty();
     broadcastChange();
 }
 
-void VantorelAudioProcessor::MappingNewsListener::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    if (owner.shuttingDown.load() || owner.mappingNews->writer == &owner)
-        return;
-    if (const auto setup = qarn::readSharedMapping (owner.mappingNews->mappingText))
-        owner.applyMappingSetup (*setup);
-}
-
-bool VantorelAudioProcessor::openControllerPort (const juce::MidiDeviceInfo& port)
+bool qarn::PortWiring::openControllerPort (const juce::MidiDeviceInfo& port)
 {
     // The controller input and a mapped input never listen to the same port.
     for (auto it = mappedInputs.begin(); it != mappedInputs.end();)
@@ -698,11 +606,11 @@ bool VantorelAudioProcessor::openControllerPort (const juce::MidiDeviceInfo& por
         }
     }
 
-    return openInputPort (controllerInput, controllerCallback, PortRoute::controllerInput, "the controller input", port);
+    return openInputPort (controllerInput, incomingMidi.controllerCallback(), PortRoute::controllerInput, "the controller input", port);
 }
 
-bool VantorelAudioProcessor::openInputPort (std::unique_ptr<MidiPorts::Input>& input, juce::MidiInputCallback& callback,
-                                            PortRoute route, const char* what, const juce::MidiDeviceInfo& port)
+bool qarn::PortWiring::openInputPort (std::unique_ptr<MidiPorts::Input>& input, juce::MidiInputCallback& callback,
+                                      PortRoute route, const char* what, const juce::MidiDeviceInfo& port)
 {
     closeInput (input);
     if (auto opened = midiPorts.openInput (port.identifier, callback))
@@ -716,7 +624,7 @@ bool VantorelAudioProcessor::openInputPort (std::unique_ptr<MidiPorts::Input>& i
     return false;
 }
 
-void VantorelAudioProcessor::reopenControllerInput()
+void qarn::PortWiring::reopenControllerInput()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::String id;
@@ -733,7 +641,7 @@ void VantorelAudioProcessor::reopenControllerInput()
         (void) openControllerPort (*port);
 }
 
-void VantorelAudioProcessor::updateMappedInputs()
+void qarn::PortWiring::updateMappedInputs()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (shuttingDown.load())
@@ -813,12 +721,12 @@ void VantorelAudioProcessor::updateMappedInputs()
     }
 }
 
-void VantorelAudioProcessor::openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info)
+void qarn::PortWiring::openMappedInput (const juce::MidiDeviceInfo& device, const juce::MidiDeviceInfo& info)
 {
     auto mapped = std::make_unique<MappedInput>();
     mapped->info = info;
     mapped->source = nextSourceId++;   // an id that did not open stays used
-    mapped->callback = std::make_unique<ExtraCallback> (*this, mapped->source);
+    mapped->callback = std::make_unique<qarn::IncomingMidi::MappedInputCallback> (incomingMidi, mapped->source);
     mapped->input = midiPorts.openInput (device.identifier, *mapped->callback);
     if (mapped->input == nullptr)
         return;
@@ -827,12 +735,12 @@ void VantorelAudioProcessor::openMappedInput (const juce::MidiDeviceInfo& device
     mappedInputs.push_back (std::move (mapped));
 }
 
-bool VantorelAudioProcessor::openNotesPort (const juce::MidiDeviceInfo& port)
+bool qarn::PortWiring::openNotesPort (const juce::MidiDeviceInfo& port)
 {
-    return openInputPort (notesInput, notesCallback, PortRoute::notesInput, "the notes input", port);
+    return openInputPort (notesInput, incomingMidi.notesCallback(), PortRoute::notesInput, "the notes input", port);
 }
 
-bool VantorelAudioProcessor::openNotesInput (const juce::MidiDeviceInfo& port)
+bool qarn::PortWiring::openNotesInput (const juce::MidiDeviceInfo& port)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     closeInput (notesInput);
@@ -866,13 +774,13 @@ bool VantorelAudioProcessor::openNotesInput (const juce::MidiDeviceInfo& port)
     return opened;
 }
 
-juce::MidiDeviceInfo VantorelAudioProcessor::getNotesInput() const
+juce::MidiDeviceInfo qarn::PortWiring::getNotesInput() const
 {
     const juce::ScopedLock hold (mainLock);
     return { session.notesInputName, session.notesInputIdentifier };
 }
 
-void VantorelAudioProcessor::closeInputs()
+void qarn::PortWiring::closeInputs()
 {
     closeInput (controllerInput);
     for (auto& mapped : mappedInputs)

@@ -4,7 +4,7 @@
 // host dirty and broadcasting; composite operations take it once per step. The message thread is
 // the only writer, so nothing comes between the steps. The histories are used on the message
 // thread only, mostly outside the lock.
-#include "processor/PluginProcessor.h"
+#include "processor/SlotMemory.h"
 
 #include "domain/Mutes.h"
 #include "domain/NoteEdits.h"
@@ -30,26 +30,30 @@ namespace
     }
 }
 
-std::size_t VantorelAudioProcessor::clampedSlot (int slot) noexcept
+qarn::SlotMemory::SlotMemory (juce::CriticalSection& lock, SessionState& sessionState, HubNotices& hub,
+                              const std::atomic<double>& position)
+    : mainLock (lock),
+      session (sessionState),
+      notices (hub),
+      playPosition (position)
 {
-    return static_cast<std::size_t> (juce::jlimit (0, qarn::slotCount - 1, slot));
 }
 
-void VantorelAudioProcessor::broadcastChange()
+std::size_t qarn::SlotMemory::clampedSlot (int slot) noexcept
 {
-    sendChangeMessage();
+    return static_cast<std::size_t> (juce::jlimit (0, qarn::slotCount - 1, slot));
 }
 
 //==============================================================================
 // Reading
 
-int VantorelAudioProcessor::getCurrentSlot() const
+int qarn::SlotMemory::getCurrentSlot() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.currentSlot;
 }
 
-bool VantorelAudioProcessor::isSlotFilled (int slot) const
+bool qarn::SlotMemory::isSlotFilled (int slot) const
 {
     if (! isSlot (slot))
         return false;
@@ -57,32 +61,32 @@ bool VantorelAudioProcessor::isSlotFilled (int slot) const
     return session.slotFilled[static_cast<std::size_t> (slot)];
 }
 
-Pattern VantorelAudioProcessor::getEditedPattern() const
+Pattern qarn::SlotMemory::getEditedPattern() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.editedPattern;
 }
 
-Pattern VantorelAudioProcessor::getSlotPattern (int slot) const
+Pattern qarn::SlotMemory::getSlotPattern (int slot) const
 {
     const juce::ScopedLock hold (mainLock);
     return session.slots[clampedSlot (slot)];
 }
 
-Pattern VantorelAudioProcessor::slotPatternWithMutesLocked (int slot) const
+Pattern qarn::SlotMemory::slotPatternWithMutesLocked (int slot) const
 {
     const auto s = clampedSlot (slot);
     const auto& pattern = static_cast<int> (s) == session.currentSlot ? session.editedPattern : session.slots[s];
     return qarn::domain::restMutedSteps (pattern, session.muteMasks[s]);
 }
 
-Pattern VantorelAudioProcessor::getSlotPatternWithMutes (int slot) const
+Pattern qarn::SlotMemory::getSlotPatternWithMutes (int slot) const
 {
     const juce::ScopedLock hold (mainLock);
     return slotPatternWithMutesLocked (slot);
 }
 
-SlotEditState VantorelAudioProcessor::editStateOfLocked (int slot) const
+SlotEditState qarn::SlotMemory::editStateOfLocked (int slot) const
 {
     const auto s = clampedSlot (slot);
     SlotEditState state;
@@ -92,49 +96,49 @@ SlotEditState VantorelAudioProcessor::editStateOfLocked (int slot) const
     return state;
 }
 
-VantorelAudioProcessor::CurrentSlot VantorelAudioProcessor::currentSlotNow() const
+qarn::SlotMemory::CurrentSlot qarn::SlotMemory::currentSlotNow() const
 {
     const juce::ScopedLock hold (mainLock);
     return { session.currentSlot, session.editedPattern, editStateOfLocked (session.currentSlot) };
 }
 
-SlotEditState VantorelAudioProcessor::getSlotEditState() const
+SlotEditState qarn::SlotMemory::getSlotEditState() const
 {
     const juce::ScopedLock hold (mainLock);
     return editStateOfLocked (session.currentSlot);
 }
 
-std::uint32_t VantorelAudioProcessor::getMuteMask (int slot) const
+std::uint32_t qarn::SlotMemory::getMuteMask (int slot) const
 {
     const juce::ScopedLock hold (mainLock);
     return session.muteMasks[clampedSlot (slot)];
 }
 
-qarn::domain::StepLocks VantorelAudioProcessor::getLocks (int slot) const
+qarn::domain::StepLocks qarn::SlotMemory::getLocks (int slot) const
 {
     const juce::ScopedLock hold (mainLock);
     return session.locks[clampedSlot (slot)];
 }
 
-std::array<std::int8_t, 16> VantorelAudioProcessor::getOctaveBands (int slot) const
+std::array<std::int8_t, 16> qarn::SlotMemory::getOctaveBands (int slot) const
 {
     const juce::ScopedLock hold (mainLock);
     return session.octaveBands[clampedSlot (slot)];
 }
 
-qarn::SlotScale VantorelAudioProcessor::getSlotScale (int slot) const
+qarn::SlotScale qarn::SlotMemory::getSlotScale (int slot) const
 {
     const juce::ScopedLock hold (mainLock);
     return session.slotScales[clampedSlot (slot)];
 }
 
-std::optional<qarn::SlotSource> VantorelAudioProcessor::getSlotSource (int slot) const
+std::optional<qarn::SlotSource> qarn::SlotMemory::getSlotSource (int slot) const
 {
     const juce::ScopedLock hold (mainLock);
     return session.slotSources[clampedSlot (slot)];
 }
 
-bool VantorelAudioProcessor::getChangeAtEnd() const
+bool qarn::SlotMemory::getChangeAtEnd() const
 {
     const juce::ScopedLock hold (mainLock);
     return session.changeAtEnd;
@@ -143,14 +147,14 @@ bool VantorelAudioProcessor::getChangeAtEnd() const
 //==============================================================================
 // Writing the edited pattern
 
-void VantorelAudioProcessor::publishEditedPattern()
+void qarn::SlotMemory::publishEditedPatternLocked()
 {
     // The audio thread plays what the unit would: the pattern with its mutes as rests.
     const auto current = static_cast<std::size_t> (session.currentSlot);
     editedPatternBuffer.publish (qarn::domain::restMutedSteps (session.editedPattern, session.muteMasks[current]));
 }
 
-void VantorelAudioProcessor::setEditedPattern (Pattern pattern)
+void qarn::SlotMemory::setEditedPattern (Pattern pattern)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     {
@@ -164,20 +168,20 @@ void VantorelAudioProcessor::setEditedPattern (Pattern pattern)
         session.editedPattern = pattern;
         session.slots[static_cast<std::size_t> (current)] = pattern;
         session.slotFilled[static_cast<std::size_t> (current)] = true;
-        publishEditedPattern();
+        publishEditedPatternLocked();
     }
     markHostDirty();
     broadcastChange();
 }
 
-void VantorelAudioProcessor::editPattern (const Pattern& pattern, const juce::String& description)
+void qarn::SlotMemory::editPattern (const Pattern& pattern, const juce::String& description)
 {
     const auto before = getEditedPattern();
     setEditedPattern (pattern);
     recordPatternChange (before, description);
 }
 
-void VantorelAudioProcessor::recordPatternChange (const Pattern& before, const juce::String& description)
+void qarn::SlotMemory::recordPatternChange (const Pattern& before, const juce::String& description)
 {
     applyPendingHistoryClear();
     int current = 0;
@@ -191,7 +195,7 @@ void VantorelAudioProcessor::recordPatternChange (const Pattern& before, const j
     broadcastChange();
 }
 
-void VantorelAudioProcessor::applyEdit (const Pattern& pattern, const SlotEditState& state, const juce::String& description)
+void qarn::SlotMemory::applyEdit (const Pattern& pattern, const SlotEditState& state, const juce::String& description)
 {
     applyPendingHistoryClear();
     const auto now = currentSlotNow();
@@ -212,7 +216,7 @@ void VantorelAudioProcessor::applyEdit (const Pattern& pattern, const SlotEditSt
     broadcastChange();
 }
 
-void VantorelAudioProcessor::setSlotPattern (int slot, Pattern pattern, const juce::String& description)
+void qarn::SlotMemory::setSlotPattern (int slot, Pattern pattern, const juce::String& description)
 {
     applyPendingHistoryClear();
     if (! isSlot (slot))
@@ -276,29 +280,29 @@ void VantorelAudioProcessor::setSlotPattern (int slot, Pattern pattern, const ju
 //==============================================================================
 // Undo and redo
 
-void VantorelAudioProcessor::applyPendingHistoryClear()
+void qarn::SlotMemory::applyPendingHistoryClear()
 {
     if (historiesClearPending.exchange (false))
         for (auto& history : histories)
             history.clear();
 }
 
-qarn::domain::PatternHistory& VantorelAudioProcessor::currentHistory()
+qarn::domain::PatternHistory& qarn::SlotMemory::currentHistory()
 {
     return histories[static_cast<std::size_t> (getCurrentSlot())];
 }
 
-bool VantorelAudioProcessor::undo()
+bool qarn::SlotMemory::undo()
 {
     return stepThroughHistory (true);
 }
 
-bool VantorelAudioProcessor::redo()
+bool qarn::SlotMemory::redo()
 {
     return stepThroughHistory (false);
 }
 
-bool VantorelAudioProcessor::stepThroughHistory (bool backwards)
+bool qarn::SlotMemory::stepThroughHistory (bool backwards)
 {
     applyPendingHistoryClear();
     const auto now = currentSlotNow();
@@ -317,25 +321,25 @@ bool VantorelAudioProcessor::stepThroughHistory (bool backwards)
     return true;
 }
 
-juce::String VantorelAudioProcessor::undoText()
+juce::String qarn::SlotMemory::undoText()
 {
     applyPendingHistoryClear();
     return juce::String::fromUTF8 (currentHistory().undoText().c_str());
 }
 
-juce::String VantorelAudioProcessor::redoText()
+juce::String qarn::SlotMemory::redoText()
 {
     applyPendingHistoryClear();
     return juce::String::fromUTF8 (currentHistory().redoText().c_str());
 }
 
-bool VantorelAudioProcessor::canUndo()
+bool qarn::SlotMemory::canUndo()
 {
     applyPendingHistoryClear();
     return ! currentHistory().undoEntries().empty();
 }
 
-bool VantorelAudioProcessor::canRedo()
+bool qarn::SlotMemory::canRedo()
 {
     applyPendingHistoryClear();
     return ! currentHistory().redoEntries().empty();
@@ -345,8 +349,8 @@ bool VantorelAudioProcessor::canRedo()
 // Per-slot context
 
 template <typename Value>
-void VantorelAudioProcessor::storeSlotValue (int slot, std::array<Value, qarn::slotCount> qarn::SessionState::*field,
-                                             const Value& value)
+void qarn::SlotMemory::storeSlotValue (int slot, std::array<Value, qarn::slotCount> qarn::SessionState::*field,
+                                       const Value& value)
 {
     if (! isSlot (slot))
         return;
@@ -359,18 +363,18 @@ void VantorelAudioProcessor::storeSlotValue (int slot, std::array<Value, qarn::s
         // The audio thread plays the current slot with its mutes.
         if constexpr (std::is_same_v<Value, std::uint32_t>)
             if (field == &qarn::SessionState::muteMasks && slot == session.currentSlot)
-                publishEditedPattern();
+                publishEditedPatternLocked();
     }
     markHostDirty();
     broadcastChange();
 }
 
-void VantorelAudioProcessor::setMuteMask (int slot, std::uint32_t mask)
+void qarn::SlotMemory::setMuteMask (int slot, std::uint32_t mask)
 {
     storeSlotValue (slot, &qarn::SessionState::muteMasks, qarn::storableStepMask (mask));
 }
 
-void VantorelAudioProcessor::setMuteMaskUndoable (std::uint32_t previous, const juce::String& description)
+void qarn::SlotMemory::setMuteMaskUndoable (std::uint32_t previous, const juce::String& description)
 {
     applyPendingHistoryClear();
     auto now = currentSlotNow();
@@ -381,22 +385,22 @@ void VantorelAudioProcessor::setMuteMaskUndoable (std::uint32_t previous, const 
     broadcastChange();
 }
 
-void VantorelAudioProcessor::setLocks (int slot, const qarn::domain::StepLocks& stepLocks)
+void qarn::SlotMemory::setLocks (int slot, const qarn::domain::StepLocks& stepLocks)
 {
     storeSlotValue (slot, &qarn::SessionState::locks, qarn::storableLocks (stepLocks));
 }
 
-void VantorelAudioProcessor::setOctaveBands (int slot, const std::array<std::int8_t, 16>& bands)
+void qarn::SlotMemory::setOctaveBands (int slot, const std::array<std::int8_t, 16>& bands)
 {
     storeSlotValue (slot, &qarn::SessionState::octaveBands, qarn::storableBands (bands));
 }
 
-void VantorelAudioProcessor::setSlotScale (int slot, const qarn::SlotScale& scale)
+void qarn::SlotMemory::setSlotScale (int slot, const qarn::SlotScale& scale)
 {
     storeSlotValue (slot, &qarn::SessionState::slotScales, qarn::storableScale (scale));
 }
 
-void VantorelAudioProcessor::applySlotEditState (const std::optional<SlotEditState>& state)
+void qarn::SlotMemory::applySlotEditState (const std::optional<SlotEditState>& state)
 {
     if (! state)
         return;
@@ -409,10 +413,10 @@ void VantorelAudioProcessor::applySlotEditState (const std::optional<SlotEditSta
 //==============================================================================
 // Sources, unit copies and carried bytes
 
-void VantorelAudioProcessor::setSlotSource (int slot, const std::optional<qarn::SlotSource>& source)
+void qarn::SlotMemory::setSlotSource (int slot, const std::optional<qarn::SlotSource>& source)
 {
-    // Only the unit (1) and a file (2) are origins a saved session can name.
-    if (source && source->origin != 1 && source->origin != 2)
+    // Only the unit and a file are origins a saved session can name.
+    if (source && source->origin != qarn::SlotOrigin::unit && source->origin != qarn::SlotOrigin::file)
         return;
     auto stored = source;
     if (stored)
@@ -420,28 +424,28 @@ void VantorelAudioProcessor::setSlotSource (int slot, const std::optional<qarn::
     storeSlotValue (slot, &qarn::SessionState::slotSources, stored);
 }
 
-void VantorelAudioProcessor::markSlotSource (int slot, int origin)
+void qarn::SlotMemory::markSlotSource (int slot, SlotOrigin origin)
 {
     if (! isSlot (slot))
         return;
-    if (origin == 0)
+    if (origin == qarn::SlotOrigin::none)
         setSlotSource (slot, std::nullopt);
     else
         setSlotSource (slot, qarn::SlotSource { origin, getSlotPatternWithMutes (slot) });
 }
 
-bool VantorelAudioProcessor::slotDiffersFromSource (int slot) const
+bool qarn::SlotMemory::slotDiffersFromSource (int slot) const
 {
     const juce::ScopedLock hold (mainLock);
     const auto& source = session.slotSources[clampedSlot (slot)];
-    if (! source || source->origin == 0)
+    if (! source || source->origin == qarn::SlotOrigin::none)
         return false;
 
     const auto now = slotPatternWithMutesLocked (slot);
     return now.entries != source->pattern.entries || now.stepCount != source->pattern.stepCount || now.triplet != source->pattern.triplet;
 }
 
-void VantorelAudioProcessor::storeUnitDump (int slot, std::vector<std::uint8_t> bytes)
+void qarn::SlotMemory::storeUnitDump (int slot, std::vector<std::uint8_t> bytes)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (! isSlot (slot))
@@ -463,7 +467,7 @@ void VantorelAudioProcessor::storeUnitDump (int slot, std::vector<std::uint8_t> 
     broadcastChange();
 }
 
-std::optional<bool> VantorelAudioProcessor::slotMatchesUnitCopy (int slot) const
+std::optional<bool> qarn::SlotMemory::slotMatchesUnitCopy (int slot) const
 {
     if (! isSlot (slot))
         return std::nullopt;
@@ -473,12 +477,12 @@ std::optional<bool> VantorelAudioProcessor::slotMatchesUnitCopy (int slot) const
     return *copy == getSlotPatternWithMutes (slot);
 }
 
-std::optional<std::vector<std::uint8_t>> VantorelAudioProcessor::unitDumpOf (int slot) const
+std::optional<std::vector<std::uint8_t>> qarn::SlotMemory::unitDumpOf (int slot) const
 {
     return unitDumps[clampedSlot (slot)];
 }
 
-void VantorelAudioProcessor::setSlotCarriedBytes (int slot, const qarn::domain::CarriedDumpBytes& bytes)
+void qarn::SlotMemory::setSlotCarriedBytes (int slot, const qarn::domain::CarriedDumpBytes& bytes)
 {
     if (! isSlot (slot))
         return;
@@ -486,12 +490,12 @@ void VantorelAudioProcessor::setSlotCarriedBytes (int slot, const qarn::domain::
     seqHeaderTexts[static_cast<std::size_t> (slot)].reset();
 }
 
-void VantorelAudioProcessor::setCurrentSlotCarriedBytes (const qarn::domain::CarriedDumpBytes& bytes)
+void qarn::SlotMemory::setCurrentSlotCarriedBytes (const qarn::domain::CarriedDumpBytes& bytes)
 {
     setSlotCarriedBytes (getCurrentSlot(), bytes);
 }
 
-void VantorelAudioProcessor::clearSlotCarriedBytes (int slot)
+void qarn::SlotMemory::clearSlotCarriedBytes (int slot)
 {
     if (! isSlot (slot))
         return;
@@ -499,18 +503,18 @@ void VantorelAudioProcessor::clearSlotCarriedBytes (int slot)
     seqHeaderTexts[static_cast<std::size_t> (slot)].reset();
 }
 
-std::optional<qarn::domain::CarriedDumpBytes> VantorelAudioProcessor::getSlotCarriedBytes (int slot) const
+std::optional<qarn::domain::CarriedDumpBytes> qarn::SlotMemory::getSlotCarriedBytes (int slot) const
 {
     return slotCarriedBytes[clampedSlot (slot)];
 }
 
-void VantorelAudioProcessor::setSeqHeaderTexts (int slot, const std::optional<SeqHeaderTexts>& texts)
+void qarn::SlotMemory::setSeqHeaderTexts (int slot, const std::optional<SeqHeaderTexts>& texts)
 {
     if (isSlot (slot))
         seqHeaderTexts[static_cast<std::size_t> (slot)] = texts;
 }
 
-std::optional<VantorelAudioProcessor::SeqHeaderTexts> VantorelAudioProcessor::getSeqHeaderTexts (int slot) const
+std::optional<qarn::SlotMemory::SeqHeaderTexts> qarn::SlotMemory::getSeqHeaderTexts (int slot) const
 {
     return seqHeaderTexts[clampedSlot (slot)];
 }
@@ -518,24 +522,7 @@ std::optional<VantorelAudioProcessor::SeqHeaderTexts> VantorelAudioProcessor::ge
 //==============================================================================
 // Slot selection
 
-bool VantorelAudioProcessor::isScaleUnsetLocked (int slot) const noexcept
-{
-    return ((session.scaleUnsetSlots >> clampedSlot (slot)) & 1u) != 0;
-}
-
-ScaleSpec VantorelAudioProcessor::scaleInForceLocked() const
-{
-    const auto& tools = session.toolSettings;
-    if (tools.scaleGlobal)
-        return qarn::scaleOf (tools);
-    if (isScaleUnsetLocked (session.currentSlot) && lastScaleInForce)
-        return *lastScaleInForce;
-    if (const auto& own = session.slotScales[clampedSlot (session.currentSlot)])
-        return *own;
-    return qarn::allNotesScale;
-}
-
-void VantorelAudioProcessor::selectSlot (int slot)
+void qarn::SlotMemory::selectSlot (int slot)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (! isSlot (slot))
@@ -546,50 +533,27 @@ void VantorelAudioProcessor::selectSlot (int slot)
         if (slot == leaving)
             return;
 
-        if (! isScaleUnsetLocked (leaving))
-            lastScaleInForce = scaleInForceLocked();
+        if (slotSwitch != nullptr)
+            slotSwitch->leavingSlotLocked (leaving);
 
         session.slots[static_cast<std::size_t> (leaving)] = session.editedPattern;
         session.currentSlot = slot;
         session.editedPattern = session.slots[static_cast<std::size_t> (slot)];
-        publishEditedPattern();
+        publishEditedPatternLocked();
     }
     markHostDirty();
     broadcastChange();
-    bringSlotToGlobalScale (slot);
+    if (slotSwitch != nullptr)
+        slotSwitch->arrivedAtSlot (slot);
 }
 
-void VantorelAudioProcessor::bringSlotToGlobalScale (int slot)
-{
-    qarn::domain::ToolSettings tools;
-    qarn::SlotScale own;
-    bool unset = false;
-    {
-        const juce::ScopedLock hold (mainLock);
-        tools = session.toolSettings;
-        own = session.slotScales[static_cast<std::size_t> (slot)];
-        unset = isScaleUnsetLocked (slot);
-    }
-    if (! tools.scaleGlobal || ! (tools.fitNotes || tools.rootTransposes) || unset)
-        return;
-
-    const auto old = own.value_or (qarn::allNotesScale);   // a slot without a scale counts as all notes
-    const auto global = qarn::scaleOf (tools);
-    if (old == global)
-        return;
-
-    setSlotScale (slot, ownScaleFor (global));
-    const auto fit = tools.fitNotes && ! (old.mask == global.mask && (old.root == global.root || tools.rootTransposes));
-    applyScaleChange (old, global, tools.rootTransposes, fit, "To the global scale");
-}
-
-void VantorelAudioProcessor::writeQueuedChange (const qarn::QueuedSlotChange& change)
+void qarn::SlotMemory::writeQueuedChange (const qarn::QueuedSlotChange& change)
 {
     const juce::ScopedLock hold (mainLock);   // publications never interleave
     queuedChangeBuffer.publish (change);
 }
 
-void VantorelAudioProcessor::requestSlot (int slot)
+void qarn::SlotMemory::requestSlot (int slot)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (! isSlot (slot))
@@ -617,7 +581,7 @@ void VantorelAudioProcessor::requestSlot (int slot)
     selectSlot (slot);
 }
 
-void VantorelAudioProcessor::cancelQueuedSlotChange()
+void qarn::SlotMemory::cancelQueuedSlotChange()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (queuedSlot == -1)
@@ -628,7 +592,7 @@ void VantorelAudioProcessor::cancelQueuedSlotChange()
     broadcastChange();
 }
 
-void VantorelAudioProcessor::setChangeAtEnd (bool on)
+void qarn::SlotMemory::setChangeAtEnd (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     {
@@ -647,7 +611,7 @@ void VantorelAudioProcessor::setChangeAtEnd (bool on)
     broadcastChange();
 }
 
-void VantorelAudioProcessor::takeQueuedSlotChange()
+void qarn::SlotMemory::takeQueuedSlotChange()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // The audio thread writes takenSlot before takenSerial.
@@ -673,8 +637,8 @@ void VantorelAudioProcessor::takeQueuedSlotChange()
 //==============================================================================
 // Scale change of the current slot
 
-void VantorelAudioProcessor::applyScaleChange (const ScaleSpec& from, const ScaleSpec& to, bool transpose, bool fit,
-                                               const juce::String& description)
+void qarn::SlotMemory::applyScaleChange (const ScaleSpec& from, const ScaleSpec& to, bool transpose, bool fit,
+                                         const juce::String& description)
 {
     const auto shift = transpose && from.root != to.root ? qarn::shortestShift (from.root, to.root) : 0;
 
@@ -711,17 +675,30 @@ void VantorelAudioProcessor::applyScaleChange (const ScaleSpec& from, const Scal
 //==============================================================================
 // Audio side of the two buffers
 
-const Pattern& VantorelAudioProcessor::takePlayedPattern() noexcept
+const Pattern& qarn::SlotMemory::takePlayedPattern() noexcept
 {
     editedPatternBuffer.takeNewest();
     // A switched-to pattern plays until the message thread publishes the slot it belongs to.
     if (playingAdopted && editedPatternBuffer.publications() != adoptedAtCount)
         playingAdopted = false;
-    playedPattern = playingAdopted ? &adoptedPattern : &editedPatternBuffer.current();
-    return *playedPattern;
+    return playingAdopted ? adoptedPattern : editedPatternBuffer.current();
 }
 
-void VantorelAudioProcessor::switchToQueuedChange (const qarn::QueuedSlotChange& change) noexcept
+const qarn::QueuedSlotChange* qarn::SlotMemory::waitingChange() noexcept
+{
+    queuedChangeBuffer.takeNewest();
+    const auto& entry = queuedChangeBuffer.current();
+    if (entry.serial == audioSeenSerial)
+        return nullptr;
+    if (entry.slot < 0)
+    {
+        audioSeenSerial = entry.serial;   // a cancellation: nothing to switch
+        return nullptr;
+    }
+    return &entry;
+}
+
+const Pattern& qarn::SlotMemory::switchToQueuedChange (const qarn::QueuedSlotChange& change) noexcept
 {
     adoptedPattern = change.pattern;
     playingAdopted = true;
@@ -729,4 +706,5 @@ void VantorelAudioProcessor::switchToQueuedChange (const qarn::QueuedSlotChange&
     audioSeenSerial = change.serial;
     takenSlot.store (change.slot, std::memory_order_relaxed);
     takenSerial.store (change.serial, std::memory_order_release);
+    return adoptedPattern;
 }

@@ -1,0 +1,22 @@
+// Stands in for the processor that owns a collaborator: counts what the collaborator tells it.
+#pragma once
+
+#include "processor/HubNotices.h"
+
+#include <utility>
+
+namespace qarn::test
+{
+    struct CountingNotices : HubNotices
+    {
+        void markHostDirty() override { ++dirty; }
+        void broadcastChange() override { ++changes; }
+        void parameterTextsChanged() override { ++texts; }
+
+        /** Whether any came since the last call; forgets them. */
+        bool takeDirty() { return std::exchange (dirty, 0) > 0; }
+        bool takeChanges() { return std::exchange (changes, 0) > 0; }
+
+        int dirty = 0, changes = 0, texts = 0;
+    };
+}
