@@ -6,18 +6,30 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace qarn::domain
 {
+    /** Slot data beyond the pattern and its edit state that a step can give back as well (the
+        owner's per-slot scale, source and dump bytes). The history keeps it and hands it back
+        without looking inside; the owner derives its own record from it. */
+    class HistoryContext
+    {
+    public:
+        virtual ~HistoryContext() = default;
+    };
+
     /** One named step of a slot's history: the pattern as it was before the edit (on the redo
-        side, as it was before the undo), and the slot's side data when the edit recorded it. */
+        side, as it was before the undo), and the slot's side data and context when the edit
+        recorded them. */
     struct PatternHistoryEntry
     {
         Pattern pattern;
         std::optional<SlotEditState> state;
         std::string description;
+        std::shared_ptr<const HistoryContext> context;   // null: the step recorded none
 
         bool operator== (const PatternHistoryEntry&) const = default;
     };
@@ -30,12 +42,13 @@ namespace qarn::domain
     class PatternHistory
     {
     public:
-        /** What undo or redo hands back to restore: the pattern, and the side data only when the
-            step recorded it. */
+        /** What undo or redo hands back to restore: the pattern, and the side data and context
+            only when the step recorded them. */
         struct Restore
         {
             Pattern pattern;
             std::optional<SlotEditState> state;
+            std::shared_ptr<const HistoryContext> context;
 
             bool operator== (const Restore&) const noexcept = default;
         };
@@ -44,15 +57,18 @@ namespace qarn::domain
         PatternHistory() = default;
 
         /** Records one edit under its description. Forgets everything undone so far. */
-        void push (const Pattern& before, std::string description, std::optional<SlotEditState> state = std::nullopt);
+        void push (const Pattern& before, std::string description, std::optional<SlotEditState> state = std::nullopt,
+                   std::shared_ptr<const HistoryContext> context = nullptr);
 
-        /** Takes back the newest edit. The slot's current pattern, and its current side data when
-            the step holds side data, go to the redo side under the step's description. Nothing
-            when there is nothing to undo. */
-        [[nodiscard]] std::optional<Restore> undo (const Pattern& current, const SlotEditState& currentState);
+        /** Takes back the newest edit. The slot's current pattern, its current side data when the
+            step holds side data, and currentContext when the step holds a context, go to the redo
+            side under the step's description. Nothing when there is nothing to undo. */
+        [[nodiscard]] std::optional<Restore> undo (const Pattern& current, const SlotEditState& currentState,
+                                                   std::shared_ptr<const HistoryContext> currentContext = nullptr);
 
         /** The mirror of undo. */
-        [[nodiscard]] std::optional<Restore> redo (const Pattern& current, const SlotEditState& currentState);
+        [[nodiscard]] std::optional<Restore> redo (const Pattern& current, const SlotEditState& currentState,
+                                                   std::shared_ptr<const HistoryContext> currentContext = nullptr);
 
         /** The description of the step undo would take, or empty text. */
         [[nodiscard]] std::string undoText() const;

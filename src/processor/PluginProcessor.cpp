@@ -32,6 +32,7 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
       mappingNews (MappingNews::shared())
 {
     slotMemory.setSlotSwitch (&toolScales);
+    slotMemory.setScaleUnsetFlags (&toolScales);
 
     // The audio side holds the session's edited pattern from the first block on.
     {

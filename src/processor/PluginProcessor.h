@@ -21,6 +21,7 @@
 #include "processor/PatternPlayer.h"
 #include "processor/SequencerEvent.h"
 #include "processor/SessionBlock.h"
+#include "processor/SlotContents.h"
 #include "processor/PresetStatus.h"
 #include "session/SessionState.h"
 #include "storage/SettingsFile.h"
@@ -192,6 +193,8 @@ public:
     qarn::SlotScale getSlotScale (int slot) const { return slotMemory.getSlotScale (slot); }
     std::optional<qarn::SlotSource> getSlotSource (int slot) const { return slotMemory.getSlotSource (slot); }
     bool getChangeAtEnd() const { return slotMemory.getChangeAtEnd(); }
+    /** The slot requestSlot queued for the pattern's end; -1 when none. */
+    int getQueuedSlot() const noexcept { return slotMemory.getQueuedSlot(); }
     void setEditedPattern (qarn::domain::Pattern pattern) { slotMemory.setEditedPattern (std::move (pattern)); }
     void editPattern (const qarn::domain::Pattern& pattern, const juce::String& description) { slotMemory.editPattern (pattern, description); }
     void recordPatternChange (const qarn::domain::Pattern& before, const juce::String& description) { slotMemory.recordPatternChange (before, description); }
@@ -230,6 +233,11 @@ public:
     using SeqHeaderTexts = qarn::SlotMemory::SeqHeaderTexts;
     void setSeqHeaderTexts (int slot, const std::optional<SeqHeaderTexts>& texts) { slotMemory.setSeqHeaderTexts (slot, texts); }
     std::optional<SeqHeaderTexts> getSeqHeaderTexts (int slot) const { return slotMemory.getSeqHeaderTexts (slot); }
+    qarn::SlotContents getSlotContents (int slot) const { return slotMemory.getSlotContents (slot); }
+    void setSlotContents (int slot, const qarn::SlotContents& contents, const juce::String& description)
+    {
+        slotMemory.setSlotContents (slot, contents, description);
+    }
     void selectSlot (int slot) { slotMemory.selectSlot (slot); }
     void requestSlot (int slot) { slotMemory.requestSlot (slot); }
     void cancelQueuedSlotChange() { slotMemory.cancelQueuedSlotChange(); }

@@ -307,11 +307,15 @@ bool qarn::SlotMemory::stepThroughHistory (bool backwards)
     applyPendingHistoryClear();
     const auto now = currentSlotNow();
     auto& history = histories[static_cast<std::size_t> (now.slot)];
-    const auto restore = backwards ? history.undo (now.pattern, now.state) : history.redo (now.pattern, now.state);
+    const auto& side = backwards ? history.undoEntries() : history.redoEntries();
+    // A step that gives back the slot's context takes the present one across.
+    const auto present = ! side.empty() && side.back().context != nullptr ? slotContextOf (now.slot) : nullptr;
+    const auto restore = backwards ? history.undo (now.pattern, now.state, present) : history.redo (now.pattern, now.state, present);
     if (! restore)
         return false;
 
     applySlotEditState (restore->state);
+    restoreSlotContext (now.slot, restore->context.get());
     setEditedPattern (restore->pattern);
     broadcastChange();
     return true;

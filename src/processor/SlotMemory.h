@@ -8,6 +8,7 @@
 #include "domain/Scales.h"
 #include "domain/StepLocks.h"
 #include "processor/HubNotices.h"
+#include "processor/SlotContents.h"
 #include "realtime/TripleBuffer.h"
 #include "session/SessionState.h"
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,6 +56,16 @@ namespace qarn
             virtual void arrivedAtSlot (int slot) = 0;
         };
 
+        /** Where a slot's unset-scale flag lives (the scales per slot keep it); a whole-contents
+            undo step reads and gives it back. */
+        class ScaleUnsetFlags
+        {
+        public:
+            virtual ~ScaleUnsetFlags() = default;
+            virtual bool isSlotScaleUnset (int slot) const = 0;
+            virtual void setSlotScaleUnset (int slot, bool unset) = 0;
+        };
+
         /** playPosition is the audio thread's position inside the playing pattern in steps, -1
             while it does not play. Everything handed in outlives this. */
         SlotMemory (juce::CriticalSection& mainLock, SessionState& session, HubNotices& notices,
@@ -61,6 +73,9 @@ namespace qarn
 
         /** Message thread, before the first slot switch; null: none. */
         void setSlotSwitch (SlotSwitch* scales) noexcept { slotSwitch = scales; }
+        /** Message thread, before the first whole-contents write; null: the flag reads as not unset
+            and is not written. */
+        void setScaleUnsetFlags (ScaleUnsetFlags* flags) noexcept { unsetFlags = flags; }
 
         static bool isSlot (int slot) noexcept { return slot >= 0 && slot < slotCount; }
         static std::size_t clampedSlot (int slot) noexcept;
@@ -147,6 +162,13 @@ namespace qarn
         void setSeqHeaderTexts (int slot, const std::optional<SeqHeaderTexts>& texts);
         std::optional<SeqHeaderTexts> getSeqHeaderTexts (int slot) const;
 
+        /** The slot's whole contents, the slot clamped like the getters. */
+        SlotContents getSlotContents (int slot) const;
+        /** Puts whole contents into a slot as one undo step of that name on the slot's history,
+            whose undo gives back everything the slot held before, all together; the slot becomes
+            filled. Contents equal to the slot's record no step. */
+        void setSlotContents (int slot, const SlotContents& contents, const juce::String& description);
+
         //==============================================================================
         /** Makes the slot current at once. */
         void selectSlot (int slot);
@@ -196,6 +218,11 @@ namespace qarn
         void markHostDirty() { notices.markHostDirty(); }
         void broadcastChange() { notices.broadcastChange(); }
         bool stepThroughHistory (bool backwards);
+        /** The slot's scale, unset flag, source, carried bytes and sequence-file texts, for an undo
+            step that gives them back. */
+        std::shared_ptr<const domain::HistoryContext> slotContextOf (int slot) const;
+        /** Gives a slot back what slotContextOf recorded; null or a context of another kind: nothing. */
+        void restoreSlotContext (int slot, const domain::HistoryContext* context);
         /** Stores one slot's entry of a per-slot session field; out of range or unchanged: nothing. */
         template <typename Value>
         void storeSlotValue (int slot, std::array<Value, slotCount> SessionState::*field, const Value& value);
@@ -209,6 +236,7 @@ namespace qarn
         HubNotices& notices;
         const std::atomic<double>& playPosition;
         SlotSwitch* slotSwitch = nullptr;
+        ScaleUnsetFlags* unsetFlags = nullptr;
 
         // Per-slot data kept beside the model; message thread only, not saved.
         std::array<domain::PatternHistory, slotCount> histories;

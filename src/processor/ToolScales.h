@@ -44,7 +44,8 @@ namespace qarn
         band changes go through the slot memory with the lock released.
 
         Threads: message thread; leavingSlotLocked under the main lock. */
-    class ToolScales final : public SlotMemory::SlotSwitch
+    class ToolScales final : public SlotMemory::SlotSwitch,
+                             public SlotMemory::ScaleUnsetFlags
     {
     public:
         /** asksAboutUnsetScales says whether a pattern without scale data waits for the user's
@@ -66,8 +67,8 @@ namespace qarn
             root in force by the shortest shift. */
         void shiftRoot (int from);
 
-        bool isSlotScaleUnset (int slot) const;
-        void setSlotScaleUnset (int slot, bool unset);
+        bool isSlotScaleUnset (int slot) const override;
+        void setSlotScaleUnset (int slot, bool unset) override;
         /** A pattern loaded with scale data of its own: the slot takes that scale and those bands,
             or, when the scale is unknown, is left for the user to answer (or takes the scale in
             force when the user asked not to be asked). */

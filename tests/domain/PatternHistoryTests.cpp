@@ -190,3 +190,35 @@ TEST (PatternHistory, SideDataTravelsOnlyWithStepsThatRecordedIt)
     EXPECT_EQ (history.undoEntries().back().state, muted (0x0001));
     EXPECT_EQ (history.undoEntries().back().description, "Mute");
 }
+
+TEST (PatternHistory, AContextComesBackWithItsStepAndThePresentOneCrossesOver)
+{
+    struct Tag final : HistoryContext
+    {
+        explicit Tag (int n)
+            : number (n) {}
+        int number;
+    };
+    const auto numberOf = [] (const std::shared_ptr<const HistoryContext>& context)
+    { return context == nullptr ? -1 : static_cast<const Tag&> (*context).number; };
+
+    PatternHistory history;
+    history.push (numbered (1), "Paste", noEdits, std::make_shared<Tag> (1));
+    history.push (numbered (2), "Paint notes");
+
+    // A step without a context hands none back and takes none across, whatever the caller passes.
+    const auto paintUndone = history.undo (numbered (3), noEdits, std::make_shared<Tag> (9));
+    ASSERT_TRUE (paintUndone.has_value());
+    EXPECT_EQ (paintUndone->context, nullptr);
+    EXPECT_EQ (history.redoEntries().back().context, nullptr);
+
+    const auto pasteUndone = history.undo (numbered (2), noEdits, std::make_shared<Tag> (2));
+    ASSERT_TRUE (pasteUndone.has_value());
+    EXPECT_EQ (numberOf (pasteUndone->context), 1);
+    EXPECT_EQ (numberOf (history.redoEntries().back().context), 2);
+
+    const auto pasteRedone = history.redo (numbered (1), noEdits, std::make_shared<Tag> (3));
+    ASSERT_TRUE (pasteRedone.has_value());
+    EXPECT_EQ (numberOf (pasteRedone->context), 2);
+    EXPECT_EQ (numberOf (history.undoEntries().back().context), 3);
+}

@@ -83,6 +83,7 @@ struct ProcessorTestAccess
 
     static int tb03KnobReceived (const VantorelAudioProcessor& p, int knob) { return p.noteOutputs.tb03KnobReceivedValue (static_cast<std::size_t> (knob)); }
     static bool anyMovedByMidi (const VantorelAudioProcessor& p) { return p.incomingMidi.anyMovedByMidi(); }
+    /** The play position the audio thread writes, in steps; -1 while the pattern does not play. */
     static int notesChannelFilter (const VantorelAudioProcessor& p) { return p.incomingMidi.getNotesChannel(); }
     static int controllerChannelMirror (const VantorelAudioProcessor& p) { return p.incomingMidi.getControllerChannel(); }
     static bool soundPresetTouched (const VantorelAudioProcessor& p) { return p.soundModel.isSoundPresetTouched(); }

@@ -273,8 +273,7 @@ namespace qarn::ui
         /** The "tempo" parameter's value in beats per minute, read now; 120 without one. */
         double exportTempo() const;
 
-        //==============================================================================
-        // The TB-03's BACKUP folder. Every transfer gets its folder through withTb03Folder,
+        //=======================================================================        // The TB-03's BACKUP folder. Every transfer gets its folder through withTb03Folder,
         // reads one snapshot of it, asks, and only then writes: first a copy of the whole folder
         // into "TB-03 backups", then each file with a read-back, then the offer to eject.
 
@@ -337,6 +336,23 @@ namespace qarn::ui
         std::unique_ptr<platform::DriveEjector> tb03Ejector = makeMachineEjector();
         /** How the eject's verdict reaches the message thread. */
         platform::DriveEjector::Post tb03EjectPost = platform::DriveEjector::postToMessageThread;
+        // Recorded patterns. Each question, menu and chooser keeps its own copy of the patterns;
+        // they are dropped only by "Discard" (a dismissed menu or a cancelled chooser asks again).
+
+        /** After a recording of passes stopped: says that nothing was recorded, or asks whether to
+            write the patterns into slots, save them as files or discard them. */
+        void showRecordingResult (std::vector<qarn::domain::Pattern> patterns);
+        /** The menu of the first slot to write them from. */
+        void chooseRecordingTarget (const std::vector<qarn::domain::Pattern>& patterns);
+        /** One slot each from firstSlot on (below 0: the slot after the current one) up to the last
+            slot, each with the current slot's scale and octave bands, no source and no dump bytes,
+            as one undo step "Recorded" that gives the slot's whole state back. */
+        void writeRecordingsToSlots (const std::vector<qarn::domain::Pattern>& patterns, int firstSlot);
+        /** The folder chooser for saving them as sequence files. */
+        void chooseRecordingsFolder (const std::vector<qarn::domain::Pattern>& patterns);
+        /** Saves each as "Recorded <local time> NN.seq" in the folder, never replacing a file, and
+            reports how many were written and every problem. Not an existing folder: nothing. */
+        void saveRecordingsAsSeq (const std::vector<qarn::domain::Pattern>& patterns, const juce::File& folder);
 
         /** Where every file chooser starts: "Vantorel" in the user's documents folder at first,
             then the folder of the last file chosen. */
@@ -354,11 +370,6 @@ namespace qarn::ui
         /** The local time that names memory files. */
         std::function<juce::Time()> currentTime = []
         { return juce::Time::getCurrentTime(); };
-
-        /** After a recording in pass mode: "Nothing recorded" when no pattern or none with a note
-            came; otherwise the question "Recorded " + N + " pattern" or " patterns" with "Write to
-            slots...", "Save as files..." and "Discard". */
-        void showRecordingResult (std::vector<domain::Pattern> patterns);
 
     private:
         static std::unique_ptr<platform::DriveEjector> makeMachineEjector();

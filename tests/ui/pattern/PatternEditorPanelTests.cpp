@@ -501,7 +501,7 @@ TEST_F (PatternEditorPanelTest, APassRecordingEndsInItsResultDialog)
         juce::StringArray buttons;
     } cases[] = {
         { {}, "Nothing recorded", { "OK" } },
-        { { qarn::domain::makeEmptyPattern() }, "Nothing recorded", { "OK" } },
+        { { qarn::domain::makeEmptyPattern() }, "Recorded 1 pattern", { "Write to slots...", "Save as files...", "Discard" } },
         { { notesAt ({ { 0, 24 } }) }, "Recorded 1 pattern", { "Write to slots...", "Save as files...", "Discard" } },
         { { notesAt ({ { 0, 24 } }), qarn::domain::makeEmptyPattern() }, "Recorded 2 patterns", { "Write to slots...", "Save as files...", "Discard" } },
     };

@@ -50,6 +50,9 @@ namespace qarn::test
         void moveTo (juce::Component& c, juce::Point<int> at);
         void press (juce::Component& c, juce::Point<int> at, int modifiers = 0);
         void dragTo (juce::Component& c, juce::Point<int> at);
+        /** Changes the keyboard modifiers held for the rest of the gesture (Alt pressed or let go
+            while the button stays down); the next event carries them. */
+        void holdKeys (int modifiers) noexcept { keyboardMods = modifiers & ~juce::ModifierKeys::allMouseButtonModifiers; }
         void release (juce::Component& c, juce::Point<int> at);
         void click (juce::Component& c, juce::Point<int> at, int modifiers = 0);
         void doubleClick (juce::Component& c, juce::Point<int> at, int modifiers = 0);
