@@ -329,11 +329,10 @@ bool qarn::SoundModel::stepPreset (int direction)
     if (! entry.factory)
     {
         // User presets are listed without their values; one that no longer reads is left alone.
-        juce::String ignored;
-        const auto read = qarn::presets::readPresetFile (juce::File (entry.file), parameters, ignored);
-        if (! read)
+        const auto read = qarn::presets::readPresetFile (juce::File (entry.file), parameters);
+        if (! read.preset)
             return false;
-        entry = *read;
+        entry = *read.preset;
     }
     (void) applyPreset (entry);
     return true;

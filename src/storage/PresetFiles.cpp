@@ -157,19 +157,8 @@ namespace qarn::presets
         return storedDocumentText (root);
     }
 
-    bool savePreset (const Preset& preset, const juce::File& target, juce::String& error)
-    {
-        return writeStoredDocument (target, presetToXml (preset), error);
-    }
-
-    std::optional<Preset> readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters,
-                                          juce::String& error)
-    {
-        return readPresetText (loadXmlFileText (file), parameters, error);
-    }
-
-    std::optional<Preset> readPresetText (const juce::String& text, const juce::AudioProcessorValueTreeState& parameters,
-                                          juce::String& error)
+    /** The reader of a preset's text: the preset, or nothing with the first problem's sentence. */
+    static std::optional<Preset> readPresetChecked (const juce::String& text, const juce::AudioProcessorValueTreeState& parameters, juce::String& error)
     {
         const auto root = parseXmlText (text);
 
@@ -209,6 +198,23 @@ namespace qarn::presets
 
         completeOlderValues (preset.kind, preset.values);
         return preset;
+    }
+
+    bool savePreset (const Preset& preset, const juce::File& target, juce::String& error)
+    {
+        return writeStoredDocument (target, presetToXml (preset), error);
+    }
+
+    PresetRead readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters)
+    {
+        return readPresetText (loadXmlFileText (file), parameters);
+    }
+
+    PresetRead readPresetText (const juce::String& text, const juce::AudioProcessorValueTreeState& parameters)
+    {
+        PresetRead read;
+        read.preset = readPresetChecked (text, parameters, read.error);
+        return read;
     }
 
     std::vector<Preset> scanPresetFolder (Kind kind)

@@ -31,17 +31,20 @@ namespace qarn::presets
         "could not make the folder <path>" or "could not write <path>" in the error. */
     [[nodiscard]] bool savePreset (const Preset& preset, const juce::File& target, juce::String& error);
 
-    /** Reads and checks a preset file; the tree is only read, for the range checks. Nothing is
-        returned at the first problem, with its sentence in the error; the preset comes back with
-        factory false and empty file and category. Message thread. */
-    [[nodiscard]] std::optional<Preset> readPresetFile (const juce::File& file,
-                                                        const juce::AudioProcessorValueTreeState& parameters,
-                                                        juce::String& error);
+    /** What reading a preset gives: the preset, or the sentence of the first problem. */
+    struct [[nodiscard]] PresetRead
+    {
+        std::optional<Preset> preset;   // present exactly when the text read and checked
+        juce::String error;             // empty when it did
+    };
+
+    /** Reads and checks a preset file; the tree is only read, for the range checks. No preset at
+        the first problem, with its sentence; the preset comes back with factory false and empty
+        file and category. Message thread. */
+    PresetRead readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters);
 
     /** The same for the text of a preset file. Any thread that may read the tree. */
-    [[nodiscard]] std::optional<Preset> readPresetText (const juce::String& text,
-                                                        const juce::AudioProcessorValueTreeState& parameters,
-                                                        juce::String& error);
+    PresetRead readPresetText (const juce::String& text, const juce::AudioProcessorValueTreeState& parameters);
 
     /** The user presets of a kind, without their values, sorted by name in natural order. Files
         of another kind, other documents and unreadable files are left out without a word. */

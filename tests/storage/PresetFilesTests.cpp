@@ -29,10 +29,9 @@ namespace
 
     std::vector<ParamValue> readValues (const juce::File& file, const qarn::test::ParameterTree& processor)
     {
-        juce::String error;
-        const auto preset = readPresetFile (file, processor.tree, error);
-        EXPECT_TRUE (preset.has_value()) << error;
-        return preset.has_value() ? preset->values : std::vector<ParamValue>();
+        const auto read = readPresetFile (file, processor.tree);
+        EXPECT_TRUE (read.preset.has_value()) << read.error;
+        return read.preset.has_value() ? read.preset->values : std::vector<ParamValue>();
     }
 
     class PresetFileTest : public testing::Test
@@ -102,8 +101,8 @@ TEST_F (PresetFileTest, TheInitSynthPresetIsWrittenExactlyAndReadsBack)
     ASSERT_TRUE (file.loadFileAsData (bytes));
     EXPECT_EQ (bytes.toString(), expected);
 
-    const auto read = readPresetFile (file, processor.tree, error);
-    ASSERT_TRUE (read.has_value()) << error;
+    const auto read = readPresetFile (file, processor.tree).preset;
+    ASSERT_TRUE (read.has_value());
     EXPECT_EQ (read->name, "Init");
     EXPECT_EQ (read->kind, Kind::synth);
     EXPECT_EQ (read->values, init.values);
@@ -163,8 +162,9 @@ TEST_F (PresetFileTest, EveryPresetTheSystemWritesReadsBack)
         ASSERT_TRUE (file.loadFileAsData (bytes));
         EXPECT_FALSE (qarn::test::hasLoneLineFeed (bytes));
 
-        const auto read = readPresetFile (file, processor.tree, error);
-        ASSERT_TRUE (read.has_value()) << error;
+        const auto result = readPresetFile (file, processor.tree);
+        const auto& read = result.preset;
+        ASSERT_TRUE (read.has_value()) << result.error;
         EXPECT_EQ (read->name, preset.name.trim());
         EXPECT_EQ (read->kind, preset.kind);
 
@@ -208,10 +208,9 @@ protected:
 TEST_P (PresetReaderRefuses, WithItsSentenceAndNoPreset)
 {
     const auto file = qarn::test::writeBytes (home.home().getChildFile ("p.vntrpreset"), GetParam().text);
-    juce::String error;
-    const auto preset = readPresetFile (file, processor.tree, error);
-    EXPECT_FALSE (preset.has_value());
-    EXPECT_EQ (error, GetParam().error);
+    const auto read = readPresetFile (file, processor.tree);
+    EXPECT_FALSE (read.preset.has_value());
+    EXPECT_EQ (read.error, GetParam().error);
 }
 
 const juce::String notAPreset = "not a Vantorel preset (no <VantorelPreset>)";
@@ -258,9 +257,9 @@ TEST_F (PresetFileTest, RandomBytesAreRefusedWithTheOneSentence)
         SCOPED_TRACE (seed);
         const auto file = qarn::test::writeBytes (scratch.getChildFile ("random.vntrpreset"),
                                                   qarn::test::randomBytes ((size_t) (seed * 97), seed));
-        juce::String error;
-        EXPECT_FALSE (readPresetFile (file, processor.tree, error).has_value());
-        EXPECT_EQ (error, notAPreset);
+        const auto read = readPresetFile (file, processor.tree);
+        EXPECT_FALSE (read.preset.has_value());
+        EXPECT_EQ (read.error, notAPreset);
     }
 }
 
@@ -268,9 +267,9 @@ TEST_F (PresetFileTest, AFolderOrMissingFileIsNotAPreset)
 {
     for (const auto& file : { scratch.getChildFile ("missing.vntrpreset"), home.home(), juce::File() })
     {
-        juce::String error;
-        EXPECT_FALSE (readPresetFile (file, processor.tree, error).has_value());
-        EXPECT_EQ (error, notAPreset);
+        const auto read = readPresetFile (file, processor.tree);
+        EXPECT_FALSE (read.preset.has_value());
+        EXPECT_EQ (read.error, notAPreset);
     }
 }
 
@@ -325,24 +324,26 @@ TEST_F (PresetFileTest, ReaderAcceptsWhatTheRulesAllow)
 // so the saved copy was refused. Values are now held as six decimals keep them.
 TEST_F (PresetFileTest, ValuesAreReadAsTheWriterKeepsThemSoASavedCopyReadsBack)
 {
-    juce::String error;
-    EXPECT_FALSE (readPresetText (presetText ("version=\"1\" kind=\"effects\" name=\"x\"", param ("fxDistMix", "1.0000999")), processor.tree, error).has_value());
-    EXPECT_TRUE (error.contains ("fxDistMix")) << error;
+    const auto outside = readPresetText (presetText ("version=\"1\" kind=\"effects\" name=\"x\"", param ("fxDistMix", "1.0000999")), processor.tree);
+    EXPECT_FALSE (outside.preset.has_value());
+    EXPECT_TRUE (outside.error.contains ("fxDistMix")) << outside.error;
 
-    const auto read = readPresetText (presetText ("version=\"1\" kind=\"effects\" name=\"x\"", param ("eqLowCut", "123.45678912") + param ("fxDistMix", "0.1234567")),
-                                      processor.tree, error);
-    ASSERT_TRUE (read.has_value()) << error;
+    const auto result = readPresetText (presetText ("version=\"1\" kind=\"effects\" name=\"x\"", param ("eqLowCut", "123.45678912") + param ("fxDistMix", "0.1234567")),
+                                        processor.tree);
+    const auto& read = result.preset;
+    ASSERT_TRUE (read.has_value()) << result.error;
     EXPECT_EQ (read->values[0].value, 123.456787f);
     EXPECT_EQ (read->values[1].value, 0.123457f);
 
-    const auto again = readPresetText (presetToXml (*read), processor.tree, error);
-    ASSERT_TRUE (again.has_value()) << error;
-    EXPECT_EQ (*again, *read);
+    const auto again = readPresetText (presetToXml (*read), processor.tree);
+    ASSERT_TRUE (again.preset.has_value()) << again.error;
+    EXPECT_EQ (*again.preset, *read);
 
     // An id the tree does not know has no range: beyond the float range its value was held as
     // infinite and written as "inf".
-    EXPECT_FALSE (readPresetText (synthPreset (param ("notAParameter", "1e39")), processor.tree, error).has_value());
-    EXPECT_EQ (error, "parameter \"notAParameter\" has value \"1e39\", which is not a number");
+    const auto huge = readPresetText (synthPreset (param ("notAParameter", "1e39")), processor.tree);
+    EXPECT_FALSE (huge.preset.has_value());
+    EXPECT_EQ (huge.error, "parameter \"notAParameter\" has value \"1e39\", which is not a number");
 }
 
 TEST (PresetFileName, IsSanitisedFromTheDisplayName)
@@ -469,9 +470,9 @@ TEST_F (PresetFileTest, ListingKeepsOnlyFilesOfItsKindSortedByName)
     // Listed, but a file of a newer version still fails when it is read.
     const auto newer = std::find_if (listed.begin(), listed.end(), [] (const Preset& p)
                                      { return p.name == "Newer"; });
-    juce::String error;
-    EXPECT_FALSE (readPresetFile (juce::File (newer->file), processor.tree, error).has_value());
-    EXPECT_EQ (error, "preset format version \"2\" (this version reads 1)");
+    const auto newerRead = readPresetFile (juce::File (newer->file), processor.tree);
+    EXPECT_FALSE (newerRead.preset.has_value());
+    EXPECT_EQ (newerRead.error, "preset format version \"2\" (this version reads 1)");
 
     EXPECT_EQ (scanPresetFolder (Kind::board).size(), 0u);   // its folder does not exist
 }

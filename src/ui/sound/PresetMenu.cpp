@@ -256,15 +256,14 @@ namespace qarn::ui
         auto loaded = preset;
         if (! preset.factory)
         {
-            juce::String error;
             const auto file = juce::File (preset.file);
-            const auto read = presets::readPresetFile (file, processor.getParameterTree(), error);
-            if (! read)
+            const auto read = presets::readPresetFile (file, processor.getParameterTree());
+            if (! read.preset)
             {
-                showPresetMessage (anchor, "Preset not loaded", file.getFullPathName() + ": " + error + ". Nothing was changed.");
+                showPresetMessage (anchor, "Preset not loaded", file.getFullPathName() + ": " + read.error + ". Nothing was changed.");
                 return;
             }
-            loaded = *read;
+            loaded = *read.preset;
         }
 
         if (const auto report = processor.applyPreset (loaded); report.isNotEmpty())

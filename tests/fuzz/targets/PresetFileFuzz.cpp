@@ -23,18 +23,18 @@ QARN_FUZZ_TARGET (presetFile)
     using qarn::fuzz::check;
     const auto& tree = parameterTree();
 
-    juce::String error;
     const auto given = qarn::fuzz::fileText (data, size);
-    const auto preset = qarn::fuzz::watched ("the preset reader", size, qarn::fuzz::xmlMemory, [&]
-                                             { return qarn::presets::readPresetText (given, tree, error); });
-    if (! preset)
+    const auto read = qarn::fuzz::watched ("the preset reader", size, qarn::fuzz::xmlMemory, [&]
+                                           { return qarn::presets::readPresetText (given, tree); });
+    if (! read.preset)
     {
-        qarn::fuzz::checkRefusal (error.toStdString());
+        qarn::fuzz::checkRefusal (read.error.toStdString());
         return;
     }
+    const auto& preset = read.preset;
 
     const auto text = qarn::presets::presetToXml (*preset);
-    const auto again = qarn::presets::readPresetText (text, tree, error);
-    check (again.has_value(), "a written preset reads again", error.toStdString() + "\n" + qarn::fuzz::shown (text));
-    check (*again == *preset, "a written preset reads back equal", qarn::fuzz::shown (text));
+    const auto again = qarn::presets::readPresetText (text, tree);
+    check (again.preset.has_value(), "a written preset reads again", again.error.toStdString() + "\n" + qarn::fuzz::shown (text));
+    check (*again.preset == *preset, "a written preset reads back equal", qarn::fuzz::shown (text));
 }

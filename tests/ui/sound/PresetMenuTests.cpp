@@ -340,10 +340,9 @@ TEST_F (PresetMenuTest, SaveAsksForANameAndBeforeReplacingAFile)
         EXPECT_EQ (question->getButtonTexts(), juce::StringArray ({ "Replace", "Cancel" }));
         qarn::test::answer (*question, replace ? 0 : 1);
 
-        juce::String error;
-        const auto read = qarn::presets::readPresetFile (file, processor().getParameterTree(), error);
-        ASSERT_TRUE (read.has_value()) << error;
-        EXPECT_EQ (read->name, replace ? "My synth preset?" : "My synth preset");
+        const auto read = qarn::presets::readPresetFile (file, processor().getParameterTree());
+        ASSERT_TRUE (read.preset.has_value()) << read.error;
+        EXPECT_EQ (read.preset->name, replace ? "My synth preset?" : "My synth preset");
         EXPECT_EQ (processor().getCurrentPreset().name, replace ? "My synth preset?" : "My synth preset");
     }
 
@@ -383,8 +382,9 @@ TEST_F (PresetMenuTest, NamesOfAnyCharactersStayInsideTheFolder)
         const auto file = folder.getChildFile (c.stem + ".vntrpreset");
         ASSERT_TRUE (file.existsAsFile());
         EXPECT_EQ (file.getParentDirectory(), folder);
-        juce::String error;
-        EXPECT_EQ (qarn::presets::readPresetFile (file, processor().getParameterTree(), error)->name, c.typed.trim());
+        const auto read = qarn::presets::readPresetFile (file, processor().getParameterTree());
+        ASSERT_TRUE (read.preset.has_value()) << read.error;
+        EXPECT_EQ (read.preset->name, c.typed.trim());
     }
     EXPECT_EQ (folder.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0) << "nothing beside the kind folders";
 
