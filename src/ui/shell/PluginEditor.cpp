@@ -23,6 +23,7 @@ namespace
 
     /** How long after opening the window asks about the filter calibration, in ms. */
     constexpr int calibrationQuestionDelayMs = 300;
+    constexpr int calibrationQuestionLookMs = 50;
 
     /** Closes the text editor of every label in the tree, the root first, then each child's
         subtree in child order, dropping what was typed. */
@@ -111,12 +112,7 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     { showOptionsMenu(); };
     addAndMakeVisible (optionsButton);
 
-    juce::Timer::callAfterDelay (calibrationQuestionDelayMs,
-                                 [safe = juce::Component::SafePointer<VantorelAudioProcessorEditor> (this)]
-                                 {
-                                     if (safe != nullptr && safe->isShowing())
-                                         qarn::ui::askCalibrationChoice (safe->processorRef, safe.getComponent());
-                                 });
+    calibrationQuestion = std::make_unique<CalibrationQuestion> (*this);
 
     setWantsKeyboardFocus (true);
 
@@ -133,6 +129,7 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
 
 VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
 {
+    calibrationQuestion.reset();
     processorRef.removeMidiControlListener (this);
     panelColourNews->removeChangeListener (this);
     stopTimer();
@@ -234,4 +231,21 @@ juce::Rectangle<int> VantorelAudioProcessorEditor::overlayArea() const
 {
     const auto y = patternEditor->getY() + 84;
     return { 0, y, getWidth(), juce::jmax (0, getHeight() - y) };
+}
+
+//==============================================================================
+VantorelAudioProcessorEditor::CalibrationQuestion::CalibrationQuestion (VantorelAudioProcessorEditor& owner)
+    : window (owner),
+      dueMs (owner.processorRef.getClock().nowMs() + calibrationQuestionDelayMs)
+{
+    startTimer (calibrationQuestionLookMs);
+}
+
+void VantorelAudioProcessorEditor::CalibrationQuestion::check()
+{
+    if (window.processorRef.getClock().nowMs() < dueMs)
+        return;
+    stopTimer();
+    if (window.isShowing())
+        qarn::ui::askCalibrationChoice (window.processorRef, &window);
 }

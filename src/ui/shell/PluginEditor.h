@@ -191,5 +191,22 @@ private:
     juce::Component::SafePointer<juce::Slider> midiSlider;      // the slider a MIDI gesture moves
     double lastMidiValueMs = 0.0;                               // on the processor's clock
 
+    /** Asks for the calibration once, calibrationQuestionDelayMs on the processor's clock after
+        the window opened, when the window shows by then; owned, so nothing outlives the window. */
+    class CalibrationQuestion final : private juce::Timer
+    {
+    public:
+        explicit CalibrationQuestion (VantorelAudioProcessorEditor& window);
+        ~CalibrationQuestion() override { stopTimer(); }
+        /** The timer's look, also called by tests after moving the clock. */
+        void check();
+
+    private:
+        void timerCallback() override { check(); }
+        VantorelAudioProcessorEditor& window;
+        double dueMs = 0.0;
+    };
+    std::unique_ptr<CalibrationQuestion> calibrationQuestion;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessorEditor)
 };
