@@ -125,6 +125,10 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     owner.addMidiControlListener (this);
     syncPanelColour();
     showStoredProblems();
+
+    // Changes made before the window opened bring up no question.
+    lastSeenMappingCount = owner.mappingChangeCounter();
+    mappingWatch.startTimer (mappingWatchMs);
 }
 
 VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
@@ -133,6 +137,7 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
     processorRef.removeMidiControlListener (this);
     panelColourNews->removeChangeListener (this);
     stopTimer();
+    mappingWatch.stopTimer();
 
     juce::PopupMenu::dismissAllActiveMenus();
     closeLabelEditors (*this);

@@ -122,6 +122,34 @@ public:
     void timerCallback() override;
 
     //==============================================================================
+    // Sharing new mappings with the other instances of the process and with new ones.
+
+    /** Looks at the processor's mapping-change count and, when it moved since the last look,
+        shares the mappings as the remembered choice says or asks. Waits (the count stays
+        unseen) while the MIDI map is open, while learning or while a dialog is open. */
+    void offerMappingShare();
+    /** The question with its three answers and its "remember" tick box. */
+    void askMappingShare();
+
+    /** The watch on the mapping-change count: a tick offers the share at most once every
+        mappingWatchMs of the processor's clock. */
+    class MappingWatch : public juce::Timer
+    {
+    public:
+        explicit MappingWatch (VantorelAudioProcessorEditor& window);
+        /** Also called by tests after moving the processor's clock. */
+        void timerCallback() override;
+
+    private:
+        VantorelAudioProcessorEditor& owner;
+        double lastLookMs;   // on the processor's clock
+    };
+    MappingWatch& getMappingWatch() noexcept { return mappingWatch; }
+
+    /** How often the mapping-change count is looked at, in ms. */
+    static constexpr int mappingWatchMs = 300;
+
+    //==============================================================================
     // What the tests and the other panels look at.
 
     qarn::ui::SoundModelOverlay* getSoundModelOverlay() const noexcept { return soundModelOverlay.get(); }
@@ -167,6 +195,8 @@ private:
     /** The dialogs the processor has kept for the window: a state it could not read and a
         settings file it moved aside, each shown once. */
     void showStoredProblems();
+    /** Shares the mappings and shows the sentence of a file that could not be written. */
+    void shareMappingAndTell (bool alsoOpenInstances);
 
     std::shared_ptr<qarn::ui::PanelLookAndFeelInstall> look;
     VantorelAudioProcessor& processorRef;
@@ -190,6 +220,8 @@ private:
     std::shared_ptr<juce::ChangeBroadcaster> panelColourNews;   // the process-wide panel-colour news
     juce::Component::SafePointer<juce::Slider> midiSlider;      // the slider a MIDI gesture moves
     double lastMidiValueMs = 0.0;                               // on the processor's clock
+    int lastSeenMappingCount = 0;                               // the processor's mapping-change count
+    MappingWatch mappingWatch { *this };
 
     /** Asks for the calibration once, calibrationQuestionDelayMs on the processor's clock after
         the window opened, when the window shows by then; owned, so nothing outlives the window. */

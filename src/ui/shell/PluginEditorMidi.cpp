@@ -4,6 +4,7 @@
 #include "midimap/LearnTargets.h"
 #include "midimap/ui/MidiMapOverlay.h"
 #include "processor/PluginProcessor.h"
+#include "ui/shell/PanelDialog.h"
 
 #include <cmath>
 
@@ -107,4 +108,72 @@ void VantorelAudioProcessorEditor::endMidiGesture()
         if (slider->onDragEnd)
             slider->onDragEnd();
     midiSlider = nullptr;
+}
+
+//==============================================================================
+VantorelAudioProcessorEditor::MappingWatch::MappingWatch (VantorelAudioProcessorEditor& window)
+    : owner (window),
+      lastLookMs (window.processorRef.getClock().nowMs())
+{
+}
+
+void VantorelAudioProcessorEditor::MappingWatch::timerCallback()
+{
+    const auto now = owner.processorRef.getClock().nowMs();
+    if (now - lastLookMs < mappingWatchMs)
+        return;
+    lastLookMs = now;
+    owner.offerMappingShare();
+}
+
+void VantorelAudioProcessorEditor::offerMappingShare()
+{
+    const auto count = processorRef.mappingChangeCounter();
+    if (count == lastSeenMappingCount || midiMapOverlay != nullptr)
+        return;
+    if (processorRef.getLearnTarget().isNotEmpty())
+        return;
+    for (auto* child : getChildren())
+        if (dynamic_cast<qarn::ui::PanelDialog*> (child) != nullptr)
+            return;
+
+    lastSeenMappingCount = count;
+    switch (processorRef.getMappingShareChoice())
+    {
+    case 0: shareMappingAndTell (true); break;
+    case 1: shareMappingAndTell (false); break;
+    case 2: break;
+    default: askMappingShare(); break;
+    }
+}
+
+void VantorelAudioProcessorEditor::askMappingShare()
+{
+    const auto message = juce::String ("The mappings and the controller input you have just set are saved with this project. "
+                                       "Should other Vantorels use them too?\n\n"
+                                       "All: every Vantorel open now changes to them, and new ones start with them.\n"
+                                       "New ones: Vantorels you add from now on start with them; the others keep theirs.\n"
+                                       "This one only: nothing else changes.");
+    qarn::ui::PanelDialog::showWithToggle (this, "Use these MIDI mappings in other Vantorels?", message,
+                                           "Remember my choice (change it in options > MIDI mappings in other Vantorels)",
+                                           { "All", "New ones", "This one only" },
+                                           [safe = juce::Component::SafePointer<VantorelAudioProcessorEditor> (this)] (int button, bool ticked)
+                                           {
+                                               if (safe == nullptr)
+                                                   return;
+                                               const auto choice = button == 0 ? 0 : button == 1 ? 1
+                                                                                                 : 2;
+                                               if (ticked)
+                                                   safe->processorRef.setMappingShareChoice (choice);
+                                               if (choice != 2)
+                                                   safe->shareMappingAndTell (choice == 0);
+                                           });
+}
+
+void VantorelAudioProcessorEditor::shareMappingAndTell (bool alsoOpenInstances)
+{
+    processorRef.shareMapping (alsoOpenInstances);
+    const auto problem = processorRef.takeMappingShareProblem();
+    if (problem.isNotEmpty())
+        qarn::ui::PanelDialog::show (this, "Vantorel", problem, {}, nullptr);
 }

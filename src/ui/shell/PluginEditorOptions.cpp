@@ -499,4 +499,6 @@ void VantorelAudioProcessorEditor::openMidiMapOverlay()
 void VantorelAudioProcessorEditor::closeMidiMapOverlay()
 {
     midiMapOverlay.reset();
+    // What was mapped on the page may be shared at once.
+    offerMappingShare();
 }

@@ -188,3 +188,50 @@ TEST_F (EditorWindowTest, ClosingWithADialogAMenuALabelEditAndOverlaysOpenLeaves
     UiDriver::pumpPending();
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
 }
+
+TEST_F (EditorWindowTest, TheRollAndTheSyncRowFollowTheSizeAndTheWrapper)
+{
+    const struct
+    {
+        int width, height;
+        R roll;   // in the pattern editor panel
+    } sizes[] = {
+        { 1120, 904, R (5, 186, 1086, 301) },
+        { 1100, 824, R (5, 186, 1066, 237) },
+        { 2400, 1800, R (5, 186, 2366, 985) },
+    };
+
+    auto plugInProcessor = qarn::test::makeProcessorAs (juce::AudioProcessor::wrapperType_VST3, processorClock, ports);
+    auto plugIn = makeWindow (*plugInProcessor);
+    const struct
+    {
+        const char* name;
+        VantorelAudioProcessorEditor& window;
+        bool standalone;
+    } wrappers[] = { { "standalone", editor(), true }, { "plug-in", *plugIn, false } };
+
+    for (const auto& w : wrappers)
+    {
+        auto& panel = w.window.getPatternEditor();
+        panel.transportBar.timerCallback();
+        const auto tempoText = panel.transportBar.tempoSlider.getTextFromValue (panel.transportBar.tempoSlider.getValue());
+        for (const auto& s : sizes)
+        {
+            SCOPED_TRACE (juce::String (w.name) + " " + juce::String (s.width) + "x" + juce::String (s.height));
+            w.window.setSize (s.width, s.height);
+            EXPECT_EQ (panel.getLocalArea (&panel.roll, panel.roll.getLocalBounds()), s.roll);
+
+            auto& shown = w.standalone ? panel.clockOutButton : panel.dawSyncButton;
+            auto& hidden = w.standalone ? panel.dawSyncButton : panel.clockOutButton;
+            EXPECT_TRUE (shown.isVisible());
+            EXPECT_FALSE (hidden.isVisible());
+            EXPECT_EQ (shown.getButtonText(), w.standalone ? "clock out" : "daw sync");
+            EXPECT_EQ (tempoText == "DAW tempo", ! w.standalone) << tempoText;
+
+            const auto image = qarn::test::writeSnapshot (w.window, juce::String ("editor-") + (w.standalone ? "standalone-" : "plugin-") + juce::String (s.width) + "x" + juce::String (s.height));
+            const auto lamp = w.window.getLocalArea (&shown, shown.getLocalBounds());
+            EXPECT_LT (qarn::test::darkestIn (image, lamp).getBrightness(), 0.3f) << "the lamp's label in ink";
+            EXPECT_TRUE (qarn::test::pixelNear (image, 4, s.height / 2, P::panel));
+        }
+    }
+}
