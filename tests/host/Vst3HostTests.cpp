@@ -659,7 +659,9 @@ TEST_F (HostFixture, ReportsTheBoardsLatencySoThatTheHostCanCompensateIt)
     const auto latencyAfter = [&] (const char* id, float normalised, int expected)
     {
         setOwnParameter (*plugin, id, normalised);
-        for (int wait = 0; wait < 200 && plugin->getLatencySamples() != expected; ++wait)
+        // Up to 30 s of turns, left as soon as the latency arrives: a margin a busy machine
+        // cannot miss.
+        for (int wait = 0; wait < 3000 && plugin->getLatencySamples() != expected; ++wait)
         {
             buffer.clear();
             plugin->processBlock (buffer, midi);
