@@ -12,6 +12,18 @@
 
 namespace
 {
+    /** What waits in the queue now; what arrives meanwhile waits for the next turn, so a busy
+        input cannot hold the pump. */
+    template <typename T, std::size_t N>
+    std::vector<T> takeWaiting (qarn::realtime::SpscQueue<T, N>& queue)
+    {
+        std::vector<T> taken;
+        T item;
+        for (auto waiting = queue.size(); waiting > 0 && queue.tryPop (item); --waiting)
+            taken.push_back (item);
+        return taken;
+    }
+
     constexpr int maxHeldTransposeKeys = 16;
     constexpr double midiGestureEndMs = 250.0;   // a burst of mapped moves ends after this pause
     constexpr double noNoteYetMs = -1.0e9;
@@ -292,23 +304,13 @@ int qarn::IncomingMidi::takeSlotChoice()
 std::vector<qarn::ControllerEvent> qarn::IncomingMidi::takeWaitingControllerEvents()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    // What waits now is taken; events that arrive meanwhile wait for the next turn, so a busy
-    // input cannot hold the pump.
-    std::vector<qarn::ControllerEvent> events;
-    qarn::ControllerEvent event;
-    for (auto waiting = controllerEvents.size(); waiting > 0 && controllerEvents.tryPop (event); --waiting)
-        events.push_back (event);
-    return events;
+    return takeWaiting (controllerEvents);
 }
 
 std::vector<qarn::HostControllerEvent> qarn::IncomingMidi::takeWaitingHostControllers()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    std::vector<qarn::HostControllerEvent> events;
-    qarn::HostControllerEvent fromHost;
-    for (auto waiting = hostControllerQueue.size(); waiting > 0 && hostControllerQueue.tryPop (fromHost); --waiting)
-        events.push_back (fromHost);
-    return events;
+    return takeWaiting (hostControllerQueue);
 }
 
 void qarn::IncomingMidi::takeControllerEvents()
