@@ -1,5 +1,7 @@
-// Cost of the whole audio callback while a pattern plays: transport, player, voice, effects,
-// kick and MIDI out, as audio seconds per CPU second.
+// Cost of the whole audio callback, as audio seconds per CPU second: while a pattern plays
+// (transport, player, voice, effects, kick and MIDI out), and with the transport stopped and the
+// voice silent, where only the block's fixed cost remains (parameter snapshot, hand-offs, MIDI,
+// the effects kept warm).
 #include <benchmark/benchmark.h>
 
 #include "processor/PluginProcessor.h"
@@ -26,6 +28,15 @@ namespace
                     ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
     }
 
+    /** A processor that believes it runs as a VST3, its settings folder kept away from the real one. */
+    std::unique_ptr<VantorelAudioProcessor> makeProcessor()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+        auto processor = std::make_unique<VantorelAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return processor;
+    }
+
     /** range(0): block size; range(1): 1 with distortion, delay, EQ, kick and "Omni" MIDI out. */
     void playingPattern (benchmark::State& state)
     {
@@ -34,9 +45,7 @@ namespace
 
         // The processor opens its settings folder as it is made: keep it away from the real one.
         qarn::test::TempHome home;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
-        auto processor = std::make_unique<VantorelAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        auto processor = makeProcessor();
 
         auto pattern = qarn::domain::makeEmptyPattern();
         auto steps = qarn::domain::unpackSteps (pattern);
@@ -77,6 +86,38 @@ namespace
                                                                   benchmark::Counter::kIsRate);
         processor->setPlayHead (nullptr);
     }
+
+    /** range(0): block size. A new session's settings, the host's transport stopped, no MIDI in:
+        the voice, the kick and the delay stay silent. */
+    void silentCallback (benchmark::State& state)
+    {
+        const auto block = static_cast<int> (state.range (0));
+        qarn::test::TempHome home;
+        auto processor = makeProcessor();
+
+        HostTransport transport;
+        transport.info.setIsPlaying (false);
+        transport.info.setBpm (120.0);
+        transport.info.setPpqPosition (0.0);
+        processor->setPlayHead (&transport);
+        processor->prepareToPlay (benchRate, block);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (16384);
+        for (int i = 0; i < 200; ++i)   // past the first blocks' fades
+            processor->processBlock (buffer, midi);
+        for (auto _ : state)
+        {
+            midi.clear();
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        state.counters["audio_s_per_cpu_s"] = benchmark::Counter ((double) state.iterations() * block / benchRate,
+                                                                  benchmark::Counter::kIsRate);
+        processor->setPlayHead (nullptr);
+    }
 }
 
 BENCHMARK (playingPattern)->ArgNames ({ "block", "everything" })->ArgsProduct ({ { 64, 512 }, { 0, 1 } });
+BENCHMARK (silentCallback)->ArgName ("block")->Arg (32)->Arg (64)->Arg (512);

@@ -43,25 +43,80 @@ namespace qarn::bench
         return s;
     }
 
-    /** A pattern of sixteenth notes, every other one sliding, every third accented; with a kick,
-        one on every quarter note. */
+    /** One step of the bass line: a note, its accent and slide, and whether its gate closes
+        halfway through the step (a slide into the next step holds it open) or it is a rest. */
+    struct LineStep
+    {
+        int note;
+        bool accent, slide, rest;
+    };
+
+    /** The 16-step line every render benchmark plays, one step per sixteenth at 120 bpm: accents,
+        slides that hold the gate into the next step, gates that close halfway and two rests. */
+    inline constexpr LineStep lineSteps[16] = {
+        { 36, true, false, false },
+        { 36, false, false, false },
+        { 48, false, true, false },
+        { 43, true, false, false },
+        { 0, false, false, true },
+        { 39, false, false, false },
+        { 46, true, true, false },
+        { 41, false, true, false },
+        { 36, false, false, false },
+        { 51, true, false, false },
+        { 0, false, false, true },
+        { 43, false, true, false },
+        { 48, true, true, false },
+        { 36, false, false, false },
+        { 38, true, false, false },
+        { 41, false, true, false },
+    };
+
+    /** Plays the 16-step line, with a kick on every quarter note when one is given. */
     struct BassLine
     {
         long long sample = 0;
         int step = 0;
 
-        /** Moves on by n samples and plays each step reached. */
+        /** Moves on by n samples and plays each step start and gate end reached (at the start of
+            the block they fall in, as the benchmarks render whole blocks). */
         void play (int n, audio::PreviewVoice& voice, audio::KickVoice* kick = nullptr)
         {
-            sample += n;
-            while (sample >= samplesPerSixteenth)
+            constexpr int gateEnd = samplesPerSixteenth / 2;
+            auto remaining = n;
+            while (remaining > 0)
             {
-                sample -= samplesPerSixteenth;
-                voice.playNote (36 + (step * 7) % 24, step % 3 == 0, step % 2 == 1);
+                const auto next = sample < gateEnd ? gateEnd : samplesPerSixteenth;
+                if (next - sample > remaining)
+                {
+                    sample += remaining;
+                    return;
+                }
+                remaining -= (int) (next - sample);
+                sample = next;
+                if (sample == gateEnd)
+                {
+                    closeGate (voice);
+                    continue;
+                }
+                sample = 0;
+                const auto& s = lineSteps[step % 16];
+                const auto& previous = lineSteps[(step + 15) % 16];
+                if (! s.rest)
+                    voice.playNote (s.note, s.accent, previous.slide && ! previous.rest);
                 if (kick != nullptr && step % 4 == 0)
                     kick->trigger (1, 0.5);
                 ++step;
             }
+        }
+
+    private:
+        /** The gate of the sounding step closes unless it slides into the next one. */
+        void closeGate (audio::PreviewVoice& voice) const
+        {
+            const auto& sounding = lineSteps[(step + 15) % 16];
+            if (! sounding.slide || sounding.rest)
+                voice.gateOff();
         }
     };
 
