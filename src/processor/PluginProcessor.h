@@ -701,8 +701,9 @@ private:
 
     /** Message thread, from the constructor: the parameters the callback reads itself. */
     void initialisePlayback();
-    void detectOfflineRendering (int numSamples) noexcept;
-    void advanceBlockTime (int numSamples) noexcept;
+    // Both take the block's one reading of the clock, in ms.
+    void detectOfflineRendering (int numSamples, double nowMs) noexcept;
+    void advanceBlockTime (int numSamples, double nowMs) noexcept;
     /** The block's sequencer events into sequencerEvents, switching to a queued slot at the
         pattern's end when one waits. */
     void renderSequencer (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept;

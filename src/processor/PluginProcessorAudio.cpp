@@ -126,11 +126,13 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     outgoingMidi.clear();
     renderingNonRealtime = isNonRealtime();
-    detectOfflineRendering (n);
-    advanceBlockTime (n);
+    const auto now = clock.nowMs();
+    detectOfflineRendering (n, now);
+    advanceBlockTime (n, now);
 
-    voice.setSettings (soundSettings.voiceSettings());
-    const auto fx = soundSettings.effectsSettings();
+    const auto& records = soundSettings.blockRecords();
+    voice.setSettings (records.voice);
+    const auto fx = records.effects;
     driveEffects.updateDrive (fx, fx.distPre);
 
     noteOutputs.beginBlock (blockStartMs, renderingNonRealtime);
@@ -185,7 +187,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             effectsTempo = std::clamp (static_cast<double> (parameterValue (playbackParameters.tempo, 120.0f)), 20.0, 400.0);
         effectsTempoMirror = effectsTempo;
 
-        effects.process (left, right, n, soundSettings.effectsSettings(), effectsTempo);
+        effects.process (left, right, n, soundSettings.blockRecords().effects, effectsTempo);
         renderKick (left, right, n, transport);
 
         rig->applyFade (left, right, n);   // Pedal board: the fade around a routing change.
@@ -217,9 +219,8 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 }
 
 //==============================================================================
-void VantorelAudioProcessor::detectOfflineRendering (int numSamples) noexcept
+void VantorelAudioProcessor::detectOfflineRendering (int numSamples, double now) noexcept
 {
-    const auto now = clock.nowMs();
     if (offlineWindowStartMs < 0.0 || offlineWindowStartMs > now)
     {
         offlineWindowStartMs = now;
@@ -240,12 +241,12 @@ void VantorelAudioProcessor::detectOfflineRendering (int numSamples) noexcept
     }
 }
 
-void VantorelAudioProcessor::advanceBlockTime (int numSamples) noexcept
+void VantorelAudioProcessor::advanceBlockTime (int numSamples, double now) noexcept
 {
     // The offset from the audio clock may rise at once (a late callback) but sinks slowly, so
     // that the jitter of callback times does not reach the hardware's note timing.
     const auto audio = static_cast<double> (totalSamples) * 1000.0 / sampleRate;
-    const auto candidate = clock.nowMs() - audio;
+    const auto candidate = now - audio;
     if (blockTimeStarted && lastAudioMs <= audio)
         blockTimeOffsetMs = std::max (candidate, blockTimeOffsetMs - (audio - lastAudioMs) * blockTimeSinkPerSecond / 1000.0);
     else
@@ -328,7 +329,7 @@ void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples
             if (incomingMidi.takeVoiceSettingsRefresh())
             {
                 // A mapped controller moved a parameter: it sounds from this sample on.
-                voice.setSettings (soundSettings.voiceSettings());
+                voice.setSettings (soundSettings.blockRecords().voice);
             }
             ++host;
         }

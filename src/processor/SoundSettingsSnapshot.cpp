@@ -2,6 +2,7 @@
 #include "processor/SoundSettingsSnapshot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "processor/Parameters.h"
@@ -87,11 +88,61 @@ namespace qarn
             { &eqHighShelfFreq, "eqHighShelfFreq" },
             { &eqHighShelfGain, "eqHighShelfGain" },
         };
-        for (const auto& l : lookups)
+        static_assert (std::size (lookups) == parameterCount);
+        for (std::size_t i = 0; i < parameterCount; ++i)
         {
-            *l.slot = parameters.getParameter (l.id);
-            jassert (*l.slot != nullptr);
+            auto* const parameter = parameters.getParameter (lookups[i].id);
+            *lookups[i].slot = parameter;
+            jassert (parameter != nullptr);
+            keyed[i] = parameter;
+            keyedFloats[i] = dynamic_cast<const juce::AudioParameterFloat*> (parameter);
+            keyedChoices[i] = dynamic_cast<const juce::AudioParameterChoice*> (parameter);
         }
+    }
+
+    SoundSettingsSnapshot::Key SoundSettingsSnapshot::currentKey() const noexcept
+    {
+        Key key {};
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < parameterCount; ++i, ++k)
+        {
+            // A float parameter's normalised value is a function of the plain one it stores, and a
+            // choice stores a whole number (its range snaps every value it is set to).
+            const auto value = keyedFloats[i] != nullptr    ? keyedFloats[i]->get()
+                               : keyedChoices[i] != nullptr ? static_cast<float> (keyedChoices[i]->getIndex())
+                               : keyed[i] != nullptr        ? keyed[i]->getValue()
+                                                            : 0.0f;
+            key[k] = std::bit_cast<std::uint32_t> (value);
+        }
+        if (calibration != nullptr)
+        {
+            const auto cal = calibration->load();
+            for (const auto value : { cal.cutoffLowHz, cal.cutoffHighHz, cal.envLowOct, cal.envHighOct, cal.accentLowOct, cal.accentHighOct })
+                key[k++] = std::bit_cast<std::uint32_t> (value);
+        }
+        k = parameterCount + 6;
+        if (soundModel != nullptr)
+        {
+            key[k++] = soundModel->filter303.load() ? 1u : 0u;
+            key[k++] = static_cast<std::uint32_t> (soundModel->filter303Version.load());
+            key[k++] = soundModel->distortion303.load() ? 1u : 0u;
+            key[k++] = static_cast<std::uint32_t> (soundModel->distortionVoicing.load());
+        }
+        return key;
+    }
+
+    const SoundSettingsSnapshot::Records& SoundSettingsSnapshot::blockRecords() noexcept
+    {
+        // The key is read before the records: a value that changes in between makes the next
+        // call's key differ, so the records catch up one call later at most.
+        const auto key = currentKey();
+        if (! keptValid || key != keptKey)
+        {
+            keptKey = key;
+            kept = { voiceSettings(), effectsSettings() };
+            keptValid = true;
+        }
+        return kept;
     }
 
     VoiceSettings SoundSettingsSnapshot::voiceSettings() const noexcept

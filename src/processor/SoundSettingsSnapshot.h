@@ -1,6 +1,8 @@
 // Per-block readers of the parameters for the voice and the effects chain.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +13,7 @@ namespace qarn
 {
     /** Holds a direct pointer to each of the 45 processor parameters and shared ownership of
         the live calibration and sound model, and turns them into the plain records the voice and
-        the effects chain take every block. It keeps no state of its own: every call reads the
+        the effects chain take every block. The const readers keep no state: every call reads the
         current values. Threads: built on the message thread after the parameter tree; the
         readers run on any thread (the audio thread every block) and never lock, allocate or
         look a parameter up by identifier. */
@@ -26,6 +28,18 @@ namespace qarn
 
         [[nodiscard]] VoiceSettings voiceSettings() const noexcept;
         [[nodiscard]] EffectsSettings effectsSettings() const noexcept;
+
+        /** Both records as the two readers above give them now. They are remade only when a
+            parameter's stored value, the calibration or the sound model differs (bit for bit) from
+            what the kept pair was made of: the records are pure functions of those, and reading the
+            stored values costs far less than converting them through the ranges. Audio thread only
+            (one caller at a time); lock-free, no allocation. */
+        struct Records
+        {
+            VoiceSettings voice;
+            EffectsSettings effects;
+        };
+        [[nodiscard]] const Records& blockRecords() noexcept;
 
         /** MIDI channel of the pattern notes sent out: 1..16, or 0 for "Omni" (every channel). */
         [[nodiscard]] int midiOutChannel() const noexcept;
@@ -87,5 +101,17 @@ namespace qarn
         Parameter* eqMidQ = nullptr;
         Parameter* eqHighShelfFreq = nullptr;
         Parameter* eqHighShelfGain = nullptr;
+
+        // Every parameter above, and those that store their plain value or index (read directly;
+        // the others through their normalised value), for the kept records' key.
+        static constexpr std::size_t parameterCount = 45;
+        std::array<const Parameter*, parameterCount> keyed {};
+        std::array<const juce::AudioParameterFloat*, parameterCount> keyedFloats {};
+        std::array<const juce::AudioParameterChoice*, parameterCount> keyedChoices {};
+        using Key = std::array<std::uint32_t, parameterCount + 6 + 4>;   // the values, the calibration, the model
+        [[nodiscard]] Key currentKey() const noexcept;
+        Key keptKey {};
+        bool keptValid = false;
+        Records kept;
     };
 }

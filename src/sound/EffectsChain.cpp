@@ -2,6 +2,9 @@
 #include "sound/EffectsChain.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <type_traits>
 
@@ -183,12 +186,37 @@ namespace qarn::audio
 
     EffectsChain::EffectsChain()
     {
+        keepRateCoefficients();
         reset();
+    }
+
+    void EffectsChain::keepRateCoefficients() noexcept
+    {
+        const auto fs = static_cast<float> (sampleRate);
+        mixCoef = 1.0f - std::exp (-1.0f / (DriveTuning::mixFadeSeconds * fs));
+        driveCoef = 1.0f - std::exp (-1.0f / (DriveTuning::driveFadeSeconds * fs));
+        delayFadeCoef = 1.0f - std::exp (-1.0f / (0.02f * fs));
+        delayTimeCoef = onePoleFromTime (0.05, sampleRate);
+        toneKept = highPassKept = lowPassKept = {};
+        glideBlockLength = -1;
+    }
+
+    float EffectsChain::KeptCoefficient::of (float value, double fs, double (*hzOf) (float)) noexcept
+    {
+        const auto bits = std::bit_cast<std::uint32_t> (value);
+        if (! valid || bits != valueBits)
+        {
+            valueBits = bits;
+            valid = true;
+            coefficient = static_cast<float> (onePoleFromHz (hzOf (value), fs));
+        }
+        return coefficient;
     }
 
     void EffectsChain::prepare (double rate, bool withDelay)
     {
         sampleRate = usableSampleRate (rate);
+        keepRateCoefficients();
         if (withDelay)
         {
             const auto length = static_cast<size_t> (std::floor (sampleRate * delayMemorySeconds)) + 8;
@@ -341,16 +369,13 @@ namespace qarn::audio
 
     void EffectsChain::updateDrive (const EffectsSettings& s, bool enabled) noexcept
     {
-        const auto fs = static_cast<float> (sampleRate);
-        mixCoef = 1.0f - std::exp (-1.0f / (DriveTuning::mixFadeSeconds * fs));
-        driveCoef = 1.0f - std::exp (-1.0f / (DriveTuning::driveFadeSeconds * fs));
-
         mixTarget = s.distOn && enabled ? 1.0f : 0.0f;
         driveTarget = limit (s.drive, 0.0f, 1.0f);
         kind = std::clamp ((int) s.distType, 0, 17);
         distortion303 = s.distortion303;
 
-        toneCoef = static_cast<float> (onePoleFromHz (DriveTuning::toneLowestHz * std::pow (DriveTuning::toneSpan, (double) limit (s.distTone, 0.0f, 1.0f)), sampleRate));
+        toneCoef = toneKept.of (limit (s.distTone, 0.0f, 1.0f), sampleRate, [] (float tone)
+                                { return DriveTuning::toneLowestHz * std::pow (DriveTuning::toneSpan, (double) tone); });
         wetTarget = limit (s.distMix, 0.0f, 1.0f);
         emphasisTarget = s.distortionVoicing >= 2 ? DriveTuning::emphasis : 0.0f;
 
@@ -413,8 +438,38 @@ namespace qarn::audio
     // shaping, which keeps no state (except the slew limiter) and so runs on many values at once;
     // and the decimation with every filter behind it. Each filter sees the same samples in the same
     // order as when one sample at a time goes through the whole stage.
+    bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
+    {
+        // Each is the step the sample loop takes, so "unchanged" holds for every sample of the chunk.
+        const auto still = [] (float value, float target, float coef)
+        { return value + (target - value) * coef == value; };
+        if (! (mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && still (mix, mixTarget, mixCoef) && still (drive, driveTarget, driveCoef) && still (wet, wetTarget, driveCoef) && still (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f)))
+            return false;
+        // The input, the dry path and the band split all exactly +0 (bit patterns, so a -0 takes
+        // the plain path): the loop would write +0 over +0 and move the ring on.
+        std::uint32_t bits = 0;
+        const auto addBits = [&bits] (float v)
+        { bits |= std::bit_cast<std::uint32_t> (v); };
+        for (int i = 0; i < m; ++i)
+            addBits (x[i]);
+        for (const auto v : dryRing)
+            addBits (v);
+        for (int i = 0; i < historyKept; ++i)
+            addBits (historyLine[(size_t) i]);
+        for (const auto v : { allPassIn, allPassOut, lowSplit1, lowSplit2 })
+            addBits (v);
+        return bits == 0;
+    }
+
     void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noexcept
     {
+        // A finite positive scale keeps a +0 input +0 on its way into the lines.
+        if (inputScale > 0.0f && inputScale <= std::numeric_limits<float>::max() && offAndSilent (x, m))
+        {
+            // Off and silent: what the loop below does then, without the loop.
+            dryIndex = (dryIndex + m) & 31;
+            return;
+        }
         struct Sample
         {
             float mix, wet, dryRef, v;   // the stage's mix and wet gains, the dry reference, the scaled input
@@ -629,7 +684,7 @@ namespace qarn::audio
             return;
 
         const auto fs = sampleRate;
-        const auto fade = 1.0f - std::exp (-1.0f / (0.02f * static_cast<float> (fs)));
+        const auto fade = delayFadeCoef;
         updateDrive (s, ! s.distPre);
 
         const auto fb = limit (s.delayFeedback, 0.0f, 0.9f);
@@ -650,9 +705,11 @@ namespace qarn::audio
             currentDelay = targetDelay;
         snapDelay = false;
 
-        const auto hpCoef = static_cast<float> (onePoleFromHz (delayFeedbackHighPassHz (s.delayHighPass), fs));
-        const auto lpCoef = static_cast<float> (onePoleFromHz (delayFeedbackLowPassHz (s.delayTone), fs));
-        const auto timeCoef = onePoleFromTime (0.05, fs);
+        const auto hpCoef = highPassKept.of (s.delayHighPass, fs, [] (float position)
+                                             { return (double) delayFeedbackHighPassHz (position); });
+        const auto lpCoef = lowPassKept.of (s.delayTone, fs, [] (float position)
+                                            { return (double) delayFeedbackLowPassHz (position); });
+        const auto timeCoef = delayTimeCoef;
 
         shapeBlock (left, n, 1.0f);
 
@@ -665,7 +722,12 @@ namespace qarn::audio
             if (right != nullptr)
                 std::copy (left, left + n, right);
             writeIndex = (int) (((long long) writeIndex + n) % length);
-            currentDelay = targetDelay + (currentDelay - targetDelay) * std::pow (1.0 - timeCoef, (double) n);
+            if (n != glideBlockLength)
+            {
+                glideBlockLength = n;
+                glideOverBlock = std::pow (1.0 - timeCoef, (double) n);
+            }
+            currentDelay = targetDelay + (currentDelay - targetDelay) * glideOverBlock;
             return;
         }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "sound/SoundSettings.h"
@@ -113,6 +114,10 @@ namespace qarn::audio
     private:
         static constexpr int chunkSize = 32;
         void shapeChunk (float* samples, int n, float inputScale) noexcept;
+        /** True when the stage is off with its fades at rest and the chunk, the dry path and the band
+            split hold nothing but zeros: shaping the chunk would change nothing but the ring's position. */
+        [[nodiscard]] bool offAndSilent (const float* samples, int n) const noexcept;
+        void keepRateCoefficients() noexcept;
         void designFir() noexcept;
         void buildCurves() noexcept;
         void prepareFilters() noexcept;
@@ -169,6 +174,22 @@ namespace qarn::audio
         void keepGainsFor (float driveAmount) noexcept;
 
         EffectsEq eq;
+
+        // Coefficients that follow the rate alone, made by prepare, and those that follow one
+        // setting, remade only when that setting's value changes (bit for bit).
+        struct KeptCoefficient
+        {
+            std::uint32_t valueBits = 0;
+            bool valid = false;
+            float coefficient = 0.0f;
+            /** The one-pole coefficient at the corner hzOf (value) gives, at rate fs. */
+            [[nodiscard]] float of (float value, double fs, double (*hzOf) (float)) noexcept;
+        };
+        KeptCoefficient toneKept, highPassKept, lowPassKept;
+        float delayFadeCoef = 0.0f;
+        double delayTimeCoef = 0.0;
+        int glideBlockLength = -1;     // the block length glideOverBlock was made for
+        double glideOverBlock = 1.0;   // (1 - delayTimeCoef)^glideBlockLength
 
         std::vector<float> delayLeft, delayRight;
         int writeIndex = 0;

@@ -103,8 +103,11 @@ namespace qarn::audio
 
     void EffectsEq::process (float* samples, int n, const EffectsSettings& s) noexcept
     {
-        const auto targets = targetsOf (s);
         const auto onTarget = s.eqOn ? 1.0f : 0.0f;
+        // Off and faded out after the first block: the bands are not needed.
+        if (! snap && mix < 1.0e-5f && ! s.eqOn)
+            return;
+        const auto targets = targetsOf (s);
         if (snap)
         {
             smoothed = targets;

@@ -504,9 +504,25 @@ namespace qarn::audio
             renderChunk (buffer + start, std::min ((int) chunk.size(), n - start), c, seenAccent);
     }
 
+    bool PreviewVoice::idleAndSettled (const VoiceBlockControls& c) const noexcept
+    {
+        // Each is the step the sample loop takes, so "unchanged" here means unchanged for every
+        // sample of the chunk: an idle voice with nothing in motion renders silence and only
+        // counts its samples.
+        const auto still = [] (float value, float target, float coef)
+        { return value + (target - value) * coef == value; };
+        return envelopeStage == EnvelopeStage::idle && pitch + (targetPitch - pitch) * c.glideCoef == pitch && still (smoothedCutoff, settings.cutoffHz, smoothingCoef) && still (smoothedResonance, settings.resonance, smoothingCoef) && still (smoothedGain, c.targetGain, smoothingCoef) && still (smoothedPolarity, settings.outInvert ? -1.0f : 1.0f, smoothingCoef) && filterEnv.level - filterEnv.level * filterEnv.decayCoef == filterEnv.level;
+    }
+
     void PreviewVoice::renderChunk (float* __restrict out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept
     {
         const auto withInsert = insert != nullptr;
+        if (! withInsert && idleAndSettled (c))
+        {
+            std::fill (out, out + m, 0.0f);
+            sampleCounter += (std::uint64_t) m;
+            return;
+        }
         if (withInsert)
         {
             // The oscillator runs whatever the envelope does: the insert hears a continuous signal.

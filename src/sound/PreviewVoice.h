@@ -168,6 +168,9 @@ namespace qarn::audio
         static constexpr int chunkSize = 32;
 
         void renderChunk (float* out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept;
+        /** True when the envelope is idle and the glide, the smoothers and the filter envelope
+            stand still, so that a chunk without an insert is silence and nothing else. */
+        [[nodiscard]] bool idleAndSettled (const VoiceBlockControls& c) const noexcept;
         void queueEvent (VoiceEventKind kind, bool accent) noexcept;
         void applyDueEvents() noexcept;
         void startEnvelopes (bool accent) noexcept;

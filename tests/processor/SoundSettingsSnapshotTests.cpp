@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 #include "processor/ParametersFixture.h"
 #include "processor/SoundSettingsSnapshot.h"
@@ -204,5 +206,58 @@ TEST (SoundSettingsSnapshot, TailCoversTheDelayEchoesWhileTheDelayIsOn)
         f.set ("fxDelayTime", (float) c.timeIndex);
         f.set ("fxDelayPingPong", c.pingPong ? 1.0f : 0.0f);
         EXPECT_NEAR (f.snapshot.tailLengthSeconds (c.bpm), c.tail, 1.0e-6);
+    }
+}
+
+TEST (SoundSettingsSnapshot, KeptBlockRecordsFollowEveryKindOfChange)
+{
+    SnapshotFixture f;
+    const auto matchesReaders = [&f]
+    {
+        const auto& records = f.snapshot.blockRecords();
+        EXPECT_EQ (records.voice, f.snapshot.voiceSettings());
+        EXPECT_EQ (records.effects, f.snapshot.effectsSettings());
+    };
+    matchesReaders();
+    matchesReaders();   // unchanged: the kept pair
+
+    // Each change on top of the ones before: a float on a skewed range, a switch, a choice, the
+    // bypass that turns three switches off, the calibration and the sound model.
+    const std::function<void()> changes[] = {
+        [&f]
+        { f.set ("cutoff", 1234.5f); },
+        [&f]
+        { f.set ("resonance", 0.91f); },
+        [&f]
+        { f.set ("fxDistOn", 1.0f); },
+        [&f]
+        { f.set ("fxDelayTime", 9.0f); },
+        [&f]
+        { f.set ("fxDistType", 14.0f); },
+        [&f]
+        { f.set ("eqMidGain", -3.5f); },
+        [&f]
+        { f.set ("fxBypass", 1.0f); },
+        [&f]
+        { f.set ("fxBypass", 0.0f); },
+        [&f]
+        { f.calibration->store ({ 200.0f, 3000.0f, 0.25f, 3.5f, 0.5f, 2.5f }); },
+        [&f]
+        { f.soundModel->filter303 = true; },
+        [&f]
+        { f.soundModel->filter303Version = 4; },
+        [&f]
+        { f.soundModel->distortion303 = true; },
+        [&f]
+        { f.soundModel->distortionVoicing = 2; },
+    };
+    for (std::size_t i = 0; i < std::size (changes); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto before = f.snapshot.blockRecords();
+        changes[i]();
+        matchesReaders();
+        const auto& after = f.snapshot.blockRecords();
+        EXPECT_FALSE (after.voice == before.voice && after.effects == before.effects) << "the change reached no record";
     }
 }
