@@ -55,7 +55,11 @@ namespace
             editor().addAndMakeVisible (holder);
         }
 
-        ~EditorMidiControlTest() override { editor().removeChildComponent (&holder); }
+        ~EditorMidiControlTest() override
+        {
+            if (editorInstance != nullptr)
+                editorInstance->removeChildComponent (&holder);
+        }
 
         void after (double ms)
         {
@@ -152,6 +156,27 @@ TEST_F (EditorMidiControlTest, ARunOnTheDensityDialIsOneDragAndOneUndoStep)
     EXPECT_NEAR (processor().getToolSettings().randomizer.density, 20.0 / 127.0, 0.01);
     ASSERT_EQ (processor().currentHistory().undoEntries().size(), 1u) << "the whole run is one step in the slot's history";
     EXPECT_EQ (processor().undoText(), "Shape pattern");
+    ASSERT_TRUE (processor().undo());
+    EXPECT_EQ (processor().getEditedPattern(), before);
+}
+
+TEST_F (EditorMidiControlTest, ClosingTheWindowDuringARunEndsItWithItsUndoStep)
+{
+    processor().setEditedPattern (qarn::test::sketch ("24 26 28 29 31 33 35 36 24 26 28 29 31 33 35 36"));
+    UiDriver::pumpPending();
+    processor().currentHistory().clear();
+    const auto before = processor().getEditedPattern();
+
+    editor().midiControl ("ui:tools.density", 0.5f, false);
+    editor().midiControl ("ui:tools.density", 0.2f, false);
+    after (100);
+    const auto during = processor().getEditedPattern();
+    ASSERT_NE (during, before);
+    editorInstance.reset();   // 100 ms after the last value: the run is still open
+    UiDriver::pumpPending();
+
+    EXPECT_EQ (processor().getEditedPattern(), during) << "the run's pattern stays";
+    ASSERT_EQ (processor().currentHistory().undoEntries().size(), 1u) << "and is one undo step";
     ASSERT_TRUE (processor().undo());
     EXPECT_EQ (processor().getEditedPattern(), before);
 }
