@@ -14,8 +14,19 @@ set -u
 program="$1"
 how="$2"   # close, int, term or menu
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 2560x1920x24" "$0" "$@"
+# The window (1128 x 938 with its frame) must fit on a true-colour screen for the clicks and the
+# capture; on no display, or one too small or not of 24 bits, the test brings its own.
+screen_fits() {
+    local info
+    info=$(xwininfo -root 2>/dev/null) || return 1
+    local width height depth
+    width=$(awk '/Width:/ { print $2 }' <<<"$info")
+    height=$(awk '/Height:/ { print $2 }' <<<"$info")
+    depth=$(awk '/Depth:/ { print $2 }' <<<"$info")
+    [ "${width:-0}" -ge 1200 ] && [ "${height:-0}" -ge 1000 ] && [ "${depth:-0}" -eq 24 ]
+}
+if [ -z "${QARN_OWN_SCREEN:-}" ] && { [ -z "${DISPLAY:-}" ] || ! screen_fits; }; then
+    QARN_OWN_SCREEN=1 exec xvfb-run -a -s "-screen 0 2560x1920x24" "$0" "$@"
 fi
 
 here=$(cd "$(dirname "$0")" && pwd)
