@@ -2,6 +2,7 @@
 // behind when it closes.
 #include "ui/editor/EditorFixture.h"
 
+#include "domain/PatternText.h"
 #include "midimap/LearnTargets.h"
 #include "midimap/ui/MidiLearnCatcher.h"
 #include "ui/pattern/AltActionButton.h"
@@ -215,6 +216,20 @@ TEST_F (EditorWindowTest, TwoWindowsOfOneProcessorShareOneLookOneAltWatcherAndTh
     EXPECT_EQ (panelLookInForce(), nullptr) << "the last window takes the look away";
     EXPECT_TRUE (watcher.expired()) << "and the Alt watcher";
     look = qarn::ui::sharedPanelLookAndFeel();
+}
+
+TEST_F (EditorWindowTest, AClickAtEditorPoint254By566PlacesE2OnStep3)
+{
+    // The point the standalone program's end-to-end test clicks and later samples on screen.
+    qarn::test::OnDesktop shown (editor());
+    driver.click (editor(), { 254, 566 });
+    UiDriver::pumpPending();
+
+    const auto spans = qarn::domain::noteSpans (processor().getEditedPattern());
+    ASSERT_EQ (spans.size(), 1u);
+    EXPECT_EQ (spans[0].first, 2);
+    EXPECT_EQ (spans[0].last, 2);
+    EXPECT_EQ (qarn::domain::noteName (spans[0].pitch), "E2");
 }
 
 TEST_F (EditorWindowTest, AStateThatCouldNotBeReadIsToldOnceInADialog)
