@@ -81,16 +81,23 @@ start() {
     editorY=$((Y + 4 + 26))
 }
 
-# Prints the screen's colours at two editor points as "rrggbb rrggbb".
+# Prints the screen's colours at two editor points as "rrggbb rrggbb", or "none none" when no
+# capture could be read (the reader says why on stderr).
 sample() {
-    xwd -root -silent > "$home/screen.xwd" || fail "xwd could not capture the screen"
-    python3 "$here/xwd-pixel.py" "$home/screen.xwd" \
-        "$((editorX + $1)),$((editorY + $2))" "$((editorX + $3)),$((editorY + $4))" | tr '\n' ' '
+    local colours
+    if xwd -root -silent > "$home/screen.xwd" &&
+        colours=$(python3 "$here/xwd-pixel.py" "$home/screen.xwd" \
+            "$((editorX + $1)),$((editorY + $2))" "$((editorX + $3)),$((editorY + $4))"); then
+        echo $colours
+    else
+        echo "none none"
+    fi
 }
 
 # True when two "rrggbb" colours differ by at most 8 in every channel.
 near() {
     local a=$1 b=$2 i
+    [ ${#a} -eq 6 ] && [ ${#b} -eq 6 ] || return 1
     for i in 0 2 4; do
         local d=$((16#${a:i:2} - 16#${b:i:2}))
         [ "${d#-}" -le 8 ] || return 1
@@ -153,6 +160,6 @@ grep -q 'name="qarnMarker"' "$settings" || fail "the earlier version's settings 
 start
 wait_for_note || fail "a second start shows no note on step 3 ($how; screen: $seen)"
 near "${seen#* }" "$emptyColour" || fail "the empty cell of step 4 is not drawn empty ($how; screen: $seen)"
-echo "state kept after $how; a second start shows the note: ${seen% }"
+echo "state kept after $how; a second start shows the note: $seen"
 close_window
 wait_for_exit "the second start"
