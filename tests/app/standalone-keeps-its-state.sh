@@ -146,7 +146,12 @@ case "$how" in
     menu)
         # The options key at the right of the editor's title row.
         xdotool mousemove --sync "$((editorX + 1068))" "$((editorY + 24))" click 1
-        sleep 0.5
+        # JUCE shows the menu in a window of its own, named "menu".
+        deadline=$((SECONDS + 30))
+        until xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1; do
+            [ "$SECONDS" -lt "$deadline" ] || fail "the options menu did not open within 30 s"
+            sleep 0.2
+        done
         kill -TERM "$pid" ;;
     *) fail "unknown way to end: $how" ;;
 esac
