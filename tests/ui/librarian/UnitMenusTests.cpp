@@ -163,6 +163,7 @@ namespace qarn::test
             { "an error", "No reply within 3000 ms.", true, true, 676 },
             { "a plain status", "Ready.", false, false, 656 },
             { "an empty error", "", true, false, 656 },
+            { "a long error", juce::String::repeatedString ("No reply. ", 200), true, true, 676 },
         };
         for (const auto& c : cases)
         {
@@ -176,6 +177,7 @@ namespace qarn::test
             if (c.warned)
             {
                 EXPECT_EQ (pattern->getWarningLabel().getText(), "! " + c.status);
+                EXPECT_EQ (pattern->getWarningLabel().getWidth(), 440);
             }
             EXPECT_EQ (pattern->getBounds().getWidth(), 460);
             EXPECT_EQ (pattern->getHeight(), c.patternHeight);
@@ -324,6 +326,44 @@ namespace qarn::test
         EXPECT_EQ (controller().runState(), DeviceRunState::BackingUp);
     }
 
+    TEST_F (UnitMenusTest, SavedDumpIsTheUnitsOwnBytesOnlyWhileTheSlotIsUnedited)
+    {
+        // The ".syx" row promises the bytes as they came in only for an unedited slot: an edited
+        // one is encoded afresh.
+        plugUnitIn();
+        openEditor();
+        open (1);
+        click (keyOf ("read 1-A1"));
+        ASSERT_TRUE (runUntilQuiet());
+        const auto fromUnit = unit->slotBytes (0);
+
+        const auto saveAs = [this] (const juce::String& name)
+        {
+            const auto file = home.home().getChildFile (name);
+            open (1);
+            EXPECT_EQ (keyOf ("save .syx...").isEnabled(), true);
+            click (keyOf ("save .syx..."));
+            UiDriver::pumpPending();
+            choosers.answer ({ file });
+            UiDriver::pumpPending();
+            ui::PanelDialog::closeAll (*editor);
+            juce::MemoryBlock block;
+            EXPECT_TRUE (file.loadFileAsData (block));
+            return std::vector<std::uint8_t> (static_cast<const std::uint8_t*> (block.getData()),
+                                              static_cast<const std::uint8_t*> (block.getData()) + block.getSize());
+        };
+        EXPECT_EQ (saveAs ("unedited.syx"), fromUnit);
+
+        auto edited = processor().getSlotPattern (0);
+        edited.entries[0].accent ^= 1;
+        processor().setSlotPattern (0, edited, "Test");
+        UiDriver::pumpPending();
+        const auto saved = saveAs ("edited.syx");
+        EXPECT_EQ (saved.size(), fromUnit.size());
+        EXPECT_NE (saved, fromUnit);
+        EXPECT_EQ (rowsOf (*open (1))[4].description, "Slot 1-A1 as a 123-byte dump. Byte for byte as it came in (when unedited).");
+    }
+
     TEST_F (UnitMenusTest, MidiFlyOutShowsThePortsPanelWhoseMapKeyRunsTheHookAfterClosing)
     {
         openEditor();
@@ -350,6 +390,18 @@ namespace qarn::test
     TEST_F (UnitMenusTest, StripOutsideAWindowHostsTheBoxItselfAndGoesWithItOpen)
     {
         auto loose = std::make_unique<ui::UnitStrip> (processor());
+        // At no size at all, and for which values that name no fly-out, nothing breaks.
+        for (const auto which : { 0, 1, 2, -1, 3 })
+        {
+            SCOPED_TRACE (which);
+            ui::showUnitMenu (*loose, which);
+            UiDriver::pumpPending();
+            EXPECT_EQ (loose->flyout.box != nullptr, which >= 0 && which <= 2);
+            if (loose->flyout.box != nullptr)
+            {
+                EXPECT_GE (loose->flyout.box->getWidth(), 0);
+            }
+        }
         loose->setBounds (0, 0, 1000, 80);
         ui::showUnitMenu (*loose, 1);
         UiDriver::pumpPending();
