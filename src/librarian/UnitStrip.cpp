@@ -43,15 +43,13 @@ namespace qarn::ui
 
     //==============================================================================
     UnitStrip::AltWatch::AltWatch (UnitStrip& owner)
-        : readModifiers ([]
-                         { return juce::ModifierKeys::getCurrentModifiersRealtime(); }),
-          strip (&owner)
+        : strip (&owner)
     {
     }
 
     void UnitStrip::AltWatch::timerCallback()
     {
-        strip->setAltLoadMode (readModifiers().isAltDown());
+        strip->setAltLoadMode (juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown());
     }
 
     UnitStrip::Retry::Retry (UnitStrip& owner)

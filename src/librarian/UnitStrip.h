@@ -85,9 +85,8 @@ namespace qarn::ui
         public:
             explicit AltWatch (UnitStrip& strip);
 
-            /** Where the modifier keys are read: the live state by default. */
-            std::function<juce::ModifierKeys()> readModifiers;
-
+            /** Reads the live modifier keys (on Linux the keyboard flags are those of
+                juce::ModifierKeys::currentModifiers, which tests set). */
             void timerCallback() override;
 
         private:

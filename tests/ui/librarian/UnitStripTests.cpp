@@ -103,9 +103,13 @@ TEST_F (UnitStripTest, HoldingAltTurnsTheKeysToLoadingAndAClickThenReads)
     EXPECT_EQ (s.td3BankKey.getTooltip(), "Read all 64 from the TD-3/MO into the memory (as bank > read all). Let go of Alt to send.");
     EXPECT_GT (repaints.take(), 0);
 
-    // The click reads the current slot; no write-target menu comes up.
+    // A click through the window, Alt still held, reads the current slot; no write-target
+    // menu comes up.
+    OnDesktop shown (board);
+    holdAlt (s, true);
+    EXPECT_TRUE (s.isAltLoadMode()) << "the live read keeps the held Alt";
     processor().selectSlot (5);
-    s.td3PatternKey.triggerClick();
+    driver.click (s.td3PatternKey, { 40, 10 }, UiDriver::alt);
     UiDriver::pumpPending();
     EXPECT_EQ (s.getDeviceController().runState(), DeviceRunState::ReadingSlot);
     EXPECT_TRUE (menus.shown.empty());
