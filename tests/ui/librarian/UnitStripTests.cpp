@@ -190,6 +190,11 @@ namespace
         { "IdleWithARequestPending", true, true, DeviceRunState::Idle, true, false, false },
     };
 
+    void PrintTo (const ReadinessCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
     class UnitStripReadiness : public UnitStripFixture,
                                public testing::WithParamInterface<ReadinessCase>
     {
