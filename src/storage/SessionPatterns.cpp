@@ -46,9 +46,13 @@ namespace qarn
             if (! child.hasProperty (ids::index))
                 return fail (error, missing);
 
-            slot = 0;
-            if (! readWholeNumber (child, ids::index, 0, slotCount - 1, slot, error))
+            const auto index = readWholeNumber (child, ids::index, 0, slotCount - 1, 0);
+            if (! index.value)
+            {
+                error = index.error;
                 return false;
+            }
+            slot = *index.value;
 
             if (named[at (slot)])
                 return fail (error, containerTag (container) + " has slot " + juce::String (slot) + " twice.");
@@ -221,10 +225,13 @@ namespace qarn
         //==============================================================================
         bool readMemory (const juce::ValueTree& memory, SessionState& session, juce::String& error)
         {
-            int current = session.currentSlot;
-            if (! readWholeNumber (memory, ids::currentSlot, 0, slotCount - 1, current, error))
+            const auto current = readWholeNumber (memory, ids::currentSlot, 0, slotCount - 1, session.currentSlot);
+            if (! current.value)
+            {
+                error = current.error;
                 return false;
-            session.currentSlot = current;
+            }
+            session.currentSlot = *current.value;
 
             return readSlotChildren (memory, ids::Slot, "a <Slot> in <Memory> has no " + quoted ("index") + ".", error,
                                      [&] (const juce::ValueTree& child, int slot)
@@ -283,8 +290,11 @@ namespace qarn
                     return fail (error, "a <Scale> in <Scales> needs index, scaleRoot and scaleMask.");
 
                 int slot = 0, root = 0, mask = 0;
-                if (! readWholeNumber (child, ids::index, 0, slotCount - 1, slot, error) || ! readWholeNumber (child, ids::scaleRoot, 0, 11, root, error) || ! readWholeNumber (child, ids::scaleMask, 0, 4095, mask, error))
+                if (PropertyReads reads (child); ! reads.wholeNumber (ids::index, 0, slotCount - 1, slot).wholeNumber (ids::scaleRoot, 0, 11, root).wholeNumber (ids::scaleMask, 0, 4095, mask).passed())
+                {
+                    error = reads.error();
                     return false;
+                }
 
                 if (named[at (slot)])
                     return fail (error, "<Scales> has slot " + juce::String (slot) + " twice.");
@@ -428,11 +438,10 @@ namespace qarn
     PatternElementRead readPatternElement (const juce::ValueTree& element, const domain::Pattern& base)
     {
         auto target = base;
-        juce::String error;
         int stepCount = target.stepCount;
         bool triplet = target.triplet;
-        if (! readWholeNumber (element, ids::stepCount, 1, 16, stepCount, error) || ! readBoolProperty (element, ids::triplet, triplet, error))
-            return { std::nullopt, error };
+        if (PropertyReads reads (element); ! reads.wholeNumber (ids::stepCount, 1, 16, stepCount).boolean (ids::triplet, triplet).passed())
+            return { std::nullopt, reads.error() };
 
         const bool hasGroup = element.hasProperty (ids::locationGroup);
         if (hasGroup != element.hasProperty (ids::locationPattern))
@@ -442,8 +451,8 @@ namespace qarn
         if (hasGroup)
         {
             int group = 0, number = 0;
-            if (! readWholeNumber (element, ids::locationGroup, 0, 3, group, error) || ! readWholeNumber (element, ids::locationPattern, 0, 15, number, error))
-                return { std::nullopt, error };
+            if (PropertyReads reads (element); ! reads.wholeNumber (ids::locationGroup, 0, 3, group).wholeNumber (ids::locationPattern, 0, 15, number).passed())
+                return { std::nullopt, reads.error() };
             location = domain::PatternLocation { group, number };
         }
 
@@ -463,7 +472,8 @@ namespace qarn
 
             auto& entry = entries[k++];
             int pitch = entry.note;
-            bool ok = readWholeNumber (child, ids::pitch, 0, 255, pitch, error);
+            PropertyReads reads (child);
+            reads.wholeNumber (ids::pitch, 0, 255, pitch);
             entry.note = static_cast<std::uint8_t> (pitch);
 
             const std::pair<const juce::Identifier*, std::uint8_t*> flags[] = {
@@ -475,16 +485,12 @@ namespace qarn
             for (const auto& [name, byte] : flags)
             {
                 bool on = false;
-                ok = ok && readBoolProperty (child, *name, on, error);
-                if (ok && child.hasProperty (*name))
+                if (reads.boolean (*name, on).passed() && child.hasProperty (*name))
                     *byte = on ? 1 : 0;
             }
 
-            if (! ok)
-            {
-                error << " (step " << static_cast<int> (k) << ")";
-                return { std::nullopt, error };
-            }
+            if (! reads.passed())
+                return { std::nullopt, reads.error() + " (step " + juce::String (static_cast<int> (k)) + ")" };
         }
 
         target.stepCount = stepCount;

@@ -146,7 +146,19 @@ namespace qarn
                 session.panelColour = *colour;
             }
 
-            return readTextProperty (root, ids::presetName, session.presetName, error) && readWholeNumber (root, ids::presetKind, 0, 2, session.presetKind, error) && readBoolProperty (root, ids::presetModified, session.presetModified, error) && readTextProperty (root, ids::boardPreset, session.boardPreset, error) && readBoolProperty (root, ids::boardPresetModified, session.boardPresetModified, error) && readBoolProperty (root, ids::filter303, session.filter303, error) && readWholeNumber (root, ids::filter303Version, 1, 4, session.filter303Version, error) && readBoolProperty (root, ids::distortion303, session.distortion303, error) && readWholeNumber (root, ids::distortionVoicing, 1, 2, session.distortionVoicing, error) && readBoolProperty (root, ids::modelLocked, session.modelLocked, error);
+            PropertyReads reads (root);
+            reads.text (ids::presetName, session.presetName)
+                .wholeNumber (ids::presetKind, 0, 2, session.presetKind)
+                .boolean (ids::presetModified, session.presetModified)
+                .text (ids::boardPreset, session.boardPreset)
+                .boolean (ids::boardPresetModified, session.boardPresetModified)
+                .boolean (ids::filter303, session.filter303)
+                .wholeNumber (ids::filter303Version, 1, 4, session.filter303Version)
+                .boolean (ids::distortion303, session.distortion303)
+                .wholeNumber (ids::distortionVoicing, 1, 2, session.distortionVoicing)
+                .boolean (ids::modelLocked, session.modelLocked);
+            error = reads.error();
+            return reads.passed();
         }
 
         bool readCalibrations (const juce::ValueTree& root, SessionState& session, juce::String& error)
@@ -185,8 +197,11 @@ namespace qarn
                     return fail (error, "<" + child.getType().toString() + "> in <ClockTargets> is not a clock output");
 
                 SessionState::ClockTarget target;
-                if (! readTextProperty (child, ids::identifier, target.identifier, error) || ! readTextProperty (child, ids::name, target.name, error))
+                if (PropertyReads reads (child); ! reads.text (ids::identifier, target.identifier).text (ids::name, target.name).passed())
+                {
+                    error = reads.error();
                     return false;
+                }
 
                 if (target.identifier.isEmpty())
                     return fail (error, "a clock output in <ClockTargets> has no identifier");
@@ -228,19 +243,28 @@ namespace qarn
             if (! device.isValid())
                 return true;
 
+            PropertyReads reads (device);
             const auto readTexts = [&] (const auto& texts)
             {
-                return std::all_of (std::begin (texts), std::end (texts), [&] (const NamedText& text)
-                                    { return readTextProperty (device, *text.name, session.*text.field, error); });
+                for (const auto& text : texts)
+                    reads.text (*text.name, session.*text.field);
             };
             const auto readSwitches = [&] (const auto& switches)
             {
-                return std::all_of (std::begin (switches), std::end (switches), [&] (const NamedSwitch& on)
-                                    { return readBoolProperty (device, *on.name, session.*on.field, error); });
+                for (const auto& on : switches)
+                    reads.boolean (*on.name, session.*on.field);
             };
 
-            if (! readTexts (portTexts) || ! readSwitches (clockSwitches) || ! readWholeNumber (device, ids::notesInChannel, 0, 16, session.notesInChannel, error) || ! readWholeNumber (device, ids::controllerChannel, 0, 16, session.controllerChannel, error) || ! readTexts (inputTexts) || ! readSwitches (routingSwitches))
+            readTexts (portTexts);
+            readSwitches (clockSwitches);
+            reads.wholeNumber (ids::notesInChannel, 0, 16, session.notesInChannel).wholeNumber (ids::controllerChannel, 0, 16, session.controllerChannel);
+            readTexts (inputTexts);
+            readSwitches (routingSwitches);
+            if (! reads.passed())
+            {
+                error = reads.error();
                 return false;
+            }
 
             if (const auto targets = device.getChildWithName (ids::ClockTargets);
                 targets.isValid() && ! readClockTargets (targets, session, error))
