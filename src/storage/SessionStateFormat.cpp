@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace qarn
 {
@@ -81,10 +82,10 @@ namespace qarn
             { &ids::td3ReceivesTb03, &SessionState::td3ReceivesTb03 },
         };
 
-        bool fail (juce::String& error, const juce::String& sentence)
+        /** A refused step: the sentence after the lead all refusals begin with. */
+        SessionStepRead refusedStep (const juce::String& sentence)
         {
-            error = sessionStateLead + sentence;
-            return false;
+            return refusedRead<SessionState> (sessionStateLead + sentence);
         }
 
         SessionStateReadResult refused (const juce::String& error)
@@ -135,14 +136,14 @@ namespace qarn
         }
 
         //==============================================================================
-        bool readRootAttributes (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        SessionStepRead readRootAttributes (const juce::ValueTree& root, SessionState session)
         {
             if (root.hasProperty (ids::panelColour))
             {
                 const auto text = root.getProperty (ids::panelColour).toString();
                 const auto colour = colourFromText (text);
                 if (! colour)
-                    return fail (error, "panelColour should be 8 hex digits (AARRGGBB) but is " + quoted (text));
+                    return refusedStep ("panelColour should be 8 hex digits (AARRGGBB) but is " + quoted (text));
                 session.panelColour = *colour;
             }
 
@@ -157,20 +158,18 @@ namespace qarn
                 .boolean (ids::distortion303, session.distortion303)
                 .wholeNumber (ids::distortionVoicing, 1, 2, session.distortionVoicing)
                 .boolean (ids::modelLocked, session.modelLocked);
-            error = reads.error();
-            return reads.passed();
+            if (! reads.passed())
+                return refusedRead<SessionState> (reads.error());
+            return { std::move (session), {} };
         }
 
-        bool readCalibrations (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        SessionStepRead readCalibrations (const juce::ValueTree& root, SessionState session)
         {
             if (const auto element = root.getChildWithName (ids::Calibration); element.isValid())
             {
                 const auto read = readCalibrationElement (element);
                 if (! read.values)
-                {
-                    error = read.error;
-                    return false;
-                }
+                    return refusedRead<SessionState> (read.error);
                 session.calibration = *read.values;
             }
 
@@ -178,45 +177,41 @@ namespace qarn
             {
                 const auto read = readCalibrationElement (element);
                 if (! read.values)
-                {
-                    error = read.error;
-                    return false;
-                }
+                    return refusedRead<SessionState> (read.error);
                 session.calibrationDecidedFor = *read.values;
                 session.calibrationDecided = true;
             }
-            return true;
+            return { std::move (session), {} };
         }
 
-        bool readClockTargets (const juce::ValueTree& targets, SessionState& session, juce::String& error)
+        using ClockTargets = std::vector<SessionState::ClockTarget>;
+
+        Read<ClockTargets> readClockTargets (const juce::ValueTree& targets)
         {
-            session.clockTargets.clear();
+            ClockTargets read;
             for (const auto& child : targets)
             {
                 if (! child.hasType (ids::Target))
-                    return fail (error, "<" + child.getType().toString() + "> in <ClockTargets> is not a clock output");
+                    return refusedRead<ClockTargets> (sessionStateLead + ("<" + child.getType().toString() + "> in <ClockTargets> is not a clock output"));
 
                 SessionState::ClockTarget target;
                 if (PropertyReads reads (child); ! reads.text (ids::identifier, target.identifier).text (ids::name, target.name).passed())
-                {
-                    error = reads.error();
-                    return false;
-                }
+                    return refusedRead<ClockTargets> (reads.error());
 
                 if (target.identifier.isEmpty())
-                    return fail (error, "a clock output in <ClockTargets> has no identifier");
+                    return refusedRead<ClockTargets> (sessionStateLead + juce::String ("a clock output in <ClockTargets> has no identifier"));
 
-                session.clockTargets.push_back (target);
+                read.push_back (target);
             }
-            return true;
+            return { std::move (read), {} };
         }
 
         /** A delay may be negative, which the whole-number reading does not allow: a leading "-"
-            is taken off and the rest read as a whole number. */
-        bool readClockDelay (const juce::ValueTree& device, SessionState& session, juce::String& error)
+            is taken off and the rest read as a whole number. Absent, it is the absent value. */
+        Read<int> readClockDelay (const juce::ValueTree& device, int absent)
         {
             if (! device.hasProperty (ids::clockDelayMs))
-                return true;
+                return { absent, {} };
 
             const auto& value = device.getProperty (ids::clockDelayMs);
             const auto text = value.toString();
@@ -232,16 +227,15 @@ namespace qarn
             }
 
             if (! delay || *delay < clockDelayMinMs || *delay > clockDelayMaxMs)
-                return fail (error, describeProperty (device, ids::clockDelayMs) + " should be a whole number of ms from " + juce::String (clockDelayMinMs) + " to " + juce::String (clockDelayMaxMs) + " but is " + quoted (text));
-            session.clockDelayMs = *delay;
-            return true;
+                return refusedRead<int> (sessionStateLead + describeProperty (device, ids::clockDelayMs) + " should be a whole number of ms from " + juce::String (clockDelayMinMs) + " to " + juce::String (clockDelayMaxMs) + " but is " + quoted (text));
+            return { delay, {} };
         }
 
-        bool readDevice (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        SessionStepRead readDevice (const juce::ValueTree& root, SessionState session)
         {
             const auto device = root.getChildWithName (ids::Device);
             if (! device.isValid())
-                return true;
+                return { std::move (session), {} };
 
             PropertyReads reads (device);
             const auto readTexts = [&] (const auto& texts)
@@ -261,32 +255,34 @@ namespace qarn
             readTexts (inputTexts);
             readSwitches (routingSwitches);
             if (! reads.passed())
+                return refusedRead<SessionState> (reads.error());
+
+            if (const auto targets = device.getChildWithName (ids::ClockTargets); targets.isValid())
             {
-                error = reads.error();
-                return false;
+                auto read = readClockTargets (targets);
+                if (! read.value)
+                    return refusedRead<SessionState> (read.error);
+                session.clockTargets = std::move (*read.value);
             }
 
-            if (const auto targets = device.getChildWithName (ids::ClockTargets);
-                targets.isValid() && ! readClockTargets (targets, session, error))
-                return false;
-
-            return readClockDelay (device, session, error);
+            const auto delay = readClockDelay (device, session.clockDelayMs);
+            if (! delay.value)
+                return refusedRead<SessionState> (delay.error);
+            session.clockDelayMs = *delay.value;
+            return { std::move (session), {} };
         }
 
-        bool readEditor (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        SessionStepRead readEditor (const juce::ValueTree& root, SessionState session)
         {
             const auto editor = root.getChildWithName (ids::Editor);
             if (! editor.isValid())
-                return true;
+                return { std::move (session), {} };
 
             const auto read = readToolSettings (editor, session.toolSettings);
             if (! read.settings)
-            {
-                error = read.error;
-                return false;
-            }
+                return refusedRead<SessionState> (read.error);
             session.toolSettings = *read.settings;
-            return true;
+            return { std::move (session), {} };
         }
     }
 
@@ -374,13 +370,21 @@ namespace qarn
         if (*version > sessionStateVersion)
             return refused (sessionStateLead + juce::String ("saved by a newer Vantorel (state version ") + juce::String (*version) + "; this build reads up to " + juce::String (sessionStateVersion) + "). Update the plugin to open this session's settings.");
 
-        SessionState session;
-        juce::String error;
-        if (! readRootAttributes (root, session, error) || ! readCalibrations (root, session, error) || ! readDevice (root, session, error) || ! readSessionPatterns (root, session, error) || ! readEditor (root, session, error) || ! readSessionScales (root, session, error) || ! readSlotElements (root, session, error))
-            return refused (error);
+        // Each step reads over what the steps before it gave: the scales after the tool settings,
+        // whose scale older sessions hand to the slots.
+        using Step = SessionStepRead (*) (const juce::ValueTree&, SessionState);
+        const Step steps[] = { readRootAttributes, readCalibrations, readDevice, readSessionPatterns, readEditor, readSessionScales, readSlotElements };
+
+        SessionStepRead read { SessionState {}, {} };
+        for (const auto step : steps)
+        {
+            read = step (root, std::move (*read.value));
+            if (! read.value)
+                return refused (read.error);
+        }
 
         SessionStateReadResult result;
-        result.state = std::move (session);
+        result.state = std::move (read.value);
         result.ok = true;
         return result;
     }
