@@ -336,7 +336,7 @@ namespace qarn
                             ++p;
                         const auto band = negative ? -leadingNumber (p) : leadingNumber (p);
 
-                        if (item.isEmpty() || ! item.containsOnly ("-0123456789") || band < -1 || band > 4)
+                        if (item.isEmpty() || ! item.containsOnly ("-0123456789") || ! domain::isOctaveBand (band))
                             return refusedRead<Bands> (refusal ("<Octaves> slot " + juce::String (slot) + " step " + juce::String (k + 1) + " is " + quoted (item) + "; it should be -1 to 4, or x."));
 
                         bands[at (k)] = static_cast<std::int8_t> (band);
