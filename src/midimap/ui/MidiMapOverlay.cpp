@@ -39,6 +39,18 @@ namespace qarn::ui
             label.setInterceptsMouseClicks (false, false);
         }
 
+        /** Whether the control shows, given that root does: it and every parent up to root are
+            visible. juce::Component::isShowing asks the window system about the top-level window
+            on every call, which a paint of a hundred controls cannot afford. */
+        bool showsWithin (const juce::Component& control, const juce::Component& root)
+        {
+            const juce::Component* c = &control;
+            for (; c != nullptr && c != &root; c = c->getParentComponent())
+                if (! c->isVisible())
+                    return false;
+            return c == &root && root.isVisible();
+        }
+
         const MidiMapping* firstMappingOf (const std::vector<MidiMapping>& mappings, const juce::String& target)
         {
             const auto found = std::find_if (mappings.begin(), mappings.end(), [&target] (const MidiMapping& m)
@@ -171,13 +183,16 @@ namespace qarn::ui
 
     std::vector<MapTarget> MidiMapOverlay::collectTargets()
     {
+        std::vector<MapTarget> targets;
+        if (! editor.isShowing())
+            return targets;
+
         juce::Array<juce::Component*> controls;
         midi::collectMidiTargets (editor, controls);
 
-        std::vector<MapTarget> targets;
         for (auto* control : controls)
         {
-            if (control == this || ! control->isShowing() || isParentOf (control))
+            if (control == this || ! showsWithin (*control, editor) || isParentOf (control))
                 continue;
             const auto bounds = getLocalArea (control->getParentComponent(), control->getBounds());
             if (bounds.getBottom() <= topBar.getBottom())
