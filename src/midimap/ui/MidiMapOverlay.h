@@ -19,6 +19,8 @@ class VantorelAudioProcessorEditor;
 
 namespace qarn::ui
 {
+    struct FileChooserRequest;
+
     /** One learnable control as the overlay shows it; bounds in the overlay's coordinates. */
     struct MapTarget
     {
@@ -105,6 +107,9 @@ namespace qarn::ui
                              const juce::String& savedPortName);
         void useMapPreset (int button, int choice, const std::vector<MidiMapping>& entries,
                            const juce::Array<juce::MidiDeviceInfo>& devices);
+        /** Asks for a map file; the answer (an empty file when cancelled) goes to chosen while
+            the overlay exists. */
+        void chooseMapFile (const FileChooserRequest& request, void (MidiMapOverlay::*chosen) (const juce::File&));
         /** "Not saved" with the writer's sentence. */
         void showNotSaved (const juce::String& error);
 

@@ -21,11 +21,6 @@ namespace qarn::ui
         const juce::String mapFilePattern = juce::String ("*") + midiMapFileExtension;
         const juce::String unchanged = "\n\nThe mappings are unchanged.";
         const juce::String noInput = "None: CCs from the DAW track only";
-
-        juce::File firstChosen (const juce::Array<juce::File>& files)
-        {
-            return files.isEmpty() ? juce::File() : files.getFirst();
-        }
     }
 
     /** What the presets menu listed when it was shown, so that an answer picks what was seen. */
@@ -38,6 +33,14 @@ namespace qarn::ui
     void MidiMapOverlay::showNotSaved (const juce::String& error)
     {
         PanelDialog::show (this, "Not saved", error, { "OK" }, nullptr);
+    }
+
+    void MidiMapOverlay::chooseMapFile (const FileChooserRequest& request, void (MidiMapOverlay::*chosen) (const juce::File&))
+    {
+        chooseFilesAsync (request, [safe = SafeOverlay (this), chosen] (const juce::Array<juce::File>& files)
+                          {
+                              if (safe != nullptr)
+                                  (safe.getComponent()->*chosen) (files.isEmpty() ? juce::File() : files.getFirst()); });
     }
 
     void MidiMapOverlay::confirmClearAll()
@@ -54,19 +57,15 @@ namespace qarn::ui
     void MidiMapOverlay::exportMap()
     {
         // Without a documents folder nothing is made, and the chooser starts where it likes.
-        FileChooserRequest request;
-        request.title = "Save the MIDI map";
+        juce::File start;
         if (const auto folder = vantorelDocumentsFolder(); folder != juce::File())
         {
             folder.createDirectory();
-            request.folder = folder.getChildFile (juce::String ("Vantorel MIDI map") + midiMapFileExtension);
+            start = folder.getChildFile (juce::String ("Vantorel MIDI map") + midiMapFileExtension);
         }
-        request.patterns = mapFilePattern;
-        request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
-        chooseFilesAsync (request, [safe = SafeOverlay (this)] (const juce::Array<juce::File>& files)
-                          {
-                              if (safe != nullptr)
-                                  safe->exportChosen (firstChosen (files)); });
+        chooseMapFile ({ "Save the MIDI map", start, mapFilePattern,
+                         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting },
+                       &MidiMapOverlay::exportChosen);
     }
 
     void MidiMapOverlay::exportChosen (const juce::File& chosen)
@@ -82,15 +81,9 @@ namespace qarn::ui
 
     void MidiMapOverlay::importMap()
     {
-        FileChooserRequest request;
-        request.title = "Open a MIDI map";
-        request.folder = vantorelDocumentsFolder();
-        request.patterns = mapFilePattern;
-        request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-        chooseFilesAsync (request, [safe = SafeOverlay (this)] (const juce::Array<juce::File>& files)
-                          {
-                              if (safe != nullptr)
-                                  safe->importChosen (firstChosen (files)); });
+        chooseMapFile ({ "Open a MIDI map", vantorelDocumentsFolder(), mapFilePattern,
+                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles },
+                       &MidiMapOverlay::importChosen);
     }
 
     void MidiMapOverlay::importChosen (const juce::File& chosen)

@@ -2,6 +2,7 @@
 // refused files, the presets menu, using and saving a preset, a missing documents folder, and
 // answers that come after the map has closed.
 #include "ui/midimap/MapOverlayFixture.h"
+#include "ui/midimap/MenuRows.h"
 
 #include "midimap/FactoryMidiMaps.h"
 #include "midimap/MapPresetFiles.h"
@@ -22,23 +23,6 @@ namespace qarn::test
         const juce::String unchanged = "\n\nThe mappings are unchanged.";
 
         const std::vector<MidiMapping> twoMappings { mappingOf (0, 74, "param:cutoff"), mappingOf (2, 71, "param:resonance") };
-
-        /** The rows of a shown menu as "id text" lines, headers as "# text", separators "--"; a
-            disabled item ends in " (off)". */
-        juce::StringArray rowsOf (const TestMenus::Shown& menu)
-        {
-            juce::StringArray lines;
-            for (const auto& row : menu.rows)
-            {
-                if (row.separator)
-                    lines.add ("--");
-                else if (row.header)
-                    lines.add ("# " + row.text);
-                else
-                    lines.add (juce::String (row.id) + " " + row.text + (row.enabled ? "" : " (off)"));
-            }
-            return lines;
-        }
 
         /** Holds the size a file may grow to, for the length of a scope, so that a write runs out
             of room as on a full disk; the signal such a write raises is ignored meanwhile. */

@@ -3,6 +3,7 @@
 #include "ui/midimap/MapOverlayFixture.h"
 
 #include "midimap/MappingSetup.h"
+#include "ui/support/RepaintCounter.h"
 #include "midimap/ui/LearnColours.h"
 
 namespace qarn::test
@@ -133,6 +134,14 @@ namespace qarn::test
             EXPECT_EQ (found.has_value() ? found->target : juce::String(), c.target) << c.at.toString();
         }
 
+        // Hidden controls, or controls in a hidden section, are not shown.
+        lamp.setVisible (false);
+        EXPECT_FALSE (map.targetAt ({ 640, 320 }).has_value());
+        section.setVisible (false);
+        EXPECT_EQ (map.collectTargets().size(), 1u);
+        lamp.setVisible (true);
+        section.setVisible (true);
+
         map.mouseMove (driver.eventFor (map, { 350, 350 }));
         EXPECT_EQ (map.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
         map.mouseMove (driver.eventFor (map, { 700, 600 }));
@@ -245,6 +254,23 @@ namespace qarn::test
         answer (*dialog(), 0);
         EXPECT_TRUE (p.getMappings().empty());
         EXPECT_EQ (p.mappingChangeCounter(), counted + 1);
+    }
+
+    TEST_F (MapOverlayFixture, EveryProcessorChangeAndEveryTickRepaintTheWholeMap)
+    {
+        auto& map = openMap();
+        auto& repaints = RepaintCounter::attachTo (map);
+        UiDriver::pumpPending();
+        repaints.take();
+
+        processor().startLearning ("param:cutoff", "cutoff");
+        UiDriver::pumpPending();
+        EXPECT_GE (repaints.take(), 1) << "a learnt mapping or a moved learn target shows at once";
+        EXPECT_FALSE (map.isBlinking());
+        map.timerCallback();
+        EXPECT_TRUE (map.isBlinking());
+        EXPECT_GE (repaints.take(), 1);
+        EXPECT_EQ (map.getTimerInterval(), MidiMapOverlay::tickMs);
     }
 
     TEST_F (MapOverlayFixture, StatusLineNamesTheInputsAndAgesTheLastControllerOnTheClock)
