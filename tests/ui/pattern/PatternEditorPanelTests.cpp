@@ -7,6 +7,7 @@
 #include "domain/NoteEdits.h"
 #include "domain/OctaveRows.h"
 #include "domain/PatternText.h"
+#include "librarian/UnitMenus.h"
 #include "midimap/LearnTargets.h"
 #include "processor/ProcessorTestAccess.h"
 #include "ui/pattern/PatternEditor.h"
@@ -467,10 +468,10 @@ TEST_F (PatternEditorPanelTest, UnitStripRowsRunTheirActions)
     choosers.answer ({});
 
     // The bank fly-out's rows and every row of the pattern fly-out have a hook set.
-    for (auto* hook : { &p.unitStrip.onOpenPattern, &p.unitStrip.onSaveSyx, &p.unitStrip.onSaveSeq, &p.unitStrip.onSaveVntr,
+    for (auto* hook : { &p.unitStrip.onOpen, &p.unitStrip.onSaveSyx, &p.unitStrip.onSaveSeq, &p.unitStrip.onSaveVntr,
                         &p.unitStrip.onImportMidi, &p.unitStrip.onExportMidi, &p.unitStrip.onExportAllMidi, &p.unitStrip.onOpenFromTb03,
-                        &p.unitStrip.onSaveToTb03, &p.unitStrip.onSavePrm, &p.unitStrip.onSaveMemory, &p.unitStrip.onReadAllFromTb03,
-                        &p.unitStrip.onSendAllToTb03, &p.unitStrip.onShowMidiMap })
+                        &p.unitStrip.onSaveToTb03, &p.unitStrip.onSavePrm, &p.unitStrip.onSaveMemory, &p.unitStrip.onReadAllTb03,
+                        &p.unitStrip.onSendAllTb03, &p.unitStrip.onMidiMap })
         EXPECT_NE (*hook, nullptr);
 
     // A fly-out answered after the panel is gone does nothing.
@@ -485,10 +486,10 @@ TEST_F (PatternEditorPanelTest, UnitStripShowsTheCurrentSlot)
     auto& p = makePanel (1096, 722);
     processor().selectSlot (19);
     qarn::test::UiDriver::pumpPending();
-    EXPECT_EQ (p.unitStrip.getSlotCaption(), "2-A4");
+    EXPECT_TRUE (p.unitStrip.td3PatternKey.getTooltip().startsWith ("Send slot 2-A4 "));
     processor().selectSlot (63);
     qarn::test::UiDriver::pumpPending();
-    EXPECT_EQ (p.unitStrip.getSlotCaption(), "4-B8");
+    EXPECT_TRUE (p.unitStrip.td3PatternKey.getTooltip().startsWith ("Send slot 4-B8 "));
 }
 
 TEST_F (PatternEditorPanelTest, APassRecordingEndsInItsResultDialog)
