@@ -650,6 +650,10 @@ TEST_F (PatternEditorPanelTest, TicksWhileTheAudioThreadPlays)
         ++ticks;
     }
     audio.join();
+
+    // The ticks above may all have run before the audio thread's first block; one tick after
+    // the last block shows where the pattern stands.
+    p.timerCallback();
     processor().stopRecording();
     processor().releaseResources();
     EXPECT_GE (p.roll.getPlayStep(), 0) << "400 blocks at 120 BPM reach past the first step";
