@@ -35,6 +35,13 @@ namespace qarn::domain
     /** The stored octave band of a step that has none. */
     constexpr std::int8_t unsetOctaveBand = 127;
 
+    /** True for a band a step can hold, the rows -1 to 4; false for unsetOctaveBand and any
+        other number, which stored files refuse. */
+    constexpr bool isOctaveBand (int band) noexcept
+    {
+        return band >= -1 && band <= 4;
+    }
+
     /** A slot's edit context: its stored octave bands (-1 to 4, or unset), its locks and its mute
         mask (bit s = step s muted). */
     struct SlotEditState

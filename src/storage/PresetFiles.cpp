@@ -1,6 +1,7 @@
 // Preset files, their folders and the listing of a folder.
 #include "storage/PresetFiles.h"
 
+#include "storage/Read.h"
 #include "textio/GuardedXml.h"
 #include "storage/StateProperties.h"
 #include "textio/StoredText.h"
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace qarn::presets
 {
@@ -51,10 +54,12 @@ namespace qarn::presets
             return {};
         }
 
+        using ParamValues = std::vector<ParamValue>;
+
         /** Reads the Param elements in document order; the first problem ends the read. */
-        bool readValues (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters,
-                         std::vector<ParamValue>& values, juce::String& error)
+        Read<ParamValues> readValues (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters)
         {
+            ParamValues values;
             for (const auto* param : root.getChildWithTagNameIterator (paramTag.toString()))
             {
                 const auto id = param->getStringAttribute ("id");
@@ -62,10 +67,7 @@ namespace qarn::presets
 
                 const auto number = parseStoredNumber (text);
                 if (! number)
-                {
-                    error = "parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number";
-                    return false;
-                }
+                    return refusedRead<ParamValues> ("parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number");
 
                 // The value as the writer will store it again, so that what is accepted here
                 // is what a saved copy holds and passes the same checks.
@@ -81,29 +83,20 @@ namespace qarn::presets
                     // In double, so that the tolerance survives at the top of a 20000 Hz range;
                     // written so that an infinite value fails too.
                     if (! ((double) v >= (double) range.start - 0.0001 && (double) v <= (double) range.end + 0.0001))
-                    {
-                        error = "parameter " + quoted (id) + " is " + text + ", outside " + juce::String (range.start) + " to " + juce::String (range.end);
-                        return false;
-                    }
+                        return refusedRead<ParamValues> ("parameter " + quoted (id) + " is " + text + ", outside " + juce::String (range.start) + " to " + juce::String (range.end));
                 }
 
                 // An id the tree does not know has no range to refuse an infinite value, which
                 // would be written as a text no reader takes.
                 if (! std::isfinite (v))
-                {
-                    error = "parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number";
-                    return false;
-                }
+                    return refusedRead<ParamValues> ("parameter " + quoted (id) + " has value " + quoted (text) + ", which is not a number");
 
                 if (const auto problem = modelKeyProblem (id, v, text); problem.isNotEmpty())
-                {
-                    error = problem;
-                    return false;
-                }
+                    return refusedRead<ParamValues> (problem);
 
                 values.push_back ({ id, v });
             }
-            return true;
+            return { std::move (values), {} };
         }
 
         /** Files written before the sound model and the distortion mix existed. */
@@ -157,47 +150,36 @@ namespace qarn::presets
         return storedDocumentText (root);
     }
 
-    /** The reader of a preset's text: the preset, or nothing with the first problem's sentence. */
-    static std::optional<Preset> readPresetChecked (const juce::String& text, const juce::AudioProcessorValueTreeState& parameters, juce::String& error)
+    PresetRead readPresetText (const juce::String& text, const juce::AudioProcessorValueTreeState& parameters)
     {
         const auto root = parseXmlText (text);
 
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (presetTag.toString()))
-        {
-            error = "not a Vantorel preset (no <VantorelPreset>)";
-            return std::nullopt;
-        }
+            return { std::nullopt, "not a Vantorel preset (no <VantorelPreset>)" };
 
         if (root->getIntAttribute ("version", -1) != 1)
-        {
-            error = "preset format version " + quoted (root->getStringAttribute ("version")) + " (this version reads 1)";
-            return std::nullopt;
-        }
+            return { std::nullopt, "preset format version " + quoted (root->getStringAttribute ("version")) + " (this version reads 1)" };
 
         const auto kindWord = root->getStringAttribute ("kind");
         const auto kind = kindFromFileWord (kindWord);
 
         if (! kind.has_value())
-        {
-            error = "kind " + quoted (kindWord) + " (should be synth, effects or all)";
-            return std::nullopt;
-        }
+            return { std::nullopt, "kind " + quoted (kindWord) + " (should be synth, effects or all)" };
 
         Preset preset;
         preset.name = root->getStringAttribute ("name").trim();
         preset.kind = *kind;
 
         if (preset.name.isEmpty())
-        {
-            error = "it has no name";
-            return std::nullopt;
-        }
+            return { std::nullopt, "it has no name" };
 
-        if (! readValues (*root, parameters, preset.values, error))
-            return std::nullopt;
+        auto values = readValues (*root, parameters);
+        if (! values.value)
+            return { std::nullopt, values.error };
+        preset.values = std::move (*values.value);
 
         completeOlderValues (preset.kind, preset.values);
-        return preset;
+        return { preset, {} };
     }
 
     bool savePreset (const Preset& preset, const juce::File& target, juce::String& error)
@@ -208,13 +190,6 @@ namespace qarn::presets
     PresetRead readPresetFile (const juce::File& file, const juce::AudioProcessorValueTreeState& parameters)
     {
         return readPresetText (loadXmlFileText (file), parameters);
-    }
-
-    PresetRead readPresetText (const juce::String& text, const juce::AudioProcessorValueTreeState& parameters)
-    {
-        PresetRead read;
-        read.preset = readPresetChecked (text, parameters, read.error);
-        return read;
     }
 
     std::vector<Preset> scanPresetFolder (Kind kind)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace qarn
@@ -31,37 +32,44 @@ namespace qarn
             return "<" + container.toString() + ">";
         }
 
-        bool fail (juce::String& error, const juce::String& sentence)
+        /** A refusal of the session: the sentence after the lead all refusals begin with. */
+        juce::String refusal (const juce::String& sentence)
         {
-            error = sessionStateLead + sentence;
-            return false;
+            return sessionStateLead + sentence;
+        }
+
+        SessionStepRead refusedStep (const juce::String& sentence)
+        {
+            return refusedRead<SessionState> (refusal (sentence));
         }
 
         /** The "index" of a child of a per-slot container: absent gives the container's own
             sentence, out of range the whole-number one, a slot the container named before
-            "<container> has slot n twice.". */
-        bool readSlotIndex (const juce::ValueTree& child, const juce::Identifier& container, const juce::String& missing,
-                            SlotRecord& named, int& slot, juce::String& error)
+            "<container> has slot n twice.". Marks the slot read in named. */
+        Read<int> readSlotIndex (const juce::ValueTree& child, const juce::Identifier& container, const juce::String& missing,
+                                 SlotRecord& named)
         {
             if (! child.hasProperty (ids::index))
-                return fail (error, missing);
+                return refusedRead<int> (refusal (missing));
 
-            slot = 0;
-            if (! readWholeNumber (child, ids::index, 0, slotCount - 1, slot, error))
-                return false;
+            const auto index = readWholeNumber (child, ids::index, 0, slotCount - 1, 0);
+            if (! index.value)
+                return index;
 
+            const auto slot = *index.value;
             if (named[at (slot)])
-                return fail (error, containerTag (container) + " has slot " + juce::String (slot) + " twice.");
+                return refusedRead<int> (refusal (containerTag (container) + " has slot " + juce::String (slot) + " twice."));
 
             named[at (slot)] = true;
-            return true;
+            return index;
         }
 
-        /** Runs readSlot (child, slot) for every child of that type in the container, after its
-            index was read (other children are skipped); stops at the first refusal. */
-        template <typename ReadSlot>
-        bool readSlotChildren (const juce::ValueTree& container, const juce::Identifier& childType,
-                               const juce::String& missing, juce::String& error, ReadSlot&& readSlot)
+        /** For every child of that type in the container (other children are skipped), reads its
+            index, then its value with readSlot (child, slot, session), which gives a Read record,
+            and hands the value to store (session, slot, value); stops at the first refusal. */
+        template <typename ReadSlot, typename Store>
+        SessionStepRead readSlotChildren (const juce::ValueTree& container, const juce::Identifier& childType,
+                                          const juce::String& missing, SessionState session, ReadSlot&& readSlot, Store&& store)
         {
             SlotRecord named {};
             for (const auto& child : container)
@@ -69,11 +77,16 @@ namespace qarn
                 if (! child.hasType (childType))
                     continue;
 
-                int slot = 0;
-                if (! readSlotIndex (child, container.getType(), missing, named, slot, error) || ! readSlot (child, slot))
-                    return false;
+                const auto slot = readSlotIndex (child, container.getType(), missing, named);
+                if (! slot.value)
+                    return refusedRead<SessionState> (slot.error);
+
+                auto read = readSlot (child, *slot.value, std::as_const (session));
+                if (! read.value)
+                    return refusedRead<SessionState> (read.error);
+                store (session, *slot.value, std::move (*read.value));
             }
-            return true;
+            return { std::move (session), {} };
         }
 
         /** Digits read from the start of the text, up to the first other character; held below
@@ -219,41 +232,40 @@ namespace qarn
         }
 
         //==============================================================================
-        bool readMemory (const juce::ValueTree& memory, SessionState& session, juce::String& error)
+        SessionStepRead readMemory (const juce::ValueTree& memory, SessionState session)
         {
-            int current = session.currentSlot;
-            if (! readWholeNumber (memory, ids::currentSlot, 0, slotCount - 1, current, error))
-                return false;
-            session.currentSlot = current;
+            const auto current = readWholeNumber (memory, ids::currentSlot, 0, slotCount - 1, session.currentSlot);
+            if (! current.value)
+                return refusedRead<SessionState> (current.error);
+            session.currentSlot = *current.value;
 
-            return readSlotChildren (memory, ids::Slot, "a <Slot> in <Memory> has no " + quoted ("index") + ".", error,
-                                     [&] (const juce::ValueTree& child, int slot)
-                                     {
-                                         const auto element = child.getChildWithName (ids::Pattern);
-                                         if (! element.isValid())
-                                             return fail (error, "<Slot index=" + quoted (juce::String (slot)) + "> holds no <Pattern>.");
+            return readSlotChildren (
+                memory, ids::Slot, "a <Slot> in <Memory> has no " + quoted ("index") + ".", std::move (session),
+                [] (const juce::ValueTree& child, int slot, const SessionState&) -> Read<domain::Pattern>
+                {
+                    const auto element = child.getChildWithName (ids::Pattern);
+                    if (! element.isValid())
+                        return refusedRead<domain::Pattern> (refusal ("<Slot index=" + quoted (juce::String (slot)) + "> holds no <Pattern>."));
 
-                                         const auto read = readPatternElement (element, domain::makeEmptyPattern());
-                                         if (! read.pattern)
-                                         {
-                                             error = read.error + " (memory slot " + juce::String (slot) + ")";
-                                             return false;
-                                         }
-                                         const auto& pattern = *read.pattern;
+                    const auto read = readPatternElement (element, domain::makeEmptyPattern());
+                    if (! read.pattern)
+                        return refusedRead<domain::Pattern> (read.error + " (memory slot " + juce::String (slot) + ")");
 
-                                         if (const auto reason = domain::validatePattern (pattern); ! reason.empty())
-                                             return fail (error, "memory slot " + juce::String (slot) + " is not valid: " + juce::String (reason));
-
-                                         session.slots[at (slot)] = pattern;
-                                         session.slotFilled[at (slot)] = true;
-                                         return true;
-                                     });
+                    if (const auto reason = domain::validatePattern (*read.pattern); ! reason.empty())
+                        return refusedRead<domain::Pattern> (refusal ("memory slot " + juce::String (slot) + " is not valid: " + juce::String (reason)));
+                    return { read.pattern, {} };
+                },
+                [] (SessionState& into, int slot, domain::Pattern pattern)
+                {
+                    into.slots[at (slot)] = pattern;
+                    into.slotFilled[at (slot)] = true;
+                });
         }
 
-        bool readUnsetScales (const juce::ValueTree& scales, SessionState& session, juce::String& error)
+        SessionStepRead readUnsetScales (const juce::ValueTree& scales, SessionState session)
         {
             if (! scales.hasProperty (ids::unset))
-                return true;
+                return { std::move (session), {} };
 
             const auto text = scales.getProperty (ids::unset).toString();
             for (const auto& token : juce::StringArray::fromTokens (text, ",", ""))
@@ -264,14 +276,14 @@ namespace qarn
 
                 const auto slot = item.containsOnly ("0123456789") ? leadingNumber (item.getCharPointer()) : slotCount;
                 if (slot >= slotCount)
-                    return fail (error, "<Scales unset=" + quoted (text) + "> has " + quoted (item) + ", not a slot 0-63.");
+                    return refusedStep ("<Scales unset=" + quoted (text) + "> has " + quoted (item) + ", not a slot 0-63.");
 
                 session.scaleUnsetSlots |= std::uint64_t { 1 } << slot;
             }
-            return true;
+            return { std::move (session), {} };
         }
 
-        bool readScaleList (const juce::ValueTree& scales, SessionState& session, juce::String& error)
+        SessionStepRead readScaleList (const juce::ValueTree& scales, SessionState session)
         {
             SlotRecord named {};
             for (const auto& child : scales)
@@ -280,124 +292,132 @@ namespace qarn
                     continue;
 
                 if (! child.hasProperty (ids::index) || ! child.hasProperty (ids::scaleRoot) || ! child.hasProperty (ids::scaleMask))
-                    return fail (error, "a <Scale> in <Scales> needs index, scaleRoot and scaleMask.");
+                    return refusedStep ("a <Scale> in <Scales> needs index, scaleRoot and scaleMask.");
 
                 int slot = 0, root = 0, mask = 0;
-                if (! readWholeNumber (child, ids::index, 0, slotCount - 1, slot, error) || ! readWholeNumber (child, ids::scaleRoot, 0, 11, root, error) || ! readWholeNumber (child, ids::scaleMask, 0, 4095, mask, error))
-                    return false;
+                if (PropertyReads reads (child); ! reads.wholeNumber (ids::index, 0, slotCount - 1, slot).wholeNumber (ids::scaleRoot, 0, 11, root).wholeNumber (ids::scaleMask, 0, 4095, mask).passed())
+                    return refusedRead<SessionState> (reads.error());
 
                 if (named[at (slot)])
-                    return fail (error, "<Scales> has slot " + juce::String (slot) + " twice.");
+                    return refusedStep ("<Scales> has slot " + juce::String (slot) + " twice.");
                 named[at (slot)] = true;
 
                 session.slotScales[at (slot)] = domain::ScaleSpec { root, static_cast<std::uint16_t> (mask) };
             }
-            return true;
+            return { std::move (session), {} };
         }
 
-        bool readOctaves (const juce::ValueTree& octaves, SessionState& session, juce::String& error)
+        using Bands = std::array<std::int8_t, 16>;
+
+        SessionStepRead readOctaves (const juce::ValueTree& octaves, SessionState session)
         {
-            return readSlotChildren (octaves, ids::Slot, "a <Slot> in <Octaves> needs an index.", error,
-                                     [&] (const juce::ValueTree& child, int slot)
-                                     {
-                                         const auto bandTexts = juce::StringArray::fromTokens (child.getProperty (ids::bands).toString(), ",", "");
-                                         if (bandTexts.size() != 16)
-                                             return fail (error, "<Octaves> slot " + juce::String (slot) + " has " + juce::String (bandTexts.size()) + " bands; it must have 16 (" + quoted ("x") + " for none).");
+            return readSlotChildren (
+                octaves, ids::Slot, "a <Slot> in <Octaves> needs an index.", std::move (session),
+                [] (const juce::ValueTree& child, int slot, const SessionState& read) -> Read<Bands>
+                {
+                    const auto bandTexts = juce::StringArray::fromTokens (child.getProperty (ids::bands).toString(), ",", "");
+                    if (bandTexts.size() != 16)
+                        return refusedRead<Bands> (refusal ("<Octaves> slot " + juce::String (slot) + " has " + juce::String (bandTexts.size()) + " bands; it must have 16 (" + quoted ("x") + " for none)."));
 
-                                         auto& bands = session.octaveBands[at (slot)];
-                                         for (int k = 0; k < 16; ++k)
-                                         {
-                                             const auto item = bandTexts[k].trim();
-                                             if (item == "x")
-                                             {
-                                                 bands[at (k)] = domain::unsetOctaveBand;
-                                                 continue;
-                                             }
+                    auto bands = read.octaveBands[at (slot)];
+                    for (int k = 0; k < 16; ++k)
+                    {
+                        const auto item = bandTexts[k].trim();
+                        if (item == "x")
+                        {
+                            bands[at (k)] = domain::unsetOctaveBand;
+                            continue;
+                        }
 
-                                             // An optional minus sign, then the digits up to the first other character.
-                                             auto p = item.getCharPointer();
-                                             const bool negative = *p == '-';
-                                             if (negative)
-                                                 ++p;
-                                             const auto band = negative ? -leadingNumber (p) : leadingNumber (p);
+                        // An optional minus sign, then the digits up to the first other character.
+                        auto p = item.getCharPointer();
+                        const bool negative = *p == '-';
+                        if (negative)
+                            ++p;
+                        const auto band = negative ? -leadingNumber (p) : leadingNumber (p);
 
-                                             if (item.isEmpty() || ! item.containsOnly ("-0123456789") || band < -1 || band > 4)
-                                                 return fail (error, "<Octaves> slot " + juce::String (slot) + " step " + juce::String (k + 1) + " is " + quoted (item) + "; it should be -1 to 4, or x.");
+                        if (item.isEmpty() || ! item.containsOnly ("-0123456789") || ! domain::isOctaveBand (band))
+                            return refusedRead<Bands> (refusal ("<Octaves> slot " + juce::String (slot) + " step " + juce::String (k + 1) + " is " + quoted (item) + "; it should be -1 to 4, or x."));
 
-                                             bands[at (k)] = static_cast<std::int8_t> (band);
-                                         }
-                                         return true;
-                                     });
+                        bands[at (k)] = static_cast<std::int8_t> (band);
+                    }
+                    return { bands, {} };
+                },
+                [] (SessionState& into, int slot, const Bands& bands)
+                { into.octaveBands[at (slot)] = bands; });
         }
 
-        bool readLocks (const juce::ValueTree& locks, SessionState& session, juce::String& error)
+        SessionStepRead readLocks (const juce::ValueTree& locks, SessionState session)
         {
-            return readSlotChildren (locks, ids::Slot, "a <Slot> in <Locks> needs an index.", error,
-                                     [&] (const juce::ValueTree& child, int slot)
-                                     {
-                                         auto& planes = session.locks[at (slot)];
-                                         const std::pair<const juce::Identifier*, std::uint32_t*> stored[] = {
-                                             { &ids::note, &planes.note },
-                                             { &ids::accent, &planes.accent },
-                                             { &ids::slide, &planes.slide },
-                                             { &ids::tie, &planes.tie },
-                                             { &ids::octave, &planes.octave },
-                                         };
+            return readSlotChildren (
+                locks, ids::Slot, "a <Slot> in <Locks> needs an index.", std::move (session),
+                [] (const juce::ValueTree& child, int slot, const SessionState& read) -> Read<domain::StepLocks>
+                {
+                    auto planes = read.locks[at (slot)];
+                    const std::pair<const juce::Identifier*, std::uint32_t*> stored[] = {
+                        { &ids::note, &planes.note },
+                        { &ids::accent, &planes.accent },
+                        { &ids::slide, &planes.slide },
+                        { &ids::tie, &planes.tie },
+                        { &ids::octave, &planes.octave },
+                    };
 
-                                         for (const auto& [name, plane] : stored)
-                                         {
-                                             if (! child.hasProperty (*name))
-                                                 continue;
+                    for (const auto& [name, plane] : stored)
+                    {
+                        if (! child.hasProperty (*name))
+                            continue;
 
-                                             const auto text = child.getProperty (*name).toString();
-                                             const auto mask = parseStepBitString (text);
-                                             if (! mask)
-                                                 return fail (error, "<Locks> slot " + juce::String (slot) + " " + name->toString() + " is " + quoted (text) + "; it should be 16 of 0 or 1.");
-                                             *plane = *mask;
-                                         }
-                                         return true;
-                                     });
+                        const auto text = child.getProperty (*name).toString();
+                        const auto mask = parseStepBitString (text);
+                        if (! mask)
+                            return refusedRead<domain::StepLocks> (refusal ("<Locks> slot " + juce::String (slot) + " " + name->toString() + " is " + quoted (text) + "; it should be 16 of 0 or 1."));
+                        *plane = *mask;
+                    }
+                    return { planes, {} };
+                },
+                [] (SessionState& into, int slot, const domain::StepLocks& planes)
+                { into.locks[at (slot)] = planes; });
         }
 
-        bool readMutes (const juce::ValueTree& mutes, SessionState& session, juce::String& error)
+        SessionStepRead readMutes (const juce::ValueTree& mutes, SessionState session)
         {
-            return readSlotChildren (mutes, ids::Slot, "a <Slot> in <Mutes> needs an index.", error,
-                                     [&] (const juce::ValueTree& child, int slot)
-                                     {
-                                         const auto text = child.getProperty (ids::steps).toString();
-                                         const auto mask = parseStepBitString (text);
-                                         if (! mask)
-                                             return fail (error, "<Mutes> slot " + juce::String (slot) + " steps is " + quoted (text) + "; it should be 16 of 0 or 1.");
-                                         session.muteMasks[at (slot)] = *mask;
-                                         return true;
-                                     });
+            return readSlotChildren (
+                mutes, ids::Slot, "a <Slot> in <Mutes> needs an index.", std::move (session),
+                [] (const juce::ValueTree& child, int slot, const SessionState&) -> Read<std::uint32_t>
+                {
+                    const auto text = child.getProperty (ids::steps).toString();
+                    const auto mask = parseStepBitString (text);
+                    if (! mask)
+                        return refusedRead<std::uint32_t> (refusal ("<Mutes> slot " + juce::String (slot) + " steps is " + quoted (text) + "; it should be 16 of 0 or 1."));
+                    return { mask, {} };
+                },
+                [] (SessionState& into, int slot, std::uint32_t mask)
+                { into.muteMasks[at (slot)] = mask; });
         }
 
-        bool readSources (const juce::ValueTree& sources, SessionState& session, juce::String& error)
+        SessionStepRead readSources (const juce::ValueTree& sources, SessionState session)
         {
-            return readSlotChildren (sources, ids::Source, "a <Source> in <Sources> needs an index.", error,
-                                     [&] (const juce::ValueTree& child, int slot)
-                                     {
-                                         const auto source = "<Source index=" + quoted (juce::String (slot)) + ">";
-                                         const auto origin = child.getProperty (ids::origin).toString();
-                                         if (origin != "unit" && origin != "file")
-                                             return fail (error, source + " origin is " + quoted (origin) + "; it should be " + quoted ("unit") + " or " + quoted ("file") + ".");
+            return readSlotChildren (
+                sources, ids::Source, "a <Source> in <Sources> needs an index.", std::move (session),
+                [] (const juce::ValueTree& child, int slot, const SessionState&) -> Read<SlotSource>
+                {
+                    const auto source = "<Source index=" + quoted (juce::String (slot)) + ">";
+                    const auto origin = child.getProperty (ids::origin).toString();
+                    if (origin != "unit" && origin != "file")
+                        return refusedRead<SlotSource> (refusal (source + " origin is " + quoted (origin) + "; it should be " + quoted ("unit") + " or " + quoted ("file") + "."));
 
-                                         const auto element = child.getChildWithName (ids::Pattern);
-                                         if (! element.isValid())
-                                             return fail (error, source + " holds no <Pattern>.");
+                    const auto element = child.getChildWithName (ids::Pattern);
+                    if (! element.isValid())
+                        return refusedRead<SlotSource> (refusal (source + " holds no <Pattern>."));
 
-                                         const auto read = readPatternElement (element, domain::makeEmptyPattern());
-                                         if (! read.pattern)
-                                         {
-                                             error = read.error + " (source of slot " + juce::String (slot) + ")";
-                                             return false;
-                                         }
-                                         const auto& pattern = *read.pattern;
+                    const auto read = readPatternElement (element, domain::makeEmptyPattern());
+                    if (! read.pattern)
+                        return refusedRead<SlotSource> (read.error + " (source of slot " + juce::String (slot) + ")");
 
-                                         session.slotSources[at (slot)] = SlotSource { origin == "unit" ? SlotOrigin::unit : SlotOrigin::file, pattern };
-                                         return true;
-                                     });
+                    return { SlotSource { origin == "unit" ? SlotOrigin::unit : SlotOrigin::file, *read.pattern }, {} };
+                },
+                [] (SessionState& into, int slot, SlotSource source)
+                { into.slotSources[at (slot)] = std::move (source); });
         }
     }
 
@@ -428,11 +448,10 @@ namespace qarn
     PatternElementRead readPatternElement (const juce::ValueTree& element, const domain::Pattern& base)
     {
         auto target = base;
-        juce::String error;
         int stepCount = target.stepCount;
         bool triplet = target.triplet;
-        if (! readWholeNumber (element, ids::stepCount, 1, 16, stepCount, error) || ! readBoolProperty (element, ids::triplet, triplet, error))
-            return { std::nullopt, error };
+        if (PropertyReads reads (element); ! reads.wholeNumber (ids::stepCount, 1, 16, stepCount).boolean (ids::triplet, triplet).passed())
+            return { std::nullopt, reads.error() };
 
         const bool hasGroup = element.hasProperty (ids::locationGroup);
         if (hasGroup != element.hasProperty (ids::locationPattern))
@@ -442,8 +461,8 @@ namespace qarn
         if (hasGroup)
         {
             int group = 0, number = 0;
-            if (! readWholeNumber (element, ids::locationGroup, 0, 3, group, error) || ! readWholeNumber (element, ids::locationPattern, 0, 15, number, error))
-                return { std::nullopt, error };
+            if (PropertyReads reads (element); ! reads.wholeNumber (ids::locationGroup, 0, 3, group).wholeNumber (ids::locationPattern, 0, 15, number).passed())
+                return { std::nullopt, reads.error() };
             location = domain::PatternLocation { group, number };
         }
 
@@ -463,7 +482,8 @@ namespace qarn
 
             auto& entry = entries[k++];
             int pitch = entry.note;
-            bool ok = readWholeNumber (child, ids::pitch, 0, 255, pitch, error);
+            PropertyReads reads (child);
+            reads.wholeNumber (ids::pitch, 0, 255, pitch);
             entry.note = static_cast<std::uint8_t> (pitch);
 
             const std::pair<const juce::Identifier*, std::uint8_t*> flags[] = {
@@ -475,16 +495,12 @@ namespace qarn
             for (const auto& [name, byte] : flags)
             {
                 bool on = false;
-                ok = ok && readBoolProperty (child, *name, on, error);
-                if (ok && child.hasProperty (*name))
+                if (reads.boolean (*name, on).passed() && child.hasProperty (*name))
                     *byte = on ? 1 : 0;
             }
 
-            if (! ok)
-            {
-                error << " (step " << static_cast<int> (k) << ")";
-                return { std::nullopt, error };
-            }
+            if (! reads.passed())
+                return { std::nullopt, reads.error() + " (step " + juce::String (static_cast<int> (k)) + ")" };
         }
 
         target.stepCount = stepCount;
@@ -494,7 +510,7 @@ namespace qarn
         return { target, {} };
     }
 
-    bool readParameterValues (const juce::ValueTree& element, juce::String& error)
+    Read<juce::ValueTree> readParameterValues (const juce::ValueTree& element)
     {
         for (const auto& child : element)
         {
@@ -509,9 +525,9 @@ namespace qarn
             const bool number = value.isDouble() || value.isInt() || value.isInt64() || (value.isString() && parseStoredNumber (text).has_value());
 
             if (id.isEmpty() || ! number)
-                return fail (error, "parameter " + quoted (id) + " has value " + quoted (value.toString()) + ", which is not a number.");
+                return refusedRead<juce::ValueTree> (refusal ("parameter " + quoted (id) + " has value " + quoted (value.toString()) + ", which is not a number."));
         }
-        return true;
+        return { element.createCopy(), {} };
     }
 
     void appendSessionPatterns (juce::ValueTree& root, const SessionState& session)
@@ -530,26 +546,28 @@ namespace qarn
                 root.appendChild (map, nullptr);
     }
 
-    bool readSessionPatterns (const juce::ValueTree& root, SessionState& session, juce::String& error)
+    SessionStepRead readSessionPatterns (const juce::ValueTree& root, SessionState session)
     {
         const auto edited = root.getChildWithName (ids::Pattern);
         if (edited.isValid())
         {
             const auto read = readPatternElement (edited, domain::makeEmptyPattern());
             if (! read.pattern)
-            {
-                error = read.error;
-                return false;
-            }
+                return refusedRead<SessionState> (read.error);
             const auto& pattern = *read.pattern;
             if (const auto reason = domain::validatePattern (pattern); ! reason.empty())
-                return fail (error, "the saved pattern is not valid: " + juce::String (reason));
+                return refusedStep ("the saved pattern is not valid: " + juce::String (reason));
             session.editedPattern = pattern;
         }
 
         const auto memory = root.getChildWithName (ids::Memory);
-        if (memory.isValid() && ! readMemory (memory, session, error))
-            return false;
+        if (memory.isValid())
+        {
+            auto read = readMemory (memory, std::move (session));
+            if (! read.value)
+                return read;
+            session = std::move (*read.value);
+        }
 
         // Sessions from before the memory existed name their slot by the edited pattern's location.
         if (! memory.isValid() && session.editedPattern.location)
@@ -567,29 +585,34 @@ namespace qarn
             session.slots[at (slot)].location = domain::PatternLocation { slot / 16, slot % 16 };
 
         session.editedPattern = session.slots[current];
-        return true;
+        return { std::move (session), {} };
     }
 
-    bool readSessionScales (const juce::ValueTree& root, SessionState& session, juce::String& error)
+    SessionStepRead readSessionScales (const juce::ValueTree& root, SessionState session)
     {
         const auto scales = root.getChildWithName (ids::Scales);
         if (scales.isValid())
-            return readUnsetScales (scales, session, error) && readScaleList (scales, session, error);
+        {
+            auto unset = readUnsetScales (scales, std::move (session));
+            if (! unset.value)
+                return unset;
+            return readScaleList (scales, std::move (*unset.value));
+        }
 
         // Sessions from before the per-slot scales kept one scale in the tool settings.
         const domain::ScaleSpec tools { session.toolSettings.scaleRoot, session.toolSettings.scaleMask };
         if (tools == domain::ScaleSpec { 0, 4095 })
-            return true;
+            return { std::move (session), {} };
 
         for (int slot = 0; slot < slotCount; ++slot)
             if (session.slotFilled[at (slot)] || slot == session.currentSlot)
                 session.slotScales[at (slot)] = tools;
-        return true;
+        return { std::move (session), {} };
     }
 
-    bool readSlotElements (const juce::ValueTree& root, SessionState& session, juce::String& error)
+    SessionStepRead readSlotElements (const juce::ValueTree& root, SessionState session)
     {
-        using Reader = bool (*) (const juce::ValueTree&, SessionState&, juce::String&);
+        using Reader = SessionStepRead (*) (const juce::ValueTree&, SessionState);
         const std::pair<const juce::Identifier*, Reader> containers[] = {
             { &ids::Octaves, readOctaves },
             { &ids::Locks, readLocks },
@@ -598,23 +621,31 @@ namespace qarn
         };
 
         for (const auto& [name, reader] : containers)
-            if (const auto element = root.getChildWithName (*name); element.isValid() && ! reader (element, session, error))
-                return false;
+        {
+            if (const auto element = root.getChildWithName (*name); element.isValid())
+            {
+                auto read = reader (element, std::move (session));
+                if (! read.value)
+                    return read;
+                session = std::move (*read.value);
+            }
+        }
 
         if (const auto map = root.getChildWithName (ids::MidiMap); map.isValid())
         {
             std::vector<MidiMapping> mappings;
             if (const auto problem = readMidiMap (map, mappings); problem.isNotEmpty())
-                return fail (error, problem);
+                return refusedStep (problem);
             session.mappings = std::move (mappings);
         }
 
         if (const auto parameters = root.getChildWithName (ids::Parameters); parameters.isValid())
         {
-            if (! readParameterValues (parameters, error))
-                return false;
-            session.parameters = parameters.createCopy();
+            auto read = readParameterValues (parameters);
+            if (! read.value)
+                return refusedRead<SessionState> (read.error);
+            session.parameters = std::move (*read.value);
         }
-        return true;
+        return { std::move (session), {} };
     }
 }

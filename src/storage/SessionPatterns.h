@@ -5,6 +5,7 @@
 
 #include "domain/Pattern.h"
 #include "session/SessionState.h"
+#include "storage/Read.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -31,9 +32,9 @@ namespace qarn
         refused step attribute's sentence ends with " (step k)". */
     PatternElementRead readPatternElement (const juce::ValueTree& element, const domain::Pattern& base);
 
-    /** Checks that every "PARAM" child has an id and a number as its value; the caller keeps the
-        element. Ids are not matched against any parameter list. */
-    [[nodiscard]] bool readParameterValues (const juce::ValueTree& element, juce::String& error);
+    /** Checks that every "PARAM" child has an id and a number as its value, and gives a deep copy
+        of the element the session keeps. Ids are not matched against any parameter list. */
+    Read<juce::ValueTree> readParameterValues (const juce::ValueTree& element);
 
     /** Appends "Pattern", "Memory", "Scales" and "Octaves", then "Locks", "Mutes", "Sources" and
         "MidiMap" each only when it holds something. Per-slot values are written inside the
@@ -41,14 +42,19 @@ namespace qarn
         step masks in their sixteen bits, sources only with a known origin. */
     void appendSessionPatterns (juce::ValueTree& root, const SessionState& session);
 
+    /** What one step of the session reader gives: the session it was handed with what the step
+        read, or none and one sentence that begins "Session state: ". The steps run in the order
+        readSessionState chains them, each on the session the one before gave. */
+    using SessionStepRead = Read<SessionState>;
+
     /** The root "Pattern", then "Memory"; settles the current slot, gives every slot its own
         location and makes the edited pattern the current slot's. */
-    [[nodiscard]] bool readSessionPatterns (const juce::ValueTree& root, SessionState& session, juce::String& error);
+    SessionStepRead readSessionPatterns (const juce::ValueTree& root, SessionState session);
 
     /** "Scales". Without it, a session whose tool settings (read before) hold a scale other than
         C with all twelve notes gives that scale to every filled slot and the current one. */
-    [[nodiscard]] bool readSessionScales (const juce::ValueTree& root, SessionState& session, juce::String& error);
+    SessionStepRead readSessionScales (const juce::ValueTree& root, SessionState session);
 
     /** "Octaves", "Locks", "Mutes", "Sources", "MidiMap" and "Parameters", each when present. */
-    [[nodiscard]] bool readSlotElements (const juce::ValueTree& root, SessionState& session, juce::String& error);
+    SessionStepRead readSlotElements (const juce::ValueTree& root, SessionState session);
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace qarn
 {
@@ -81,10 +82,10 @@ namespace qarn
             { &ids::td3ReceivesTb03, &SessionState::td3ReceivesTb03 },
         };
 
-        bool fail (juce::String& error, const juce::String& sentence)
+        /** A refused step: the sentence after the lead all refusals begin with. */
+        SessionStepRead refusedStep (const juce::String& sentence)
         {
-            error = sessionStateLead + sentence;
-            return false;
+            return refusedRead<SessionState> (sessionStateLead + sentence);
         }
 
         SessionStateReadResult refused (const juce::String& error)
@@ -135,30 +136,40 @@ namespace qarn
         }
 
         //==============================================================================
-        bool readRootAttributes (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        SessionStepRead readRootAttributes (const juce::ValueTree& root, SessionState session)
         {
             if (root.hasProperty (ids::panelColour))
             {
                 const auto text = root.getProperty (ids::panelColour).toString();
                 const auto colour = colourFromText (text);
                 if (! colour)
-                    return fail (error, "panelColour should be 8 hex digits (AARRGGBB) but is " + quoted (text));
+                    return refusedStep ("panelColour should be 8 hex digits (AARRGGBB) but is " + quoted (text));
                 session.panelColour = *colour;
             }
 
-            return readTextProperty (root, ids::presetName, session.presetName, error) && readWholeNumber (root, ids::presetKind, 0, 2, session.presetKind, error) && readBoolProperty (root, ids::presetModified, session.presetModified, error) && readTextProperty (root, ids::boardPreset, session.boardPreset, error) && readBoolProperty (root, ids::boardPresetModified, session.boardPresetModified, error) && readBoolProperty (root, ids::filter303, session.filter303, error) && readWholeNumber (root, ids::filter303Version, 1, 4, session.filter303Version, error) && readBoolProperty (root, ids::distortion303, session.distortion303, error) && readWholeNumber (root, ids::distortionVoicing, 1, 2, session.distortionVoicing, error) && readBoolProperty (root, ids::modelLocked, session.modelLocked, error);
+            PropertyReads reads (root);
+            reads.text (ids::presetName, session.presetName)
+                .wholeNumber (ids::presetKind, 0, 2, session.presetKind)
+                .boolean (ids::presetModified, session.presetModified)
+                .text (ids::boardPreset, session.boardPreset)
+                .boolean (ids::boardPresetModified, session.boardPresetModified)
+                .boolean (ids::filter303, session.filter303)
+                .wholeNumber (ids::filter303Version, 1, 4, session.filter303Version)
+                .boolean (ids::distortion303, session.distortion303)
+                .wholeNumber (ids::distortionVoicing, 1, 2, session.distortionVoicing)
+                .boolean (ids::modelLocked, session.modelLocked);
+            if (! reads.passed())
+                return refusedRead<SessionState> (reads.error());
+            return { std::move (session), {} };
         }
 
-        bool readCalibrations (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        SessionStepRead readCalibrations (const juce::ValueTree& root, SessionState session)
         {
             if (const auto element = root.getChildWithName (ids::Calibration); element.isValid())
             {
                 const auto read = readCalibrationElement (element);
                 if (! read.values)
-                {
-                    error = read.error;
-                    return false;
-                }
+                    return refusedRead<SessionState> (read.error);
                 session.calibration = *read.values;
             }
 
@@ -166,42 +177,41 @@ namespace qarn
             {
                 const auto read = readCalibrationElement (element);
                 if (! read.values)
-                {
-                    error = read.error;
-                    return false;
-                }
+                    return refusedRead<SessionState> (read.error);
                 session.calibrationDecidedFor = *read.values;
                 session.calibrationDecided = true;
             }
-            return true;
+            return { std::move (session), {} };
         }
 
-        bool readClockTargets (const juce::ValueTree& targets, SessionState& session, juce::String& error)
+        using ClockTargets = std::vector<SessionState::ClockTarget>;
+
+        Read<ClockTargets> readClockTargets (const juce::ValueTree& targets)
         {
-            session.clockTargets.clear();
+            ClockTargets read;
             for (const auto& child : targets)
             {
                 if (! child.hasType (ids::Target))
-                    return fail (error, "<" + child.getType().toString() + "> in <ClockTargets> is not a clock output");
+                    return refusedRead<ClockTargets> (sessionStateLead + ("<" + child.getType().toString() + "> in <ClockTargets> is not a clock output"));
 
                 SessionState::ClockTarget target;
-                if (! readTextProperty (child, ids::identifier, target.identifier, error) || ! readTextProperty (child, ids::name, target.name, error))
-                    return false;
+                if (PropertyReads reads (child); ! reads.text (ids::identifier, target.identifier).text (ids::name, target.name).passed())
+                    return refusedRead<ClockTargets> (reads.error());
 
                 if (target.identifier.isEmpty())
-                    return fail (error, "a clock output in <ClockTargets> has no identifier");
+                    return refusedRead<ClockTargets> (sessionStateLead + juce::String ("a clock output in <ClockTargets> has no identifier"));
 
-                session.clockTargets.push_back (target);
+                read.push_back (target);
             }
-            return true;
+            return { std::move (read), {} };
         }
 
         /** A delay may be negative, which the whole-number reading does not allow: a leading "-"
-            is taken off and the rest read as a whole number. */
-        bool readClockDelay (const juce::ValueTree& device, SessionState& session, juce::String& error)
+            is taken off and the rest read as a whole number. Absent, it is the absent value. */
+        Read<int> readClockDelay (const juce::ValueTree& device, int absent)
         {
             if (! device.hasProperty (ids::clockDelayMs))
-                return true;
+                return { absent, {} };
 
             const auto& value = device.getProperty (ids::clockDelayMs);
             const auto text = value.toString();
@@ -217,52 +227,62 @@ namespace qarn
             }
 
             if (! delay || *delay < clockDelayMinMs || *delay > clockDelayMaxMs)
-                return fail (error, describeProperty (device, ids::clockDelayMs) + " should be a whole number of ms from " + juce::String (clockDelayMinMs) + " to " + juce::String (clockDelayMaxMs) + " but is " + quoted (text));
-            session.clockDelayMs = *delay;
-            return true;
+                return refusedRead<int> (sessionStateLead + describeProperty (device, ids::clockDelayMs) + " should be a whole number of ms from " + juce::String (clockDelayMinMs) + " to " + juce::String (clockDelayMaxMs) + " but is " + quoted (text));
+            return { delay, {} };
         }
 
-        bool readDevice (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        SessionStepRead readDevice (const juce::ValueTree& root, SessionState session)
         {
             const auto device = root.getChildWithName (ids::Device);
             if (! device.isValid())
-                return true;
+                return { std::move (session), {} };
 
+            PropertyReads reads (device);
             const auto readTexts = [&] (const auto& texts)
             {
-                return std::all_of (std::begin (texts), std::end (texts), [&] (const NamedText& text)
-                                    { return readTextProperty (device, *text.name, session.*text.field, error); });
+                for (const auto& text : texts)
+                    reads.text (*text.name, session.*text.field);
             };
             const auto readSwitches = [&] (const auto& switches)
             {
-                return std::all_of (std::begin (switches), std::end (switches), [&] (const NamedSwitch& on)
-                                    { return readBoolProperty (device, *on.name, session.*on.field, error); });
+                for (const auto& on : switches)
+                    reads.boolean (*on.name, session.*on.field);
             };
 
-            if (! readTexts (portTexts) || ! readSwitches (clockSwitches) || ! readWholeNumber (device, ids::notesInChannel, 0, 16, session.notesInChannel, error) || ! readWholeNumber (device, ids::controllerChannel, 0, 16, session.controllerChannel, error) || ! readTexts (inputTexts) || ! readSwitches (routingSwitches))
-                return false;
+            readTexts (portTexts);
+            readSwitches (clockSwitches);
+            reads.wholeNumber (ids::notesInChannel, 0, 16, session.notesInChannel).wholeNumber (ids::controllerChannel, 0, 16, session.controllerChannel);
+            readTexts (inputTexts);
+            readSwitches (routingSwitches);
+            if (! reads.passed())
+                return refusedRead<SessionState> (reads.error());
 
-            if (const auto targets = device.getChildWithName (ids::ClockTargets);
-                targets.isValid() && ! readClockTargets (targets, session, error))
-                return false;
+            if (const auto targets = device.getChildWithName (ids::ClockTargets); targets.isValid())
+            {
+                auto read = readClockTargets (targets);
+                if (! read.value)
+                    return refusedRead<SessionState> (read.error);
+                session.clockTargets = std::move (*read.value);
+            }
 
-            return readClockDelay (device, session, error);
+            const auto delay = readClockDelay (device, session.clockDelayMs);
+            if (! delay.value)
+                return refusedRead<SessionState> (delay.error);
+            session.clockDelayMs = *delay.value;
+            return { std::move (session), {} };
         }
 
-        bool readEditor (const juce::ValueTree& root, SessionState& session, juce::String& error)
+        SessionStepRead readEditor (const juce::ValueTree& root, SessionState session)
         {
             const auto editor = root.getChildWithName (ids::Editor);
             if (! editor.isValid())
-                return true;
+                return { std::move (session), {} };
 
             const auto read = readToolSettings (editor, session.toolSettings);
             if (! read.settings)
-            {
-                error = read.error;
-                return false;
-            }
+                return refusedRead<SessionState> (read.error);
             session.toolSettings = *read.settings;
-            return true;
+            return { std::move (session), {} };
         }
     }
 
@@ -350,13 +370,21 @@ namespace qarn
         if (*version > sessionStateVersion)
             return refused (sessionStateLead + juce::String ("saved by a newer Vantorel (state version ") + juce::String (*version) + "; this build reads up to " + juce::String (sessionStateVersion) + "). Update the plugin to open this session's settings.");
 
-        SessionState session;
-        juce::String error;
-        if (! readRootAttributes (root, session, error) || ! readCalibrations (root, session, error) || ! readDevice (root, session, error) || ! readSessionPatterns (root, session, error) || ! readEditor (root, session, error) || ! readSessionScales (root, session, error) || ! readSlotElements (root, session, error))
-            return refused (error);
+        // Each step reads over what the steps before it gave: the scales after the tool settings,
+        // whose scale older sessions hand to the slots.
+        using Step = SessionStepRead (*) (const juce::ValueTree&, SessionState);
+        const Step steps[] = { readRootAttributes, readCalibrations, readDevice, readSessionPatterns, readEditor, readSessionScales, readSlotElements };
+
+        SessionStepRead read { SessionState {}, {} };
+        for (const auto step : steps)
+        {
+            read = step (root, std::move (*read.value));
+            if (! read.value)
+                return refused (read.error);
+        }
 
         SessionStateReadResult result;
-        result.state = std::move (session);
+        result.state = std::move (read.value);
         result.ok = true;
         return result;
     }

@@ -1,6 +1,7 @@
 // The settings file's strict reader and writer, and the settings file object.
 #include "storage/SettingsFile.h"
 
+#include "storage/Read.h"
 #include "textio/GuardedXml.h"
 #include "textio/StoredText.h"
 
@@ -103,7 +104,7 @@ namespace qarn
         }
 
         /** The value of one <VALUE>, or the clause that refuses it. */
-        std::optional<juce::String> valueOf (const juce::XmlElement& entry, const juce::String& key, juce::String& problem)
+        Read<juce::String> valueOf (const juce::XmlElement& entry, const juce::String& key)
         {
             const auto* child = entry.getFirstChildElement();
             const bool hasText = entry.hasAttribute (valueAttribute);
@@ -112,24 +113,20 @@ namespace qarn
             {
                 const auto name = entry.getAttributeName (i);
                 if (name != nameAttribute && name != valueAttribute)
-                {
-                    problem = "the key " + shown (key) + " has the attribute " + shown (name) + ", which a settings file never holds";
-                    return std::nullopt;
-                }
+                    return refusedRead<juce::String> ("the key " + shown (key) + " has the attribute " + shown (name) + ", which a settings file never holds");
             }
 
             if (hasText && child == nullptr)
-                return entry.getStringAttribute (valueAttribute);
+                return { entry.getStringAttribute (valueAttribute), {} };
 
             if (! hasText && child != nullptr && ! child->isTextElement() && child->getNextElement() == nullptr)
             {
                 juce::String text;
                 appendSingleLine (text, *child);
-                return text;
+                return { text, {} };
             }
 
-            problem = "the key " + shown (key) + " holds " + (hasText || child == nullptr ? "no value or two" : "something other than one element");
-            return std::nullopt;
+            return refusedRead<juce::String> ("the key " + shown (key) + " holds " + (hasText || child == nullptr ? "no value or two" : "something other than one element"));
         }
     }
 
@@ -178,12 +175,11 @@ namespace qarn
             if (values.containsKey (key))
                 return refusal ("it holds the key " + shown (key) + " twice");
 
-            juce::String problem;
-            const auto value = valueOf (*entry, key, problem);
-            if (! value)
-                return refusal (problem);
+            const auto value = valueOf (*entry, key);
+            if (! value.value)
+                return refusal (value.error);
 
-            values.set (key, *value);
+            values.set (key, *value.value);
         }
 
         return { values, {} };

@@ -44,57 +44,57 @@ namespace qarn
         return "property " + quoted (name.toString()) + " in <" + element.getType().toString() + ">";
     }
 
-    bool readWholeNumber (const juce::ValueTree& element, const juce::Identifier& name, int min, int max, int& target,
-                          juce::String& error)
+    Read<int> readWholeNumber (const juce::ValueTree& element, const juce::Identifier& name, int min, int max, int absent)
     {
         if (! element.isValid() || ! element.hasProperty (name))
-            return true;
+            return { absent, {} };
 
         const auto& value = element.getProperty (name);
         if (const auto n = parseWholeNumber (value); n.has_value() && *n >= min && *n <= max)
-        {
-            target = *n;
-            return true;
-        }
+            return { *n, {} };
 
-        error = sessionStateLead + describeProperty (element, name) + " should be a whole number from " + juce::String (min) + " to " + juce::String (max) + " but is " + quoted (value.toString());
-        return false;
+        return refusedRead<int> (sessionStateLead + describeProperty (element, name) + " should be a whole number from " + juce::String (min) + " to " + juce::String (max) + " but is " + quoted (value.toString()));
     }
 
-    bool readBoolProperty (const juce::ValueTree& element, const juce::Identifier& name, bool& target, juce::String& error)
+    Read<bool> readBoolProperty (const juce::ValueTree& element, const juce::Identifier& name, bool absent)
     {
         if (! element.isValid() || ! element.hasProperty (name))
-            return true;
+            return { absent, {} };
 
         if (const auto& value = element.getProperty (name); value.isBool())
-        {
-            target = static_cast<bool> (value);
-            return true;
-        }
+            return { static_cast<bool> (value), {} };
 
-        int n = 0;
-        if (! readWholeNumber (element, name, 0, 1, n, error))
-            return false;
-
-        target = n == 1;
-        return true;
+        const auto n = readWholeNumber (element, name, 0, 1, 0);
+        if (! n.value)
+            return refusedRead<bool> (n.error);
+        return { *n.value == 1, {} };
     }
 
-    bool readTextProperty (const juce::ValueTree& element, const juce::Identifier& name, juce::String& target,
-                           juce::String& error)
+    Read<juce::String> readTextProperty (const juce::ValueTree& element, const juce::Identifier& name, const juce::String& absent)
     {
         if (! element.isValid() || ! element.hasProperty (name))
-            return true;
+            return { absent, {} };
 
         const auto& value = element.getProperty (name);
         if (value.isString())
-        {
-            target = value.toString();
-            return true;
-        }
+            return { value.toString(), {} };
 
-        error = sessionStateLead + describeProperty (element, name) + " should be text but holds " + quoted (value.toString());
-        return false;
+        return refusedRead<juce::String> (sessionStateLead + describeProperty (element, name) + " should be text but holds " + quoted (value.toString()));
+    }
+
+    PropertyReads& PropertyReads::wholeNumber (const juce::Identifier& name, int min, int max, int& target)
+    {
+        return passed() ? take (readWholeNumber (element, name, min, max, target), target) : *this;
+    }
+
+    PropertyReads& PropertyReads::boolean (const juce::Identifier& name, bool& target)
+    {
+        return passed() ? take (readBoolProperty (element, name, target), target) : *this;
+    }
+
+    PropertyReads& PropertyReads::text (const juce::Identifier& name, juce::String& target)
+    {
+        return passed() ? take (readTextProperty (element, name, target), target) : *this;
     }
 
     void setSwitch (juce::ValueTree& element, const juce::Identifier& name, bool on)

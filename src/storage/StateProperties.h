@@ -2,6 +2,8 @@
 // and bit strings, with the one sentence each refusal gives.
 #pragma once
 
+#include "storage/Read.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
@@ -24,20 +26,55 @@ namespace qarn
     /** property "<name>" in <<element type>> */
     [[nodiscard]] juce::String describeProperty (const juce::ValueTree& element, const juce::Identifier& name);
 
-    /** The attribute readers below return true with the target set, or untouched when the element
-        is invalid or lacks the attribute (so the target keeps its default); false with the one
-        sentence in the error otherwise. Any thread; they touch only their arguments. */
-    [[nodiscard]] bool readWholeNumber (const juce::ValueTree& element, const juce::Identifier& name, int min, int max,
-                                        int& target, juce::String& error);
+    /** The attribute readers below give the value read, or the one sentence that refuses it;
+        the absent value when the element is invalid or lacks the attribute (so a caller's target
+        keeps its default). Any thread; they touch only their arguments. */
+    Read<int> readWholeNumber (const juce::ValueTree& element, const juce::Identifier& name, int min, int max, int absent);
 
     /** A boolean value as it is, else a whole number 0 or 1 (the whole-number sentence on failure). */
-    [[nodiscard]] bool readBoolProperty (const juce::ValueTree& element, const juce::Identifier& name, bool& target,
-                                         juce::String& error);
+    Read<bool> readBoolProperty (const juce::ValueTree& element, const juce::Identifier& name, bool absent);
 
     /** A text value as it is. Trees read from XML hold only texts, so the refusal meets only trees
         built in memory. */
-    [[nodiscard]] bool readTextProperty (const juce::ValueTree& element, const juce::Identifier& name,
-                                         juce::String& target, juce::String& error);
+    Read<juce::String> readTextProperty (const juce::ValueTree& element, const juce::Identifier& name,
+                                         const juce::String& absent);
+
+    /** Reads attributes of one element into their targets in order and keeps the first refusal's
+        sentence; once a read is refused nothing more is stored, so the targets after it keep their
+        values. Any thread; touches only the element and the targets. */
+    class PropertyReads
+    {
+    public:
+        explicit PropertyReads (const juce::ValueTree& source)
+            : element (source) {}
+
+        PropertyReads& wholeNumber (const juce::Identifier& name, int min, int max, int& target);
+        PropertyReads& boolean (const juce::Identifier& name, bool& target);
+        PropertyReads& text (const juce::Identifier& name, juce::String& target);
+
+        /** Any other read, stored like the three above. */
+        template <typename T>
+        PropertyReads& take (const Read<T>& read, T& target)
+        {
+            if (refusal.isEmpty())
+            {
+                if (read.value)
+                    target = *read.value;
+                else
+                    refusal = read.error;
+            }
+            return *this;
+        }
+
+        [[nodiscard]] bool passed() const noexcept { return refusal.isEmpty(); }
+
+        /** The first refusal's sentence; empty while every read passed. */
+        [[nodiscard]] const juce::String& error() const noexcept { return refusal; }
+
+    private:
+        juce::ValueTree element;
+        juce::String refusal;
+    };
 
     /** Switches are stored as the integers 1 and 0. */
     void setSwitch (juce::ValueTree& element, const juce::Identifier& name, bool on);

@@ -68,36 +68,39 @@ namespace qarn
         return element;
     }
 
-    bool readPercentProperty (const juce::ValueTree& element, const juce::Identifier& name, double& target,
-                              juce::String& error)
+    Read<double> readPercentProperty (const juce::ValueTree& element, const juce::Identifier& name, double absent)
     {
-        // Only a target far outside 0-1 could leave int here; it is held inside so that the
+        // Only a value far outside 0-1 could leave int here; it is held inside so that the
         // conversion stays defined.
-        const auto scaled = std::round (target * 100.0);
-        int n = std::isnan (scaled) ? 0 : static_cast<int> (std::clamp (scaled, -1.0e9, 1.0e9));
+        const auto scaled = std::round (absent * 100.0);
+        const int n = std::isnan (scaled) ? 0 : static_cast<int> (std::clamp (scaled, -1.0e9, 1.0e9));
 
-        if (! readWholeNumber (element, name, 0, 100, n, error))
-            return false;
-
-        target = n / 100.0;
-        return true;
+        const auto read = readWholeNumber (element, name, 0, 100, n);
+        if (! read.value)
+            return refusedRead<double> (read.error);
+        return { *read.value / 100.0, {} };
     }
 
     ToolSettingsRead readToolSettings (const juce::ValueTree& element, const domain::ToolSettings& base)
     {
         auto target = base;
-        juce::String error;
         int root = target.scaleRoot;
         int mask = target.scaleMask;
-        if (! readWholeNumber (element, ids::scaleRoot, 0, 11, root, error) || ! readWholeNumber (element, ids::scaleMask, 0, 4095, mask, error))
-            return { std::nullopt, error };
+        PropertyReads reads (element);
+        if (! reads.wholeNumber (ids::scaleRoot, 0, 11, root).wholeNumber (ids::scaleMask, 0, 4095, mask).passed())
+            return { std::nullopt, reads.error() };
         target.scaleRoot = root;
         target.scaleMask = static_cast<std::uint16_t> (mask);
 
+        const auto percent = [&] (const juce::Identifier& name, double& field) -> PropertyReads&
+        {
+            return reads.take (readPercentProperty (element, name, field), field);
+        };
+
         auto& dials = target.randomizer;
         for (size_t i = 0; i < ids::weights.size(); ++i)
-            if (! readPercentProperty (element, ids::weights[i], target.weight[i], error) || ! readPercentProperty (element, ids::octaveShares[i], dials.octave[i], error))
-                return { std::nullopt, error };
+            if (! percent (ids::weights[i], target.weight[i]).passed() || ! percent (ids::octaveShares[i], dials.octave[i]).passed())
+                return { std::nullopt, reads.error() };
 
         const std::pair<const juce::Identifier*, double*> percents[] = {
             { &ids::density, &dials.density },
@@ -108,14 +111,16 @@ namespace qarn
             { &ids::evolve, &target.evolve },
         };
         for (const auto& [name, field] : percents)
-            if (! readPercentProperty (element, *name, *field, error))
-                return { std::nullopt, error };
+            if (! percent (*name, *field).passed())
+                return { std::nullopt, reads.error() };
 
         double octDown = 0.0, octUp = 0.0;
         int rows = dials.randomOctaves;
         bool foldNotes = false;
-        if (! readPercentProperty (element, ids::octDown, octDown, error) || ! readPercentProperty (element, ids::octUp, octUp, error) || ! readWholeNumber (element, ids::randomOctaves, 1, 63, rows, error) || ! readBoolProperty (element, ids::foldNotes, foldNotes, error))
-            return { std::nullopt, error };
+        percent (ids::octDown, octDown);
+        percent (ids::octUp, octUp);
+        if (! reads.wholeNumber (ids::randomOctaves, 1, 63, rows).boolean (ids::foldNotes, foldNotes).passed())
+            return { std::nullopt, reads.error() };
 
         // Older sessions kept two chances instead of the row mask: home is always allowed, one
         // row down and one row up when their chance was above 0.
@@ -133,8 +138,8 @@ namespace qarn
             { &ids::evolveKeepRoots, &target.evolveKeepRoots },
         };
         for (const auto& [name, field] : switches)
-            if (! readBoolProperty (element, *name, *field, error))
-                return { std::nullopt, error };
+            if (! reads.boolean (*name, *field).passed())
+                return { std::nullopt, reads.error() };
 
         return { target, {} };
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "domain/ToolSettings.h"
+#include "storage/Read.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -18,10 +19,9 @@ namespace qarn
         bit 5 dropped, a NaN share as 0. Any thread; cannot fail. */
     [[nodiscard]] juce::ValueTree writeToolSettings (const domain::ToolSettings& settings);
 
-    /** Reads a whole percent 0-100 into the target as a fraction. An absent attribute leaves the
-        target rounded to a whole percent, without clamping. */
-    [[nodiscard]] bool readPercentProperty (const juce::ValueTree& element, const juce::Identifier& name, double& target,
-                                            juce::String& error);
+    /** Reads a whole percent 0-100 as a fraction. An absent attribute gives the absent value
+        rounded to a whole percent, without clamping. */
+    Read<double> readPercentProperty (const juce::ValueTree& element, const juce::Identifier& name, double absent);
 
     /** What reading tool settings gives: the settings, or none and one sentence. */
     struct [[nodiscard]] ToolSettingsRead

@@ -1,12 +1,13 @@
 // Screening, reading and converting the XML texts of files, the host's state and the settings.
 #include "textio/GuardedXml.h"
 
-#include <algorithm>
+#include "textio/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace qarn
 {
@@ -18,28 +19,9 @@ namespace qarn
             bool whole = false;   // false when a broken sequence ends the run
         };
 
-        /** The lead bytes of longer UTF-8 sequences: how many bytes follow, and the range of the
-            first of them, which rules out longer forms of shorter sequences and code points above
-            U+10FFFF. Surrogate code points pass (0xed allows 0xa0 to 0xbf): juce::String holds
-            unpaired UTF-16 that way, and the system writes it back so. */
-        struct LeadByte
-        {
-            unsigned char first, last;
-            size_t following;
-            unsigned char low, high;
-        };
-
-        constexpr LeadByte leadBytes[] = {
-            { 0xc2, 0xdf, 1, 0x80, 0xbf },
-            { 0xe0, 0xe0, 2, 0xa0, 0xbf },
-            { 0xe1, 0xef, 2, 0x80, 0xbf },
-            { 0xf0, 0xf0, 3, 0x90, 0xbf },
-            { 0xf1, 0xf3, 3, 0x80, 0xbf },
-            { 0xf4, 0xf4, 3, 0x80, 0x8f },
-        };
-
         /** The whole UTF-8 sequences from the start, up to the first zero byte, the end or the
-            first fault. */
+            first fault. Surrogate code points pass: juce::String holds unpaired UTF-16 that way,
+            and the system writes it back so. */
         Utf8Run utf8Run (const char* data, size_t size)
         {
             const auto* bytes = reinterpret_cast<const unsigned char*> (data);
@@ -47,26 +29,10 @@ namespace qarn
 
             while (i < size && bytes[i] != 0)
             {
-                const auto byte = bytes[i];
-
-                if (byte < 0x80)
-                {
-                    ++i;
-                    continue;
-                }
-
-                const auto* lead = std::find_if (std::begin (leadBytes), std::end (leadBytes),
-                                                 [byte] (const LeadByte& l)
-                                                 { return byte >= l.first && byte <= l.last; });
-
-                if (lead == std::end (leadBytes) || size - i <= lead->following || bytes[i + 1] < lead->low || bytes[i + 1] > lead->high)
+                const auto length = utf8SequenceLength (bytes + i, size - i, Utf8Surrogates::pass);
+                if (length == 0)
                     return { i, false };
-
-                for (size_t k = 2; k <= lead->following; ++k)
-                    if ((bytes[i + k] & 0xc0) != 0x80)
-                        return { i, false };
-
-                i += lead->following + 1;
+                i += length;
             }
 
             return { i, true };

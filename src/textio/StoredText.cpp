@@ -167,6 +167,7 @@ namespace qarn
 
         juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
         bool written = false;
+        juce::int64 bytesHandedOver = -1;
 
         {
             juce::FileOutputStream stream (temporary.getFile(), 16384);
@@ -176,7 +177,13 @@ namespace qarn
 
             stream.flush();
             written = written && stream.getStatus().wasOk();
+            bytesHandedOver = stream.getPosition();
         }
+
+        // A full disk can take part of a write without an error (a short write), and JUCE's
+        // flush does not report it: only a temporary file of the whole length may replace the
+        // target.
+        written = written && temporary.getFile().getSize() == bytesHandedOver;
 
         if (! written || ! temporary.overwriteTargetFileWithTemporary())
         {

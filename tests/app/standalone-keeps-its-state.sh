@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
 # Starts the standalone program in a private home that holds the standalone settings file of an
-# earlier version (with a marker key), clicks into the editor as a person would, and ends the
-# program in one of four ways: the window's close key, SIGINT, SIGTERM, or SIGTERM while the
-# options menu is open (a quit request that must first dismiss the menu). Each way must leave
+# earlier version (with a marker key), clicks a note into the piano roll as a person would, and
+# ends the program in one of four ways: the window's close key, SIGINT, SIGTERM, or SIGTERM while
+# the options menu is open (a quit request that must first dismiss the menu). Each way must leave
 # "Standalone.settings" in the settings folder holding the processor's state ("filterState") and
-# the marker moved along with the file.
+# the marker moved along with the file, and a second start in the same home must show the note
+# again: a screen capture sampled in the note's cell and, as the control, in the empty cell of
+# the next step.
+#
+# Every wait polls for what it waits for against a deadline far beyond a normal run, so a loaded
+# machine only makes the test slower.
 set -u
 program="$1"
 how="$2"   # close, int, term or menu
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 2560x1920x24" "$0" "$@"
+# The window (1128 x 938 with its frame) must fit on a true-colour screen for the clicks and the
+# capture; on no display, or one too small or not of 24 bits, the test brings its own.
+screen_fits() {
+    local info
+    info=$(xwininfo -root 2>/dev/null) || return 1
+    local width height depth
+    width=$(awk '/Width:/ { print $2 }' <<<"$info")
+    height=$(awk '/Height:/ { print $2 }' <<<"$info")
+    depth=$(awk '/Depth:/ { print $2 }' <<<"$info")
+    [ "${width:-0}" -ge 1200 ] && [ "${height:-0}" -ge 1000 ] && [ "${depth:-0}" -eq 24 ]
+}
+if [ -z "${QARN_OWN_SCREEN:-}" ] && { [ -z "${DISPLAY:-}" ] || ! screen_fits; }; then
+    QARN_OWN_SCREEN=1 exec xvfb-run -a -s "-screen 0 2560x1920x24" "$0" "$@"
 fi
 
+here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config"
@@ -28,53 +45,126 @@ cat > "$legacy" <<'XML'
 </PROPERTIES>
 XML
 
-fail() { echo "$1"; cat "$home/out.log" 2>/dev/null; [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
+# The window opens at 1120x904. The editor lies inside JUCE's own title bar (26 px) and
+# resizable border (4 px). In the editor the piano roll takes (17, 360, 1086, 301): an 80 px key
+# column, then 16 steps of (1086 - 80) / 16 = 62.875 px; under its 26 px step header 13 rows
+# (C3 at the top down to C2) of 275 / 13 = 21.15 px. Editor point (254, 566) is roll point
+# (237, 206): the middle of step 3 in the row of E2, right of the note's name; one step width to
+# the right lies the middle of step 4's empty cell in the same row.
+noteX=254 noteY=566
+emptyX=317 emptyY=566
+noteColour=f2b33d    # a note's body, neither accented nor locked
+emptyColour=2a2c31   # the cells of a row of a white key
 
-"$program" > "$home/out.log" 2>&1 &
-pid=$!
+fail() {
+    echo "$1"
+    cat "$home/out.log" 2>/dev/null
+    [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
+    exit 1
+}
 
-window=""
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-    window=$(xdotool search --name '^Vantorel$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable' && break
+start() {
+    "$program" > "$home/out.log" 2>&1 &
+    pid=$!
     window=""
-    sleep 0.2
-done
-[ -n "$window" ] || fail "no window named Vantorel appeared"
+    local deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+        window=$(xdotool search --name '^Vantorel$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable' && break
+        window=""
+        sleep 0.2
+    done
+    [ -n "$window" ] || fail "no window named Vantorel appeared within 60 s"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    editorX=$((X + 4))
+    editorY=$((Y + 4 + 26))
+}
 
-# The editor lies inside JUCE's own title bar (26 px) and resizable border (4 px).
-eval "$(xdotool getwindowgeometry --shell "$window")"
-editorX=$((X + 4))
-editorY=$((Y + 4 + 26))
-xdotool mousemove --sync "$((editorX + 254))" "$((editorY + 566))" click 1
-sleep 0.5
+# Prints the screen's colours at two editor points as "rrggbb rrggbb", or "none none" when no
+# capture could be read (the reader says why on stderr).
+sample() {
+    local colours
+    if xwd -root -silent > "$home/screen.xwd" &&
+        colours=$(python3 "$here/xwd-pixel.py" "$home/screen.xwd" \
+            "$((editorX + $1)),$((editorY + $2))" "$((editorX + $3)),$((editorY + $4))"); then
+        echo $colours
+    else
+        echo "none none"
+    fi
+}
+
+# True when two "rrggbb" colours differ by at most 8 in every channel.
+near() {
+    local a=$1 b=$2 i
+    [ ${#a} -eq 6 ] && [ ${#b} -eq 6 ] || return 1
+    for i in 0 2 4; do
+        local d=$((16#${a:i:2} - 16#${b:i:2}))
+        [ "${d#-}" -le 8 ] || return 1
+    done
+}
+
+# Polls the screen until the note's cell shows a note; leaves the last sample in "seen".
+wait_for_note() {
+    # The pointer goes to the screen's corner, outside the window, so that no hover or tooltip
+    # covers the cells.
+    xdotool mousemove --sync 0 0
+    local deadline=$((SECONDS + 30))
+    while :; do
+        seen=$(sample "$noteX" "$noteY" "$emptyX" "$emptyY")
+        near "${seen%% *}" "$noteColour" && return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
+wait_for_exit() {
+    local deadline=$((SECONDS + 30))
+    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 30 s ($1)"
+    wait "$pid"
+    local rc=$?
+    pid=""
+    [ "$rc" -eq 0 ] || fail "the program exited with $rc ($1)"
+}
+
+close_window() {
+    # The close key is the rightmost of the title bar's keys.
+    xdotool mousemove --sync "$((X + WIDTH - 4 - 12))" "$((Y + 4 + 13))" click 1
+}
+
+start
+xdotool mousemove --sync "$((editorX + noteX))" "$((editorY + noteY))" click 1
+wait_for_note || fail "the click placed no note on step 3 (screen: $seen)"
 
 case "$how" in
-    close)
-        # The close key is the rightmost of the title bar's keys.
-        xdotool mousemove --sync "$((X + WIDTH - 4 - 12))" "$((Y + 4 + 13))" click 1 ;;
+    close) close_window ;;
     int) kill -INT "$pid" ;;
     term) kill -TERM "$pid" ;;
     menu)
         # The options key at the right of the editor's title row.
         xdotool mousemove --sync "$((editorX + 1068))" "$((editorY + 24))" click 1
-        sleep 0.5
+        # JUCE shows the menu in a window of its own, named "menu".
+        deadline=$((SECONDS + 30))
+        until xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1; do
+            [ "$SECONDS" -lt "$deadline" ] || fail "the options menu did not open within 30 s"
+            sleep 0.2
+        done
         kill -TERM "$pid" ;;
     *) fail "unknown way to end: $how" ;;
 esac
-
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 10 s ($how)"
-wait "$pid"
-rc=$?
-[ "$rc" -eq 0 ] || fail "the program exited with $rc ($how)"
+wait_for_exit "$how"
 
 [ -f "$settings" ] || fail "no $settings after quitting"
 grep -q 'name="filterState"' "$settings" || fail "Standalone.settings holds no filterState ($how)"
 grep -q 'name="qarnMarker"' "$settings" || fail "the earlier version's settings were not moved along ($how)"
 [ -e "$legacy" ] && fail "the earlier version's file is still in its old place"
-echo "state kept after $how"
+
+start
+wait_for_note || fail "a second start shows no note on step 3 ($how; screen: $seen)"
+near "${seen#* }" "$emptyColour" || fail "the empty cell of step 4 is not drawn empty ($how; screen: $seen)"
+echo "state kept after $how; a second start shows the note: $seen"
+close_window
+wait_for_exit "the second start"

@@ -19,4 +19,25 @@ namespace qarn::test
 
         int dirty = 0, changes = 0, texts = 0;
     };
+
+    /** The questions a fixture's tests ask of the notices its collaborators sent: whether the last
+        operations broadcast and asked to mark the host dirty (each answer forgets what it
+        answers), and forgetting both. The notices must outlive the fixture's use of them. */
+    class NoticeChecks
+    {
+    public:
+        explicit NoticeChecks (CountingNotices& watched)
+            : counted (watched) {}
+
+        bool broadcast() { return counted.takeChanges(); }
+        bool markedDirty() { return counted.takeDirty(); }
+        void forgetNotices()
+        {
+            broadcast();
+            markedDirty();
+        }
+
+    private:
+        CountingNotices& counted;
+    };
 }

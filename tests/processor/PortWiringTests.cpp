@@ -40,16 +40,12 @@ namespace
     };
 
     class PortWiring : public testing::Test,
-                       protected PortRig
+                       protected PortRig,
+                       protected qarn::test::NoticeChecks
     {
     protected:
-        bool broadcast() { return notices.takeChanges(); }
-        bool markedDirty() { return notices.takeDirty(); }
-        void forgetNotices()
-        {
-            broadcast();
-            markedDirty();
-        }
+        PortWiring()
+            : NoticeChecks (notices) {}
     };
 }
 

@@ -37,22 +37,16 @@ namespace
 
     /** The slot memory over a session of its own, as the processor holds it; the test stands in
         for the audio thread and for the play position it writes. */
-    class SlotMemory : public testing::Test
+    class SlotMemory : public testing::Test,
+                       protected qarn::test::NoticeChecks
     {
     protected:
+        // The checks hold on to the notices below, which they read only once the test runs.
         SlotMemory()
+            : NoticeChecks (notices)
         {
             const juce::ScopedLock hold (lock);
             slots.publishEditedPatternLocked();
-        }
-
-        /** Whether the last operations broadcast and asked to mark the host dirty; resets both. */
-        bool broadcast() { return notices.takeChanges(); }
-        bool markedDirty() { return notices.takeDirty(); }
-        void forgetNotices()
-        {
-            broadcast();
-            markedDirty();
         }
 
         /** The audio thread at the end of the playing pattern: it switches to the newest queued

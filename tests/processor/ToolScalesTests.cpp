@@ -78,16 +78,12 @@ namespace
     };
 
     class ScalesPerSlot : public testing::Test,
-                          protected ScaleRig
+                          protected ScaleRig,
+                          protected qarn::test::NoticeChecks
     {
     protected:
-        bool broadcast() { return notices.takeChanges(); }
-        bool markedDirty() { return notices.takeDirty(); }
-        void forgetNotices()
-        {
-            broadcast();
-            markedDirty();
-        }
+        ScalesPerSlot()
+            : NoticeChecks (notices) {}
     };
 
     /** The processor with its settings file, for what the tools keep there. */

@@ -240,14 +240,16 @@ TEST (SessionPatterns, SourcesKeepTheirOwnLocationAndOrigin)
 
 TEST (SessionPatterns, ParameterValuesAreCheckedButNotMatched)
 {
-    juce::String error;
     auto parameters = qarn::test::parameterTree ({ { "noSuchParameter", 0.5 } });
     parameters.appendChild (juce::ValueTree ("PARAM", { { "id", "level" }, { "value", 3 } }), nullptr);
-    EXPECT_TRUE (qarn::readParameterValues (parameters, error)) << error;
+    const auto kept = qarn::readParameterValues (parameters);
+    ASSERT_TRUE (kept.value.has_value()) << kept.error;
+    EXPECT_TRUE (kept.value->isEquivalentTo (parameters));
 
     parameters.appendChild (juce::ValueTree ("PARAM", { { "id", "" }, { "value", 3 } }), nullptr);
-    EXPECT_FALSE (qarn::readParameterValues (parameters, error));
-    EXPECT_EQ (error, "Session state: parameter \"\" has value \"3\", which is not a number.");
+    const auto refused = qarn::readParameterValues (parameters);
+    EXPECT_FALSE (refused.value.has_value());
+    EXPECT_EQ (refused.error, "Session state: parameter \"\" has value \"3\", which is not a number.");
 }
 
 TEST (SessionPatterns, ASessionWithoutPerSlotElementsKeepsTheDefaults)

@@ -285,37 +285,54 @@ TEST (SessionStateProperties, ParseWholeNumberTakesIntsAndPlainDigitTextsOnly)
     }
 }
 
-TEST (SessionStateProperties, AttributeReadersKeepTheTargetWhenAbsentAndSayWhatIsWrong)
+TEST (SessionStateProperties, AttributeReadersGiveTheAbsentValueWhenAbsentAndSayWhatIsWrong)
 {
     juce::ValueTree element ("Thing", { { "n", "12" }, { "big", "13" }, { "on", "1" }, { "off", "0" }, { "two", "2" }, { "flag", true }, { "word", "hi" }, { "number", 5 } });
-    juce::String error;
 
-    int n = 99;
-    EXPECT_TRUE (qarn::readWholeNumber (element, "missing", 0, 5, n, error));
-    EXPECT_EQ (n, 99);
-    EXPECT_TRUE (qarn::readWholeNumber (juce::ValueTree(), "n", 0, 5, n, error));
-    EXPECT_EQ (n, 99);
-    EXPECT_TRUE (qarn::readWholeNumber (element, "n", 0, 12, n, error));
-    EXPECT_EQ (n, 12);
-    EXPECT_FALSE (qarn::readWholeNumber (element, "big", 0, 12, n, error));
-    EXPECT_EQ (error, "Session state: property \"big\" in <Thing> should be a whole number from 0 to 12 but is \"13\"");
-    EXPECT_EQ (n, 12);
+    EXPECT_EQ (qarn::readWholeNumber (element, "missing", 0, 5, 99).value, 99);
+    EXPECT_EQ (qarn::readWholeNumber (juce::ValueTree(), "n", 0, 5, 99).value, 99);
+    EXPECT_EQ (qarn::readWholeNumber (element, "n", 0, 12, 99).value, 12);
+    const auto big = qarn::readWholeNumber (element, "big", 0, 12, 12);
+    EXPECT_FALSE (big.value.has_value());
+    EXPECT_EQ (big.error, "Session state: property \"big\" in <Thing> should be a whole number from 0 to 12 but is \"13\"");
 
-    bool b = false;
-    EXPECT_TRUE (qarn::readBoolProperty (element, "on", b, error) && b);
-    EXPECT_TRUE (qarn::readBoolProperty (element, "off", b, error) && ! b);
-    EXPECT_TRUE (qarn::readBoolProperty (element, "flag", b, error) && b);
-    EXPECT_FALSE (qarn::readBoolProperty (element, "two", b, error));
-    EXPECT_EQ (error, "Session state: property \"two\" in <Thing> should be a whole number from 0 to 1 but is \"2\"");
+    EXPECT_EQ (qarn::readBoolProperty (element, "on", false).value, true);
+    EXPECT_EQ (qarn::readBoolProperty (element, "off", true).value, false);
+    EXPECT_EQ (qarn::readBoolProperty (element, "flag", false).value, true);
+    const auto two = qarn::readBoolProperty (element, "two", false);
+    EXPECT_FALSE (two.value.has_value());
+    EXPECT_EQ (two.error, "Session state: property \"two\" in <Thing> should be a whole number from 0 to 1 but is \"2\"");
 
-    juce::String text = "kept";
-    EXPECT_TRUE (qarn::readTextProperty (element, "missing", text, error));
-    EXPECT_EQ (text, "kept");
-    EXPECT_TRUE (qarn::readTextProperty (element, "word", text, error));
-    EXPECT_EQ (text, "hi");
-    EXPECT_FALSE (qarn::readTextProperty (element, "number", text, error));
-    EXPECT_EQ (error, "Session state: property \"number\" in <Thing> should be text but holds \"5\"");
+    EXPECT_EQ (qarn::readTextProperty (element, "missing", "kept").value, juce::String ("kept"));
+    EXPECT_EQ (qarn::readTextProperty (element, "word", "kept").value, juce::String ("hi"));
+    const auto number = qarn::readTextProperty (element, "number", "kept");
+    EXPECT_FALSE (number.value.has_value());
+    EXPECT_EQ (number.error, "Session state: property \"number\" in <Thing> should be text but holds \"5\"");
     EXPECT_EQ (qarn::describeProperty (element, "x"), "property \"x\" in <Thing>");
+}
+
+TEST (SessionStateProperties, ChainedReadsStoreInOrderAndStopAtTheFirstRefusal)
+{
+    const juce::ValueTree element ("Thing", { { "n", "12" }, { "big", "13" }, { "on", "1" }, { "two", "2" }, { "word", "hi" } });
+
+    int n = 0, big = 7;
+    bool on = false, two = false;
+    juce::String word = "kept";
+    qarn::PropertyReads reads (element);
+    reads.wholeNumber ("n", 0, 12, n).wholeNumber ("big", 0, 12, big).boolean ("two", two).boolean ("on", on).text ("word", word);
+
+    EXPECT_FALSE (reads.passed());
+    EXPECT_EQ (reads.error(), "Session state: property \"big\" in <Thing> should be a whole number from 0 to 12 but is \"13\"");
+    EXPECT_EQ (n, 12);
+    EXPECT_EQ (big, 7);
+    EXPECT_FALSE (on);
+    EXPECT_EQ (word, "kept");
+
+    qarn::PropertyReads clean (element);
+    EXPECT_TRUE (clean.boolean ("on", on).text ("word", word).text ("missing", word).passed());
+    EXPECT_TRUE (clean.error().isEmpty());
+    EXPECT_TRUE (on);
+    EXPECT_EQ (word, "hi");
 }
 
 //==============================================================================

@@ -1,11 +1,14 @@
-// Stored number texts: the strict reader every stored number goes through, and the float a
-// number reads back as once stored.
+// Stored number texts: the strict reader every stored number goes through and the float a number
+// reads back as once stored; and the safe write of a stored document.
 #include <gtest/gtest.h>
 
 #include "textio/StoredText.h"
 
 #include <cmath>
+#include <csignal>
 #include <limits>
+
+#include <sys/resource.h>
 
 // JUCE's getDoubleValue overflows an int on an exponent of ten digits, even one of a zero.
 TEST (StoredText, NumbersAreReadWhollyAndStrictlyAndNeverHandedToJuceWithALongExponent)
@@ -63,4 +66,35 @@ TEST (StoredText, AStoredFloatReadsBackAsItselfOnceStored)
         EXPECT_EQ (qarn::parseStoredNumber (qarn::trimmedFixedText (stored, 6)), static_cast<double> (qarn::trimmedFixedText (stored, 6).getDoubleValue()));
     }
     EXPECT_TRUE (std::isinf (qarn::storedFloat (std::numeric_limits<float>::infinity(), 4)));
+}
+
+// A full disk takes part of a write without an error; the target must stay as it was.
+TEST (StoredText, AWriteCutShortByAFullDiskLeavesTheTargetAsItWas)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto target = folder.getFile().getChildFile ("kept.xml");
+    const juce::String before = "<Kept value=\"1\"/>";
+    ASSERT_TRUE (target.replaceWithText (before));
+
+    juce::String error;
+    bool written = true;
+    {
+        // Files may grow to 64 bytes only, as on a full disk; the signal that raises is ignored.
+        rlimit old {};
+        getrlimit (RLIMIT_FSIZE, &old);
+        auto capped = old;
+        capped.rlim_cur = 64;
+        const auto previous = std::signal (SIGXFSZ, SIG_IGN);
+        setrlimit (RLIMIT_FSIZE, &capped);
+        written = qarn::writeStoredDocument (target, juce::String::repeatedString ("<Longer than the room left/>", 8), error);
+        setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, previous);
+    }
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (error, "could not write " + target.getFullPathName());
+    EXPECT_EQ (target.loadFileAsString(), before);
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file is left";
 }

@@ -53,7 +53,7 @@ namespace qarn
             for (std::size_t i = 0; i < 16; ++i)
             {
                 const auto band = parseSmallInt (pieces[i], -1, domain::unsetOctaveBand);
-                if (! band.has_value() || (*band > 4 && *band != domain::unsetOctaveBand))
+                if (! band.has_value() || (! domain::isOctaveBand (*band) && *band != domain::unsetOctaveBand))
                     return std::nullopt;
                 octaves[i] = static_cast<std::int8_t> (*band);
             }

@@ -29,4 +29,13 @@ namespace qarn::ui::learn
         g.setFont (labelFont());
         g.drawText (text, label, juce::Justification::centred, false);
     }
+
+    void drawLearning (juce::Graphics& g, juce::Rectangle<float> box, juce::uint8 fillAlpha)
+    {
+        g.setColour (learning.withAlpha (fillAlpha));
+        g.fillRoundedRectangle (box, 4.0f);
+        g.setColour (learning);
+        g.drawRoundedRectangle (box, 4.0f, 2.5f);
+        drawLabel (g, box, learningText, learning);
+    }
 }

@@ -27,4 +27,8 @@ namespace qarn::ui::learn
     /** Draws the label: the label box filled as a rounded rectangle (corner 3) in fill, and the
         text white, centred, without ellipsis. */
     void drawLabel (juce::Graphics& g, juce::Rectangle<float> box, const juce::String& text, juce::Colour fill);
+
+    /** Marks the control being learned: the box filled (corner 4) in the learn colour at
+        fillAlpha, outlined 2.5 wide in it, and labelled "move a control". */
+    void drawLearning (juce::Graphics& g, juce::Rectangle<float> box, juce::uint8 fillAlpha);
 }

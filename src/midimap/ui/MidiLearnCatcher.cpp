@@ -171,11 +171,7 @@ namespace qarn::ui
             if (control == this || targetOf (*control) != target || ! control->isShowing())
                 continue;
             const auto box = learn::boxAround (getLocalArea (control->getParentComponent(), control->getBounds()));
-            g.setColour (learn::learning.withAlpha (static_cast<juce::uint8> (0x40)));
-            g.fillRoundedRectangle (box, 4.0f);
-            g.setColour (learn::learning);
-            g.drawRoundedRectangle (box, 4.0f, 2.5f);
-            learn::drawLabel (g, box, learn::learningText, learn::learning);
+            learn::drawLearning (g, box, 0x40);
         }
     }
 }

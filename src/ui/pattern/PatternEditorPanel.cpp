@@ -4,6 +4,7 @@
 
 #include "domain/NoteEdits.h"
 #include "domain/OctaveRows.h"
+#include "librarian/UnitMenus.h"
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
 #include "ui/shell/PanelHelpers.h"
@@ -163,7 +164,7 @@ namespace qarn::ui
                     (panel->*action)();
             };
         };
-        unitStrip.onOpenPattern = run (&PatternEditor::showOpenPatternChooser);
+        unitStrip.onOpen = run (&PatternEditor::showOpenPatternChooser);
         unitStrip.onImportMidi = run (&PatternEditor::showImportMidiChooser);
         unitStrip.onSaveSyx = run (&PatternEditor::saveSyxFile);
         unitStrip.onSaveSeq = run (&PatternEditor::saveSeqFile);
@@ -174,9 +175,9 @@ namespace qarn::ui
         unitStrip.onSavePrm = run (&PatternEditor::savePrmFile);
         unitStrip.onSaveToTb03 = run (&PatternEditor::saveToTb03);
         unitStrip.onOpenFromTb03 = run (&PatternEditor::openFromTb03);
-        unitStrip.onReadAllFromTb03 = run (&PatternEditor::readAllFromTb03);
-        unitStrip.onSendAllToTb03 = run (&PatternEditor::sendAllToTb03);
-        unitStrip.onShowMidiMap = [this]
+        unitStrip.onReadAllTb03 = run (&PatternEditor::readAllFromTb03);
+        unitStrip.onSendAllTb03 = run (&PatternEditor::sendAllToTb03);
+        unitStrip.onMidiMap = [this]
         {
             if (onShowMidiMap != nullptr)
                 onShowMidiMap();

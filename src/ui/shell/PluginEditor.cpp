@@ -136,7 +136,9 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
     calibrationQuestion.reset();
     processorRef.removeMidiControlListener (this);
     panelColourNews->removeChangeListener (this);
-    stopTimer();
+    // A MIDI-driven slider run still open ends here, while its control lives, so that the edit it
+    // made is kept as its one undo step.
+    endMidiGesture();
     mappingWatch.stopTimer();
 
     juce::PopupMenu::dismissAllActiveMenus();

@@ -3,8 +3,13 @@
 // behaviour, and what is never driven.
 #include "ui/editor/EditorFixture.h"
 
+#include "domain/PatternSketch.h"
+#include "domain/Scales.h"
 #include "midimap/LearnTargets.h"
+#include "ui/shell/Knob.h"
 #include "ui/sound/MonitorStrip.h"
+
+#include <stdexcept>
 
 using qarn::test::UiDriver;
 
@@ -50,12 +55,29 @@ namespace
             editor().addAndMakeVisible (holder);
         }
 
-        ~EditorMidiControlTest() override { editor().removeChildComponent (&holder); }
+        ~EditorMidiControlTest() override
+        {
+            if (editorInstance != nullptr)
+                editorInstance->removeChildComponent (&holder);
+        }
 
         void after (double ms)
         {
             processorClock.advance (ms);
             editor().timerCallback();
+        }
+
+        /** The window's control that carries the target, as midiControl finds it. */
+        template <typename Control>
+        Control& carried (const juce::String& target)
+        {
+            juce::Array<juce::Component*> found;
+            qarn::ui::midi::collectMidiTargets (editor(), found);
+            for (auto* c : found)
+                if (c->getProperties()[qarn::ui::midi::midiTargetProperty()].toString() == target)
+                    if (auto* typed = dynamic_cast<Control*> (c))
+                        return *typed;
+            throw std::runtime_error (("no control carries " + target).toStdString());
         }
 
         juce::Component holder;
@@ -97,6 +119,68 @@ TEST_F (EditorMidiControlTest, ASliderRunIsOneGestureThatEnds400msAfterItsLastVa
     EXPECT_EQ (events.back(), "end second");
 }
 
+TEST_F (EditorMidiControlTest, ARunOnTheDensityDialIsOneDragAndOneUndoStep)
+{
+    auto& e = editor();
+    processor().setEditedPattern (qarn::test::sketch ("24 26 28 29 31 33 35 36 24 26 28 29 31 33 35 36"));
+    UiDriver::pumpPending();
+    processor().currentHistory().clear();
+    const auto before = processor().getEditedPattern();
+
+    auto& density = carried<qarn::ui::Knob> ("ui:tools.density").slider;
+    const auto panelStart = density.onDragStart;
+    const auto panelEnd = density.onDragEnd;
+    int starts = 0, ends = 0;
+    density.onDragStart = [&]
+    { ++starts; panelStart(); };
+    density.onDragEnd = [&]
+    { ++ends; panelEnd(); };
+
+    for (const auto cc : { 60, 45, 30, 20 })
+    {
+        e.midiControl ("ui:tools.density", static_cast<float> (cc) / 127.0f, false);
+        UiDriver::pumpPending();
+        after (100);
+    }
+    after (299);
+    EXPECT_EQ (ends, 0) << "399 ms after the last value the run is still one drag";
+    EXPECT_TRUE (processor().currentHistory().undoEntries().empty()) << "the dial writes the pattern live during the run";
+    EXPECT_NE (processor().getEditedPattern(), before);
+    after (1);
+    UiDriver::pumpPending();
+    density.onDragStart = panelStart;
+    density.onDragEnd = panelEnd;
+
+    EXPECT_EQ (starts, 1);
+    EXPECT_EQ (ends, 1);
+    EXPECT_NEAR (processor().getToolSettings().randomizer.density, 20.0 / 127.0, 0.01);
+    ASSERT_EQ (processor().currentHistory().undoEntries().size(), 1u) << "the whole run is one step in the slot's history";
+    EXPECT_EQ (processor().undoText(), "Shape pattern");
+    ASSERT_TRUE (processor().undo());
+    EXPECT_EQ (processor().getEditedPattern(), before);
+}
+
+TEST_F (EditorMidiControlTest, ClosingTheWindowDuringARunEndsItWithItsUndoStep)
+{
+    processor().setEditedPattern (qarn::test::sketch ("24 26 28 29 31 33 35 36 24 26 28 29 31 33 35 36"));
+    UiDriver::pumpPending();
+    processor().currentHistory().clear();
+    const auto before = processor().getEditedPattern();
+
+    editor().midiControl ("ui:tools.density", 0.5f, false);
+    editor().midiControl ("ui:tools.density", 0.2f, false);
+    after (100);
+    const auto during = processor().getEditedPattern();
+    ASSERT_NE (during, before);
+    editorInstance.reset();   // 100 ms after the last value: the run is still open
+    UiDriver::pumpPending();
+
+    EXPECT_EQ (processor().getEditedPattern(), during) << "the run's pattern stays";
+    ASSERT_EQ (processor().currentHistory().undoEntries().size(), 1u) << "and is one undo step";
+    ASSERT_TRUE (processor().undo());
+    EXPECT_EQ (processor().getEditedPattern(), before);
+}
+
 TEST_F (EditorMidiControlTest, AButtonClicksOnEachPressOnly)
 {
     const struct
@@ -135,6 +219,44 @@ TEST_F (EditorMidiControlTest, AChoiceBoxStepsThroughItsOrdinaryItems)
     editor().midiControl ("ui:test.special", 1.0f, true);
     EXPECT_EQ (onlySpecial.getSelectedId(), 0);
     holder.removeChildComponent (&onlySpecial);
+}
+
+TEST_F (EditorMidiControlTest, TheScaleBoxGoesFromItsFirstScaleToItsCustomItemAndNeverToACommand)
+{
+    constexpr std::uint16_t major = 0x0ab5, blue = 0x0893;   // blue is in no built-in scale
+    ASSERT_TRUE (processor().writeUserScales ({ { "Blue", blue } }).wasOk());
+    auto tools = processor().getToolSettings();
+    tools.scaleMask = major;
+    processor().setToolSettings (tools);
+    UiDriver::pumpPending();
+    auto& scale = carried<juce::ComboBox> ("ui:tools.scale");
+    ASSERT_EQ (scale.getText(), "Major");
+
+    // The ordinary items: every built-in scale, "Blue" and "Custom (notes set by hand)" last;
+    // after them come "Save this scale as yours..." and "Delete one of yours...".
+    const auto ordinary = static_cast<int> (qarn::domain::scaleTable().size()) + 2;
+    const auto blueValue = static_cast<float> (ordinary - 2) / static_cast<float> (ordinary - 1);
+    const struct
+    {
+        float value;
+        const char* shown;
+        std::uint16_t mask;
+    } cases[] = {
+        { 1.0f, "Major", major },   // the custom item keeps the notes, and the box shows their scale again
+        { 0.0f, "Chromatic", 0x0fff },
+        { blueValue, "Blue", blue },
+        { 1.0f, "Blue", blue },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        editor().midiControl ("ui:tools.scale", c.value, c.value > 0.5f);
+        UiDriver::pumpPending();
+        EXPECT_EQ (scale.getText(), c.shown);
+        EXPECT_EQ (processor().getToolSettings().scaleMask & 0x0fff, c.mask);
+        EXPECT_TRUE (qarn::test::dialogsOn (editor()).empty()) << "no save dialog";
+        EXPECT_TRUE (menus.shown.empty()) << "no delete menu";
+    }
 }
 
 TEST_F (EditorMidiControlTest, AControlWithItsOwnMidiBehaviourGetsTheValue)

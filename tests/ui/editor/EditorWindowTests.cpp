@@ -2,7 +2,10 @@
 // behind when it closes.
 #include "ui/editor/EditorFixture.h"
 
+#include "domain/PatternText.h"
+#include "midimap/LearnTargets.h"
 #include "midimap/ui/MidiLearnCatcher.h"
+#include "ui/pattern/AltActionButton.h"
 #include "ui/pattern/PatternEditor.h"
 #include "ui/shell/PanelHelpers.h"
 #include "ui/shell/PanelPalette.h"
@@ -25,6 +28,17 @@ namespace
         R title, wordmark, subtitle, options, presetBar, synth, strip, pattern, overlay;
         int upperGroove;
     };
+
+    /** The window's Alt-click button that carries the target. */
+    qarn::ui::AltActionButton* altButtonIn (juce::Component& window, const juce::String& target)
+    {
+        juce::Array<juce::Component*> found;
+        qarn::ui::midi::collectMidiTargets (window, found);
+        for (auto* c : found)
+            if (c->getProperties()[qarn::ui::midi::midiTargetProperty()].toString() == target)
+                return dynamic_cast<qarn::ui::AltActionButton*> (c);
+        return nullptr;
+    }
 
     Layout layoutOf (VantorelAudioProcessorEditor& e)
     {
@@ -148,6 +162,74 @@ TEST_F (EditorWindowTest, BlackMakesThePanelDarkAndTheTitleLightAndOnlyThisWindo
     editor().handleOptionsMenuResult (112);
     UiDriver::pumpPending();
     EXPECT_TRUE (qarn::test::pixelNear (qarn::test::writeSnapshot (*other, "editor-shared-blue-1120x904"), 4, 400, juce::Colour (0xff1f58a8u)));
+}
+
+TEST_F (EditorWindowTest, TwoWindowsOfOneProcessorShareOneLookOneAltWatcherAndTheColour)
+{
+    look.reset();   // the windows alone hold the look here
+    const auto panelLookInForce = []
+    { return dynamic_cast<qarn::ui::PanelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()); };
+    ASSERT_EQ (panelLookInForce(), nullptr);
+
+    std::weak_ptr<qarn::ui::AltMode> watcher;
+    {
+        auto first = makeWindow (processor());
+        auto* const installed = panelLookInForce();
+        ASSERT_NE (installed, nullptr) << "the first window makes the look the default";
+        watcher = qarn::ui::AltMode::shared();
+        {
+            auto second = makeWindow (processor());
+            EXPECT_EQ (panelLookInForce(), installed);
+            EXPECT_EQ (&first->getLookAndFeel(), installed);
+            EXPECT_EQ (&second->getLookAndFeel(), installed);
+            EXPECT_EQ (qarn::ui::AltMode::shared(), watcher.lock()) << "one Alt watcher for both";
+
+            // One poll of the watcher reaches the dice of both windows.
+            auto* const firstDice = altButtonIn (*first, "ui:tools.generate");
+            auto* const secondDice = altButtonIn (*second, "ui:tools.generate");
+            ASSERT_TRUE (firstDice != nullptr && secondDice != nullptr);
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+            watcher.lock()->timerCallback();
+            EXPECT_TRUE (firstDice->showsAlt());
+            EXPECT_TRUE (secondDice->showsAlt());
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+            watcher.lock()->timerCallback();
+            EXPECT_FALSE (secondDice->showsAlt());
+            UiDriver::pumpPending();
+
+            // "Black" chosen in one window: both panels show it, with a light title.
+            first->handleOptionsMenuResult (109);
+            UiDriver::pumpPending();
+            for (auto* window : { first.get(), second.get() })
+            {
+                SCOPED_TRACE (window == first.get() ? "first" : "second");
+                EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (window->getProperties()[qarn::ui::panelColourProperty()])), 0xff2a2b2fu);
+                const auto image = qarn::test::writeSnapshot (*window, window == first.get() ? "editor-first-of-two-1120x904" : "editor-second-of-two-1120x904");
+                EXPECT_TRUE (qarn::test::pixelNear (image, 4, 400, juce::Colour (0xff2a2b2fu)));
+                EXPECT_GT (qarn::test::brightestIn (image, window->getTitleLabel().getBounds()).getBrightness(), 0.85f);
+            }
+        }
+        EXPECT_EQ (panelLookInForce(), installed) << "the look stays while a window is open";
+        EXPECT_FALSE (watcher.expired());
+    }
+    UiDriver::pumpPending();
+    EXPECT_EQ (panelLookInForce(), nullptr) << "the last window takes the look away";
+    EXPECT_TRUE (watcher.expired()) << "and the Alt watcher";
+    look = qarn::ui::sharedPanelLookAndFeel();
+}
+
+TEST_F (EditorWindowTest, AClickAtEditorPoint254By566PlacesE2OnStep3)
+{
+    // The point the standalone program's end-to-end test clicks and later samples on screen.
+    qarn::test::OnDesktop shown (editor());
+    driver.click (editor(), { 254, 566 });
+    UiDriver::pumpPending();
+
+    const auto spans = qarn::domain::noteSpans (processor().getEditedPattern());
+    ASSERT_EQ (spans.size(), 1u);
+    EXPECT_EQ (spans[0].first, 2);
+    EXPECT_EQ (spans[0].last, 2);
+    EXPECT_EQ (qarn::domain::noteName (spans[0].pitch), "E2");
 }
 
 TEST_F (EditorWindowTest, AStateThatCouldNotBeReadIsToldOnceInADialog)

@@ -3,6 +3,8 @@
 
 #include "domain/PatternDump.h"
 #include "processor/ProcessorTestAccess.h"
+#include "ui/pattern/PatternEditor.h"
+#include "ui/shell/PluginEditor.h"
 #include "ui/support/RepaintCounter.h"
 
 namespace qarn::test
@@ -114,7 +116,7 @@ namespace qarn::test
         for (const auto& [slot, view] : expected)
             EXPECT_EQ (grid->viewOf (slot), view) << slot;
 
-        const auto image = writeSnapshot (*grid, "memory-grid");
+        const auto image = writeSnapshot (*grid, "memory-grid-340x80");
         EXPECT_TRUE (pixelNear (image, 17, 3, accent));
         EXPECT_TRUE (pixelNear (image, 37, 3, usedFill));
         EXPECT_TRUE (pixelNear (image, 44, 16, unitBar));
@@ -133,6 +135,39 @@ namespace qarn::test
         const auto large = writeSnapshot (*grid, "memory-grid-1120x200");
         const auto cell = grid->slotRect (1).toNearestInt();
         EXPECT_TRUE (pixelNear (large, cell.getCentreX(), cell.getBottom() - 3, unitBar));
+    }
+
+    TEST_F (MemoryGridView, InTheEditorTheGridFillsTheUnitStripRightOfItsBlocks)
+    {
+        showEveryKind();
+        auto editor = makeEditor (1120, 904);
+        UiDriver::pumpPending();
+        auto& window = static_cast<VantorelAudioProcessorEditor&> (*editor);
+        auto& strip = window.getPatternEditor().unitStrip;
+        auto& shown = strip.getMemoryGrid();
+
+        // The strip takes the top band right of the lamps; the grid starts 294 px into it with
+        // the band's full 82 px.
+        const auto area = window.getLocalArea (&shown, shown.getLocalBounds());
+        EXPECT_EQ (area.getX(), window.getLocalArea (&strip, strip.getLocalBounds()).getX() + 294);
+        EXPECT_EQ (area.getRight(), window.getLocalArea (&strip, strip.getLocalBounds()).getRight());
+        EXPECT_EQ (area.getHeight(), 82);
+        EXPECT_GE (area.getWidth(), 340);
+        EXPECT_EQ (shown.viewOf (0), grid->viewOf (0));
+        EXPECT_EQ (shown.viewOf (3), grid->viewOf (3));
+
+        const auto image = writeSnapshot (window, "memory-grid");
+        const auto at = [&] (int slot)
+        {
+            const auto cell = shown.slotRect (slot).toNearestInt();
+            return area.getPosition() + cell.getPosition() + juce::Point<int> (2, 2);
+        };
+        EXPECT_TRUE (pixelNear (image, at (0).x, at (0).y, accent)) << "the current slot";
+        EXPECT_TRUE (pixelNear (image, at (1).x, at (1).y, usedFill)) << "a used slot";
+        const auto unitCell = window.getLocalArea (&shown, shown.slotRect (1).toNearestInt());
+        EXPECT_TRUE (anyPixelNear (image, unitCell.withTrimmedTop (unitCell.getHeight() - 4), unitBar)) << "the unit's source bar";
+        const auto fileCell = window.getLocalArea (&shown, shown.slotRect (2).toNearestInt());
+        EXPECT_TRUE (anyPixelNear (image, fileCell, fileBar)) << "the file's source bar";
     }
 
     TEST_F (MemoryGridView, TheTooltipExplainsTheSlotAndTheUnitsLine)

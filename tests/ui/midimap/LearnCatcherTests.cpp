@@ -1,5 +1,6 @@
 // The learn catcher over the editor: which clicks it takes, the learn menu and its answers, and
 // the box around every showing control whose target is being learned.
+#include "ui/midimap/MenuRows.h"
 #include "ui/support/RepaintCounter.h"
 #include "ui/support/UiFixture.h"
 
@@ -37,23 +38,6 @@ namespace qarn::test
             m.cc = cc;
             m.target = target;
             return m;
-        }
-
-        /** The rows of a shown menu as "id text" lines, headers as "# text", separators "--";
-            a disabled item ends in " (off)". */
-        juce::StringArray rowsOf (const TestMenus::Shown& menu)
-        {
-            juce::StringArray lines;
-            for (const auto& row : menu.rows)
-            {
-                if (row.separator)
-                    lines.add ("--");
-                else if (row.header)
-                    lines.add ("# " + row.text);
-                else
-                    lines.add (juce::String (row.id) + " " + row.text + (row.enabled ? "" : " (off)"));
-            }
-            return lines;
         }
     }
 

@@ -6,7 +6,10 @@
 
 #include "domain/NoteEdits.h"
 #include "domain/OctaveRows.h"
+#include "device/ui/MidiPorts.h"
 #include "domain/PatternText.h"
+#include "librarian/ActionList.h"
+#include "librarian/UnitMenus.h"
 #include "midimap/LearnTargets.h"
 #include "processor/ProcessorTestAccess.h"
 #include "ui/pattern/PatternEditor.h"
@@ -193,12 +196,12 @@ TEST_F (PatternEditorPanelTest, ShowsClockOutStandaloneAndDawSyncInAPlugin)
         EXPECT_FALSE (processor().isClockOutOn());
 
         // Its right-click and the midi out lamp's open the midi fly-out.
-        p.clockOutButton.onRightClick();
-        p.midiOutButton.onRightClick();
-        ASSERT_EQ (menus.shown.size(), 2u);
-        EXPECT_TRUE (menus.shown[0].row ("MIDI map...").has_value());
-        menus.choose (0);
-        menus.choose (0);
+        for (auto* lamp : { &p.clockOutButton, &p.midiOutButton })
+        {
+            lamp->onRightClick();
+            EXPECT_NE (dynamic_cast<qarn::device::MidiPorts*> (p.unitStrip.flyout.content.get()), nullptr);
+            closeFlyout (p.unitStrip);
+        }
         panel.reset();
     }
 
@@ -441,42 +444,63 @@ TEST_F (PatternEditorPanelTest, UnitStripRowsRunTheirActions)
     auto& p = makePanel (1096, 722);
     int mapRequests = 0;
 
+    // Clicks the key of the open fly-out's row named name; its action runs from a posted message.
+    const auto clickRow = [&p] (const juce::String& name)
+    {
+        auto* list = dynamic_cast<ActionList*> (p.unitStrip.flyout.content.get());
+        ASSERT_NE (list, nullptr);
+        for (std::size_t i = 0; i < list->getRows().size(); ++i)
+            if (auto* key = list->getKey (i); key != nullptr && key->getButtonText() == name)
+            {
+                key->onClick();
+                qarn::test::UiDriver::pumpPending();
+                return;
+            }
+        FAIL() << "no row " << name;
+    };
+    const auto clickMidiMap = [&p]
+    {
+        auto* portsPanel = dynamic_cast<qarn::device::MidiPorts*> (p.unitStrip.flyout.content.get());
+        ASSERT_NE (portsPanel, nullptr);
+        portsPanel->getMidiMapButton().onClick();
+        qarn::test::UiDriver::pumpPending();
+    };
+
     // Without a handler the MIDI map row does nothing.
     showUnitMenu (p.unitStrip, 2);
-    menus.choose (1);
+    clickMidiMap();
     p.onShowMidiMap = [&mapRequests]
     { ++mapRequests; };
     showUnitMenu (p.unitStrip, 2);
-    menus.choose (1);
+    clickMidiMap();
     EXPECT_EQ (mapRequests, 1);
 
     // The pattern fly-out's "open..." shows the open chooser where the choosers start.
     showUnitMenu (p.unitStrip, 1);
-    const auto open = menus.shown.back().row ("open...");
-    ASSERT_TRUE (open.has_value());
-    menus.choose (open->id);
+    clickRow ("open...");
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].request.title, "Open a pattern (.vntr, .syx, SynthTribe .seq or TB-03 .PRM)");
     choosers.answer ({});
 
     // "save .syx..." offers a save chooser.
     showUnitMenu (p.unitStrip, 1);
-    menus.choose (menus.shown.back().row ("save .syx...")->id);
+    clickRow ("save .syx...");
     ASSERT_EQ (choosers.asked.size(), 2u);
     EXPECT_TRUE (choosers.asked[1].request.patterns.contains ("syx"));
     choosers.answer ({});
 
     // The bank fly-out's rows and every row of the pattern fly-out have a hook set.
-    for (auto* hook : { &p.unitStrip.onOpenPattern, &p.unitStrip.onSaveSyx, &p.unitStrip.onSaveSeq, &p.unitStrip.onSaveVntr,
+    for (auto* hook : { &p.unitStrip.onOpen, &p.unitStrip.onSaveSyx, &p.unitStrip.onSaveSeq, &p.unitStrip.onSaveVntr,
                         &p.unitStrip.onImportMidi, &p.unitStrip.onExportMidi, &p.unitStrip.onExportAllMidi, &p.unitStrip.onOpenFromTb03,
-                        &p.unitStrip.onSaveToTb03, &p.unitStrip.onSavePrm, &p.unitStrip.onSaveMemory, &p.unitStrip.onReadAllFromTb03,
-                        &p.unitStrip.onSendAllToTb03, &p.unitStrip.onShowMidiMap })
+                        &p.unitStrip.onSaveToTb03, &p.unitStrip.onSavePrm, &p.unitStrip.onSaveMemory, &p.unitStrip.onReadAllTb03,
+                        &p.unitStrip.onSendAllTb03, &p.unitStrip.onMidiMap })
         EXPECT_NE (*hook, nullptr);
 
-    // A fly-out answered after the panel is gone does nothing.
+    // A row clicked just before the panel goes does nothing.
     showUnitMenu (p.unitStrip, 2);
+    dynamic_cast<qarn::device::MidiPorts&> (*p.unitStrip.flyout.content).getMidiMapButton().onClick();
     panel.reset();
-    menus.choose (1);
+    qarn::test::UiDriver::pumpPending();
     EXPECT_EQ (mapRequests, 1);
 }
 
@@ -485,10 +509,10 @@ TEST_F (PatternEditorPanelTest, UnitStripShowsTheCurrentSlot)
     auto& p = makePanel (1096, 722);
     processor().selectSlot (19);
     qarn::test::UiDriver::pumpPending();
-    EXPECT_EQ (p.unitStrip.getSlotCaption(), "2-A4");
+    EXPECT_TRUE (p.unitStrip.td3PatternKey.getTooltip().startsWith ("Send slot 2-A4 "));
     processor().selectSlot (63);
     qarn::test::UiDriver::pumpPending();
-    EXPECT_EQ (p.unitStrip.getSlotCaption(), "4-B8");
+    EXPECT_TRUE (p.unitStrip.td3PatternKey.getTooltip().startsWith ("Send slot 4-B8 "));
 }
 
 TEST_F (PatternEditorPanelTest, APassRecordingEndsInItsResultDialog)
@@ -626,6 +650,10 @@ TEST_F (PatternEditorPanelTest, TicksWhileTheAudioThreadPlays)
         ++ticks;
     }
     audio.join();
+
+    // The ticks above may all have run before the audio thread's first block; one tick after
+    // the last block shows where the pattern stands.
+    p.timerCallback();
     processor().stopRecording();
     processor().releaseResources();
     EXPECT_GE (p.roll.getPlayStep(), 0) << "400 blocks at 120 BPM reach past the first step";
