@@ -56,6 +56,13 @@ namespace qarn::audio
         return limit (-std::log (1.0f - (1.0f - std::exp (-3.0f)) * q) / 3.0f, 0.0f, 1.0f);
     }
 
+    float CutoffCurve::hz (float envLevel, float accentLevel) const noexcept
+    {
+        // 2^(accentOct accentLevel) e^(base + span envLevel) as one exponential
+        constexpr float ln2 = 0.6931472f;
+        return scale * (std::exp (accentOct * ln2 * accentLevel + (base + envelopeSpan * envLevel)) + cutoffFloorHz);
+    }
+
     CutoffCurve cutoffCurve303v1 (float cutoffPos, float envMod, float resonance, const CalibrationValues& cal) noexcept
     {
         const auto c = limit (cutoffPos, 0.0f, 1.0f);

@@ -2,8 +2,6 @@
 // calls them per sample on the audio thread, the cutoff parameter's texts on any thread.
 #pragma once
 
-#include <cmath>
-
 #include "sound/CalibrationValues.h"
 
 namespace qarn::audio
@@ -62,13 +60,7 @@ namespace qarn::audio
         float accentOct = 0.0f;      // octaves the accent envelope adds at full level
         float scale = 1.0f;          // resonance lowering (1 for version 1)
 
-        /** Inline: the voice calls it for every sounding sample. */
-        [[nodiscard]] float hz (float envLevel, float accentLevel) const noexcept
-        {
-            // 2^(accentOct accentLevel) e^(base + span envLevel) as one exponential
-            constexpr float ln2 = 0.6931472f;
-            return scale * (std::exp (accentOct * ln2 * accentLevel + (base + envelopeSpan * envLevel)) + cutoffFloorHz);
-        }
+        [[nodiscard]] float hz (float envLevel, float accentLevel) const noexcept;
     };
 
     [[nodiscard]] CutoffCurve cutoffCurve303v1 (float cutoffPos, float envMod, float resonance, const CalibrationValues& calibration) noexcept;

@@ -456,8 +456,8 @@ namespace qarn::audio
         return curve.hz (envLevel, accentLevel);
     }
 
-    [[gnu::always_inline]] inline float PreviewVoice::filterTick (float x, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
-                                                                  float postLowPassCoef, const VoiceBlockControls& c) noexcept
+    float PreviewVoice::filterTick (float x, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
+                                    float postLowPassCoef, const VoiceBlockControls& c) noexcept
     {
         if (f.clearFilters)
         {
@@ -493,20 +493,6 @@ namespace qarn::audio
     }
 
     //==============================================================================
-    /** One chunk's work between its two stages: what the controls stage made of each sounding
-        sample, for the filter stage. */
-    struct PreviewVoice::ChunkPlan
-    {
-        float* out = nullptr;
-        int m = 0;       // samples in the chunk
-        int count = 0;   // sounding samples among them
-        std::array<FilterSample, chunkSize> sounding;
-        std::array<float, chunkSize> input;
-        std::array<float, chunkSize + 1> ladderHz;   // one spare, for the second lane of an odd count
-        std::array<DiodeLadder::CutoffTerms, chunkSize> ladder;
-        std::array<float, chunkSize + 1> postLowPassCoefs;
-    };
-
     void PreviewVoice::render (float* buffer, int n) noexcept
     {
         if (n <= 0 || buffer == nullptr)
@@ -514,55 +500,8 @@ namespace qarn::audio
 
         auto c = blockControls();
         auto seenAccent = lastAccent;
-        if (insert != nullptr)
-        {
-            ChunkPlan plan;
-            for (int start = 0; start < n; start += chunkSize)
-            {
-                planChunk (plan, buffer + start, std::min (chunkSize, n - start), c, seenAccent);
-                for (int j = 0; j < plan.count; ++j)
-                    filterSample (plan, j, c);
-            }
-            return;
-        }
-
-        // Without an insert the controls never change within the call, and the controls stage of
-        // a chunk touches nothing the filter stage of the chunk before it uses: the two run in one
-        // loop, so the filter's chain from sample to sample overlaps with independent work. Each
-        // stage still sees its own samples in order, as when one chunk ends before the next starts.
-        std::array<ChunkPlan, 2> plans;
-        auto* current = &plans[0];
-        auto* next = &plans[1];
-        planChunk (*current, buffer, std::min (chunkSize, n), c, seenAccent);
-        for (int start = 0;;)
-        {
-            const auto nextStart = start + current->m;
-            if (nextStart >= n)
-            {
-                for (int j = 0; j < current->count; ++j)
-                    filterSample (*current, j, c);
-                return;
-            }
-            const auto nextM = std::min (chunkSize, n - nextStart);
-            if (startPlan (*next, buffer + nextStart, nextM, c))
-            {
-                for (int j = 0; j < std::max (current->count, nextM); ++j)
-                {
-                    if (j < current->count)
-                        filterSample (*current, j, c);
-                    if (j < nextM)
-                        planSample (*next, j, c);
-                }
-                finishPlan (*next, c);
-            }
-            else
-            {
-                for (int j = 0; j < current->count; ++j)
-                    filterSample (*current, j, c);
-            }
-            std::swap (current, next);
-            start = nextStart;
-        }
+        for (int start = 0; start < n; start += (int) chunk.size())
+            renderChunk (buffer + start, std::min ((int) chunk.size(), n - start), c, seenAccent);
     }
 
     bool PreviewVoice::idleAndSettled (const VoiceBlockControls& c) const noexcept
@@ -575,68 +514,48 @@ namespace qarn::audio
         return envelopeStage == EnvelopeStage::idle && pitch + (targetPitch - pitch) * c.glideCoef == pitch && still (smoothedCutoff, settings.cutoffHz, smoothingCoef) && still (smoothedResonance, settings.resonance, smoothingCoef) && still (smoothedGain, c.targetGain, smoothingCoef) && still (smoothedPolarity, settings.outInvert ? -1.0f : 1.0f, smoothingCoef) && filterEnv.level - filterEnv.level * filterEnv.decayCoef == filterEnv.level;
     }
 
-    bool PreviewVoice::startPlan (ChunkPlan& plan, float* out, int m, const VoiceBlockControls& c) noexcept
+    void PreviewVoice::renderChunk (float* __restrict out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept
     {
-        plan.out = out;
-        plan.m = m;
-        plan.count = 0;
-        if (insert == nullptr && idleAndSettled (c))
+        const auto withInsert = insert != nullptr;
+        if (! withInsert && idleAndSettled (c))
         {
             std::fill (out, out + m, 0.0f);
             sampleCounter += (std::uint64_t) m;
-            return false;
-        }
-        return true;
-    }
-
-    [[gnu::always_inline]] inline void PreviewVoice::planSample (ChunkPlan& plan, int i, VoiceBlockControls& c) noexcept
-    {
-        // Without an insert: the oscillator runs only while the envelope sounds.
-        glideStep (c);
-        ++sampleCounter;
-        if (! advanceEnvelopes (c))
-        {
-            plan.out[i] = 0.0f;   // idle: no filter work
             return;
         }
-        auto& f = plan.sounding[(size_t) plan.count];
-        f.index = i;
-        plan.input[(size_t) plan.count] = oscillatorSample (c.pulseWidth);
-        plan.ladderHz[(size_t) plan.count] = filterControls (f, c);
-        ++plan.count;
-    }
-
-    void PreviewVoice::planChunk (ChunkPlan& plan, float* __restrict out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept
-    {
-        if (! startPlan (plan, out, m, c))
-            return;
-
-        if (insert == nullptr)
+        if (withInsert)
         {
+            // The oscillator runs whatever the envelope does: the insert hears a continuous signal.
             for (int i = 0; i < m; ++i)
-                planSample (plan, i, c);
-            finishPlan (plan, c);
-            return;
-        }
-
-        // The oscillator runs whatever the envelope does: the insert hears a continuous signal.
-        for (int i = 0; i < m; ++i)
-        {
-            glideStep (c);
-            chunk[(size_t) i] = oscillatorSample (c.pulseWidth);
-        }
-        if (driveLender != nullptr)
-            driveLender->shapeBlock (chunk.data(), m, VoiceTuning::driveInputScale);
-        insert->process (chunk.data(), m);
-
-        // First every sample's envelopes and the filter's controls.
-        for (int i = 0; i < m; ++i)
-        {
-            applyDueEvents();
-            if (lastAccent != seenAccent)
             {
-                c = blockControls();
-                seenAccent = lastAccent;
+                glideStep (c);
+                chunk[(size_t) i] = oscillatorSample (c.pulseWidth);
+            }
+            if (driveLender != nullptr)
+                driveLender->shapeBlock (chunk.data(), m, VoiceTuning::driveInputScale);
+            insert->process (chunk.data(), m);
+        }
+
+        // First every sample's envelopes and the filter's controls; the oscillator (without an
+        // insert) runs only while the envelope sounds.
+        std::array<FilterSample, chunkSize> sounding;
+        std::array<float, chunkSize> input;
+        std::array<float, chunkSize + 1> ladderHz;   // one spare, for the second lane of an odd count
+        int count = 0;
+        for (int i = 0; i < m; ++i)
+        {
+            if (withInsert)
+            {
+                applyDueEvents();
+                if (lastAccent != seenAccent)
+                {
+                    c = blockControls();
+                    seenAccent = lastAccent;
+                }
+            }
+            else
+            {
+                glideStep (c);
             }
 
             ++sampleCounter;
@@ -645,48 +564,44 @@ namespace qarn::audio
                 out[i] = 0.0f;   // idle: no filter work
                 continue;
             }
-            auto& f = plan.sounding[(size_t) plan.count];
+            auto& f = sounding[(size_t) count];
             f.index = i;
-            plan.input[(size_t) plan.count] = chunk[(size_t) i];
-            plan.ladderHz[(size_t) plan.count] = filterControls (f, c);
-            ++plan.count;
+            input[(size_t) count] = withInsert ? chunk[(size_t) i] : oscillatorSample (c.pulseWidth);
+            ladderHz[(size_t) count] = filterControls (f, c);
+            ++count;
         }
-        finishPlan (plan, c);
-    }
-
-    void PreviewVoice::finishPlan (ChunkPlan& plan, const VoiceBlockControls& c) noexcept
-    {
-        const auto count = plan.count;
-        plan.ladderHz[(size_t) count] = 1000.0f;
-        if (insert == nullptr && driveLender != nullptr && count > 0)
-            driveLender->shapeBlock (plan.input.data(), count, VoiceTuning::driveInputScale);
+        ladderHz[(size_t) count] = 1000.0f;
+        if (! withInsert && driveLender != nullptr && count > 0)
+            driveLender->shapeBlock (input.data(), count, VoiceTuning::driveInputScale);
 
         // What depends on the ladder's cutoff alone, two samples at a time: the ladder's terms and
         // the 303 model's low-pass at 4.191 times the cutoff. Nothing while the classic ladder sounds
         // alone: the cross-fade moves one way through a render call, so its first and last say.
-        const auto ladderRuns = modelMix > 0.0f || (count > 0 && plan.sounding[0].modelMix > 0.0f);
+        const auto ladderRuns = modelMix > 0.0f || (count > 0 && sounding[0].modelMix > 0.0f);
+        std::array<DiodeLadder::CutoffTerms, chunkSize> ladder;
         if (ladderRuns)
-            diode.cutoffTerms (plan.ladderHz.data(), plan.ladder.data(), count);
-        plan.postLowPassCoefs.fill (0.0f);
+            diode.cutoffTerms (ladderHz.data(), ladder.data(), count);
+        std::array<float, chunkSize + 1> postLowPassCoefs {};
         if (ladderRuns && c.model303)
         {
             for (int j = 0; j < count; j += 2)
             {
-                Double2 fp = VoiceTuning::postLowPassRatio * Double2 { plan.ladderHz[(size_t) j], plan.ladderHz[(size_t) j + 1] };
+                Double2 fp = VoiceTuning::postLowPassRatio * Double2 { ladderHz[(size_t) j], ladderHz[(size_t) j + 1] };
                 const auto highest = VoiceTuning::postLowPassHighestShare * sampleRate;
                 fp = fp < highest ? fp : highest;
                 const auto coefs = 1.0 - expLanes (-twoPi * fp / sampleRate);
-                plan.postLowPassCoefs[(size_t) j] = static_cast<float> (coefs[0]);
-                plan.postLowPassCoefs[(size_t) j + 1] = static_cast<float> (coefs[1]);
+                postLowPassCoefs[(size_t) j] = static_cast<float> (coefs[0]);
+                postLowPassCoefs[(size_t) j + 1] = static_cast<float> (coefs[1]);
             }
         }
-    }
 
-    [[gnu::always_inline]] inline void PreviewVoice::filterSample (const ChunkPlan& plan, int j, const VoiceBlockControls& c) noexcept
-    {
-        const auto& f = plan.sounding[(size_t) j];
-        const auto y = filterTick (plan.input[(size_t) j], f, plan.ladder[(size_t) j], plan.postLowPassCoefs[(size_t) j], c);
-        plan.out[f.index] = y * f.envelope * f.gain * f.polarity * VoiceTuning::outputScale;
+        // Then the filters, sample by sample.
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& f = sounding[(size_t) j];
+            const auto y = filterTick (input[(size_t) j], f, ladder[(size_t) j], postLowPassCoefs[(size_t) j], c);
+            out[f.index] = y * f.envelope * f.gain * f.polarity * VoiceTuning::outputScale;
+        }
     }
 
     PreviewVoice::Probe PreviewVoice::probe() const noexcept

@@ -167,18 +167,7 @@ namespace qarn::audio
         };
         static constexpr int chunkSize = 32;
 
-        struct ChunkPlan;
-        /** A chunk's controls stage: every sample's envelopes and the filter's controls, the
-            oscillator (and with it the drive and the insert), the ladder's cutoff terms. */
-        void planChunk (ChunkPlan& plan, float* out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept;
-        /** The stage's start: false (and the chunk rendered as silence) when the voice is idle and
-            settled without an insert. */
-        [[nodiscard]] bool startPlan (ChunkPlan& plan, float* out, int m, const VoiceBlockControls& c) noexcept;
-        /** Sample i of the controls stage without an insert; finishPlan ends the stage. */
-        void planSample (ChunkPlan& plan, int i, VoiceBlockControls& c) noexcept;
-        void finishPlan (ChunkPlan& plan, const VoiceBlockControls& c) noexcept;
-        /** The filter stage of the plan's sounding sample j, into its place in the output. */
-        void filterSample (const ChunkPlan& plan, int j, const VoiceBlockControls& c) noexcept;
+        void renderChunk (float* out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept;
         /** True when the envelope is idle and the glide, the smoothers and the filter envelope
             stand still, so that a chunk without an insert is silence and nothing else. */
         [[nodiscard]] bool idleAndSettled (const VoiceBlockControls& c) const noexcept;
