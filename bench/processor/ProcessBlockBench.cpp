@@ -37,6 +37,22 @@ namespace
         return processor;
     }
 
+    /** Hands the processor a host transport at 128 bpm and prepares it for blocks of block samples. */
+    void prepareWithTransport (VantorelAudioProcessor& processor, HostTransport& transport, bool playing, int block)
+    {
+        transport.info.setIsPlaying (playing);
+        transport.info.setBpm (128.0);
+        transport.info.setPpqPosition (0.0);
+        processor.setPlayHead (&transport);
+        processor.prepareToPlay (benchRate, block);
+    }
+
+    void reportAudioSeconds (benchmark::State& state, int block)
+    {
+        state.counters["audio_s_per_cpu_s"] = benchmark::Counter ((double) state.iterations() * block / benchRate,
+                                                                  benchmark::Counter::kIsRate);
+    }
+
     /** range(0): block size; range(1): 1 with distortion, delay, EQ, kick and "Omni" MIDI out. */
     void playingPattern (benchmark::State& state)
     {
@@ -65,10 +81,7 @@ namespace
         }
 
         HostTransport transport;
-        transport.info.setIsPlaying (true);
-        transport.info.setBpm (128.0);
-        processor->setPlayHead (&transport);
-        processor->prepareToPlay (benchRate, block);
+        prepareWithTransport (*processor, transport, true, block);
 
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
@@ -82,8 +95,7 @@ namespace
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
             ppq += block * 128.0 / 60.0 / benchRate;
         }
-        state.counters["audio_s_per_cpu_s"] = benchmark::Counter ((double) state.iterations() * block / benchRate,
-                                                                  benchmark::Counter::kIsRate);
+        reportAudioSeconds (state, block);
         processor->setPlayHead (nullptr);
     }
 
@@ -96,11 +108,7 @@ namespace
         auto processor = makeProcessor();
 
         HostTransport transport;
-        transport.info.setIsPlaying (false);
-        transport.info.setBpm (120.0);
-        transport.info.setPpqPosition (0.0);
-        processor->setPlayHead (&transport);
-        processor->prepareToPlay (benchRate, block);
+        prepareWithTransport (*processor, transport, false, block);
 
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
@@ -113,8 +121,7 @@ namespace
             processor->processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
-        state.counters["audio_s_per_cpu_s"] = benchmark::Counter ((double) state.iterations() * block / benchRate,
-                                                                  benchmark::Counter::kIsRate);
+        reportAudioSeconds (state, block);
         processor->setPlayHead (nullptr);
     }
 }

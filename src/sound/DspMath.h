@@ -18,6 +18,14 @@ namespace qarn::audio
         return v > hi ? hi : v;
     }
 
+    /** True when the one-pole step value += (target - value) * coef leaves value as it is: the
+        smoother is at rest (at its target, or where the step rounds to nothing) and stays there
+        for every later step towards the same target. */
+    [[nodiscard]] inline bool stepLeavesUnchanged (float value, float target, float coef) noexcept
+    {
+        return value + (target - value) * coef == value;
+    }
+
     /** dB to a linear gain, for any level: no floor turns a very low one into silence. */
     [[nodiscard]] inline float gainFromDb (float db) noexcept
     {

@@ -440,24 +440,23 @@ namespace qarn::audio
     // order as when one sample at a time goes through the whole stage.
     bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
     {
-        // Each is the step the sample loop takes, so "unchanged" holds for every sample of the chunk.
-        const auto still = [] (float value, float target, float coef)
-        { return value + (target - value) * coef == value; };
-        if (! (mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && still (mix, mixTarget, mixCoef) && still (drive, driveTarget, driveCoef) && still (wet, wetTarget, driveCoef) && still (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f)))
+        // Each check is the step the sample loop takes, so at rest means at rest for the whole chunk.
+        if (! (mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && stepLeavesUnchanged (mix, mixTarget, mixCoef) && stepLeavesUnchanged (drive, driveTarget, driveCoef) && stepLeavesUnchanged (wet, wetTarget, driveCoef) && stepLeavesUnchanged (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f)))
             return false;
         // The input, the dry path and the band split all exactly +0 (bit patterns, so a -0 takes
-        // the plain path): the loop would write +0 over +0 and move the ring on.
+        // the plain path): the loop would write +0 over +0 and move the ring on. The band split and
+        // the all-pass go first: while a signal runs they are not 0, and the rest is not looked at.
+        const auto bitsOf = [] (float v)
+        { return std::bit_cast<std::uint32_t> (v); };
+        if ((bitsOf (allPassIn) | bitsOf (allPassOut) | bitsOf (lowSplit1) | bitsOf (lowSplit2)) != 0)
+            return false;
         std::uint32_t bits = 0;
-        const auto addBits = [&bits] (float v)
-        { bits |= std::bit_cast<std::uint32_t> (v); };
         for (int i = 0; i < m; ++i)
-            addBits (x[i]);
+            bits |= bitsOf (x[i]);
         for (const auto v : dryRing)
-            addBits (v);
+            bits |= bitsOf (v);
         for (int i = 0; i < historyKept; ++i)
-            addBits (historyLine[(size_t) i]);
-        for (const auto v : { allPassIn, allPassOut, lowSplit1, lowSplit2 })
-            addBits (v);
+            bits |= bitsOf (historyLine[(size_t) i]);
         return bits == 0;
     }
 

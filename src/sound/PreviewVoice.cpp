@@ -509,9 +509,7 @@ namespace qarn::audio
         // Each is the step the sample loop takes, so "unchanged" here means unchanged for every
         // sample of the chunk: an idle voice with nothing in motion renders silence and only
         // counts its samples.
-        const auto still = [] (float value, float target, float coef)
-        { return value + (target - value) * coef == value; };
-        return envelopeStage == EnvelopeStage::idle && pitch + (targetPitch - pitch) * c.glideCoef == pitch && still (smoothedCutoff, settings.cutoffHz, smoothingCoef) && still (smoothedResonance, settings.resonance, smoothingCoef) && still (smoothedGain, c.targetGain, smoothingCoef) && still (smoothedPolarity, settings.outInvert ? -1.0f : 1.0f, smoothingCoef) && filterEnv.level - filterEnv.level * filterEnv.decayCoef == filterEnv.level;
+        return envelopeStage == EnvelopeStage::idle && pitch + (targetPitch - pitch) * c.glideCoef == pitch && stepLeavesUnchanged (smoothedCutoff, settings.cutoffHz, smoothingCoef) && stepLeavesUnchanged (smoothedResonance, settings.resonance, smoothingCoef) && stepLeavesUnchanged (smoothedGain, c.targetGain, smoothingCoef) && stepLeavesUnchanged (smoothedPolarity, settings.outInvert ? -1.0f : 1.0f, smoothingCoef) && filterEnv.level - filterEnv.level * filterEnv.decayCoef == filterEnv.level;
     }
 
     void PreviewVoice::renderChunk (float* __restrict out, int m, VoiceBlockControls& c, bool& seenAccent) noexcept
