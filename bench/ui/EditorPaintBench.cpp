@@ -1,15 +1,17 @@
 // Paint cost of the whole editor window, every panel in it, at its initial and its largest size,
-// on the real processor, in the panel look.
+// on the real processor, in the panel look: with the empty initial pattern and with a busy one.
 #include "PaintBench.h"
 
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
+#include "ui/support/BusyPattern.h"
 #include "ui/shell/PanelLookAndFeel.h"
 
 #include <memory>
 
 namespace
 {
+    /** range(0) x range(1): the editor's size; range(2): 1 paints the busy pattern. */
     void wholeEditor (benchmark::State& state)
     {
         qarn::test::TempHome home;   // the processor opens its settings folder as it is made
@@ -17,6 +19,8 @@ namespace
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
         auto processor = std::make_unique<VantorelAudioProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        if (state.range (2) != 0)
+            qarn::test::loadBusyPattern (*processor);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
         editor->setSize (static_cast<int> (state.range (0)), static_cast<int> (state.range (1)));
 
@@ -27,4 +31,10 @@ namespace
     }
 }
 
-BENCHMARK (wholeEditor)->Args ({ 1120, 904 })->Args ({ 2400, 1800 })->Unit (benchmark::kMillisecond);
+BENCHMARK (wholeEditor)
+    ->ArgNames ({ "w", "h", "busy" })
+    ->Args ({ 1120, 904, 0 })
+    ->Args ({ 2400, 1800, 0 })
+    ->Args ({ 1120, 904, 1 })
+    ->Args ({ 2400, 1800, 1 })
+    ->Unit (benchmark::kMillisecond);

@@ -3,9 +3,9 @@
 // 1120 x 904 editor (1096 x 722) and in a 2400 x 1800 one (2376 x 1618).
 #include "PaintBench.h"
 
-#include "domain/PatternSketch.h"
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
+#include "ui/support/BusyPattern.h"
 #include "ui/pattern/PatternEditor.h"
 #include "ui/shell/PanelLookAndFeel.h"
 
@@ -22,11 +22,7 @@ namespace
         auto processor = std::make_unique<VantorelAudioProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-        qarn::domain::SlotEditState slot;
-        for (int s = 0; s < 16; s += 3)
-            slot.locks.setStep (s, true);
-        slot.muteMask = 0b1000100u;
-        processor->applyEdit (qarn::test::sketch ("24a 26s - 28a . 36as 12 - 19 . 40 24a 24 31s 33 35", 14), slot, "Bench");
+        qarn::test::loadBusyPattern (*processor);
 
         auto panel = std::make_unique<qarn::ui::PatternEditor> (*processor);
         panel->setSize (static_cast<int> (state.range (0)), static_cast<int> (state.range (1)));
