@@ -56,42 +56,21 @@ namespace stomp
         }
 
         // The half-band filters are designed for the ratio alone, so one build serves every rate.
-        using Oversampling = juce::dsp::Oversampling<float>;
-        const auto build = [] (size_t channels, int factorIndex, bool integerLatency)
-        {
-            auto os = std::make_unique<Oversampling> (channels, static_cast<size_t> (factorIndex),
-                                                      Oversampling::filterHalfBandFIREquiripple, true, integerLatency);
-            os->initProcessing (static_cast<size_t> (maxBlock));
-            return os;
-        };
-
+        // Their latencies (49, 59.5 and 64.25 samples) round up to whole samples in whole
+        // oversampled ones, which the alignment line adds.
         latency[0] = alignment[0] = 0;
         for (int k = 1; k <= 3; ++k)
         {
             const auto slot = static_cast<size_t> (k);
-            auto os = build (2, k, false);
-            const auto reported = static_cast<double> (os->getLatencyInSamples());
+            oversamplers[slot] = std::make_unique<dsp::HalfBandOversampler> (2, k, maxBlock);
+            monoOversamplers[slot] = std::make_unique<dsp::HalfBandOversampler> (1, k, maxBlock);
+
+            const auto reported = static_cast<double> (oversamplers[slot]->getLatencyInSamples());
             const auto whole = static_cast<int> (std::ceil (reported - 0.000001));
             const auto align = (whole - reported) * static_cast<double> (1 << k);
-            auto integerLatency = false;
-
-            if (std::abs (align - std::round (align)) <= 0.001)
-            {
-                latency[slot] = whole;
-                alignment[slot] = static_cast<int> (std::lround (align));
-            }
-            else
-            {
-                // A fraction the oversampled rate cannot reach in whole samples: JUCE's own
-                // fractional delay makes the latency whole instead.
-                integerLatency = true;
-                os = build (2, k, true);
-                latency[slot] = static_cast<int> (std::lround (os->getLatencyInSamples()));
-                alignment[slot] = 0;
-            }
-
-            oversamplers[slot] = std::move (os);
-            monoOversamplers[slot] = build (1, k, integerLatency);
+            jassert (std::abs (align - std::round (align)) <= 0.001);
+            latency[slot] = whole;
+            alignment[slot] = static_cast<int> (std::lround (align));
         }
     }
 
@@ -202,7 +181,7 @@ namespace stomp
         return latency[static_cast<size_t> (std::clamp (oversamplingIndex, 0, 3))];
     }
 
-    juce::dsp::Oversampling<float>* RigEngine::oversamplerFor (bool stereo) const noexcept
+    dsp::HalfBandOversampler* RigEngine::oversamplerFor (bool stereo) const noexcept
     {
         return (stereo ? oversamplers : monoOversamplers)[static_cast<size_t> (index)].get();
     }

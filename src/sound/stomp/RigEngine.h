@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sound/stomp/Biquad.h"
+#include "sound/stomp/HalfBandOversampler.h"
 #include "sound/stomp/LinearRamp.h"
 #include "sound/stomp/Pedal.h"
 #include "sound/stomp/RigSettings.h"
@@ -87,7 +88,7 @@ namespace stomp
         void updateRates() noexcept;
         [[nodiscard]] int catalogIndexOf (std::int32_t typeId) const noexcept;
         void applyOversamplingRequest (int requested) noexcept;
-        [[nodiscard]] juce::dsp::Oversampling<float>* oversamplerFor (bool stereo) const noexcept;
+        [[nodiscard]] dsp::HalfBandOversampler* oversamplerFor (bool stereo) const noexcept;
         [[nodiscard]] bool setUpSlots (const RigSettings& settings) noexcept;
         void splitBands (float* left, float* right, int n, float lowKeepHz) noexcept;
         void processSlots (float* left, float* right, int numOversampled, const RigSettings& settings) noexcept;
@@ -99,7 +100,7 @@ namespace stomp
         bool prepared = false;
 
         // Index 0 holds none; the others are the two-channel and the one-channel form of one design.
-        std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers, monoOversamplers;
+        std::array<std::unique_ptr<dsp::HalfBandOversampler>, 4> oversamplers, monoOversamplers;
         std::array<int, 4> latency {};
         std::array<int, 4> alignment {};   // oversampled samples that round each latency up to a whole one
 
