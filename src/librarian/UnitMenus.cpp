@@ -159,14 +159,6 @@ namespace qarn::ui
             };
         }
 
-        /** The strip property that numbers its last chooser, so that an answer can tell whether
-            its chooser is still the last one (a later chooser may take the same address). */
-        const juce::Identifier& chooserNumberProperty()
-        {
-            static const juce::Identifier name { "qarnFlyoutChooser" };
-            return name;
-        }
-
         /** Makes chooser the strip's last one, replacing the previous, and asks through the file
             chooser seam; the answer counts only while the strip exists and the chooser is still
             its last one. */
@@ -176,11 +168,11 @@ namespace qarn::ui
             static juce::int64 made = 0;
             const auto number = ++made;
             strip.flyout.chooser = std::move (chooser);
-            strip.getProperties().set (chooserNumberProperty(), number);
+            strip.flyout.chooserNumber = number;
             chooseFilesAsync (request, [safe = juce::Component::SafePointer<UnitStrip> (&strip), number, onResult = std::move (onResult)] (const juce::Array<juce::File>& files)
                               {
-                                  if (safe == nullptr || safe->flyout.chooser == nullptr
-                                      || static_cast<juce::int64> (safe->getProperties()[chooserNumberProperty()]) != number)
+                                  // A later chooser may take the same address: the number tells them apart.
+                                  if (safe == nullptr || safe->flyout.chooser == nullptr || safe->flyout.chooserNumber != number)
                                       return;
                                   onResult (*safe, files); });
         }

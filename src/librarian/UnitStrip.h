@@ -133,6 +133,7 @@ namespace qarn::ui
         struct Flyout
         {
             std::unique_ptr<juce::FileChooser> chooser;
+            juce::int64 chooserNumber = 0;   // numbers the last chooser; an answer counts only for it
             std::unique_ptr<juce::Component> content;
             std::unique_ptr<juce::CallOutBox> box;
             juce::Component::SafePointer<juce::CallOutBox> boxPointer;
