@@ -117,7 +117,10 @@ TEST_F (UnitStripTest, HoldingAltTurnsTheKeysToLoadingAndAClickThenReads)
     ASSERT_EQ (unit.received().size(), 1u);
     EXPECT_EQ (unit.received()[0].bytes, requestFor (5));
 
-    // The TB-03 keys run the loading hooks; let go of Alt and they save again.
+    // The TB-03 keys run the loading hooks; let go of Alt and they save again. The click's
+    // release let go of the modifiers and the watch's own timer may have seen it while the read
+    // ran, so Alt is held again first.
+    holdAlt (s, true);
     std::vector<juce::String> ran;
     s.onOpenFromTb03 = [&ran]
     { ran.push_back ("open"); };
