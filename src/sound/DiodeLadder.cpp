@@ -1,5 +1,6 @@
 // The 303 model's five-state diode ladder.
 #include "sound/DiodeLadder.h"
+#include "sound/DiodeLadderStep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,9 +75,7 @@ namespace qarn::audio
 
     void DiodeLadder::reset() noexcept
     {
-        x = {};
-        prevInput = 0.0;
-        feedbackArg = 0.0;
+        state = {};
     }
 
     // With the trapezoidal step w = 1 / (2 fs), w wc = tan (pi fc / fs) =: c and w wh =: h, and
@@ -157,60 +156,13 @@ namespace qarn::audio
             terms[j] = cutoffTerms ((double) cutoffHz[j]);
     }
 
-    float DiodeLadder::step (double input, const CutoffTerms& t, double resonance) noexcept
+    float DiodeLadder::step (double input, const CutoffTerms& terms, double resonance) noexcept
     {
-        const auto r = limit (resonance, 0.0, 1.0);
-        if (r != keptResonance)
-        {
-            keptResonance = r;
-            keptFeedback = (1.0 - std::exp (-feedbackCurve * r)) * fullFeedback / (1.0 - std::exp (-feedbackCurve)) * constants.feedbackScale;
-            keptOutputGain = std::pow (1.0 + keptFeedback, constants.outputExponent) * outputScale;
-        }
-        const auto k = keptFeedback;
-
-        // g = tanh (feedbackArg) / feedbackArg (1 near 0) is kept as the fraction N / D, with
-        // tanh a = (e^2a - 1) / (e^2a + 1); it enters the solve only through gN / gD below, so one
-        // division serves both, and the next sample waits on no more than that.
-        double gN = 1.0, gD = 1.0;
-        const auto a = std::abs (feedbackArg);
-        if (a >= 1.0e-6)
-        {
-            const auto e = std::exp (2.0 * std::min (a, 40.0));   // tanh is 1 to double precision beyond 20
-            gN = e - 1.0;
-            gD = (e + 1.0) * a;
-        }
-
-        const auto c = t.c, h = highPass, e = 1.0 - 2.0 * c;
-        const auto q0 = e * x[0] + 2.0 * c * x[1];
-        const auto q1 = c * x[0] + e * x[1] + c * x[2];
-        const auto q2 = c * x[1] + e * x[2] + c * x[3];
-        const auto q3 = c * x[2] + e * x[3];
-        const auto q4 = h * x[3] + (1.0 - h) * x[4];
-
-        const auto u1 = q1 + c * t.i0 * q0;
-        const auto u2 = q2 + c * t.i1 * u1;
-        const auto u3 = q3 + c * t.i2 * u2;
-        const auto y3 = u3 * t.i3;
-        const auto y2 = (u2 + c * y3) * t.i2;
-        const auto y1 = (u1 + c * y2) * t.i1;
-        const auto y0 = (q0 + 2.0 * c * y1) * t.i0;
-        const auto y4 = (q4 + h * y3) * highPassPivot;
-
-        // With K = g K1 and beta = g beta1, s = beta - K dd = (beta - K yd) / (1 + K zd).
-        const auto K1 = 2.0 * c * k;
-        const auto beta1 = c * (input + prevInput) - K1 * (x[3] - x[4]);
-        const auto s = gN * (beta1 - K1 * (y3 - y4)) / (gD + gN * K1 * (t.z3 - t.z4));
-        x = { y0 + s * t.z0, y1 + s * t.z1, y2 + s * t.z2, y3 + s * t.z3, y4 + s * t.z4 };
-
-        prevInput = input;
-        feedbackArg = inputShare * input - k * (x[3] - x[4]);
-
-        const auto result = static_cast<float> (keptOutputGain * ((1.0 - constants.mixX2 - constants.mixX1) * x[3] + constants.mixX2 * x[2] + constants.mixX1 * x[1]));
-
+        const auto result = advance (state, input, terms, resonance);
         // Every state feeds the next sample and three of them the output, so all are checked (a
         // value that is not finite makes their sum one too), and the result too: states that are
         // finite in double can still overflow a float.
-        if (! std::isfinite (x[0] + x[1] + x[2] + x[3] + x[4] + feedbackArg) || ! std::isfinite (result))
+        if (! std::isfinite (stateSum (state)) || ! std::isfinite (result))
         {
             reset();
             return 0.0f;

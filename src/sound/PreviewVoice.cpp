@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sound/DiodeLadderStep.h"
 #include "sound/DspMath.h"
 #include "sound/EffectsChain.h"
 #include "sound/Filter303Maps.h"
@@ -492,6 +493,40 @@ namespace qarn::audio
         return classicOut + (y - classicOut) * f.modelMix;
     }
 
+    template <bool model303>
+    bool PreviewVoice::ladderAlone (float* __restrict out, const FilterSample* sounding, const float* input,
+                                    const DiodeLadder::CutoffTerms* ladder, const float* postLowPassCoefs, int count) noexcept
+    {
+        auto state = diode.getState();
+        auto hp = preHighPass, lp = postLowPass, dc = dcState;
+        double check = 0.0;   // not finite once the ladder met a value that is not
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& f = sounding[j];
+            const auto x = input[j];
+            const auto r = f.ladderResonance;
+            hp += (x - hp) * preHighPassCoef;
+            auto y = diode.advance (state, x - hp, ladder[j], r);
+            check += DiodeLadder::stateSum (state) + y;
+            if constexpr (model303)
+            {
+                lp += (y - lp) * postLowPassCoefs[j];
+                y += (lp - y) * VoiceTuning::postLowPassMix * r;
+            }
+            dc += (y - dc) * dcCoef;
+            y -= dc;
+            y = 0.0f + y;   // the cross-fade's sum with the silent classic ladder: -0 comes out as +0
+            out[f.index] = y * f.envelope * f.gain * f.polarity * VoiceTuning::outputScale;
+        }
+        if (! std::isfinite (check))
+            return false;
+        diode.setState (state);
+        preHighPass = hp;
+        postLowPass = lp;
+        dcState = dc;
+        return true;
+    }
+
     //==============================================================================
     void PreviewVoice::render (float* buffer, int n) noexcept
     {
@@ -593,7 +628,27 @@ namespace qarn::audio
             }
         }
 
-        // Then the filters, sample by sample.
+        // Then the filters, sample by sample. Mostly the diode ladder sounds alone with nothing to
+        // clear but, after silence, at the chunk's first sample; that takes the lean loop.
+        auto alone = ladderRuns && count > 0;
+        for (int j = 0; j < count && alone; ++j)
+        {
+            const auto& f = sounding[(size_t) j];
+            alone = f.modelMix >= 1.0f && ! f.clearDiode && ! f.clearClassic && (j == 0 || ! f.clearFilters);
+        }
+        if (alone)
+        {
+            if (sounding[0].clearFilters)
+            {
+                classic.reset();
+                diode.reset();
+                dcState = preHighPass = postLowPass = 0.0f;
+            }
+            const auto done = c.model303 ? ladderAlone<true> (out, sounding.data(), input.data(), ladder.data(), postLowPassCoefs.data(), count)
+                                         : ladderAlone<false> (out, sounding.data(), input.data(), ladder.data(), postLowPassCoefs.data(), count);
+            if (done)
+                return;
+        }
         for (int j = 0; j < count; ++j)
         {
             const auto& f = sounding[(size_t) j];

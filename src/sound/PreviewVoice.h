@@ -183,6 +183,13 @@ namespace qarn::audio
         [[nodiscard]] float filterControls (FilterSample& f, const VoiceBlockControls& c) noexcept;
         [[nodiscard]] float filterTick (float input, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
                                         float postLowPassCoef, const VoiceBlockControls& c) noexcept;
+        /** The filter stage of a chunk whose every sounding sample runs the diode ladder alone
+            and clears nothing: filterTick's work on the ladder's branch, its states held in
+            locals. False, with nothing changed but out, when the ladder met a value that is not
+            finite somewhere in the chunk; the caller then runs filterTick over the chunk. */
+        template <bool model303>
+        [[nodiscard]] bool ladderAlone (float* out, const FilterSample* sounding, const float* input,
+                                        const DiodeLadder::CutoffTerms* ladder, const float* postLowPassCoefs, int count) noexcept;
         void enterRelease() noexcept;
 
         PreFilterInsert* insert = nullptr;
