@@ -399,7 +399,7 @@ namespace qarn::audio
         return envelopeStage != EnvelopeStage::idle;
     }
 
-    float PreviewVoice::filterControls (FilterSample& f, const VoiceBlockControls& c) noexcept
+    void PreviewVoice::filterControls (FilterSample& f, const VoiceBlockControls& c, float& cutoffExponent, float& cutoffScale) noexcept
     {
         f.envelope = envelopeLevel;
         f.gain = smoothedGain;
@@ -438,7 +438,12 @@ namespace qarn::audio
         accentLevel += (accentTarget - accentLevel) * accentCoef;
 
         if (modelMix <= 0.0f)
-            return 1000.0f;
+        {
+            // the ladder does not run for this sample: any cutoff serves
+            cutoffExponent = 0.0f;
+            cutoffScale = 1.0f;
+            return;
+        }
 
         const auto version = settings.filter303Version;
         const auto knob = c.model303 ? smoothedParamNorm : smoothedLogNorm;
@@ -454,7 +459,8 @@ namespace qarn::audio
             curveValid = true;
         }
         f.ladderResonance = curveLadderResonance;
-        return curve.hz (envLevel, accentLevel);
+        cutoffExponent = curve.exponent (envLevel, accentLevel);
+        cutoffScale = curve.scale;
     }
 
     float PreviewVoice::filterTick (float x, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
@@ -574,6 +580,7 @@ namespace qarn::audio
         std::array<FilterSample, chunkSize> sounding;
         std::array<float, chunkSize> input;
         std::array<float, chunkSize + 1> ladderHz;   // one spare, for the second lane of an odd count
+        std::array<float, chunkSize> cutoffExponents, cutoffScales;
         int count = 0;
         for (int i = 0; i < m; ++i)
         {
@@ -600,20 +607,24 @@ namespace qarn::audio
             auto& f = sounding[(size_t) count];
             f.index = i;
             input[(size_t) count] = withInsert ? chunk[(size_t) i] : oscillatorSample (c.pulseWidth);
-            ladderHz[(size_t) count] = filterControls (f, c);
+            filterControls (f, c, cutoffExponents[(size_t) count], cutoffScales[(size_t) count]);
             ++count;
         }
-        ladderHz[(size_t) count] = 1000.0f;
         if (! withInsert && driveLender != nullptr && count > 0)
             driveLender->shapeBlock (input.data(), count, VoiceTuning::driveInputScale);
 
-        // What depends on the ladder's cutoff alone, two samples at a time: the ladder's terms and
-        // the 303 model's low-pass at 4.191 times the cutoff. Nothing while the classic ladder sounds
-        // alone: the cross-fade moves one way through a render call, so its first and last say.
+        // What depends on the ladder's cutoff alone, two samples at a time: the cutoff itself, the
+        // ladder's terms and the 303 model's low-pass at 4.191 times the cutoff. Nothing while the
+        // classic ladder sounds alone: the cross-fade moves one way through a render call, so its
+        // first and last say.
         const auto ladderRuns = modelMix > 0.0f || (count > 0 && sounding[0].modelMix > 0.0f);
         std::array<DiodeLadder::CutoffTerms, chunkSize> ladder;
         if (ladderRuns)
+        {
+            cutoffHzOfExponents (cutoffExponents.data(), cutoffScales.data(), ladderHz.data(), count);
+            ladderHz[(size_t) count] = 1000.0f;
             diode.cutoffTerms (ladderHz.data(), ladder.data(), count);
+        }
         std::array<float, chunkSize + 1> postLowPassCoefs {};
         if (ladderRuns && c.model303)
         {

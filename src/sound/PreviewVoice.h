@@ -175,12 +175,13 @@ namespace qarn::audio
         void applyDueEvents() noexcept;
         void startEnvelopes (bool accent) noexcept;
         [[nodiscard]] VoiceBlockControls blockControls() noexcept;
-        [[nodiscard]] float oscillatorSample (float pulseWidth) noexcept;
-        void glideStep (const VoiceBlockControls& c) noexcept;
-        [[nodiscard]] bool advanceEnvelopes (const VoiceBlockControls& c) noexcept;
-        /** The controls of one sounding sample; returns the diode ladder's cutoff in Hz (or a
-            stand-in while the ladder is faded out). */
-        [[nodiscard]] float filterControls (FilterSample& f, const VoiceBlockControls& c) noexcept;
+        // The sample loop's steps, inline in it so that its states can stay in registers.
+        [[nodiscard, gnu::always_inline]] inline float oscillatorSample (float pulseWidth) noexcept;
+        [[gnu::always_inline]] inline void glideStep (const VoiceBlockControls& c) noexcept;
+        [[nodiscard, gnu::always_inline]] inline bool advanceEnvelopes (const VoiceBlockControls& c) noexcept;
+        /** The controls of one sounding sample, and the diode ladder's cutoff as the exponent and
+            scale of cutoffHzOfExponents (a stand-in while the ladder is faded out). */
+        [[gnu::always_inline]] inline void filterControls (FilterSample& f, const VoiceBlockControls& c, float& cutoffExponent, float& cutoffScale) noexcept;
         [[nodiscard]] float filterTick (float input, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
                                         float postLowPassCoef, const VoiceBlockControls& c) noexcept;
         /** The filter stage of a chunk whose every sounding sample runs the diode ladder alone
