@@ -364,12 +364,29 @@ namespace qarn::audio
         pitch += (targetPitch - pitch) * c.glideCoef;
     }
 
-    bool PreviewVoice::advanceEnvelopes (const VoiceBlockControls& c) noexcept
+    PreviewVoice::MovingSmoothers PreviewVoice::movingSmoothers (const VoiceBlockControls& c) const noexcept
     {
-        smoothedCutoff += (settings.cutoffHz - smoothedCutoff) * smoothingCoef;
-        smoothedResonance += (settings.resonance - smoothedResonance) * smoothingCoef;
-        smoothedGain += (c.targetGain - smoothedGain) * smoothingCoef;
-        smoothedPolarity += ((settings.outInvert ? -1.0f : 1.0f) - smoothedPolarity) * smoothingCoef;
+        MovingSmoothers m;
+        m.cutoff = ! stepLeavesUnchanged (smoothedCutoff, settings.cutoffHz, smoothingCoef);
+        m.resonance = ! stepLeavesUnchanged (smoothedResonance, settings.resonance, smoothingCoef);
+        m.gain = ! stepLeavesUnchanged (smoothedGain, c.targetGain, smoothingCoef);
+        m.polarity = ! stepLeavesUnchanged (smoothedPolarity, settings.outInvert ? -1.0f : 1.0f, smoothingCoef);
+        m.logNorm = ! stepLeavesUnchanged (smoothedLogNorm, settings.cutoffLogNorm, smoothingCoef);
+        m.paramNorm = ! stepLeavesUnchanged (smoothedParamNorm, settings.cutoffParamNorm, smoothingCoef);
+        m.curve = m.resonance || (c.model303 ? m.paramNorm : m.logNorm);
+        return m;
+    }
+
+    bool PreviewVoice::advanceEnvelopes (const VoiceBlockControls& c, const MovingSmoothers& moving) noexcept
+    {
+        if (moving.cutoff)
+            smoothedCutoff += (settings.cutoffHz - smoothedCutoff) * smoothingCoef;
+        if (moving.resonance)
+            smoothedResonance += (settings.resonance - smoothedResonance) * smoothingCoef;
+        if (moving.gain)
+            smoothedGain += (c.targetGain - smoothedGain) * smoothingCoef;
+        if (moving.polarity)
+            smoothedPolarity += ((settings.outInvert ? -1.0f : 1.0f) - smoothedPolarity) * smoothingCoef;
 
         switch (envelopeStage)
         {
@@ -399,7 +416,8 @@ namespace qarn::audio
         return envelopeStage != EnvelopeStage::idle;
     }
 
-    void PreviewVoice::filterControls (FilterSample& f, const VoiceBlockControls& c, float& cutoffExponent, float& cutoffScale) noexcept
+    void PreviewVoice::filterControls (FilterSample& f, const VoiceBlockControls& c, const MovingSmoothers& moving,
+                                       bool& curveChecked, float& cutoffExponent, float& cutoffScale) noexcept
     {
         f.envelope = envelopeLevel;
         f.gain = smoothedGain;
@@ -428,8 +446,10 @@ namespace qarn::audio
             f.classicResonance = smoothedResonance;
         }
 
-        smoothedLogNorm += (settings.cutoffLogNorm - smoothedLogNorm) * smoothingCoef;
-        smoothedParamNorm += (settings.cutoffParamNorm - smoothedParamNorm) * smoothingCoef;
+        if (moving.logNorm)
+            smoothedLogNorm += (settings.cutoffLogNorm - smoothedLogNorm) * smoothingCoef;
+        if (moving.paramNorm)
+            smoothedParamNorm += (settings.cutoffParamNorm - smoothedParamNorm) * smoothingCoef;
 
         const auto accentTarget = lastAccent ? envLevel * c.accentDepth : 0.0f;
         const auto rising = accentTarget > accentLevel;
@@ -447,7 +467,7 @@ namespace qarn::audio
 
         const auto version = settings.filter303Version;
         const auto knob = c.model303 ? smoothedParamNorm : smoothedLogNorm;
-        if (! curveValid || knob != curveCutoff || settings.envAmount != curveEnvMod || smoothedResonance != curveResonance || c.model303 != curveModel303)
+        if ((! curveChecked || moving.curve) && (! curveValid || knob != curveCutoff || settings.envAmount != curveEnvMod || smoothedResonance != curveResonance || c.model303 != curveModel303))
         {
             curve = c.model303 ? cutoffCurve303 (knob, settings.envAmount, smoothedResonance, settings.calibration, version)
                                : cutoffCurve303v1 (knob, settings.envAmount, smoothedResonance, settings.calibration);
@@ -458,6 +478,7 @@ namespace qarn::audio
             curveModel303 = c.model303;
             curveValid = true;
         }
+        curveChecked = true;
         f.ladderResonance = curveLadderResonance;
         cutoffExponent = curve.exponent (envLevel, accentLevel);
         cutoffScale = curve.scale;
@@ -581,6 +602,12 @@ namespace qarn::audio
         std::array<float, chunkSize> input;
         std::array<float, chunkSize + 1> ladderHz;   // one spare, for the second lane of an odd count
         std::array<float, chunkSize> cutoffExponents, cutoffScales;
+        // The diode ladder sounds alone all through the chunk when it does at its start: the model
+        // stays through a render call.
+        const auto ladderAloneHere = modelMix == 1.0f && settings.filter303;
+        auto clearsLater = false;   // a note after silence past the chunk's first sounding sample
+        auto moving = movingSmoothers (c);
+        auto curveChecked = false;
         int count = 0;
         for (int i = 0; i < m; ++i)
         {
@@ -591,6 +618,7 @@ namespace qarn::audio
                 {
                     c = blockControls();
                     seenAccent = lastAccent;
+                    moving = movingSmoothers (c);
                 }
             }
             else
@@ -599,7 +627,7 @@ namespace qarn::audio
             }
 
             ++sampleCounter;
-            if (! advanceEnvelopes (c))
+            if (! advanceEnvelopes (c, moving))
             {
                 out[i] = 0.0f;   // idle: no filter work
                 continue;
@@ -607,7 +635,8 @@ namespace qarn::audio
             auto& f = sounding[(size_t) count];
             f.index = i;
             input[(size_t) count] = withInsert ? chunk[(size_t) i] : oscillatorSample (c.pulseWidth);
-            filterControls (f, c, cutoffExponents[(size_t) count], cutoffScales[(size_t) count]);
+            filterControls (f, c, moving, curveChecked, cutoffExponents[(size_t) count], cutoffScales[(size_t) count]);
+            clearsLater = clearsLater || (count > 0 && f.clearFilters);
             ++count;
         }
         if (! withInsert && driveLender != nullptr && count > 0)
@@ -641,13 +670,7 @@ namespace qarn::audio
 
         // Then the filters, sample by sample. Mostly the diode ladder sounds alone with nothing to
         // clear but, after silence, at the chunk's first sample; that takes the lean loop.
-        auto alone = ladderRuns && count > 0;
-        for (int j = 0; j < count && alone; ++j)
-        {
-            const auto& f = sounding[(size_t) j];
-            alone = f.modelMix >= 1.0f && ! f.clearDiode && ! f.clearClassic && (j == 0 || ! f.clearFilters);
-        }
-        if (alone)
+        if (ladderAloneHere && ! clearsLater && count > 0)
         {
             if (sounding[0].clearFilters)
             {
