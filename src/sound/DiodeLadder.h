@@ -71,8 +71,17 @@ namespace qarn::audio
         /** The terms for cutoffHz, held at 5 Hz .. 0.3 fs after the division by sqrt 2. They hold
             until the rate or the constants change. */
         [[nodiscard]] CutoffTerms cutoffTerms (double cutoffHz) const noexcept;
-        /** The terms of n cutoffs at once (two at a time); each is what the call above gives. */
-        void cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n) const noexcept;
+        /** How many cutoffs the call below takes at once: two, or the most the processor allows
+            (four with AVX2). */
+        enum class Lanes
+        {
+            two,
+            widest
+        };
+        /** The terms of n cutoffs at once; each is what the call above gives, bit for bit. */
+        void cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n, Lanes lanes = Lanes::widest) const noexcept;
+        /** True when the processor has AVX2, so that the widest lanes are four. */
+        [[nodiscard]] static bool hasFourLanes() noexcept;
 
         /** What one step carries to the next. */
         struct State

@@ -399,6 +399,27 @@ TEST (DiodeLadder, MakesTheSameCutoffTermsTwoAtATime)
     }
 }
 
+TEST (DiodeLadder, MakesTheSameCutoffTermsOnEveryLaneWidth)
+{
+    // Two lanes and, where the processor has AVX2, four: each term must be what its cutoff alone
+    // gives, over counts that leave one to three cutoffs past the last full set of lanes.
+    SCOPED_TRACE (DiodeLadder::hasFourLanes() ? "four lanes" : "two lanes only");
+    std::vector<float> cutoffs { 0.0f, 3.0f, 5.0f, 100.0f, 1234.5f, 20000.0f, 1.0e9f, std::numeric_limits<float>::quiet_NaN(), 440.0f };
+    for (int i = 0; i < 24; ++i)
+        cutoffs.push_back (30.0f * std::exp2 ((float) i * 0.4f));
+    DiodeLadder ladder;
+    ladder.prepare (48000.0);
+    ladder.setConstants (VoiceTuning::ladder303);
+    for (auto lanes : { DiodeLadder::Lanes::two, DiodeLadder::Lanes::widest })
+        for (int n : { 33, 30, 31, 32 })
+        {
+            std::vector<DiodeLadder::CutoffTerms> terms ((size_t) n);
+            ladder.cutoffTerms (cutoffs.data(), terms.data(), n, lanes);
+            for (size_t i = 0; i < terms.size(); ++i)
+                ASSERT_TRUE (terms[i] == ladder.cutoffTerms ((double) cutoffs[i])) << "cutoff " << cutoffs[i] << " of " << n;
+        }
+}
+
 TEST (DspMath, FastTanhsMatchTheLibrary)
 {
     for (float x = -25.0f; x <= 25.0f; x += 0.0137f)
