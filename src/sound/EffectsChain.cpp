@@ -11,10 +11,15 @@
 #include "sound/DistortionKinds.h"
 #include "sound/DspMath.h"
 #include "sound/VectorMath.h"
+#include "sound/WideLanes.h"
 
 namespace qarn::audio
 {
 
+// The curves and the oversampler below also run on eight lanes, inlined into the AVX2 kernel only
+// (see WideLanes.h). The compiler reports template instances after the end of the file, so the
+// note stays off for the whole file.
+#pragma GCC diagnostic ignored "-Wpsabi"
     namespace
     {
         constexpr double delayMemorySeconds = 6.5;
@@ -25,12 +30,12 @@ namespace qarn::audio
         const float tanhOf0p35 = tanhOf (0.35f);
         const float tanhOf0p05 = tanhOf (0.05f);
 
-        // The waveshaper of kind K for input x at gain g (y = x g), on four inputs at once: the
-        // oversampler's four phases of one sample, the low bands of four samples (each lane with its
-        // own gain), or four points of a level table. Every lane gives what the curve gives for its
-        // own input alone.
-        template <int K, typename G>
-        [[gnu::always_inline]] inline Float4 curveOf (Float4 x, G g) noexcept
+        // The waveshaper of kind K for input x at gain g (y = x g), on four or eight inputs at once:
+        // one phase of the oversampler's samples or the low bands of samples (each lane with its own
+        // gain), or points of a level table. Every lane gives what the curve gives for its own input
+        // alone.
+        template <int K, typename V, typename G>
+        [[gnu::always_inline]] inline V curveOf (const V& x, const G& g) noexcept
         {
             const auto y = x * g;
             if constexpr (K == 0)
@@ -78,7 +83,7 @@ namespace qarn::audio
             {
                 // Lanes whose r is below 1e-4 skip the crossover notch (their other result is unused).
                 const auto r = 0.375f * (1.0f - 1.0f / g) * tenToPoint6 / (tenToPoint6 - 1.0f);
-                const Float4 rs = r + Float4 {};
+                const V rs = r + V {};
                 const auto notched = y - rs * tanhOf (y / rs);
                 return tanhOf (rs >= 1.0e-4f ? notched : y);
             }
@@ -127,6 +132,144 @@ namespace qarn::audio
             }
         }
 
+        // One chunk of the oversampler: up by four, the shapers, and down again. Lane k of a vector
+        // is sample j + k of one phase, so every tap is a plain load, and each lane adds its
+        // products in the order a sample's own sums take: four and eight lanes give the same bits.
+        struct OversamplerWork
+        {
+            const float* input;       // chunk sample i's input at input[i], the 15 before it in front
+            int m;                    // samples in the chunk
+            const int* oversampled;   // chunk index of every sample that is oversampled, in order
+            int count;
+            // Per oversampled sample (a vector's width past count readable): the shaper's gain,
+            // the band below 120 Hz and its gain, and the slew limiter's constants.
+            const float* gains;
+            const float* lows;
+            const float* lowGains;
+            const float* slewD;
+            const float* slewE;
+            float* slewState;
+            int kind;
+            bool lowBand;   // the band below 120 Hz is shaped apart
+            const std::array<float, 8>* upTaps;
+            const std::array<float, 8>* downTaps;
+            std::array<float*, 4> phaseLines;   // where this chunk's values go, behind the 16 kept
+            float* sums;                        // out: each sample's decimated output
+            float* lowParts;                    // out: its shaped low band
+        };
+
+        template <typename V, int K>
+        [[gnu::always_inline]] inline void shapeOversampled (const OversamplerWork& w) noexcept
+        {
+            constexpr int W = (int) (sizeof (V) / sizeof (float));
+            if constexpr (K == slewKind)
+            {
+                // The limiter runs through the upsampled values in time order.
+                for (int j = 0; j < w.count; ++j)
+                {
+                    const SlewConstants slew { w.slewD[j], w.slewE[j] };
+                    for (int p = 0; p < 4; ++p)
+                    {
+                        auto& v = w.phaseLines[(size_t) p][j];
+                        *w.slewState = slewStep (*w.slewState, v, slew);
+                        v = *w.slewState;
+                    }
+                }
+            }
+            else
+            {
+                for (int p = 0; p < 4; ++p)
+                    for (int j = 0; j < w.count; j += W)
+                    {
+                        auto* at = w.phaseLines[(size_t) p] + j;
+                        storeLanes (at, curveOf<K> (loadLanes<V> (at), loadLanes<V> (w.gains + j)));
+                    }
+            }
+            if (w.lowBand)
+                for (int j = 0; j < w.count; j += W)
+                    storeLanes (w.lowParts + j, curveOf<K> (loadLanes<V> (w.lows + j), loadLanes<V> (w.lowGains + j)));
+        }
+
+        template <typename V>
+        [[gnu::always_inline]] inline void runOversampler (const OversamplerWork& w) noexcept
+        {
+            constexpr int W = (int) (sizeof (V) / sizeof (float));
+            constexpr int spreadLength = 32 + 8;
+            static_assert (W <= 8);
+
+            // Up: phase p of chunk sample i is 4 x the sum over t < 16 of tap 4 t + p times input i - t.
+            // Every sample of the chunk goes straight into the phase lines when all are oversampled;
+            // otherwise the chunk is upsampled apart and the oversampled ones are picked from it.
+            const auto direct = w.count == w.m;
+            alignas (32) std::array<std::array<float, spreadLength>, 4> spread;
+            for (int p = 0; p < 4; ++p)
+            {
+                auto* out = direct ? w.phaseLines[(size_t) p] : spread[(size_t) p].data();
+                for (int i = 0; i < w.m; i += W)
+                {
+                    V sum {};
+                    for (int t = 0; t < 16; ++t)
+                        sum += loadLanes<V> (w.upTaps[4 * t + p].data()) * loadLanes<V> (w.input + i - t);
+                    storeLanes (out + i, sum * 4.0f);
+                }
+            }
+            if (! direct)
+                for (int p = 0; p < 4; ++p)
+                    for (int j = 0; j < w.count; ++j)
+                        w.phaseLines[(size_t) p][j] = spread[(size_t) p][(size_t) w.oversampled[j]];
+
+            switch (w.kind)
+            {
+            case 0: shapeOversampled<V, 0> (w); break;
+            case 1: shapeOversampled<V, 1> (w); break;
+            case 2: shapeOversampled<V, 2> (w); break;
+            case 3: shapeOversampled<V, 3> (w); break;
+            case 4: shapeOversampled<V, 4> (w); break;
+            case 5: shapeOversampled<V, 5> (w); break;
+            case 6: shapeOversampled<V, 6> (w); break;
+            case 7: shapeOversampled<V, 7> (w); break;
+            case 8: shapeOversampled<V, 8> (w); break;
+            case 9: shapeOversampled<V, 9> (w); break;
+            case 10: shapeOversampled<V, 10> (w); break;
+            case 11: shapeOversampled<V, 11> (w); break;
+            case 12: shapeOversampled<V, 12> (w); break;
+            case 13: shapeOversampled<V, 13> (w); break;
+            case 14: shapeOversampled<V, 14> (w); break;
+            case 15: shapeOversampled<V, 15> (w); break;
+            case 16: shapeOversampled<V, 16> (w); break;
+            default: shapeOversampled<V, 17> (w); break;
+            }
+
+            // Down: sample j's output is the 64 newest upsampled values against the reversed taps,
+            // in eight running sums; sum L takes the taps 8 u + L, all of phase L mod 4.
+            for (int j = 0; j < w.count; j += W)
+            {
+                std::array<V, 8> partial;
+                for (int L = 0; L < 8; ++L)
+                {
+                    const auto* line = w.phaseLines[(size_t) (L % 4)] + j - 15 + L / 4;
+                    V sum {};
+                    for (int u = 0; u < 8; ++u)
+                        sum += loadLanes<V> (w.downTaps[8 * u + L].data()) * loadLanes<V> (line + 2 * u);
+                    partial[(size_t) L] = sum;
+                }
+                storeLanes (w.sums + j, ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7])));
+            }
+        }
+
+        void runOversamplerOnFourLanes (const OversamplerWork& w) noexcept
+        {
+            runOversampler<Float4> (w);
+        }
+
+        [[gnu::target ("avx2")]] void runOversamplerOnEightLanes (const OversamplerWork& w) noexcept
+        {
+            runOversampler<Float8> (w);
+        }
+    }
+
+    namespace
+    {
     }
 
     float distortionCurve (int k, float x, float g) noexcept
@@ -185,6 +328,7 @@ namespace qarn::audio
     }
 
     EffectsChain::EffectsChain()
+        : wideLanes (processorHasAvx2())
     {
         keepRateCoefficients();
         reset();
@@ -256,7 +400,7 @@ namespace qarn::audio
     {
         clearDelay();
         historyLine = {};
-        upsampledLine = {};
+        phaseLines = {};
         emphasisState = deemphasisState = 0.0f;
         toneState = dcIn = dcOut = lowSplit1 = lowSplit2 = 0.0f;
         inSquare = outSquare = 0.0f;
@@ -293,7 +437,10 @@ namespace qarn::audio
         for (size_t n = 0; n < h.size(); ++n)
             fir[n] = static_cast<float> (h[n] / sum);
         for (size_t n = 0; n < h.size(); ++n)
-            firReversed[n] = fir[63 - n];
+        {
+            upTaps[n].fill (fir[n]);
+            downTaps[n].fill (fir[63 - n]);
+        }
     }
 
     void EffectsChain::buildCurves() noexcept
@@ -357,6 +504,11 @@ namespace qarn::audio
                 makeup[(size_t) k][(size_t) j] = static_cast<float> (limit (std::sqrt (rampSquares / std::max (variance, 1.0e-12)), 0.05, 4.0));
             }
         }
+    }
+
+    void EffectsChain::useWideLanes (bool wide) noexcept
+    {
+        wideLanes = wide && processorHasAvx2();
     }
 
     float EffectsChain::makeupGain (int k, float x) const noexcept
@@ -479,6 +631,8 @@ namespace qarn::audio
         std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
         std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
         int drivenCount = 0, oversampledCount = 0;
+        // Per oversampled sample, with room for a vector's lanes past the last.
+        std::array<float, chunkSize + 8> gains, lows, lowGains, slewDs, slewEs;
 
         // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
         // (The states live in locals through the loop, so they stay in registers.)
@@ -550,7 +704,13 @@ namespace qarn::audio
             }
             emph += (w - emph) * c1500;
             historyIn = a.emphasis > 0.0f ? (w - emph) * (a.emphasis + 1.0f) + emph : w;
-            oversampled[(size_t) oversampledCount++] = i;
+            const auto o = (size_t) oversampledCount++;
+            oversampled[o] = i;
+            gains[o] = a.gain;
+            lows[o] = a.low;
+            lowGains[o] = a.lowGain;
+            slewDs[o] = a.slewD;
+            slewEs[o] = a.slewE;
         }
         mix = smoothMix;
         drive = smoothDrive;
@@ -566,57 +726,24 @@ namespace qarn::audio
         crushCounter = counter;
         dryIndex = ring;
 
-        // 2. Up by four (polyphase, 16 taps a phase): lane p of a sample's sum is phase p.
-        std::array<Float4, chunkSize> phases;
-        for (int j = 0; j < oversampledCount; ++j)
+        // 2. Up by four (polyphase, 16 taps a phase), the shapers on every phase and on the band
+        // below 120 Hz, and down through the same 64 taps.
+        std::array<float, chunkSize + 8> sums, lowParts;
+        if (oversampledCount > 0)
         {
-            const auto* newest = historyLine.data() + historyKept + oversampled[(size_t) j];
-            Float4 sum {};
-            for (int t = 0; t < 16; ++t)
-                sum += loadFloat4 (fir.data() + 4 * t) * newest[-t];
-            phases[(size_t) j] = sum * 4.0f;
+            for (size_t o = (size_t) oversampledCount; o < (size_t) oversampledCount + 8; ++o)
+            {
+                gains[o] = lowGains[o] = 1.0f;
+                lows[o] = 0.0f;
+            }
+            const OversamplerWork work { historyLine.data() + historyKept, m, oversampled.data(), oversampledCount, gains.data(), lows.data(), lowGains.data(), slewDs.data(), slewEs.data(), &slewState, kind, ! distortion303, upTaps.data(), downTaps.data(), { phaseLines[0].data() + phaseKept, phaseLines[1].data() + phaseKept, phaseLines[2].data() + phaseKept, phaseLines[3].data() + phaseKept }, sums.data(), lowParts.data() };
+            if (wideLanes)
+                runOversamplerOnEightLanes (work);
+            else
+                runOversamplerOnFourLanes (work);
         }
 
-        // 3. Shaping: the four phases of every sample, and the band below 120 Hz four samples at a time.
-        std::array<float, chunkSize + 3> lowParts;   // room for the last four lanes
-        withKind (kind, [&] (auto k)
-                  {
-        constexpr int K = decltype (k)::value;
-        if constexpr (K == slewKind)
-        {
-            for (int j = 0; j < oversampledCount; ++j)
-            {
-                const auto& a = at[(size_t) oversampled[(size_t) j]];
-                const SlewConstants slew { a.slewD, a.slewE };
-                auto& p = phases[(size_t) j];
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    slewState = slewStep (slewState, p[lane], slew);
-                    p[lane] = slewState;
-                }
-            }
-        }
-        else
-        {
-            for (int j = 0; j < oversampledCount; ++j)
-                phases[(size_t) j] = curveOf<K> (phases[(size_t) j], at[(size_t) oversampled[(size_t) j]].gain);
-        }
-        if (! distortion303)
-        {
-            for (int j = 0; j < oversampledCount; j += 4)
-            {
-                Float4 lows {}, gains { 1.0f, 1.0f, 1.0f, 1.0f };
-                for (int lane = 0; lane < 4 && j + lane < oversampledCount; ++lane)
-                {
-                    const auto& a = at[(size_t) oversampled[(size_t) (j + lane)]];
-                    lows[lane] = a.low;
-                    gains[lane] = a.lowGain;
-                }
-                storeFloat4 (lowParts.data() + j, curveOf<K> (lows, gains));
-            }
-        } });
-
-        // 4. Down through the same 64 taps, then every filter behind the shaper.
+        // 3. Every filter behind the shaper.
         auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
         auto squareIn = inSquare, squareOut = outSquare, gain = levelGain;
         for (int j = 0, next = 0; j < drivenCount; ++j)
@@ -626,19 +753,7 @@ namespace qarn::audio
             float b = a.b;
             if (kind != crushKind)
             {
-                auto* line = upsampledLine.data() + 4 * next;
-                storeFloat4 (line + 64, phases[(size_t) next]);
-                // The 64 newest outputs, oldest first, against the reversed taps, in eight running
-                // sums (two sets of four lanes).
-                Float4 sumsLow {}, sumsHigh {};
-                for (int t = 0; t < 64; t += 8)
-                {
-                    sumsLow += loadFloat4 (firReversed.data() + t) * loadFloat4 (line + 4 + t);
-                    sumsHigh += loadFloat4 (firReversed.data() + t + 4) * loadFloat4 (line + 8 + t);
-                }
-                auto sum = ((sumsLow[0] + sumsLow[1]) + (sumsLow[2] + sumsLow[3])) + ((sumsHigh[0] + sumsHigh[1]) + (sumsHigh[2] + sumsHigh[3]));
-
-                sum *= a.makeup;
+                auto sum = sums[(size_t) next] * a.makeup;
                 deemph += (sum - deemph) * c1500;
                 const auto lowPart = distortion303 ? 0.0f : lowParts[(size_t) next] * a.lowMakeup;
                 b = (a.emphasis > 0.0f ? (sum - deemph) / (a.emphasis + 1.0f) + deemph : sum) + lowPart;
@@ -674,7 +789,8 @@ namespace qarn::audio
 
         // The newest inputs and outputs stay at the front of the lines for the next chunk.
         std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
-        std::copy (upsampledLine.begin() + 4 * oversampledCount, upsampledLine.begin() + 4 * oversampledCount + 64, upsampledLine.begin());
+        for (auto& line : phaseLines)
+            std::copy (line.begin() + oversampledCount, line.begin() + oversampledCount + phaseKept, line.begin());
     }
 
     void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept

@@ -1,0 +1,82 @@
+// Eight floats handled as one value, with the lane functions of VectorMath.h on them: the drive
+// stage's oversampler runs on these where the processor has AVX2 (chosen at run time).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "sound/VectorMath.h"
+
+// Every function on eight lanes is always inlined into a function built for AVX2, where the lanes
+// are one register; none is ever called with them as arguments, so the warning that such a call
+// would pass them differently without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace qarn::audio
+{
+    using Float8 = float __attribute__ ((vector_size (32)));
+    using Bits8 = std::uint32_t __attribute__ ((vector_size (32)));
+
+    /** V's lanes from p (unaligned): a Float4 or a Float8. */
+    template <typename V>
+    [[nodiscard, gnu::always_inline]] inline V loadLanes (const float* p) noexcept
+    {
+        V v;
+        std::memcpy (&v, p, sizeof v);
+        return v;
+    }
+
+    template <typename V>
+    [[gnu::always_inline]] inline void storeLanes (float* p, const V& v) noexcept
+    {
+        std::memcpy (p, &v, sizeof v);
+    }
+
+    [[nodiscard, gnu::always_inline]] inline Float8 absOf (const Float8& v) noexcept
+    {
+        return (Float8) ((Bits8) v & 0x7fffffffu);
+    }
+
+    template <typename Function>
+    [[nodiscard, gnu::always_inline]] inline Float8 eachLane (const Float8& v, Function&& f) noexcept
+    {
+        return Float8 { f (v[0]), f (v[1]), f (v[2]), f (v[3]), f (v[4]), f (v[5]), f (v[6]), f (v[7]) };
+    }
+
+    /** expOfSmall of VectorMath.h on eight lanes, step for step, so every lane gives its bits. */
+    [[nodiscard, gnu::always_inline]] inline Float8 expOfSmall (const Float8& y) noexcept
+    {
+        const Float8 shifted = y * 1.44269504f + 12582912.0f;
+        const Float8 n = shifted - 12582912.0f;
+        const Float8 r = (y - n * 0.693359375f) - n * -2.12194440e-4f;
+        const Float8 series = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+        const Bits8 twoToN = ((Bits8) shifted << 23) + 0x3f800000u;
+        return series * (Float8) twoToN;
+    }
+
+    /** tanhOf of VectorMath.h on eight lanes, step for step, so every lane gives its bits. */
+    [[nodiscard, gnu::always_inline]] inline Float8 tanhOf (const Float8& x) noexcept
+    {
+        const Float8 a = absOf (x);
+        const Float8 s = a * a;
+        constexpr float c21 = (float) (18888466084.0 / 194896477400625.0), c19 = (float) (-443861162.0 / 1856156927625.0);
+        constexpr float c17 = (float) (6404582.0 / 10854718875.0), c15 = (float) (-929569.0 / 638512875.0);
+        constexpr float c13 = (float) (21844.0 / 6081075.0), c11 = (float) (-1382.0 / 155925.0), c9 = (float) (62.0 / 2835.0);
+        constexpr float c7 = (float) (-17.0 / 315.0), c5 = (float) (2.0 / 15.0), c3 = (float) (-1.0 / 3.0);
+        const Float8 series = ((((((((c21 * s + c19) * s + c17) * s + c15) * s + c13) * s + c11) * s + c9) * s + c7) * s + c5) * s + c3;
+        const Float8 small = a + a * s * series;
+        const Float8 held = a < 10.0f ? a : 10.0f;
+        const Float8 large = 1.0f - 2.0f / (expOfSmall (held + held) + 1.0f);
+        const Float8 t = a >= 0.7f ? large : small;
+        return (Float8) ((Bits8) t | ((Bits8) x & 0x80000000u));
+    }
+
+    /** True when the processor runs AVX2 code. */
+    [[nodiscard]] inline bool processorHasAvx2() noexcept
+    {
+        return __builtin_cpu_supports ("avx2");
+    }
+}
+
+#pragma GCC diagnostic pop
