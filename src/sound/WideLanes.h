@@ -1,5 +1,6 @@
-// Eight floats handled as one value, with the lane functions of VectorMath.h on them: the drive
-// stage's oversampler runs on these where the processor has AVX2 (chosen at run time).
+// Eight floats or four doubles handled as one value, with the lane functions of VectorMath.h on
+// them: the drive stage's oversampler and the kick run on these where the processor has AVX2
+// (chosen at run time).
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,37 @@ namespace qarn::audio
         const Float8 large = 1.0f - 2.0f / (expOfSmall (held + held) + 1.0f);
         const Float8 t = a >= 0.7f ? large : small;
         return (Float8) ((Bits8) t | ((Bits8) x & 0x80000000u));
+    }
+
+    using Double4 = double __attribute__ ((vector_size (32)));
+    using Bits4x64 = std::uint64_t __attribute__ ((vector_size (32)));
+
+    /** expLanes of VectorMath.h on four doubles, step for step, so every lane gives its bits. */
+    [[nodiscard, gnu::always_inline]] inline Double4 expLanes (const Double4& x) noexcept
+    {
+        constexpr double log2e = 1.4426950408889634;
+        constexpr double shifter = 6755399441055744.0;
+        constexpr double ln2High = 6.93147180369123816490e-01;
+        constexpr double ln2Low = 1.90821492927058770002e-10;
+        const Double4 shifted = x * log2e + shifter;
+        const Double4 n = shifted - shifter;
+        const Double4 r = (x - n * ln2High) - n * ln2Low;
+        const Double4 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+        const Double4 series = ((1.0 + r) + r2 * (1.0 / 2.0 + r * (1.0 / 6.0))) + r4 * ((1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0 + r * (1.0 / 5040.0))) + r8 * ((1.0 / 40320.0 + r * (1.0 / 362880.0)) + r2 * (1.0 / 3628800.0 + r * (1.0 / 39916800.0)));
+        const Bits4x64 twoToN = ((Bits4x64) shifted << 52) + 0x3ff0000000000000ull;
+        return series * (Double4) twoToN;
+    }
+
+    /** tanhLanes of VectorMath.h on four doubles, step for step, so every lane gives its bits. */
+    [[nodiscard, gnu::always_inline]] inline Double4 tanhLanes (const Double4& x) noexcept
+    {
+        const Bits4x64 sign = (Bits4x64) x & 0x8000000000000000ull;
+        const Double4 a = (Double4) ((Bits4x64) x & 0x7fffffffffffffffull);
+        const Double4 held = a > 40.0 ? 40.0 : a;
+        const Double4 e = expLanes (held + held);
+        Double4 t = (e - 1.0) / (e + 1.0);
+        t = a < 1.0e-6 ? a : t;
+        return (Double4) ((Bits4x64) t | sign);
     }
 
     /** True when the processor runs AVX2 code. */
