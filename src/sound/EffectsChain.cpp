@@ -7,6 +7,7 @@
 #include <limits>
 #include <cmath>
 #include <type_traits>
+#include <xmmintrin.h>
 
 #include "sound/DistortionKinds.h"
 #include "sound/DspMath.h"
@@ -23,6 +24,11 @@ namespace qarn::audio
     namespace
     {
         constexpr double delayMemorySeconds = 6.5;
+
+        [[nodiscard]] Float4 sqrtOf (Float4 v) noexcept
+        {
+            return (Float4) _mm_sqrt_ps ((__m128) v);
+        }
         const float tenToPoint6 = std::pow (10.0f, 0.6f);
 
         // The shapers' fixed offsets, through the same tanh as the curves, so silence maps to 0.
@@ -621,18 +627,16 @@ namespace qarn::audio
             dryIndex = (dryIndex + m) & 31;
             return;
         }
-        struct Sample
-        {
-            float mix, wet, dryRef, v;   // the stage's mix and wet gains, the dry reference, the scaled input
-            float makeup, gain, lowGain, lowMakeup, slewD, slewE, emphasis, low;
-            float b;   // crush: the held value with its makeup
-        };
-        std::array<Sample, chunkSize> at;
+        // Per driven sample, in order: the stage's mix and wet gains, the dry reference, the scaled
+        // input, the makeup gains, the emphasis, and (crush) the held value with its makeup; per
+        // oversampled sample the shaper's gains, the band below 120 Hz and the slew constants.
+        // Every array has room for a vector's lanes past the last sample.
+        using Lanes = std::array<float, chunkSize + 8>;
+        Lanes mixes, wets, dryRefs, inputs, makeups, lowMakeups, emphases, helds;
+        Lanes gains, lows, lowGains, slewDs, slewEs;
         std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
         std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
         int drivenCount = 0, oversampledCount = 0;
-        // Per oversampled sample, with room for a vector's lanes past the last.
-        std::array<float, chunkSize + 8> gains, lows, lowGains, slewDs, slewEs;
 
         // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
         // (The states live in locals through the loop, so they stay in registers.)
@@ -672,10 +676,15 @@ namespace qarn::audio
 
             if (smoothDrive != kept.drive || kind != kept.kind)
                 keepGainsFor (smoothDrive);
-            auto& a = at[(size_t) i];
-            a = { smoothMix, smoothWet, kind == crushKind ? xi : dry, v, kept.makeup, kept.gain, kept.lowGain, kept.lowMakeup,
-                  kept.slewD, kept.slewE, smoothEmphasis, 0.0f, 0.0f };
-            driven[(size_t) drivenCount++] = i;
+            const auto d = (size_t) drivenCount++;
+            driven[d] = i;
+            mixes[d] = smoothMix;
+            wets[d] = smoothWet;
+            dryRefs[d] = kind == crushKind ? xi : dry;
+            inputs[d] = v;
+            makeups[d] = kept.makeup;
+            lowMakeups[d] = kept.lowMakeup;
+            emphases[d] = smoothEmphasis;
 
             if (kind == crushKind)
             {
@@ -687,30 +696,29 @@ namespace qarn::audio
                     counter -= kept.crushHold;
                     held = std::round (v * kept.crushLevels) / kept.crushLevels;
                 }
-                a.b = held * kept.makeup;
+                helds[d] = held * kept.makeup;
                 continue;
             }
 
             split1 += (v - split1) * c120;
             split2 += (split1 - split2) * c120;
-            a.low = split2;
             // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
             // shaped apart, once and without oversampling.
-            auto w = distortion303 ? v : v - a.low;
+            auto w = distortion303 ? v : v - split2;
             if (kind == pedalOdKind || kind == pedalDistKind)
             {
                 pre += (w - pre) * preCoef;
                 w = (w - pre) + (kind == pedalOdKind ? DriveTuning::pedalOdLowShare * w : w);
             }
             emph += (w - emph) * c1500;
-            historyIn = a.emphasis > 0.0f ? (w - emph) * (a.emphasis + 1.0f) + emph : w;
+            historyIn = smoothEmphasis > 0.0f ? (w - emph) * (smoothEmphasis + 1.0f) + emph : w;
             const auto o = (size_t) oversampledCount++;
             oversampled[o] = i;
-            gains[o] = a.gain;
-            lows[o] = a.low;
-            lowGains[o] = a.lowGain;
-            slewDs[o] = a.slewD;
-            slewEs[o] = a.slewE;
+            gains[o] = kept.gain;
+            lows[o] = split2;
+            lowGains[o] = kept.lowGain;
+            slewDs[o] = kept.slewD;
+            slewEs[o] = kept.slewE;
         }
         mix = smoothMix;
         drive = smoothDrive;
@@ -725,10 +733,16 @@ namespace qarn::audio
         crushHeld = held;
         crushCounter = counter;
         dryIndex = ring;
+        if (drivenCount == 0)
+        {
+            std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+            return;
+        }
 
         // 2. Up by four (polyphase, 16 taps a phase), the shapers on every phase and on the band
-        // below 120 Hz, and down through the same 64 taps.
-        std::array<float, chunkSize + 8> sums, lowParts;
+        // below 120 Hz, and down through the same 64 taps. (A chunk of a kind other than crush
+        // oversamples every sample it drives.)
+        Lanes sums, lowParts;
         if (oversampledCount > 0)
         {
             for (size_t o = (size_t) oversampledCount; o < (size_t) oversampledCount + 8; ++o)
@@ -743,40 +757,38 @@ namespace qarn::audio
                 runOversamplerOnFourLanes (work);
         }
 
-        // 3. Every filter behind the shaper.
+        // 3. Every filter behind the shaper, the level compensation's measures on the way.
+        Lanes outs, squaresIn, squaresOut;
         auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
-        auto squareIn = inSquare, squareOut = outSquare, gain = levelGain;
-        for (int j = 0, next = 0; j < drivenCount; ++j)
+        auto squareIn = inSquare, squareOut = outSquare;
+        for (size_t j = 0; j < (size_t) drivenCount; ++j)
         {
-            const auto i = driven[(size_t) j];
-            const auto& a = at[(size_t) i];
-            float b = a.b;
-            if (kind != crushKind)
+            float b;
+            if (kind == crushKind)
+                b = helds[j];
+            else
             {
-                auto sum = sums[(size_t) next] * a.makeup;
+                const auto sum = sums[j] * makeups[j];
                 deemph += (sum - deemph) * c1500;
-                const auto lowPart = distortion303 ? 0.0f : lowParts[(size_t) next] * a.lowMakeup;
-                b = (a.emphasis > 0.0f ? (sum - deemph) / (a.emphasis + 1.0f) + deemph : sum) + lowPart;
+                const auto lowPart = distortion303 ? 0.0f : lowParts[j] * lowMakeups[j];
+                b = (emphases[j] > 0.0f ? (sum - deemph) / (emphases[j] + 1.0f) + deemph : sum) + lowPart;
                 post += (b - post) * postCoef;
                 b = post;
-                ++next;
             }
 
             tone += (b - tone) * toneCoef;
-            auto out = tone - blockIn + DriveTuning::dcBlockPole * blockOut;
+            const auto out = tone - blockIn + DriveTuning::dcBlockPole * blockOut;
             blockIn = tone;
             blockOut = out;
+            outs[j] = out;
 
             if (! distortion303)
             {
-                // Level compensation against the stage's input, frozen while either side is silent.
-                squareIn += (a.v * a.v - squareIn) * c200ms;
+                squareIn += (inputs[j] * inputs[j] - squareIn) * c200ms;
                 squareOut += (out * out - squareOut) * c200ms;
-                if (squareIn > DriveTuning::levelFloor && squareOut > DriveTuning::levelFloor)
-                    gain += (limit (std::sqrt (squareIn / squareOut), DriveTuning::levelLowest, DriveTuning::levelHighest) - gain) * c200ms;
-                out *= gain;
+                squaresIn[j] = squareIn;
+                squaresOut[j] = squareOut;
             }
-            x[i] += ((a.dryRef + (out / inputScale - a.dryRef) * a.wet) - x[i]) * a.mix;
         }
         deemphasisState = deemph;
         postState = post;
@@ -785,7 +797,52 @@ namespace qarn::audio
         dcOut = blockOut;
         inSquare = squareIn;
         outSquare = squareOut;
-        levelGain = gain;
+
+        const auto groups = (size_t) (drivenCount + 3) / 4 * 4;
+        if (! distortion303)
+        {
+            // Level compensation against the stage's input, frozen while either side is silent:
+            // the measures' ratios four at a time, then the gain from sample to sample.
+            for (size_t j = (size_t) drivenCount; j < groups; ++j)
+                squaresIn[j] = squaresOut[j] = 1.0f;
+            Lanes ratios;
+            for (size_t j = 0; j < groups; j += 4)
+                storeFloat4 (ratios.data() + j, sqrtOf (loadFloat4 (squaresIn.data() + j) / loadFloat4 (squaresOut.data() + j)));
+            auto gain = levelGain;
+            for (size_t j = 0; j < (size_t) drivenCount; ++j)
+            {
+                if (squaresIn[j] > DriveTuning::levelFloor && squaresOut[j] > DriveTuning::levelFloor)
+                    gain += (limit (ratios[j], DriveTuning::levelLowest, DriveTuning::levelHighest) - gain) * c200ms;
+                outs[j] *= gain;
+            }
+            levelGain = gain;
+        }
+
+        // 4. Into the signal: dry and wet shares, then the stage's mix; four at a time when the
+        // stage drives every sample of the chunk.
+        if (drivenCount == m)
+        {
+            for (size_t j = (size_t) drivenCount; j < groups; ++j)
+                outs[j] = dryRefs[j] = wets[j] = mixes[j] = 0.0f;
+            std::array<float, chunkSize + 8> in;
+            std::copy (x, x + m, in.begin());
+            std::fill (in.begin() + m, in.begin() + (long) groups, 0.0f);
+            for (size_t j = 0; j < groups; j += 4)
+            {
+                const auto xs = loadFloat4 (in.data() + j);
+                const auto dryRef = loadFloat4 (dryRefs.data() + j);
+                storeFloat4 (in.data() + j, xs + ((dryRef + (loadFloat4 (outs.data() + j) / inputScale - dryRef) * loadFloat4 (wets.data() + j)) - xs) * loadFloat4 (mixes.data() + j));
+            }
+            std::copy (in.begin(), in.begin() + m, x);
+        }
+        else
+        {
+            for (size_t j = 0; j < (size_t) drivenCount; ++j)
+            {
+                auto& xi = x[driven[j]];
+                xi += ((dryRefs[j] + (outs[j] / inputScale - dryRefs[j]) * wets[j]) - xi) * mixes[j];
+            }
+        }
 
         // The newest inputs and outputs stay at the front of the lines for the next chunk.
         std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
