@@ -596,10 +596,15 @@ namespace qarn::audio
     // shaping, which keeps no state (except the slew limiter) and so runs on many values at once;
     // and the decimation with every filter behind it. Each filter sees the same samples in the same
     // order as when one sample at a time goes through the whole stage.
-    bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
+    bool EffectsChain::offAndAtRest() const noexcept
     {
         // Each check is the step the sample loop takes, so at rest means at rest for the whole chunk.
-        if (! (mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && stepLeavesUnchanged (mix, mixTarget, mixCoef) && stepLeavesUnchanged (drive, driveTarget, driveCoef) && stepLeavesUnchanged (wet, wetTarget, driveCoef) && stepLeavesUnchanged (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f)))
+        return mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && stepLeavesUnchanged (mix, mixTarget, mixCoef) && stepLeavesUnchanged (drive, driveTarget, driveCoef) && stepLeavesUnchanged (wet, wetTarget, driveCoef) && stepLeavesUnchanged (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f);
+    }
+
+    bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
+    {
+        if (! offAndAtRest())
             return false;
         // The input, the dry path and the band split all exactly +0 (bit patterns, so a -0 takes
         // the plain path): the loop would write +0 over +0 and move the ring on. The band split and
@@ -627,6 +632,35 @@ namespace qarn::audio
             dryIndex = (dryIndex + m) & 31;
             return;
         }
+        if (offAndAtRest())
+        {
+            // Off with every fade at rest: the sample loop below would only run the dry path, the
+            // band split and the oversampler's history, so the drive comes on warm.
+            auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
+            auto ring = dryIndex;
+            for (int i = 0; i < m; ++i)
+            {
+                const auto xi = x[i];
+                dryRing[(size_t) ring] = xi;
+                const auto r = dryRing[(size_t) ((ring - DriveTuning::dryDelaySamples) & 31)];
+                ring = (ring + 1) & 31;
+                const auto dry = DriveTuning::allPassCoef * r + apIn - DriveTuning::allPassCoef * apOut;
+                apIn = r;
+                apOut = dry;
+                const auto v = xi * inputScale;
+                split1 += (v - split1) * c120;
+                split2 += (split1 - split2) * c120;
+                historyLine[(size_t) (historyKept + i)] = v - split2;
+            }
+            allPassIn = apIn;
+            allPassOut = apOut;
+            lowSplit1 = split1;
+            lowSplit2 = split2;
+            dryIndex = ring;
+            std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+            return;
+        }
+
         // Per driven sample, in order: the stage's mix and wet gains, the dry reference, the scaled
         // input, the makeup gains, the emphasis, and (crush) the held value with its makeup; per
         // oversampled sample the shaper's gains, the band below 120 Hz and the slew constants.

@@ -122,6 +122,8 @@ namespace qarn::audio
         /** True when the stage is off with its fades at rest and the chunk, the dry path and the band
             split hold nothing but zeros: shaping the chunk would change nothing but the ring's position. */
         [[nodiscard]] bool offAndSilent (const float* samples, int n) const noexcept;
+        /** True when the stage is off with its fades at rest, so no sample of a chunk is shaped. */
+        [[nodiscard]] bool offAndAtRest() const noexcept;
         void keepRateCoefficients() noexcept;
         void designFir() noexcept;
         void buildCurves() noexcept;
