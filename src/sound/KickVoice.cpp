@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "sound/DspMath.h"
 #include "sound/VectorMath.h"
@@ -32,6 +33,8 @@ namespace qarn::audio
             return x * series;
         }
 
+        using TwoFloats = float __attribute__ ((vector_size (8)));
+
         // One chunk's samples from their phases, amplitudes and clicks: the sine, the drive when
         // there is one, and the output scale, added into out.
         struct KickShaping
@@ -58,8 +61,20 @@ namespace qarn::audio
                 if (k.drive != 1.0)
                     s = tanhLanes (k.drive * s) / k.driveNorm;
                 const D scaled = s * KickVoice::outputScale * k.gain;
-                for (int lane = 0; lane < W && i + lane < k.m; ++lane)
-                    k.out[i + lane] += static_cast<float> (scaled[lane]);
+                if (i + W <= k.m)
+                {
+                    // Each lane rounded to float and added, as one lane at a time would.
+                    using Floats = std::conditional_t<W == 4, Float4, TwoFloats>;
+                    Floats into;
+                    std::memcpy (&into, k.out + i, sizeof into);
+                    into += __builtin_convertvector(scaled, Floats);
+                    std::memcpy (k.out + i, &into, sizeof into);
+                }
+                else
+                {
+                    for (int lane = 0; lane < W && i + lane < k.m; ++lane)
+                        k.out[i + lane] += static_cast<float> (scaled[lane]);
+                }
             }
         }
 
