@@ -632,6 +632,24 @@ namespace qarn::audio
             dryIndex = (dryIndex + m) & 31;
             return;
         }
+        // The dry path's step (the sample into the ring, out of it dryDelaySamples later and through
+        // the all-pass) and the band split's, on the caller's locals.
+        const auto dryStep = [this] (float xi, int& ring, float& apIn, float& apOut)
+        {
+            dryRing[(size_t) ring] = xi;
+            const auto r = dryRing[(size_t) ((ring - DriveTuning::dryDelaySamples) & 31)];
+            ring = (ring + 1) & 31;
+            const auto dry = DriveTuning::allPassCoef * r + apIn - DriveTuning::allPassCoef * apOut;
+            apIn = r;
+            apOut = dry;
+            return dry;
+        };
+        const auto splitStep = [c = c120] (float v, float& split1, float& split2)
+        {
+            split1 += (v - split1) * c;
+            split2 += (split1 - split2) * c;
+        };
+
         if (offAndAtRest())
         {
             // Off with every fade at rest: the sample loop below would only run the dry path, the
@@ -640,16 +658,9 @@ namespace qarn::audio
             auto ring = dryIndex;
             for (int i = 0; i < m; ++i)
             {
-                const auto xi = x[i];
-                dryRing[(size_t) ring] = xi;
-                const auto r = dryRing[(size_t) ((ring - DriveTuning::dryDelaySamples) & 31)];
-                ring = (ring + 1) & 31;
-                const auto dry = DriveTuning::allPassCoef * r + apIn - DriveTuning::allPassCoef * apOut;
-                apIn = r;
-                apOut = dry;
-                const auto v = xi * inputScale;
-                split1 += (v - split1) * c120;
-                split2 += (split1 - split2) * c120;
+                dryStep (x[i], ring, apIn, apOut);
+                const auto v = x[i] * inputScale;
+                splitStep (v, split1, split2);
                 historyLine[(size_t) (historyKept + i)] = v - split2;
             }
             allPassIn = apIn;
@@ -689,12 +700,7 @@ namespace qarn::audio
                 smoothEmphasis = 0.0f;
 
             const auto xi = x[i];
-            dryRing[(size_t) ring] = xi;
-            const auto r = dryRing[(size_t) ((ring - DriveTuning::dryDelaySamples) & 31)];
-            ring = (ring + 1) & 31;
-            const auto dry = DriveTuning::allPassCoef * r + apIn - DriveTuning::allPassCoef * apOut;
-            apIn = r;
-            apOut = dry;
+            const auto dry = dryStep (xi, ring, apIn, apOut);
 
             const auto v = xi * inputScale;
             auto& historyIn = historyLine[(size_t) (historyKept + i)];
@@ -702,8 +708,7 @@ namespace qarn::audio
             {
                 // Off: the band split and the oversampler's history keep running, so the drive
                 // comes on warm; the sample passes unchanged.
-                split1 += (v - split1) * c120;
-                split2 += (split1 - split2) * c120;
+                splitStep (v, split1, split2);
                 historyIn = v - split2;
                 continue;
             }
@@ -734,8 +739,7 @@ namespace qarn::audio
                 continue;
             }
 
-            split1 += (v - split1) * c120;
-            split2 += (split1 - split2) * c120;
+            splitStep (v, split1, split2);
             // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
             // shaped apart, once and without oversampling.
             auto w = distortion303 ? v : v - split2;
