@@ -104,9 +104,11 @@ namespace qarn::audio
         return (Double4) ((Bits4x64) t | sign);
     }
 
-    /** True when the processor runs AVX2 code. */
+    /** True when the processor runs AVX2 code. Safe from static constructors too: the processor
+        is asked first. */
     [[nodiscard]] inline bool processorHasAvx2() noexcept
     {
+        __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2");
     }
 }
