@@ -591,11 +591,11 @@ namespace qarn::audio
         kept.crushHold = crushHoldSamples (D);
     }
 
-    // The samples of a chunk go through the stage in four passes, each in sample order: the
-    // smoothing, the dry path and every filter in front of the oversampler; the upsampling; the
-    // shaping, which keeps no state (except the slew limiter) and so runs on many values at once;
-    // and the decimation with every filter behind it. Each filter sees the same samples in the same
-    // order as when one sample at a time goes through the whole stage.
+    // The samples of a chunk go through the stage in passes: the smoothing, the dry path and every
+    // filter in front of the oversampler, in sample order; the upsampling, the shaping (which keeps
+    // no state, except the slew limiter) and the decimation, on many values at once; every filter
+    // behind the shaper, in sample order; and the level and the mix. Each filter sees the same
+    // samples in the same order as when one sample at a time goes through the whole stage.
     bool EffectsChain::offAndAtRest() const noexcept
     {
         // Each check is the step the sample loop takes, so at rest means at rest for the whole chunk.
