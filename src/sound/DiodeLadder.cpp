@@ -79,19 +79,9 @@ namespace qarn::audio
         state = {};
     }
 
-    namespace
-    {
-        // Chosen once as the program loads: the four-lane terms where the processor has AVX2.
-        const bool fourLanes = []
-        {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx2") != 0;
-        }();
-    }
-
     bool DiodeLadder::hasFourLanes() noexcept
     {
-        return fourLanes;
+        return processorHasAvx2();
     }
 
     DiodeLadder::CutoffTerms DiodeLadder::cutoffTerms (double cutoffHz) const noexcept
@@ -103,7 +93,7 @@ namespace qarn::audio
     void DiodeLadder::cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n, Lanes lanes) const noexcept
     {
         const CutoffTermsRate rate { sampleRate, piOverRate, highPass, highPassPivot };
-        int j = lanes == Lanes::widest && fourLanes ? cutoffTermsFourAtATime (cutoffHz, terms, n, rate) : 0;
+        int j = lanes == Lanes::widest && processorHasAvx2() ? cutoffTermsFourAtATime (cutoffHz, terms, n, rate) : 0;
         for (; j + 1 < n; j += 2)
         {
             const auto t = cutoffTermLanes (Double2 { cutoffHz[j], cutoffHz[j + 1] }, rate);

@@ -12,13 +12,12 @@
 #include "sound/DistortionKinds.h"
 #include "sound/DspMath.h"
 #include "sound/VectorMath.h"
-#include "sound/WideLanes.h"
 
 namespace qarn::audio
 {
 
 // The curves and the oversampler below also run on eight lanes, inlined into the AVX2 kernel only
-// (see WideLanes.h). The compiler reports template instances after the end of the file, so the
+// (see VectorMath.h). The compiler reports template instances after the end of the file, so the
 // note stays off for the whole file.
 #pragma GCC diagnostic ignored "-Wpsabi"
     namespace

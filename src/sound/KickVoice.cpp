@@ -9,13 +9,12 @@
 
 #include "sound/DspMath.h"
 #include "sound/VectorMath.h"
-#include "sound/WideLanes.h"
 
 namespace qarn::audio
 {
 
 // The sine and the drive also run on four lanes, inlined into the AVX2 kernel only (see
-// WideLanes.h). The compiler reports template instances after the end of the file, so the note
+// VectorMath.h). The compiler reports template instances after the end of the file, so the note
 // stays off for the whole file.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
