@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -88,6 +89,40 @@ namespace stomp::dsp
         q = q * v2 + 4.89352518554385e-03f;
 
         return v * p / q;
+    }
+
+    /** tan x of four floats, each lane bit for bit std::tan of its float. For magnitudes from 2^-13
+        to 0.6744, where the C library's float tangent needs no argument reduction, its polynomial
+        runs on the lanes, operation for operation in float (the tone filters ask for cutoffs up to
+        0.3 of the rate there at 4x and above). Any other lane is handed to std::tan. */
+    [[nodiscard]] inline qarn::audio::Float4 tangentOf (qarn::audio::Float4 x) noexcept
+    {
+        using qarn::audio::Float4;
+        using Lanes = std::int32_t __attribute__ ((vector_size (16)));
+
+        const Float4 z = x * x;
+        const Float4 s = z * x;
+        const Float4 w = z * z;
+        Float4 p = w * 2.590730582596734e-05f + 7.14072521077469e-05f;
+        p = p * w + 2.464631397742778e-04f;
+        p = p * w + 1.45620945841074e-03f;
+        p = p * w + 8.863239549100399e-03f;
+        p = p * w + 5.396825447678566e-02f;
+        Float4 q = w * -1.8558637748355977e-05f + 7.817944424459711e-05f;
+        q = q * w + 5.880412645637989e-04f;
+        q = q * w + 3.5920790396630764e-03f;
+        q = q * w + 2.1869488060474396e-02f;
+        q = q * w + 1.3333334028720856e-01f;
+        const Float4 r = (p * z + q) * s * z;
+        Float4 t = x + (s * 3.333333432674408e-01f + r);
+
+        const Lanes magnitude = (Lanes) x & 0x7fffffff;
+        const Lanes inReach = (magnitude > 0x38ffffff) & (magnitude <= 0x3f2ca13f);
+        if ((inReach[0] & inReach[1] & inReach[2] & inReach[3]) == 0)
+            for (int k = 0; k < 4; ++k)
+                if (inReach[k] == 0)
+                    t[k] = std::tan (x[k]);
+        return t;
     }
 
     [[nodiscard]] inline float hyperbolicTangent (float x) noexcept

@@ -91,9 +91,20 @@ namespace stomp::dsp
         envelope[0] = follower[0];
         envelope[1] = follower[1];
 
+        // Four coefficients at a time; the rows hold a whole number of fours, so a chunk's last lanes
+        // may work on values left from an earlier chunk, which nothing reads.
+        static_assert (chunkSize % 4 == 0);
+        const auto exp2 = [] (float x)
+        { return std::exp2 (x); };
         for (int c = 0; c < numChannels; ++c)
-            for (int i = 0; i < n; ++i)
-                chunkCoefficients[c][i] = OnePole::coefficientInFloat (18000.0f * std::exp2 (chunkCoefficients[c][i] * log2Darkest), rate);
+        {
+            for (int i = 0; i < n; i += 4)
+            {
+                auto* k = chunkCoefficients[c] + i;
+                const auto frequency = 18000.0f * qarn::audio::eachLane (qarn::audio::loadFloat4 (k) * log2Darkest, exp2);
+                qarn::audio::storeFloat4 (k, OnePole::coefficientsInFloat (frequency, rate));
+            }
+        }
 
         for (int c = 0; c < numChannels; ++c)
         {
