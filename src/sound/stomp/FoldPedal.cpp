@@ -30,6 +30,19 @@ namespace stomp::dsp
 
     void FoldPedal::process (float* left, float* right, int numSamples, float drive, float character)
     {
+        NoSlotOutput none[2];
+        run (left, right, numSamples, drive, character, none);
+    }
+
+    void FoldPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
+                                 SlotOutput (&outputs)[2])
+    {
+        run (left, right, numSamples, drive, character, outputs);
+    }
+
+    template <typename Output>
+    void FoldPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
+    {
         drive = std::clamp (drive, 0.0f, 1.0f);
         character = std::clamp (character, 0.0f, 1.0f);
 
@@ -37,7 +50,7 @@ namespace stomp::dsp
         folds.setTarget (1.0f + 5.0f * character);
 
         for (int start = 0; start < numSamples; start += chunkSize)
-            processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start));
+            processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), outputs);
     }
 
     // Each fold runs over the whole chunk before the next one. A sample's folds depend on each other,
@@ -46,7 +59,8 @@ namespace stomp::dsp
     // within sinPiNear's reach (always, but for a runaway signal), every later one is too (a sine
     // stays within +-1), and passes that every sample takes run without a test per sample: the
     // compiler then handles several samples per instruction.
-    void FoldPedal::processChunk (float* left, float* right, int n) noexcept
+    template <typename Output>
+    void FoldPedal::processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept
     {
         int mostFolds = 1, fewestFolds = 6;
         bool anyPartial = false, allPartial = true;
@@ -112,11 +126,13 @@ namespace stomp::dsp
                         y[i] += (sinPi (y[i]) - y[i]) * chunkPartial[i];
             }
 
-            // On a local copy: the compiler cannot tell that the stores to y leave the member alone.
+            // On local copies: the compiler cannot tell that the stores to y leave the members alone.
             auto dcLow = dcLowPass[c];
+            auto output = outputs[c];
             for (int i = 0; i < n; ++i)
-                y[i] = dcLow.processHighPass (y[i]) * 0.5f;
+                y[i] = output.next (dcLow.processHighPass (y[i]) * 0.5f);
             dcLowPass[c] = dcLow;
+            outputs[c] = output;
         }
     }
 

@@ -37,6 +37,19 @@ namespace stomp::dsp
 
     void TapePedal::process (float* left, float* right, int numSamples, float drive, float character)
     {
+        NoSlotOutput none[2];
+        run (left, right, numSamples, drive, character, none);
+    }
+
+    void TapePedal::processInto (float* left, float* right, int numSamples, float drive, float character,
+                                 SlotOutput (&outputs)[2])
+    {
+        run (left, right, numSamples, drive, character, outputs);
+    }
+
+    template <typename Output>
+    void TapePedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
+    {
         drive = std::clamp (drive, 0.0f, 1.0f);
         character = std::clamp (character, 0.0f, 1.0f);
 
@@ -44,14 +57,15 @@ namespace stomp::dsp
         wear.setTarget (character);
 
         for (int start = 0; start < numSamples; start += chunkSize)
-            processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start));
+            processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), outputs);
     }
 
     // In three passes over the chunk, so that the tone filter's power and tangent for one sample do
     // not hold up the saturation of the next: the saturation and its envelope, then every sample's
     // tone coefficient, then the tone filter. The passes run on local copies of the smoothers and
     // filters: the compiler cannot tell that the stores to the samples leave the members alone.
-    void TapePedal::processChunk (float* left, float* right, int n) noexcept
+    template <typename Output>
+    void TapePedal::processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept
     {
         float* const channels[] = { left, right };
         const auto numChannels = right != nullptr ? 2 : 1;
@@ -109,13 +123,15 @@ namespace stomp::dsp
         for (int c = 0; c < numChannels; ++c)
         {
             auto tone = toneLowPass[c];
+            auto output = outputs[c];
             auto* y = channels[c];
             for (int i = 0; i < n; ++i)
             {
                 tone.setCoefficient (chunkCoefficients[c][i]);
-                y[i] = tone.process (y[i]) * chunkMakeup[i];
+                y[i] = output.next (tone.process (y[i]) * chunkMakeup[i]);
             }
             toneLowPass[c] = tone;
+            outputs[c] = output;
         }
     }
 

@@ -124,6 +124,44 @@ TEST (Pedals, ProcessLeftAndRightWithSeparateStateAndLeftAloneTheSame)
     }
 }
 
+TEST (Pedals, RunTheSlotOutputAsTheChainWouldAfterThem)
+{
+    // processInto() against process() and then the output on its own, over blocks of every size the
+    // chain uses and knobs that move, on two channels and on one.
+    const auto left = noise (3000, 0.9f, 31), right = noise (3000, 0.6f, 32);
+    const int blocks[] = { 1, 37, 256, 64, 5, 128 };
+
+    for (int id = 1; id <= 15; ++id)
+        for (const auto rate : { 48000.0, 192000.0 })
+            for (const auto stereo : { true, false })
+            {
+                SCOPED_TRACE (testing::Message() << pedalDisplayName (id) << " at " << rate << " Hz, " << (stereo ? "stereo" : "mono"));
+                auto fused = makePedal (id, rate);
+                auto plain = makePedal (id, rate);
+                std::vector<float> fusedLeft (left), fusedRight (right), plainLeft (left), plainRight (right);
+                dsp::SlotOutput fusedOutputs[] = { { 0.1f, 0.01f, 1.0f, 0.8f }, { -0.2f, 0.01f, 0.5f, 1.25f } };
+                dsp::SlotOutput plainOutputs[] = { fusedOutputs[0], fusedOutputs[1] };
+
+                size_t start = 0;
+                for (int b = 0; start < left.size(); ++b)
+                {
+                    const auto n = static_cast<int> (std::min (static_cast<size_t> (blocks[b % 6]), left.size() - start));
+                    const auto drive = static_cast<float> (b % 5) * 0.25f, character = static_cast<float> (b % 3) * 0.5f;
+                    fused->processInto (fusedLeft.data() + start, stereo ? fusedRight.data() + start : nullptr, n, drive, character, fusedOutputs);
+                    plain->process (plainLeft.data() + start, stereo ? plainRight.data() + start : nullptr, n, drive, character);
+                    plainOutputs[0].run (plainLeft.data() + start, n);
+                    if (stereo)
+                        plainOutputs[1].run (plainRight.data() + start, n);
+                    start += static_cast<size_t> (n);
+                }
+
+                EXPECT_EQ (fusedLeft, plainLeft);
+                EXPECT_EQ (fusedRight, plainRight);
+                EXPECT_EQ (fusedOutputs[0].state, plainOutputs[0].state);
+                EXPECT_EQ (fusedOutputs[1].state, plainOutputs[1].state);
+            }
+}
+
 //==============================================================================
 TEST (RodentPedal, ClipperKeepsTheOutputWithinPointFourTwo)
 {
