@@ -64,7 +64,7 @@ namespace stomp::dsp
     {
         int mostFolds = 1, fewestFolds = 6;
         bool anyPartial = false, allPartial = true;
-        for (int i = 0; i < n; ++i)
+        const auto glideStep = [&] (int i)
         {
             chunkDrive[i] = driveGain.next() * 0.5f;   // sin(x pi/2 m) = sinPi(x m / 2)
             const auto f = folds.next();
@@ -76,6 +76,20 @@ namespace stomp::dsp
             const auto partial = chunkPartial[i] > 0.0f && whole < 6;
             anyPartial = anyPartial || partial;
             allPartial = allPartial && partial;
+        };
+
+        if (driveGain.isSettled() && folds.isSettled())
+        {
+            // Both glides at rest: every sample of the chunk gets the first one's values.
+            glideStep (0);
+            std::fill (chunkDrive + 1, chunkDrive + n, chunkDrive[0]);
+            std::fill (chunkWhole + 1, chunkWhole + n, chunkWhole[0]);
+            std::fill (chunkPartial + 1, chunkPartial + n, chunkPartial[0]);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                glideStep (i);
         }
 
         const auto numChannels = right != nullptr ? 2 : 1;

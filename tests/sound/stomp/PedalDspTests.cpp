@@ -91,6 +91,37 @@ TEST (ParamSmoother, TakesTheFirstTargetAtOnceThenGlidesWithA5msTimeConstant)
     EXPECT_FLOAT_EQ (smoother.next(), 0.3f);
 }
 
+TEST (ParamSmoother, SaysItHasSettledExactlyWhenTheNextStepLeavesItsValueAlone)
+{
+    const struct
+    {
+        float from, to;
+        double rate;
+    } glides[] = { { 0.8f, 0.0f, 48000.0 }, { 0.0f, 1.0f, 48000.0 }, { 7.94f, 0.5f, 384000.0 }, { 1e-3f, 1000.0f, 192000.0 }, { -2.0f, -2.0f, 96000.0 } };
+
+    for (const auto& glide : glides)
+    {
+        SCOPED_TRACE (testing::Message() << glide.from << " to " << glide.to << " at " << glide.rate);
+        dsp::ParamSmoother smoother;
+        smoother.prepare (glide.rate);
+        smoother.setTarget (glide.from);
+        smoother.setTarget (glide.to);
+
+        int steps = 0;
+        for (; ! smoother.isSettled() && steps < 1000000; ++steps)
+        {
+            const auto before = smoother.value();
+            ASSERT_NE (smoother.next(), before) << "step " << steps;
+        }
+        ASSERT_TRUE (smoother.isSettled());
+        const auto rest = smoother.value();
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (smoother.next(), rest);
+        // The glide may rest a little short of its target, where its step rounds away.
+        EXPECT_LE (std::abs (rest - glide.to), std::abs (glide.from - glide.to) * 1e-4f);
+    }
+}
+
 TEST (OnePole, IsThreeDecibelsDownAtItsCutoffAndClampsIt)
 {
     const struct
