@@ -108,14 +108,12 @@ namespace stomp::dsp
         // Four coefficients at a time; the rows hold a whole number of fours, so a chunk's last lanes
         // may work on values left from an earlier chunk, which nothing reads.
         static_assert (chunkSize % 4 == 0);
-        const auto exp2 = [] (float x)
-        { return std::exp2 (x); };
         for (int c = 0; c < numChannels; ++c)
         {
             for (int i = 0; i < n; i += 4)
             {
                 auto* k = chunkCoefficients[c] + i;
-                const auto frequency = 18000.0f * qarn::audio::eachLane (qarn::audio::loadFloat4 (k) * log2Darkest, exp2);
+                const auto frequency = 18000.0f * exp2Of (qarn::audio::loadFloat4 (k) * log2Darkest);
                 qarn::audio::storeFloat4 (k, OnePole::coefficientsInFloat (frequency, rate));
             }
         }

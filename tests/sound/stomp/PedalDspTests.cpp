@@ -267,6 +267,44 @@ TEST (PedalMath, TheirFourLaneTangentGivesEveryLaneTheLibrarysFloat)
         }
 }
 
+TEST (PedalMath, TheirFourLanePowerOfTwoGivesEveryLaneTheLibrarysFloat)
+{
+    const auto bitsOf = [] (float f)
+    { std::uint32_t b; std::memcpy (&b, &f, sizeof b); return b; };
+    const auto floatOf = [] (std::uint32_t b)
+    { float f; std::memcpy (&f, &b, sizeof f); return f; };
+    const auto sameAsLibrary = [&] (qarn::audio::Float4 v)
+    {
+        const qarn::audio::Float4 e = dsp::exp2Of (v);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto expected = std::exp2 (v[k]);
+            if (std::isnan (expected) ? ! std::isnan (e[k]) : bitsOf (e[k]) != bitsOf (expected))
+                return ::testing::AssertionFailure() << "exp2 " << v[k] << ": " << e[k] << ", not " << expected;
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    // Every magnitude up to 200, both signs, one float in 1009: results from subnormal to beyond
+    // the largest float, and the lanes' hand-over at 128.
+    for (std::uint32_t b = 0; b <= 0x43480000u; b += 4 * 1009)
+    {
+        const qarn::audio::Float4 v { floatOf (b), -floatOf (b + 1009), -floatOf (b + 2018), floatOf (b + 3027) };
+        ASSERT_TRUE (sameAsLibrary (v));
+    }
+
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const float edges[] = { 0.0f, -0.0f, 128.0f, -128.0f, std::nextafter (128.0f, 0.0f), std::nextafter (-128.0f, 0.0f),
+                            -149.5f, 1e-40f, -2.8479969f, infinity, -infinity, std::numeric_limits<float>::quiet_NaN() };
+    for (const auto x : edges)
+        for (int lane = 0; lane < 4; ++lane)   // the value in one lane, -1.3 in the others
+        {
+            qarn::audio::Float4 v { -1.3f, -1.3f, -1.3f, -1.3f };
+            v[lane] = x;
+            EXPECT_TRUE (sameAsLibrary (v)) << "lane " << lane;
+        }
+}
+
 TEST (PedalMath, TheirSinPiMatchesTheLibrarysToFloatPrecision)
 {
     double worst = 0.0;
