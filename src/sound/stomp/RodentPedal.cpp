@@ -119,19 +119,19 @@ namespace stomp::dsp
         }
         else
         {
-            slewed += std::clamp (std::clamp (y, -8.0f, 8.0f) - slewed, -step, step);
+            slewed += holdWithin (holdWithin (y, 8.0f) - slewed, step);
         }
         previousInput = y;
 
         // Hard clip through the antiderivative, in double: in float the difference quotient loses
-        // enough digits near the dead band to step past the rails.
+        // enough digits near the dead band to step past the rails. Within 0.0001 of the last value
+        // the mean stands in for the quotient. Both are worked out and one is chosen, without a
+        // branch: a signal that sits on the rails and leaves them again makes the choice unforeseeable.
         const auto a = static_cast<double> (slewed);
         const auto q = static_cast<double> (previousSlewed);
-        double clipped;
-        if (std::abs (a - q) > 0.0001)
-            clipped = std::clamp ((hardClipIntegral (a) - hardClipIntegral (q)) / (a - q), -1.0, 1.0);
-        else
-            clipped = std::clamp ((a + q) * 0.5, -1.0, 1.0);
+        const auto apart = std::abs (a - q) > 0.0001;
+        const auto quotient = (hardClipIntegral (a) - hardClipIntegral (q)) / selectWhere (apart, a - q, 1.0);
+        const auto clipped = holdWithin (selectWhere (apart, quotient, (a + q) * 0.5), 1.0);
         previousSlewed = slewed;
 
         return outputLowPass.process (static_cast<float> (clipped)) * 0.42f;
