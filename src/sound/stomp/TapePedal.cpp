@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace stomp::dsp
 {
@@ -60,10 +61,10 @@ namespace stomp::dsp
             processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), outputs);
     }
 
-    // In three passes over the chunk, so that the tone filter's power and tangent for one sample do
-    // not hold up the saturation of the next: the saturation and its envelope, then every sample's
-    // tone coefficient, then the tone filter. The passes run on local copies of the smoothers and
-    // filters: the compiler cannot tell that the stores to the samples leave the members alone.
+    // In three stages, so that the tone filter's power and tangent for one sample do not hold up the
+    // saturation of the next: the saturation and its envelope, every sample's tone coefficient, four
+    // at a time, and the tone filter. The stages run on local copies of the smoothers and filters:
+    // the compiler cannot tell that the stores to the samples leave the members alone.
     template <typename Output>
     void TapePedal::processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept
     {
@@ -75,61 +76,89 @@ namespace stomp::dsp
         auto drive = driveGain;
         auto worn = wear;
         auto bump = headBump;
+        auto lastDrive = makeupDrive, lastMakeup = makeup;
         OnePole follower[] = { envelope[0], envelope[1] };
+        OnePole tone[] = { toneLowPass[0], toneLowPass[1] };
+        Output output[] = { outputs[0], outputs[1] };
 
-        for (int i = 0; i < n; ++i)
+        // The stages for a channel count known at compile time, so that the states stay in registers.
+        const auto run = [&] (auto channelCount)
         {
-            const auto g = drive.next();
-            const auto w = worn.next();
-            if (g != makeupDrive)
+            constexpr int count = decltype (channelCount)::value;
+            const auto saturate = [&] (int i)
             {
-                makeup = makeupGain (g, 24.0f, 6.6f) / std::sqrt (g);
-                makeupDrive = g;
-            }
-            chunkMakeup[i] = makeup;
+                const auto g = drive.next();
+                const auto w = worn.next();
+                if (g != lastDrive)
+                {
+                    lastMakeup = makeupGain (g, 24.0f, 6.6f) / std::sqrt (g);
+                    lastDrive = g;
+                }
+                chunkMakeup[i] = lastMakeup;
 
-            for (int c = 0; c < numChannels; ++c)
+                for (int c = 0; c < count; ++c)
+                {
+                    auto& sample = channels[c][i];
+                    auto v = bump.process (c, sample) * g;
+                    v = v / std::sqrt (1.0f + v * v);
+                    const auto e = follower[c].process (std::abs (v));
+                    chunkCoefficients[c][i] = std::clamp (0.5f * e + 0.65f * w, 0.0f, 1.0f);
+                    sample = v;
+                }
+
+                // Four coefficients at a time, once the four amounts are in (or the chunk's last). The
+                // rows hold a whole number of fours, so a chunk's last lanes may work on values left
+                // from an earlier chunk, which nothing reads.
+                static_assert (chunkSize % 4 == 0);
+                if ((i & 3) == 3 || i == n - 1)
+                {
+                    for (int c = 0; c < count; ++c)
+                    {
+                        auto* k = chunkCoefficients[c] + (i & ~3);
+                        const auto frequency = 18000.0f * exp2Of (qarn::audio::loadFloat4 (k) * log2Darkest);
+                        qarn::audio::storeFloat4 (k, OnePole::coefficientsInFloat (frequency, rate));
+                    }
+                }
+            };
+
+            const auto filter = [&] (int i)
             {
-                auto& sample = channels[c][i];
-                auto v = bump.process (c, sample) * g;
-                v = v / std::sqrt (1.0f + v * v);
-                const auto e = follower[c].process (std::abs (v));
-                chunkCoefficients[c][i] = std::clamp (0.5f * e + 0.65f * w, 0.0f, 1.0f);
-                sample = v;
+                for (int c = 0; c < count; ++c)
+                {
+                    auto& sample = channels[c][i];
+                    tone[c].setCoefficient (chunkCoefficients[c][i]);
+                    sample = output[c].next (tone[c].process (sample) * chunkMakeup[i]);
+                }
+            };
+
+            // The tone filter takes each sample a whole four after its saturation, when its coefficient
+            // is ready: one loop runs both, so that the saturation's recursions and the filter's overlap.
+            constexpr int lag = 4;
+            for (int i = 0; i < std::min (n, lag); ++i)
+                saturate (i);
+            for (int i = lag; i < n; ++i)
+            {
+                saturate (i);
+                filter (i - lag);
             }
-        }
+            for (int i = std::max (n, lag); i < n + lag; ++i)
+                filter (i - lag);
+        };
+        if (numChannels == 2)
+            run (std::integral_constant<int, 2> {});
+        else
+            run (std::integral_constant<int, 1> {});
 
         driveGain = drive;
         wear = worn;
         headBump = bump;
-        envelope[0] = follower[0];
-        envelope[1] = follower[1];
-
-        // Four coefficients at a time; the rows hold a whole number of fours, so a chunk's last lanes
-        // may work on values left from an earlier chunk, which nothing reads.
-        static_assert (chunkSize % 4 == 0);
-        for (int c = 0; c < numChannels; ++c)
+        makeupDrive = lastDrive;
+        makeup = lastMakeup;
+        for (int c = 0; c < 2; ++c)
         {
-            for (int i = 0; i < n; i += 4)
-            {
-                auto* k = chunkCoefficients[c] + i;
-                const auto frequency = 18000.0f * exp2Of (qarn::audio::loadFloat4 (k) * log2Darkest);
-                qarn::audio::storeFloat4 (k, OnePole::coefficientsInFloat (frequency, rate));
-            }
-        }
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto tone = toneLowPass[c];
-            auto output = outputs[c];
-            auto* y = channels[c];
-            for (int i = 0; i < n; ++i)
-            {
-                tone.setCoefficient (chunkCoefficients[c][i]);
-                y[i] = output.next (tone.process (y[i]) * chunkMakeup[i]);
-            }
-            toneLowPass[c] = tone;
-            outputs[c] = output;
+            envelope[c] = follower[c];
+            toneLowPass[c] = tone[c];
+            outputs[c] = output[c];
         }
     }
 
