@@ -20,6 +20,19 @@ namespace stomp::dsp
 
     constexpr float pi = 3.14159265358979323846f;
 
+    /** Whether the processor and the system offer AVX-512 with its forms for 128-bit vectors, whose
+        thirty-two registers let the longest sample loops keep their state out of memory. Code for
+        them is built beside the plain SSE2 code and chosen at run time. */
+    [[nodiscard]] inline bool hasWideRegisters() noexcept
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
+        return available;
+#else
+        return false;
+#endif
+    }
+
     /** dB to linear gain; -96 dB and below is exactly silence. */
     [[nodiscard]] inline float dbToGain (float db) noexcept
     {
