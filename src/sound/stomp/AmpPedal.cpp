@@ -102,18 +102,14 @@ namespace stomp::dsp
         for (int start = 0; start < numSamples; start += chunkSize)
         {
             const auto n = std::min (chunkSize, numSamples - start);
-            if (wide)
-            {
-                processChannelWide<true> (left + start, 0, n, biasOffset, stages, outputs[0]);
-                if (right != nullptr)
-                    processChannelWide<false> (right + start, 1, n, biasOffset, stages, outputs[1]);
-            }
-            else
-            {
-                processChannel<true> (left + start, 0, n, biasOffset, stages, outputs[0]);
-                if (right != nullptr)
-                    processChannel<false> (right + start, 1, n, biasOffset, stages, outputs[1]);
-            }
+            // In AVX-512's thirty-two registers where there are any: the passes keep far more
+            // filter states than SSE2's sixteen hold.
+            withRegisters (
+                wide, [&]() __attribute__ ((always_inline)) {
+                    processChannel<true> (left + start, 0, n, biasOffset, stages, outputs[0]);
+                    if (right != nullptr)
+                        processChannel<false> (right + start, 1, n, biasOffset, stages, outputs[1]);
+                });
         }
     }
 
@@ -210,29 +206,7 @@ namespace stomp::dsp
     // chunk's ends, only the lanes whose sample lies in the chunk move on. The filters live in locals
     // during the run: the compiler cannot tell that the stores to the samples leave the members alone.
     template <bool advanceGains, typename Output>
-    void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept
-    {
-        channelPasses<advanceGains> (y, channel, n, biasOffset, stages, output);
-    }
-
-    // The same passes built for AVX-512's 128-bit forms. The file is compiled without contracting a
-    // product and a sum into one fused step, so every operation rounds as in the plain form.
-#if defined(__x86_64__) && defined(__GNUC__)
-    template <bool advanceGains, typename Output>
-    __attribute__ ((target ("avx512f,avx512vl"))) void AmpPedal::processChannelWide (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept
-    {
-        channelPasses<advanceGains> (y, channel, n, biasOffset, stages, output);
-    }
-#else
-    template <bool advanceGains, typename Output>
-    void AmpPedal::processChannelWide (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept
-    {
-        channelPasses<advanceGains> (y, channel, n, biasOffset, stages, output);
-    }
-#endif
-
-    template <bool advanceGains, typename Output>
-    __attribute__ ((always_inline)) inline void AmpPedal::channelPasses (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept
+    __attribute__ ((always_inline)) inline void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept
     {
         const auto c = static_cast<size_t> (channel);
         float* const gains = chunkGains;

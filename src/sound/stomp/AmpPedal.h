@@ -4,7 +4,6 @@
 #include "sound/stomp/Biquad.h"
 #include "sound/stomp/OnePole.h"
 #include "sound/stomp/ParamSmoother.h"
-#include "sound/stomp/PedalMath.h"
 #include "sound/stomp/Pedal.h"
 
 #include <array>
@@ -66,13 +65,6 @@ namespace stomp::dsp
 
         [[nodiscard]] const AmpModel& getModel() const noexcept { return model; }
 
-        /** Audio thread. Chooses the form of the sample loop: the one that works in the thirty-two
-            vector registers of AVX-512, which the constructor chooses where the processor has them
-            (the loop's many filter states then stay in registers), or the plain SSE2 one. Both give
-            the same bits; a request for the wide form without the registers keeps the plain one. */
-        void useWideRegisters (bool use) noexcept { wide = use && hasWideRegisters(); }
-        [[nodiscard]] bool usesWideRegisters() const noexcept { return wide; }
-
     private:
         enum Section
         {
@@ -96,13 +88,8 @@ namespace stomp::dsp
             advances the drive glide. */
         template <bool advanceGains, typename Output>
         void processChannel (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept;
-        template <bool advanceGains, typename Output>
-        void processChannelWide (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept;
-        template <bool advanceGains, typename Output>
-        void channelPasses (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept;
 
         AmpModel model;
-        bool wide = hasWideRegisters();
         ParamSmoother stageGain;
         OnePole inputHighPass[2];
         float stageHighPassCoefficient = 0.0f, stageLowPassCoefficient = 0.0f;   // shared by every stage

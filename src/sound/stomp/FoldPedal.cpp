@@ -49,8 +49,12 @@ namespace stomp::dsp
         driveGain.setTarget (dbToGain (30.0f * drive));
         folds.setTarget (1.0f + 5.0f * character);
 
-        for (int start = 0; start < numSamples; start += chunkSize)
-            processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), outputs);
+        // In AVX-512 where there is any: its registers hold the folds' constants and longer vectors.
+        withRegisters (
+            wide, [&]() __attribute__ ((always_inline)) {
+                for (int start = 0; start < numSamples; start += chunkSize)
+                    processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), outputs);
+            });
     }
 
     // Each fold runs over the whole chunk before the next one. A sample's folds depend on each other,
@@ -60,7 +64,7 @@ namespace stomp::dsp
     // stays within +-1), and passes that every sample takes run without a test per sample: the
     // compiler then handles several samples per instruction.
     template <typename Output>
-    void FoldPedal::processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept
+    __attribute__ ((always_inline)) inline void FoldPedal::processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept
     {
         int mostFolds = 1, fewestFolds = 6;
         bool anyPartial = false, allPartial = true;

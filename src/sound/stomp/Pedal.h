@@ -1,6 +1,8 @@
 // The interface every pedal of the pedal board implements.
 #pragma once
 
+#include "sound/stomp/PedalMath.h"
+
 namespace stomp::dsp
 {
 
@@ -77,8 +79,16 @@ namespace stomp::dsp
 
         [[nodiscard]] double getSampleRate() const noexcept { return sampleRate; }
 
+        /** Audio thread. Chooses between the sample loops built for AVX-512's thirty-two vector
+            registers, the default where the processor has them, and the plain SSE2 ones, in the pedals
+            that have both. The two give the same bits; a request for the wide form without the
+            registers keeps the plain one. */
+        void useWideRegisters (bool use) noexcept { wide = use && hasWideRegisters(); }
+        [[nodiscard]] bool usesWideRegisters() const noexcept { return wide; }
+
     protected:
         double sampleRate = 48000.0;
+        bool wide = hasWideRegisters();
     };
 
     inline void Pedal::processInto (float* left, float* right, int numSamples, float drive, float character,

@@ -33,6 +33,32 @@ namespace stomp::dsp
 #endif
     }
 
+    namespace detail
+    {
+        /** body() built for AVX-512. body must be always_inline, so that all of it is built so; the
+            files that use this are compiled without fused multiply-adds, so every operation rounds
+            as in the plain build. */
+        template <typename Body>
+#if defined(__x86_64__) && defined(__GNUC__)
+        __attribute__ ((target ("avx512f,avx512vl"), noinline))
+#endif
+        void
+        inWideRegisters (Body& body) noexcept
+        {
+            body();
+        }
+    }   // namespace detail
+
+    /** Runs body (an always_inline lambda) in its AVX-512 build when wide, else in the plain one. */
+    template <typename Body>
+    inline void withRegisters (bool wide, Body&& body) noexcept
+    {
+        if (wide)
+            detail::inWideRegisters (body);
+        else
+            body();
+    }
+
     /** dB to linear gain; -96 dB and below is exactly silence. */
     [[nodiscard]] inline float dbToGain (float db) noexcept
     {

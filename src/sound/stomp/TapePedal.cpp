@@ -57,8 +57,12 @@ namespace stomp::dsp
         driveGain.setTarget (dbToGain (24.0f * drive));
         wear.setTarget (character);
 
-        for (int start = 0; start < numSamples; start += chunkSize)
-            processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), outputs);
+        // In AVX-512's thirty-two registers where there are any, which hold the stages' states.
+        withRegisters (
+            wide, [&]() __attribute__ ((always_inline)) {
+                for (int start = 0; start < numSamples; start += chunkSize)
+                    processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), outputs);
+            });
     }
 
     // In three stages, so that the tone filter's power and tangent for one sample do not hold up the
@@ -66,7 +70,7 @@ namespace stomp::dsp
     // at a time, and the tone filter. The stages run on local copies of the smoothers and filters:
     // the compiler cannot tell that the stores to the samples leave the members alone.
     template <typename Output>
-    void TapePedal::processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept
+    __attribute__ ((always_inline)) inline void TapePedal::processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept
     {
         float* const channels[] = { left, right };
         const auto numChannels = right != nullptr ? 2 : 1;
