@@ -61,7 +61,14 @@ namespace stomp::dsp
         withRegisters (
             wide, [&]() __attribute__ ((always_inline)) {
                 for (int start = 0; start < numSamples; start += chunkSize)
-                    processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), outputs);
+                {
+                    const auto n = std::min (chunkSize, numSamples - start);
+                    float* const channels[] = { left + start, right != nullptr ? right + start : nullptr };
+                    if (right != nullptr)
+                        processChunk<2> (channels, n, outputs);
+                    else
+                        processChunk<1> (channels, n, outputs);
+                }
             });
     }
 
@@ -69,11 +76,9 @@ namespace stomp::dsp
     // saturation of the next: the saturation and its envelope, every sample's tone coefficient, four
     // at a time, and the tone filter. The stages run on local copies of the smoothers and filters:
     // the compiler cannot tell that the stores to the samples leave the members alone.
-    template <typename Output>
-    __attribute__ ((always_inline)) inline void TapePedal::processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept
+    template <int numChannels, typename Output>
+    __attribute__ ((always_inline)) inline void TapePedal::processChunk (float* const (&channels)[2], int n, Output (&outputs)[2]) noexcept
     {
-        float* const channels[] = { left, right };
-        const auto numChannels = right != nullptr ? 2 : 1;
         const auto rate = static_cast<float> (sampleRate);
         const auto log2Darkest = std::log2 (2500.0f / 18000.0f);   // 18 kHz at amount 0, 2.5 kHz at 1
 
@@ -85,11 +90,15 @@ namespace stomp::dsp
         OnePole tone[] = { toneLowPass[0], toneLowPass[1] };
         Output output[] = { outputs[0], outputs[1] };
 
-        // The stages for a channel count known at compile time, so that the states stay in registers.
-        const auto run = [&] (auto channelCount)
+        // The tone filter takes each sample a whole four after its saturation, when its coefficient
+        // is ready: one loop runs both, so that the saturation's recursions and the filter's overlap.
+        // The rows of coefficients hold a whole number of fours, so a chunk's last lanes may work on
+        // values left from an earlier chunk, which nothing reads.
+        constexpr int lag = 4;
+        static_assert (chunkSize % 4 == 0);
+        for (int t = 0; t < n + lag; ++t)
         {
-            constexpr int count = decltype (channelCount)::value;
-            const auto saturate = [&] (int i)
+            if (t < n)
             {
                 const auto g = drive.next();
                 const auto w = worn.next();
@@ -98,60 +107,39 @@ namespace stomp::dsp
                     lastMakeup = makeupGain (g, 24.0f, 6.6f) / std::sqrt (g);
                     lastDrive = g;
                 }
-                chunkMakeup[i] = lastMakeup;
+                chunkMakeup[t] = lastMakeup;
 
-                for (int c = 0; c < count; ++c)
+                for (int c = 0; c < numChannels; ++c)
                 {
-                    auto& sample = channels[c][i];
+                    auto& sample = channels[c][t];
                     auto v = bump.process (c, sample) * g;
                     v = v / std::sqrt (1.0f + v * v);
                     const auto e = follower[c].process (std::abs (v));
-                    chunkCoefficients[c][i] = std::clamp (0.5f * e + 0.65f * w, 0.0f, 1.0f);
+                    chunkCoefficients[c][t] = std::clamp (0.5f * e + 0.65f * w, 0.0f, 1.0f);
                     sample = v;
                 }
 
-                // Four coefficients at a time, once the four amounts are in (or the chunk's last). The
-                // rows hold a whole number of fours, so a chunk's last lanes may work on values left
-                // from an earlier chunk, which nothing reads.
-                static_assert (chunkSize % 4 == 0);
-                if ((i & 3) == 3 || i == n - 1)
+                if ((t & 3) == 3 || t == n - 1)   // four amounts in, or the chunk's last
                 {
-                    for (int c = 0; c < count; ++c)
+                    for (int c = 0; c < numChannels; ++c)
                     {
-                        auto* k = chunkCoefficients[c] + (i & ~3);
+                        auto* k = chunkCoefficients[c] + (t & ~3);
                         const auto frequency = 18000.0f * exp2Of (qarn::audio::loadFloat4 (k) * log2Darkest);
                         qarn::audio::storeFloat4 (k, OnePole::coefficientsInFloat (frequency, rate));
                     }
                 }
-            };
-
-            const auto filter = [&] (int i)
-            {
-                for (int c = 0; c < count; ++c)
-                {
-                    auto& sample = channels[c][i];
-                    tone[c].setCoefficient (chunkCoefficients[c][i]);
-                    sample = output[c].next (tone[c].process (sample) * chunkMakeup[i]);
-                }
-            };
-
-            // The tone filter takes each sample a whole four after its saturation, when its coefficient
-            // is ready: one loop runs both, so that the saturation's recursions and the filter's overlap.
-            constexpr int lag = 4;
-            for (int i = 0; i < std::min (n, lag); ++i)
-                saturate (i);
-            for (int i = lag; i < n; ++i)
-            {
-                saturate (i);
-                filter (i - lag);
             }
-            for (int i = std::max (n, lag); i < n + lag; ++i)
-                filter (i - lag);
-        };
-        if (numChannels == 2)
-            run (std::integral_constant<int, 2> {});
-        else
-            run (std::integral_constant<int, 1> {});
+
+            if (const int j = t - lag; j >= 0)
+            {
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    auto& sample = channels[c][j];
+                    tone[c].setCoefficient (chunkCoefficients[c][j]);
+                    sample = output[c].next (tone[c].process (sample) * chunkMakeup[j]);
+                }
+            }
+        }
 
         driveGain = drive;
         wear = worn;

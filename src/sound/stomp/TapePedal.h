@@ -34,8 +34,8 @@ namespace stomp::dsp
 
         template <typename Output>
         void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
-        template <typename Output>
-        void processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept;
+        template <int numChannels, typename Output>
+        void processChunk (float* const (&channels)[2], int n, Output (&outputs)[2]) noexcept;
     };
 
 }   // namespace stomp::dsp
