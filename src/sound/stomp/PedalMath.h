@@ -65,20 +65,11 @@ namespace stomp::dsp
         return db <= -96.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
     }
 
-    /** yes where choice holds, else no, picked through the bits: where the choice follows the
-        signal, a branch would leave the processor guessing. */
-    [[nodiscard]] inline double selectWhere (bool choice, double yes, double no) noexcept
-    {
-        const auto mask = std::uint64_t {} - static_cast<std::uint64_t> (choice);
-        return std::bit_cast<double> ((std::bit_cast<std::uint64_t> (yes) & mask) | (std::bit_cast<std::uint64_t> (no) & ~mask));
-    }
-
-    /** Antiderivative of clamping to +-1, for the anti-aliased hard clipper. Both pieces are worked
-        out and one is chosen, without a branch. */
+    /** Antiderivative of clamping to +-1, for the anti-aliased hard clipper. */
     [[nodiscard]] inline double hardClipIntegral (double u) noexcept
     {
         const auto a = std::abs (u);
-        return selectWhere (a <= 1.0, u * u * 0.5, a - 0.5);
+        return a <= 1.0 ? u * u * 0.5 : a - 0.5;
     }
 
     /** Output compensation of a saturating stage: up to maxDb as the drive gain g rises through
@@ -98,11 +89,6 @@ namespace stomp::dsp
 
     /** x held to +-limit; NaN passes through. The choices of std::clamp (x, -limit, limit). */
     [[nodiscard]] inline float holdWithin (float x, float limit) noexcept
-    {
-        return std::min (std::max (x, -limit), limit);
-    }
-
-    [[nodiscard]] inline double holdWithin (double x, double limit) noexcept
     {
         return std::min (std::max (x, -limit), limit);
     }

@@ -43,41 +43,6 @@ namespace stomp::dsp
         slewed = previousInput = previousSlewed = 0.0f;
     }
 
-    float RodentPedal::Channel::process (float x, float gain, float step) noexcept
-    {
-        const auto h = x - inputLowPass.process (x);
-        const auto y = bandwidthLowPass.process (h * gain);
-
-        // Slew limiter. When the input crosses the slewed value within this sample and ends more than
-        // one step beyond it on the other side, the limiter runs towards the earlier input for the
-        // part of the sample before the crossing and back for the rest.
-        const auto d0 = previousInput - slewed;
-        const auto d1 = y - slewed;
-        if ((d0 > step && d1 < -step) || (d0 < -step && d1 > step))
-        {
-            const auto signedStep = d0 > 0.0f ? step : -step;
-            slewed += (2.0f * d0 / (d0 - d1) - 1.0f) * signedStep;
-        }
-        else
-        {
-            slewed += holdWithin (holdWithin (y, 8.0f) - slewed, step);
-        }
-        previousInput = y;
-
-        // Hard clip through the antiderivative, in double: in float the difference quotient loses
-        // enough digits near the dead band to step past the rails. Within 0.0001 of the last value
-        // the mean stands in for the quotient. Both are worked out and one is chosen, without a
-        // branch: a signal that sits on the rails and leaves them again makes the choice unforeseeable.
-        const auto a = static_cast<double> (slewed);
-        const auto q = static_cast<double> (previousSlewed);
-        const auto apart = std::abs (a - q) > 0.0001;
-        const auto quotient = (hardClipIntegral (a) - hardClipIntegral (q)) / selectWhere (apart, a - q, 1.0);
-        const auto clipped = holdWithin (selectWhere (apart, quotient, (a + q) * 0.5), 1.0);
-        previousSlewed = slewed;
-
-        return outputLowPass.process (static_cast<float> (clipped)) * 0.42f;
-    }
-
     void RodentPedal::process (float* left, float* right, int numSamples, float drive, float character)
     {
         NoSlotOutput none[2];
@@ -118,18 +83,14 @@ namespace stomp::dsp
         Channel state[] = { channels[0], channels[1] };
         Output output[] = { outputs[0], outputs[1] };
 
-        // In AVX-512's thirty-two registers where there are any, which hold the channels' states.
-        withRegisters (
-            wide, [&]() __attribute__ ((always_inline)) {
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    const auto g = gain.next();
-                    const auto step = slew.next() * perSample;
-                    left[i] = output[0].next (state[0].process (left[i], g, step));
-                    if (right != nullptr)
-                        right[i] = output[1].next (state[1].process (right[i], g, step));
-                }
-            });
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto g = gain.next();
+            const auto step = slew.next() * perSample;
+            left[i] = output[0].next (state[0].process (left[i], g, step));
+            if (right != nullptr)
+                right[i] = output[1].next (state[1].process (right[i], g, step));
+        }
 
         outputs[0] = output[0];
         outputs[1] = output[1];
@@ -139,6 +100,41 @@ namespace stomp::dsp
         channels[0] = state[0];
         if (right != nullptr)
             channels[1] = state[1];
+    }
+
+    float RodentPedal::Channel::process (float x, float gain, float step) noexcept
+    {
+        const auto h = x - inputLowPass.process (x);
+        const auto y = bandwidthLowPass.process (h * gain);
+
+        // Slew limiter. When the input crosses the slewed value within this sample and ends more than
+        // one step beyond it on the other side, the limiter runs towards the earlier input for the
+        // part of the sample before the crossing and back for the rest.
+        const auto d0 = previousInput - slewed;
+        const auto d1 = y - slewed;
+        if ((d0 > step && d1 < -step) || (d0 < -step && d1 > step))
+        {
+            const auto signedStep = d0 > 0.0f ? step : -step;
+            slewed += (2.0f * d0 / (d0 - d1) - 1.0f) * signedStep;
+        }
+        else
+        {
+            slewed += std::clamp (std::clamp (y, -8.0f, 8.0f) - slewed, -step, step);
+        }
+        previousInput = y;
+
+        // Hard clip through the antiderivative, in double: in float the difference quotient loses
+        // enough digits near the dead band to step past the rails.
+        const auto a = static_cast<double> (slewed);
+        const auto q = static_cast<double> (previousSlewed);
+        double clipped;
+        if (std::abs (a - q) > 0.0001)
+            clipped = std::clamp ((hardClipIntegral (a) - hardClipIntegral (q)) / (a - q), -1.0, 1.0);
+        else
+            clipped = std::clamp ((a + q) * 0.5, -1.0, 1.0);
+        previousSlewed = slewed;
+
+        return outputLowPass.process (static_cast<float> (clipped)) * 0.42f;
     }
 
 }   // namespace stomp::dsp

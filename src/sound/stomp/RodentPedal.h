@@ -35,7 +35,7 @@ namespace stomp::dsp
             float slewed = 0.0f, previousInput = 0.0f, previousSlewed = 0.0f;
 
             void reset() noexcept;
-            __attribute__ ((always_inline)) inline float process (float x, float gain, float step) noexcept;
+            float process (float x, float gain, float step) noexcept;
         };
 
         ParamSmoother driveGain, slewRate;
