@@ -89,6 +89,9 @@ namespace stomp::dsp
         OnePole follower[] = { envelope[0], envelope[1] };
         OnePole tone[] = { toneLowPass[0], toneLowPass[1] };
         Output output[] = { outputs[0], outputs[1] };
+        // Each channel's last four amounts, the latest in the last lane: a whole four goes to the
+        // coefficients from the register, where reading back four single stores would stall.
+        qarn::audio::Float4 amounts[2] {};
 
         // The tone filter takes each sample a whole four after its saturation, when its coefficient
         // is ready: one loop runs both, so that the saturation's recursions and the filter's overlap.
@@ -115,7 +118,10 @@ namespace stomp::dsp
                     auto v = bump.process (c, sample) * g;
                     v = v / std::sqrt (1.0f + v * v);
                     const auto e = follower[c].process (std::abs (v));
-                    chunkCoefficients[c][t] = std::clamp (0.5f * e + 0.65f * w, 0.0f, 1.0f);
+                    const auto amount = std::clamp (0.5f * e + 0.65f * w, 0.0f, 1.0f);
+                    chunkCoefficients[c][t] = amount;
+                    amounts[c] = __builtin_shufflevector (amounts[c], amounts[c], 1, 2, 3, 3);
+                    amounts[c][3] = amount;
                     sample = v;
                 }
 
@@ -124,7 +130,8 @@ namespace stomp::dsp
                     for (int c = 0; c < numChannels; ++c)
                     {
                         auto* k = chunkCoefficients[c] + (t & ~3);
-                        const auto frequency = 18000.0f * exp2Of (qarn::audio::loadFloat4 (k) * log2Darkest);
+                        const auto lanes = (t & 3) == 3 ? amounts[c] : qarn::audio::loadFloat4 (k);
+                        const auto frequency = 18000.0f * exp2Of (lanes * log2Darkest);
                         qarn::audio::storeFloat4 (k, OnePole::coefficientsInFloat (frequency, rate));
                     }
                 }
