@@ -1,5 +1,7 @@
 // The 303 model's five-state diode ladder.
 #include "sound/DiodeLadder.h"
+#include "sound/DiodeLadderStep.h"
+#include "sound/DiodeLadderTerms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,81 +76,37 @@ namespace qarn::audio
 
     void DiodeLadder::reset() noexcept
     {
-        x = {};
-        prevInput = 0.0;
-        feedbackArg = 0.0;
+        state = {};
     }
 
-    // With the trapezoidal step w = 1 / (2 fs), w wc = tan (pi fc / fs) =: c and w wh =: h, and
-    // (I - wA) x_new = (I + wA) x_old + w b (input + prevInput) reads
-    //   row 0:  d x0 - 2c x1 + K x3 - K x4 = q0 + beta       (d = 1 + 2c, K = 2 c g k)
-    //   row 1: -c x0 + d x1 - c x2 = q1,  row 2: -c x1 + d x2 - c x3 = q2,  row 3: -c x2 + d x3 = q3
-    //   row 4: -h x3 + (1 + h) x4 = q4
-    // where q is (I + wA) x_old without the feedback and beta = c g (input + prevInput) - K (x3 - x4)
-    // of x_old. Without the feedback terms K the matrix M0 is tridiagonal in x0..x3 with x4 hanging
-    // off x3; the feedback only adds K (x3 - x4) to row 0. So with y = M0^-1 q and z = M0^-1 e0 the
-    // solution is x = y + (beta - K dd) z, where dd = x3 - x4 solves dd = yd + (beta - K dd) zd.
-    // This is the exact solution the full elimination finds (its pivots are the diagonal ones); the
-    // two agree to double rounding.
     namespace
     {
-        template <typename T>
-        struct Terms
+        // Chosen once as the program loads: the four-lane terms where the processor has AVX2.
+        const bool fourLanes = []
         {
-            T c, i0, i1, i2, i3, z0, z1, z2, z3, z4;
-        };
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx2") != 0;
+        }();
+    }
 
-        // On a double, or lane by lane on a Double2: the same operations in the same order, so both
-        // give the same terms.
-        template <typename T>
-        [[gnu::always_inline]] inline Terms<T> termsFor (T cutoffHz, double sampleRate, double piOverRate, double h, double hPivot) noexcept
-        {
-            T fc = cutoffHz * (1.0 / DiodeLadder::cutoffDivisor);
-            // a value that is not a number counts as the low end, as limit has it
-            fc = fc >= DiodeLadder::lowestCutoffHz ? fc : DiodeLadder::lowestCutoffHz;
-            const auto highest = DiodeLadder::highestCutoffShare * sampleRate;
-            fc = fc > highest ? highest : fc;
-            const T c = tanSmallAngle (fc * piOverRate);
-            const T c2 = c * c;
-            const T d = 1.0 + 2.0 * c;
-
-            // M0's pivots are D1 / D0, D2 / D1 and D3 / D2 of the continuants below (D0 = d
-            // itself), so one division gives every inverse pivot.
-            const T D0 = d, D1 = d * d - 2.0 * c2, D2 = d * D1 - c2 * D0, D3 = d * D2 - c2 * D1;
-            const T P01 = D0 * D1, P23 = D2 * D3;
-            const T inverse = 1.0 / (P01 * P23);
-            const T over01 = P23 * inverse, over23 = P01 * inverse;
-            Terms<T> t;
-            t.c = c;
-            t.i0 = D1 * over01;
-            t.i1 = D0 * (D0 * over01);
-            t.i2 = D1 * (D3 * over23);
-            t.i3 = D2 * (D2 * over23);
-
-            const T t1 = c * t.i0;
-            const T t2 = c * t.i1 * t1;
-            const T t3 = c * t.i2 * t2;
-            t.z3 = t3 * t.i3;
-            t.z2 = (t2 + c * t.z3) * t.i2;
-            t.z1 = (t1 + c * t.z2) * t.i1;
-            t.z0 = (1.0 + 2.0 * c * t.z1) * t.i0;
-            t.z4 = h * t.z3 * hPivot;
-            return t;
-        }
+    bool DiodeLadder::hasFourLanes() noexcept
+    {
+        return fourLanes;
     }
 
     DiodeLadder::CutoffTerms DiodeLadder::cutoffTerms (double cutoffHz) const noexcept
     {
-        const auto t = termsFor (cutoffHz, sampleRate, piOverRate, highPass, highPassPivot);
+        const auto t = cutoffTermLanes (cutoffHz, { sampleRate, piOverRate, highPass, highPassPivot });
         return { t.c, t.i0, t.i1, t.i2, t.i3, t.z0, t.z1, t.z2, t.z3, t.z4 };
     }
 
-    void DiodeLadder::cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n) const noexcept
+    void DiodeLadder::cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n, Lanes lanes) const noexcept
     {
-        int j = 0;
+        const CutoffTermsRate rate { sampleRate, piOverRate, highPass, highPassPivot };
+        int j = lanes == Lanes::widest && fourLanes ? cutoffTermsFourAtATime (cutoffHz, terms, n, rate) : 0;
         for (; j + 1 < n; j += 2)
         {
-            const auto t = termsFor (Double2 { cutoffHz[j], cutoffHz[j + 1] }, sampleRate, piOverRate, highPass, highPassPivot);
+            const auto t = cutoffTermLanes (Double2 { cutoffHz[j], cutoffHz[j + 1] }, rate);
             for (int lane = 0; lane < 2; ++lane)
                 terms[j + lane] = { t.c[lane], t.i0[lane], t.i1[lane], t.i2[lane], t.i3[lane],
                                     t.z0[lane], t.z1[lane], t.z2[lane], t.z3[lane], t.z4[lane] };
@@ -157,60 +115,13 @@ namespace qarn::audio
             terms[j] = cutoffTerms ((double) cutoffHz[j]);
     }
 
-    float DiodeLadder::step (double input, const CutoffTerms& t, double resonance) noexcept
+    float DiodeLadder::step (double input, const CutoffTerms& terms, double resonance) noexcept
     {
-        const auto r = limit (resonance, 0.0, 1.0);
-        if (r != keptResonance)
-        {
-            keptResonance = r;
-            keptFeedback = (1.0 - std::exp (-feedbackCurve * r)) * fullFeedback / (1.0 - std::exp (-feedbackCurve)) * constants.feedbackScale;
-            keptOutputGain = std::pow (1.0 + keptFeedback, constants.outputExponent) * outputScale;
-        }
-        const auto k = keptFeedback;
-
-        // g = tanh (feedbackArg) / feedbackArg (1 near 0) is kept as the fraction N / D, with
-        // tanh a = (e^2a - 1) / (e^2a + 1); it enters the solve only through gN / gD below, so one
-        // division serves both, and the next sample waits on no more than that.
-        double gN = 1.0, gD = 1.0;
-        const auto a = std::abs (feedbackArg);
-        if (a >= 1.0e-6)
-        {
-            const auto e = std::exp (2.0 * std::min (a, 40.0));   // tanh is 1 to double precision beyond 20
-            gN = e - 1.0;
-            gD = (e + 1.0) * a;
-        }
-
-        const auto c = t.c, h = highPass, e = 1.0 - 2.0 * c;
-        const auto q0 = e * x[0] + 2.0 * c * x[1];
-        const auto q1 = c * x[0] + e * x[1] + c * x[2];
-        const auto q2 = c * x[1] + e * x[2] + c * x[3];
-        const auto q3 = c * x[2] + e * x[3];
-        const auto q4 = h * x[3] + (1.0 - h) * x[4];
-
-        const auto u1 = q1 + c * t.i0 * q0;
-        const auto u2 = q2 + c * t.i1 * u1;
-        const auto u3 = q3 + c * t.i2 * u2;
-        const auto y3 = u3 * t.i3;
-        const auto y2 = (u2 + c * y3) * t.i2;
-        const auto y1 = (u1 + c * y2) * t.i1;
-        const auto y0 = (q0 + 2.0 * c * y1) * t.i0;
-        const auto y4 = (q4 + h * y3) * highPassPivot;
-
-        // With K = g K1 and beta = g beta1, s = beta - K dd = (beta - K yd) / (1 + K zd).
-        const auto K1 = 2.0 * c * k;
-        const auto beta1 = c * (input + prevInput) - K1 * (x[3] - x[4]);
-        const auto s = gN * (beta1 - K1 * (y3 - y4)) / (gD + gN * K1 * (t.z3 - t.z4));
-        x = { y0 + s * t.z0, y1 + s * t.z1, y2 + s * t.z2, y3 + s * t.z3, y4 + s * t.z4 };
-
-        prevInput = input;
-        feedbackArg = inputShare * input - k * (x[3] - x[4]);
-
-        const auto result = static_cast<float> (keptOutputGain * ((1.0 - constants.mixX2 - constants.mixX1) * x[3] + constants.mixX2 * x[2] + constants.mixX1 * x[1]));
-
+        const auto result = advance (state, input, terms, resonance);
         // Every state feeds the next sample and three of them the output, so all are checked (a
         // value that is not finite makes their sum one too), and the result too: states that are
         // finite in double can still overflow a float.
-        if (! std::isfinite (x[0] + x[1] + x[2] + x[3] + x[4] + feedbackArg) || ! std::isfinite (result))
+        if (! std::isfinite (stateSum (state)) || ! std::isfinite (result))
         {
             reset();
             return 0.0f;

@@ -71,8 +71,25 @@ namespace qarn::audio
         /** The terms for cutoffHz, held at 5 Hz .. 0.3 fs after the division by sqrt 2. They hold
             until the rate or the constants change. */
         [[nodiscard]] CutoffTerms cutoffTerms (double cutoffHz) const noexcept;
-        /** The terms of n cutoffs at once (two at a time); each is what the call above gives. */
-        void cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n) const noexcept;
+        /** How many cutoffs the call below takes at once: two, or the most the processor allows
+            (four with AVX2). */
+        enum class Lanes
+        {
+            two,
+            widest
+        };
+        /** The terms of n cutoffs at once; each is what the call above gives, bit for bit. */
+        void cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n, Lanes lanes = Lanes::widest) const noexcept;
+        /** True when the processor has AVX2, so that the widest lanes are four. */
+        [[nodiscard]] static bool hasFourLanes() noexcept;
+
+        /** What one step carries to the next. */
+        struct State
+        {
+            std::array<double, 5> x {};
+            double prevInput = 0.0;
+            double feedbackArg = 0.0;
+        };
 
         /** One output sample; resonance is limited to 0..1. The five-state system is solved
             exactly each sample, through its tridiagonal part and a correction for the feedback. */
@@ -82,12 +99,27 @@ namespace qarn::audio
             return step (input, cutoffTerms (cutoffHz), resonance);
         }
 
+        /** The ladder's own states, for a caller that runs a stretch of samples on a copy of them
+            through advance and then either hands them back or, when the stretch met a value that
+            is not finite, starts again from the copy it saved and steps sample by sample. */
+        [[nodiscard]] const State& getState() const noexcept { return state; }
+        void setState (const State& s) noexcept { state = s; }
+
+        /** step on the states s without the check, which the caller makes: the sum of the states
+            and the result is finite whenever step keeps them (stateSum (s) + result; a running
+            total of these stays not finite once one is not, and may overflow only far beyond
+            anything the ladder passes on). Inline (sound/DiodeLadderStep.h), so a caller's loop keeps s
+            in registers. */
+        [[nodiscard]] inline float advance (State& s, double input, const CutoffTerms& terms, double resonance) noexcept;
+        [[nodiscard]] static double stateSum (const State& s) noexcept
+        {
+            return s.x[0] + s.x[1] + s.x[2] + s.x[3] + s.x[4] + s.feedbackArg;
+        }
+
     private:
         double sampleRate = 44100.0;
         double piOverRate = 3.14159265358979323846 / 44100.0;
-        std::array<double, 5> x {};
-        double prevInput = 0.0;
-        double feedbackArg = 0.0;
+        State state;
         Constants constants;
 
         void keepHighPass() noexcept;

@@ -7,17 +7,28 @@
 #include <limits>
 #include <cmath>
 #include <type_traits>
+#include <xmmintrin.h>
 
 #include "sound/DistortionKinds.h"
 #include "sound/DspMath.h"
 #include "sound/VectorMath.h"
+#include "sound/WideLanes.h"
 
 namespace qarn::audio
 {
 
+// The curves and the oversampler below also run on eight lanes, inlined into the AVX2 kernel only
+// (see WideLanes.h). The compiler reports template instances after the end of the file, so the
+// note stays off for the whole file.
+#pragma GCC diagnostic ignored "-Wpsabi"
     namespace
     {
         constexpr double delayMemorySeconds = 6.5;
+
+        [[nodiscard]] Float4 sqrtOf (Float4 v) noexcept
+        {
+            return (Float4) _mm_sqrt_ps ((__m128) v);
+        }
         const float tenToPoint6 = std::pow (10.0f, 0.6f);
 
         // The shapers' fixed offsets, through the same tanh as the curves, so silence maps to 0.
@@ -25,12 +36,12 @@ namespace qarn::audio
         const float tanhOf0p35 = tanhOf (0.35f);
         const float tanhOf0p05 = tanhOf (0.05f);
 
-        // The waveshaper of kind K for input x at gain g (y = x g), on four inputs at once: the
-        // oversampler's four phases of one sample, the low bands of four samples (each lane with its
-        // own gain), or four points of a level table. Every lane gives what the curve gives for its
-        // own input alone.
-        template <int K, typename G>
-        [[gnu::always_inline]] inline Float4 curveOf (Float4 x, G g) noexcept
+        // The waveshaper of kind K for input x at gain g (y = x g), on four or eight inputs at once:
+        // one phase of the oversampler's samples or the low bands of samples (each lane with its own
+        // gain), or points of a level table. Every lane gives what the curve gives for its own input
+        // alone.
+        template <int K, typename V, typename G>
+        [[gnu::always_inline]] inline V curveOf (const V& x, const G& g) noexcept
         {
             const auto y = x * g;
             if constexpr (K == 0)
@@ -78,7 +89,7 @@ namespace qarn::audio
             {
                 // Lanes whose r is below 1e-4 skip the crossover notch (their other result is unused).
                 const auto r = 0.375f * (1.0f - 1.0f / g) * tenToPoint6 / (tenToPoint6 - 1.0f);
-                const Float4 rs = r + Float4 {};
+                const V rs = r + V {};
                 const auto notched = y - rs * tanhOf (y / rs);
                 return tanhOf (rs >= 1.0e-4f ? notched : y);
             }
@@ -127,6 +138,144 @@ namespace qarn::audio
             }
         }
 
+        // One chunk of the oversampler: up by four, the shapers, and down again. Lane k of a vector
+        // is sample j + k of one phase, so every tap is a plain load, and each lane adds its
+        // products in the order a sample's own sums take: four and eight lanes give the same bits.
+        struct OversamplerWork
+        {
+            const float* input;       // chunk sample i's input at input[i], the 15 before it in front
+            int m;                    // samples in the chunk
+            const int* oversampled;   // chunk index of every sample that is oversampled, in order
+            int count;
+            // Per oversampled sample (a vector's width past count readable): the shaper's gain,
+            // the band below 120 Hz and its gain, and the slew limiter's constants.
+            const float* gains;
+            const float* lows;
+            const float* lowGains;
+            const float* slewD;
+            const float* slewE;
+            float* slewState;
+            int kind;
+            bool lowBand;   // the band below 120 Hz is shaped apart
+            const std::array<float, 8>* upTaps;
+            const std::array<float, 8>* downTaps;
+            std::array<float*, 4> phaseLines;   // where this chunk's values go, behind the 16 kept
+            float* sums;                        // out: each sample's decimated output
+            float* lowParts;                    // out: its shaped low band
+        };
+
+        template <typename V, int K>
+        [[gnu::always_inline]] inline void shapeOversampled (const OversamplerWork& w) noexcept
+        {
+            constexpr int W = (int) (sizeof (V) / sizeof (float));
+            if constexpr (K == slewKind)
+            {
+                // The limiter runs through the upsampled values in time order.
+                for (int j = 0; j < w.count; ++j)
+                {
+                    const SlewConstants slew { w.slewD[j], w.slewE[j] };
+                    for (int p = 0; p < 4; ++p)
+                    {
+                        auto& v = w.phaseLines[(size_t) p][j];
+                        *w.slewState = slewStep (*w.slewState, v, slew);
+                        v = *w.slewState;
+                    }
+                }
+            }
+            else
+            {
+                for (int p = 0; p < 4; ++p)
+                    for (int j = 0; j < w.count; j += W)
+                    {
+                        auto* at = w.phaseLines[(size_t) p] + j;
+                        storeLanes (at, curveOf<K> (loadLanes<V> (at), loadLanes<V> (w.gains + j)));
+                    }
+            }
+            if (w.lowBand)
+                for (int j = 0; j < w.count; j += W)
+                    storeLanes (w.lowParts + j, curveOf<K> (loadLanes<V> (w.lows + j), loadLanes<V> (w.lowGains + j)));
+        }
+
+        template <typename V>
+        [[gnu::always_inline]] inline void runOversampler (const OversamplerWork& w) noexcept
+        {
+            constexpr int W = (int) (sizeof (V) / sizeof (float));
+            constexpr int spreadLength = 32 + 8;
+            static_assert (W <= 8);
+
+            // Up: phase p of chunk sample i is 4 x the sum over t < 16 of tap 4 t + p times input i - t.
+            // Every sample of the chunk goes straight into the phase lines when all are oversampled;
+            // otherwise the chunk is upsampled apart and the oversampled ones are picked from it.
+            const auto direct = w.count == w.m;
+            alignas (32) std::array<std::array<float, spreadLength>, 4> spread;
+            for (int p = 0; p < 4; ++p)
+            {
+                auto* out = direct ? w.phaseLines[(size_t) p] : spread[(size_t) p].data();
+                for (int i = 0; i < w.m; i += W)
+                {
+                    V sum {};
+                    for (int t = 0; t < 16; ++t)
+                        sum += loadLanes<V> (w.upTaps[4 * t + p].data()) * loadLanes<V> (w.input + i - t);
+                    storeLanes (out + i, sum * 4.0f);
+                }
+            }
+            if (! direct)
+                for (int p = 0; p < 4; ++p)
+                    for (int j = 0; j < w.count; ++j)
+                        w.phaseLines[(size_t) p][j] = spread[(size_t) p][(size_t) w.oversampled[j]];
+
+            switch (w.kind)
+            {
+            case 0: shapeOversampled<V, 0> (w); break;
+            case 1: shapeOversampled<V, 1> (w); break;
+            case 2: shapeOversampled<V, 2> (w); break;
+            case 3: shapeOversampled<V, 3> (w); break;
+            case 4: shapeOversampled<V, 4> (w); break;
+            case 5: shapeOversampled<V, 5> (w); break;
+            case 6: shapeOversampled<V, 6> (w); break;
+            case 7: shapeOversampled<V, 7> (w); break;
+            case 8: shapeOversampled<V, 8> (w); break;
+            case 9: shapeOversampled<V, 9> (w); break;
+            case 10: shapeOversampled<V, 10> (w); break;
+            case 11: shapeOversampled<V, 11> (w); break;
+            case 12: shapeOversampled<V, 12> (w); break;
+            case 13: shapeOversampled<V, 13> (w); break;
+            case 14: shapeOversampled<V, 14> (w); break;
+            case 15: shapeOversampled<V, 15> (w); break;
+            case 16: shapeOversampled<V, 16> (w); break;
+            default: shapeOversampled<V, 17> (w); break;
+            }
+
+            // Down: sample j's output is the 64 newest upsampled values against the reversed taps,
+            // in eight running sums; sum L takes the taps 8 u + L, all of phase L mod 4.
+            for (int j = 0; j < w.count; j += W)
+            {
+                std::array<V, 8> partial;
+                for (int L = 0; L < 8; ++L)
+                {
+                    const auto* line = w.phaseLines[(size_t) (L % 4)] + j - 15 + L / 4;
+                    V sum {};
+                    for (int u = 0; u < 8; ++u)
+                        sum += loadLanes<V> (w.downTaps[8 * u + L].data()) * loadLanes<V> (line + 2 * u);
+                    partial[(size_t) L] = sum;
+                }
+                storeLanes (w.sums + j, ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7])));
+            }
+        }
+
+        void runOversamplerOnFourLanes (const OversamplerWork& w) noexcept
+        {
+            runOversampler<Float4> (w);
+        }
+
+        [[gnu::target ("avx2")]] void runOversamplerOnEightLanes (const OversamplerWork& w) noexcept
+        {
+            runOversampler<Float8> (w);
+        }
+    }
+
+    namespace
+    {
     }
 
     float distortionCurve (int k, float x, float g) noexcept
@@ -185,6 +334,7 @@ namespace qarn::audio
     }
 
     EffectsChain::EffectsChain()
+        : wideLanes (processorHasAvx2())
     {
         keepRateCoefficients();
         reset();
@@ -256,7 +406,7 @@ namespace qarn::audio
     {
         clearDelay();
         historyLine = {};
-        upsampledLine = {};
+        phaseLines = {};
         emphasisState = deemphasisState = 0.0f;
         toneState = dcIn = dcOut = lowSplit1 = lowSplit2 = 0.0f;
         inSquare = outSquare = 0.0f;
@@ -293,7 +443,10 @@ namespace qarn::audio
         for (size_t n = 0; n < h.size(); ++n)
             fir[n] = static_cast<float> (h[n] / sum);
         for (size_t n = 0; n < h.size(); ++n)
-            firReversed[n] = fir[63 - n];
+        {
+            upTaps[n].fill (fir[n]);
+            downTaps[n].fill (fir[63 - n]);
+        }
     }
 
     void EffectsChain::buildCurves() noexcept
@@ -357,6 +510,11 @@ namespace qarn::audio
                 makeup[(size_t) k][(size_t) j] = static_cast<float> (limit (std::sqrt (rampSquares / std::max (variance, 1.0e-12)), 0.05, 4.0));
             }
         }
+    }
+
+    void EffectsChain::useWideLanes (bool wide) noexcept
+    {
+        wideLanes = wide && processorHasAvx2();
     }
 
     float EffectsChain::makeupGain (int k, float x) const noexcept
@@ -433,15 +591,20 @@ namespace qarn::audio
         kept.crushHold = crushHoldSamples (D);
     }
 
-    // The samples of a chunk go through the stage in four passes, each in sample order: the
-    // smoothing, the dry path and every filter in front of the oversampler; the upsampling; the
-    // shaping, which keeps no state (except the slew limiter) and so runs on many values at once;
-    // and the decimation with every filter behind it. Each filter sees the same samples in the same
-    // order as when one sample at a time goes through the whole stage.
-    bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
+    // The samples of a chunk go through the stage in passes: the smoothing, the dry path and every
+    // filter in front of the oversampler, in sample order; the upsampling, the shaping (which keeps
+    // no state, except the slew limiter) and the decimation, on many values at once; every filter
+    // behind the shaper, in sample order; and the level and the mix. Each filter sees the same
+    // samples in the same order as when one sample at a time goes through the whole stage.
+    bool EffectsChain::offAndAtRest() const noexcept
     {
         // Each check is the step the sample loop takes, so at rest means at rest for the whole chunk.
-        if (! (mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && stepLeavesUnchanged (mix, mixTarget, mixCoef) && stepLeavesUnchanged (drive, driveTarget, driveCoef) && stepLeavesUnchanged (wet, wetTarget, driveCoef) && stepLeavesUnchanged (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f)))
+        return mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && stepLeavesUnchanged (mix, mixTarget, mixCoef) && stepLeavesUnchanged (drive, driveTarget, driveCoef) && stepLeavesUnchanged (wet, wetTarget, driveCoef) && stepLeavesUnchanged (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f);
+    }
+
+    bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
+    {
+        if (! offAndAtRest())
             return false;
         // The input, the dry path and the band split all exactly +0 (bit patterns, so a -0 takes
         // the plain path): the loop would write +0 over +0 and move the ring on. The band split and
@@ -469,13 +632,53 @@ namespace qarn::audio
             dryIndex = (dryIndex + m) & 31;
             return;
         }
-        struct Sample
+        // The dry path's step (the sample into the ring, out of it dryDelaySamples later and through
+        // the all-pass) and the band split's, on the caller's locals.
+        const auto dryStep = [this] (float xi, int& ring, float& apIn, float& apOut)
         {
-            float mix, wet, dryRef, v;   // the stage's mix and wet gains, the dry reference, the scaled input
-            float makeup, gain, lowGain, lowMakeup, slewD, slewE, emphasis, low;
-            float b;   // crush: the held value with its makeup
+            dryRing[(size_t) ring] = xi;
+            const auto r = dryRing[(size_t) ((ring - DriveTuning::dryDelaySamples) & 31)];
+            ring = (ring + 1) & 31;
+            const auto dry = DriveTuning::allPassCoef * r + apIn - DriveTuning::allPassCoef * apOut;
+            apIn = r;
+            apOut = dry;
+            return dry;
         };
-        std::array<Sample, chunkSize> at;
+        const auto splitStep = [c = c120] (float v, float& split1, float& split2)
+        {
+            split1 += (v - split1) * c;
+            split2 += (split1 - split2) * c;
+        };
+
+        if (offAndAtRest())
+        {
+            // Off with every fade at rest: the sample loop below would only run the dry path, the
+            // band split and the oversampler's history, so the drive comes on warm.
+            auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
+            auto ring = dryIndex;
+            for (int i = 0; i < m; ++i)
+            {
+                dryStep (x[i], ring, apIn, apOut);
+                const auto v = x[i] * inputScale;
+                splitStep (v, split1, split2);
+                historyLine[(size_t) (historyKept + i)] = v - split2;
+            }
+            allPassIn = apIn;
+            allPassOut = apOut;
+            lowSplit1 = split1;
+            lowSplit2 = split2;
+            dryIndex = ring;
+            std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+            return;
+        }
+
+        // Per driven sample, in order: the stage's mix and wet gains, the dry reference, the scaled
+        // input, the makeup gains, the emphasis, and (crush) the held value with its makeup; per
+        // oversampled sample the shaper's gains, the band below 120 Hz and the slew constants.
+        // Every array has room for a vector's lanes past the last sample.
+        using Lanes = std::array<float, chunkSize + 8>;
+        Lanes mixes, wets, dryRefs, inputs, makeups, lowMakeups, emphases, helds;
+        Lanes gains, lows, lowGains, slewDs, slewEs;
         std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
         std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
         int drivenCount = 0, oversampledCount = 0;
@@ -497,12 +700,7 @@ namespace qarn::audio
                 smoothEmphasis = 0.0f;
 
             const auto xi = x[i];
-            dryRing[(size_t) ring] = xi;
-            const auto r = dryRing[(size_t) ((ring - DriveTuning::dryDelaySamples) & 31)];
-            ring = (ring + 1) & 31;
-            const auto dry = DriveTuning::allPassCoef * r + apIn - DriveTuning::allPassCoef * apOut;
-            apIn = r;
-            apOut = dry;
+            const auto dry = dryStep (xi, ring, apIn, apOut);
 
             const auto v = xi * inputScale;
             auto& historyIn = historyLine[(size_t) (historyKept + i)];
@@ -510,18 +708,22 @@ namespace qarn::audio
             {
                 // Off: the band split and the oversampler's history keep running, so the drive
                 // comes on warm; the sample passes unchanged.
-                split1 += (v - split1) * c120;
-                split2 += (split1 - split2) * c120;
+                splitStep (v, split1, split2);
                 historyIn = v - split2;
                 continue;
             }
 
             if (smoothDrive != kept.drive || kind != kept.kind)
                 keepGainsFor (smoothDrive);
-            auto& a = at[(size_t) i];
-            a = { smoothMix, smoothWet, kind == crushKind ? xi : dry, v, kept.makeup, kept.gain, kept.lowGain, kept.lowMakeup,
-                  kept.slewD, kept.slewE, smoothEmphasis, 0.0f, 0.0f };
-            driven[(size_t) drivenCount++] = i;
+            const auto d = (size_t) drivenCount++;
+            driven[d] = i;
+            mixes[d] = smoothMix;
+            wets[d] = smoothWet;
+            dryRefs[d] = kind == crushKind ? xi : dry;
+            inputs[d] = v;
+            makeups[d] = kept.makeup;
+            lowMakeups[d] = kept.lowMakeup;
+            emphases[d] = smoothEmphasis;
 
             if (kind == crushKind)
             {
@@ -533,24 +735,28 @@ namespace qarn::audio
                     counter -= kept.crushHold;
                     held = std::round (v * kept.crushLevels) / kept.crushLevels;
                 }
-                a.b = held * kept.makeup;
+                helds[d] = held * kept.makeup;
                 continue;
             }
 
-            split1 += (v - split1) * c120;
-            split2 += (split1 - split2) * c120;
-            a.low = split2;
+            splitStep (v, split1, split2);
             // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
             // shaped apart, once and without oversampling.
-            auto w = distortion303 ? v : v - a.low;
+            auto w = distortion303 ? v : v - split2;
             if (kind == pedalOdKind || kind == pedalDistKind)
             {
                 pre += (w - pre) * preCoef;
                 w = (w - pre) + (kind == pedalOdKind ? DriveTuning::pedalOdLowShare * w : w);
             }
             emph += (w - emph) * c1500;
-            historyIn = a.emphasis > 0.0f ? (w - emph) * (a.emphasis + 1.0f) + emph : w;
-            oversampled[(size_t) oversampledCount++] = i;
+            historyIn = smoothEmphasis > 0.0f ? (w - emph) * (smoothEmphasis + 1.0f) + emph : w;
+            const auto o = (size_t) oversampledCount++;
+            oversampled[o] = i;
+            gains[o] = kept.gain;
+            lows[o] = split2;
+            lowGains[o] = kept.lowGain;
+            slewDs[o] = kept.slewD;
+            slewEs[o] = kept.slewE;
         }
         mix = smoothMix;
         drive = smoothDrive;
@@ -565,103 +771,62 @@ namespace qarn::audio
         crushHeld = held;
         crushCounter = counter;
         dryIndex = ring;
-
-        // 2. Up by four (polyphase, 16 taps a phase): lane p of a sample's sum is phase p.
-        std::array<Float4, chunkSize> phases;
-        for (int j = 0; j < oversampledCount; ++j)
+        if (drivenCount == 0)
         {
-            const auto* newest = historyLine.data() + historyKept + oversampled[(size_t) j];
-            Float4 sum {};
-            for (int t = 0; t < 16; ++t)
-                sum += loadFloat4 (fir.data() + 4 * t) * newest[-t];
-            phases[(size_t) j] = sum * 4.0f;
+            std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+            return;
         }
 
-        // 3. Shaping: the four phases of every sample, and the band below 120 Hz four samples at a time.
-        std::array<float, chunkSize + 3> lowParts;   // room for the last four lanes
-        withKind (kind, [&] (auto k)
-                  {
-        constexpr int K = decltype (k)::value;
-        if constexpr (K == slewKind)
+        // 2. Up by four (polyphase, 16 taps a phase), the shapers on every phase and on the band
+        // below 120 Hz, and down through the same 64 taps. (A chunk of a kind other than crush
+        // oversamples every sample it drives.)
+        Lanes sums, lowParts;
+        if (oversampledCount > 0)
         {
-            for (int j = 0; j < oversampledCount; ++j)
+            for (size_t o = (size_t) oversampledCount; o < (size_t) oversampledCount + 8; ++o)
             {
-                const auto& a = at[(size_t) oversampled[(size_t) j]];
-                const SlewConstants slew { a.slewD, a.slewE };
-                auto& p = phases[(size_t) j];
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    slewState = slewStep (slewState, p[lane], slew);
-                    p[lane] = slewState;
-                }
+                gains[o] = lowGains[o] = 1.0f;
+                lows[o] = 0.0f;
             }
+            const OversamplerWork work { historyLine.data() + historyKept, m, oversampled.data(), oversampledCount, gains.data(), lows.data(), lowGains.data(), slewDs.data(), slewEs.data(), &slewState, kind, ! distortion303, upTaps.data(), downTaps.data(), { phaseLines[0].data() + phaseKept, phaseLines[1].data() + phaseKept, phaseLines[2].data() + phaseKept, phaseLines[3].data() + phaseKept }, sums.data(), lowParts.data() };
+            if (wideLanes)
+                runOversamplerOnEightLanes (work);
+            else
+                runOversamplerOnFourLanes (work);
         }
-        else
-        {
-            for (int j = 0; j < oversampledCount; ++j)
-                phases[(size_t) j] = curveOf<K> (phases[(size_t) j], at[(size_t) oversampled[(size_t) j]].gain);
-        }
-        if (! distortion303)
-        {
-            for (int j = 0; j < oversampledCount; j += 4)
-            {
-                Float4 lows {}, gains { 1.0f, 1.0f, 1.0f, 1.0f };
-                for (int lane = 0; lane < 4 && j + lane < oversampledCount; ++lane)
-                {
-                    const auto& a = at[(size_t) oversampled[(size_t) (j + lane)]];
-                    lows[lane] = a.low;
-                    gains[lane] = a.lowGain;
-                }
-                storeFloat4 (lowParts.data() + j, curveOf<K> (lows, gains));
-            }
-        } });
 
-        // 4. Down through the same 64 taps, then every filter behind the shaper.
+        // 3. Every filter behind the shaper, the level compensation's measures on the way.
+        Lanes outs, squaresIn, squaresOut;
         auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
-        auto squareIn = inSquare, squareOut = outSquare, gain = levelGain;
-        for (int j = 0, next = 0; j < drivenCount; ++j)
+        auto squareIn = inSquare, squareOut = outSquare;
+        for (size_t j = 0; j < (size_t) drivenCount; ++j)
         {
-            const auto i = driven[(size_t) j];
-            const auto& a = at[(size_t) i];
-            float b = a.b;
-            if (kind != crushKind)
+            float b;
+            if (kind == crushKind)
+                b = helds[j];
+            else
             {
-                auto* line = upsampledLine.data() + 4 * next;
-                storeFloat4 (line + 64, phases[(size_t) next]);
-                // The 64 newest outputs, oldest first, against the reversed taps, in eight running
-                // sums (two sets of four lanes).
-                Float4 sumsLow {}, sumsHigh {};
-                for (int t = 0; t < 64; t += 8)
-                {
-                    sumsLow += loadFloat4 (firReversed.data() + t) * loadFloat4 (line + 4 + t);
-                    sumsHigh += loadFloat4 (firReversed.data() + t + 4) * loadFloat4 (line + 8 + t);
-                }
-                auto sum = ((sumsLow[0] + sumsLow[1]) + (sumsLow[2] + sumsLow[3])) + ((sumsHigh[0] + sumsHigh[1]) + (sumsHigh[2] + sumsHigh[3]));
-
-                sum *= a.makeup;
+                const auto sum = sums[j] * makeups[j];
                 deemph += (sum - deemph) * c1500;
-                const auto lowPart = distortion303 ? 0.0f : lowParts[(size_t) next] * a.lowMakeup;
-                b = (a.emphasis > 0.0f ? (sum - deemph) / (a.emphasis + 1.0f) + deemph : sum) + lowPart;
+                const auto lowPart = distortion303 ? 0.0f : lowParts[j] * lowMakeups[j];
+                b = (emphases[j] > 0.0f ? (sum - deemph) / (emphases[j] + 1.0f) + deemph : sum) + lowPart;
                 post += (b - post) * postCoef;
                 b = post;
-                ++next;
             }
 
             tone += (b - tone) * toneCoef;
-            auto out = tone - blockIn + DriveTuning::dcBlockPole * blockOut;
+            const auto out = tone - blockIn + DriveTuning::dcBlockPole * blockOut;
             blockIn = tone;
             blockOut = out;
+            outs[j] = out;
 
             if (! distortion303)
             {
-                // Level compensation against the stage's input, frozen while either side is silent.
-                squareIn += (a.v * a.v - squareIn) * c200ms;
+                squareIn += (inputs[j] * inputs[j] - squareIn) * c200ms;
                 squareOut += (out * out - squareOut) * c200ms;
-                if (squareIn > DriveTuning::levelFloor && squareOut > DriveTuning::levelFloor)
-                    gain += (limit (std::sqrt (squareIn / squareOut), DriveTuning::levelLowest, DriveTuning::levelHighest) - gain) * c200ms;
-                out *= gain;
+                squaresIn[j] = squareIn;
+                squaresOut[j] = squareOut;
             }
-            x[i] += ((a.dryRef + (out / inputScale - a.dryRef) * a.wet) - x[i]) * a.mix;
         }
         deemphasisState = deemph;
         postState = post;
@@ -670,11 +835,57 @@ namespace qarn::audio
         dcOut = blockOut;
         inSquare = squareIn;
         outSquare = squareOut;
-        levelGain = gain;
+
+        const auto groups = (size_t) (drivenCount + 3) / 4 * 4;
+        if (! distortion303)
+        {
+            // Level compensation against the stage's input, frozen while either side is silent:
+            // the measures' ratios four at a time, then the gain from sample to sample.
+            for (size_t j = (size_t) drivenCount; j < groups; ++j)
+                squaresIn[j] = squaresOut[j] = 1.0f;
+            Lanes ratios;
+            for (size_t j = 0; j < groups; j += 4)
+                storeFloat4 (ratios.data() + j, sqrtOf (loadFloat4 (squaresIn.data() + j) / loadFloat4 (squaresOut.data() + j)));
+            auto gain = levelGain;
+            for (size_t j = 0; j < (size_t) drivenCount; ++j)
+            {
+                if (squaresIn[j] > DriveTuning::levelFloor && squaresOut[j] > DriveTuning::levelFloor)
+                    gain += (limit (ratios[j], DriveTuning::levelLowest, DriveTuning::levelHighest) - gain) * c200ms;
+                outs[j] *= gain;
+            }
+            levelGain = gain;
+        }
+
+        // 4. Into the signal: dry and wet shares, then the stage's mix; four at a time when the
+        // stage drives every sample of the chunk.
+        if (drivenCount == m)
+        {
+            for (size_t j = (size_t) drivenCount; j < groups; ++j)
+                outs[j] = dryRefs[j] = wets[j] = mixes[j] = 0.0f;
+            std::array<float, chunkSize + 8> in;
+            std::copy (x, x + m, in.begin());
+            std::fill (in.begin() + m, in.begin() + (long) groups, 0.0f);
+            for (size_t j = 0; j < groups; j += 4)
+            {
+                const auto xs = loadFloat4 (in.data() + j);
+                const auto dryRef = loadFloat4 (dryRefs.data() + j);
+                storeFloat4 (in.data() + j, xs + ((dryRef + (loadFloat4 (outs.data() + j) / inputScale - dryRef) * loadFloat4 (wets.data() + j)) - xs) * loadFloat4 (mixes.data() + j));
+            }
+            std::copy (in.begin(), in.begin() + m, x);
+        }
+        else
+        {
+            for (size_t j = 0; j < (size_t) drivenCount; ++j)
+            {
+                auto& xi = x[driven[j]];
+                xi += ((dryRefs[j] + (outs[j] / inputScale - dryRefs[j]) * wets[j]) - xi) * mixes[j];
+            }
+        }
 
         // The newest inputs and outputs stay at the front of the lines for the next chunk.
         std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
-        std::copy (upsampledLine.begin() + 4 * oversampledCount, upsampledLine.begin() + 4 * oversampledCount + 64, upsampledLine.begin());
+        for (auto& line : phaseLines)
+            std::copy (line.begin() + oversampledCount, line.begin() + oversampledCount + phaseKept, line.begin());
     }
 
     void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept

@@ -106,6 +106,11 @@ namespace qarn::audio
         /** The level table's gain for kind k at a 0..1 drive x, made by prepare for its rate. */
         [[nodiscard]] float makeupGain (int kind, float x) const noexcept;
 
+        /** Runs the oversampler on eight lanes where the processor has AVX2 (the default there), or
+            on four. Both give the same bits; a request for eight without AVX2 keeps four. */
+        void useWideLanes (bool wide) noexcept;
+        [[nodiscard]] bool usesWideLanes() const noexcept { return wideLanes; }
+
         /** Processes n samples in place: the mono input is in left; right (may be null) receives
             the right output, and without it left gets the average of both sides. bpm sets the
             delay's length in samples (held at 20..400). */
@@ -117,6 +122,8 @@ namespace qarn::audio
         /** True when the stage is off with its fades at rest and the chunk, the dry path and the band
             split hold nothing but zeros: shaping the chunk would change nothing but the ring's position. */
         [[nodiscard]] bool offAndSilent (const float* samples, int n) const noexcept;
+        /** True when the stage is off with its fades at rest, so no sample of a chunk is shaped. */
+        [[nodiscard]] bool offAndAtRest() const noexcept;
         void keepRateCoefficients() noexcept;
         void designFir() noexcept;
         void buildCurves() noexcept;
@@ -131,12 +138,17 @@ namespace qarn::audio
         float emphasis = 0.0f, emphasisTarget = 0.0f, c1500 = 0.0f, emphasisState = 0.0f, deemphasisState = 0.0f;
 
         // The oversampler's input and its upsampled output, oldest first: between chunks the
-        // lines hold the 15 newest inputs and the 64 newest outputs at their front, and a
-        // chunk appends its own behind them.
-        static constexpr int historyKept = 15;
-        std::array<float, historyKept + chunkSize> historyLine {};
-        alignas (16) std::array<float, 64 + 4 * chunkSize> upsampledLine {};
-        alignas (16) std::array<float, 64> firReversed {};
+        // input line holds the 15 newest inputs at its front and each phase line the 16 newest
+        // values of its phase (phase p of a sample is its upsampled output 4 n + p), and a chunk
+        // appends its own behind them. The spare values at the end let the last lanes of a
+        // chunk's vectors read past its end; what they compute is never used.
+        static constexpr int historyKept = 15, phaseKept = 16, laneSpare = 16;
+        std::array<float, historyKept + chunkSize + laneSpare> historyLine {};
+        alignas (32) std::array<std::array<float, phaseKept + chunkSize + laneSpare>, 4> phaseLines {};
+        // The up taps in phase order (phase p, tap t at 4 t + p) and the down taps reversed, each
+        // repeated over eight lanes.
+        alignas (32) std::array<std::array<float, 8>, 64> upTaps {}, downTaps {};
+        bool wideLanes = false;
 
         float mix = 0.0f, drive = 0.0f, mixTarget = 0.0f, driveTarget = 0.0f, mixCoef = 0.0f, driveCoef = 0.0f;
         int kind = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sound/DspMath.h"
+#include "sound/VectorMath.h"
 
 namespace qarn::audio
 {
@@ -58,9 +59,29 @@ namespace qarn::audio
 
     float CutoffCurve::hz (float envLevel, float accentLevel) const noexcept
     {
-        // 2^(accentOct accentLevel) e^(base + span envLevel) as one exponential
-        constexpr float ln2 = 0.6931472f;
-        return scale * (std::exp (accentOct * ln2 * accentLevel + (base + envelopeSpan * envLevel)) + cutoffFloorHz);
+        return scale * (std::exp (exponent (envLevel, accentLevel)) + cutoffFloorHz);
+    }
+
+    void cutoffHzOfExponents (const float* exponents, const float* scales, float* hz, int n) noexcept
+    {
+        // Held to +-100, where the lane exponential is exact to double rounding: e^100 overflows a
+        // float as expf does, and e^-100 vanishes beside the floor as anything smaller does.
+        const auto twoAt = [] (float a, float b)
+        {
+            Double2 x { a, b };
+            x = x > 100.0 ? 100.0 : x;
+            x = x < -100.0 ? -100.0 : x;
+            return expLanes (x);
+        };
+        int j = 0;
+        for (; j + 1 < n; j += 2)
+        {
+            const auto e = twoAt (exponents[j], exponents[j + 1]);
+            hz[j] = scales[j] * (static_cast<float> (e[0]) + cutoffFloorHz);
+            hz[j + 1] = scales[j + 1] * (static_cast<float> (e[1]) + cutoffFloorHz);
+        }
+        if (j < n)
+            hz[j] = scales[j] * (static_cast<float> (twoAt (exponents[j], exponents[j])[0]) + cutoffFloorHz);
     }
 
     CutoffCurve cutoffCurve303v1 (float cutoffPos, float envMod, float resonance, const CalibrationValues& cal) noexcept

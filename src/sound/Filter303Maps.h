@@ -61,7 +61,19 @@ namespace qarn::audio
         float scale = 1.0f;          // resonance lowering (1 for version 1)
 
         [[nodiscard]] float hz (float envLevel, float accentLevel) const noexcept;
+        /** What hz raises e to: hz = scale x (e^exponent + cutoffFloorHz). */
+        [[nodiscard]] float exponent (float envLevel, float accentLevel) const noexcept
+        {
+            // 2^(accentOct accentLevel) e^(base + span envLevel) as one exponential
+            constexpr float ln2 = 0.6931472f;
+            return accentOct * ln2 * accentLevel + (base + envelopeSpan * envLevel);
+        }
     };
+
+    /** n cutoffs in Hz from their curves' exponents and scales, scale x (e^exponent +
+        cutoffFloorHz), two at a time through the lane exponential: what hz gives, to within a
+        float step and nearly always exactly. */
+    void cutoffHzOfExponents (const float* exponents, const float* scales, float* hz, int n) noexcept;
 
     [[nodiscard]] CutoffCurve cutoffCurve303v1 (float cutoffPos, float envMod, float resonance, const CalibrationValues& calibration) noexcept;
     [[nodiscard]] CutoffCurve cutoffCurve303 (float cutoffPos, float envMod, float resonance, const CalibrationValues& calibration, int version) noexcept;

@@ -4,25 +4,100 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "sound/DspMath.h"
 #include "sound/VectorMath.h"
+#include "sound/WideLanes.h"
 
 namespace qarn::audio
 {
 
+// The sine and the drive also run on four lanes, inlined into the AVX2 kernel only (see
+// WideLanes.h). The compiler reports template instances after the end of the file, so the note
+// stays off for the whole file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
     namespace
     {
         // sin p for 0 <= p <= 2 pi, lane by lane: folded onto -pi/2..pi/2, where the sine series to
         // x^21 is within 1e-17 of it; the folds cost a few units in the last place of double precision.
-        Double2 sinOfPhase (Double2 p) noexcept
+        template <typename D>
+        [[gnu::always_inline]] inline D sinOfPhase (const D& p) noexcept
         {
-            auto x = pi - p;   // sin p = sin (pi - p)
+            D x = pi - p;   // sin p = sin (pi - p)
             x = x > 0.5 * pi ? pi - x : (x < -0.5 * pi ? -pi - x : x);
-            const auto u = x * x, u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
-            const auto series = ((1.0 - u * (1.0 / 6.0)) + u2 * (1.0 / 120.0 - u * (1.0 / 5040.0))) + u4 * ((1.0 / 362880.0 - u * (1.0 / 39916800.0)) + u2 * (1.0 / 6227020800.0 - u * (1.0 / 1307674368000.0))) + u8 * ((1.0 / 355687428096000.0 - u * (1.0 / 121645100408832000.0)) + u2 * (1.0 / 51090942171709440000.0));
+            const D u = x * x, u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
+            const D series = ((1.0 - u * (1.0 / 6.0)) + u2 * (1.0 / 120.0 - u * (1.0 / 5040.0))) + u4 * ((1.0 / 362880.0 - u * (1.0 / 39916800.0)) + u2 * (1.0 / 6227020800.0 - u * (1.0 / 1307674368000.0))) + u8 * ((1.0 / 355687428096000.0 - u * (1.0 / 121645100408832000.0)) + u2 * (1.0 / 51090942171709440000.0));
             return x * series;
         }
+
+        using TwoFloats = float __attribute__ ((vector_size (8)));
+
+        // One chunk's samples from their phases, amplitudes and clicks: the sine, the drive when
+        // there is one, and the output scale, added into out.
+        struct KickShaping
+        {
+            const double* phases;
+            const double* amplitudes;
+            const double* clicks;
+            int m;   // the arrays hold a vector's lanes past it
+            double drive, driveNorm, gain;
+            float* out;
+        };
+
+        template <typename D>
+        [[gnu::always_inline]] inline void shapeKick (const KickShaping& k) noexcept
+        {
+            constexpr int W = (int) (sizeof (D) / sizeof (double));
+            for (int i = 0; i < k.m; i += W)
+            {
+                D phase, amplitude, click;
+                std::memcpy (&phase, k.phases + i, sizeof phase);
+                std::memcpy (&amplitude, k.amplitudes + i, sizeof amplitude);
+                std::memcpy (&click, k.clicks + i, sizeof click);
+                D s = amplitude * sinOfPhase (phase) + click;
+                if (k.drive != 1.0)
+                    s = tanhLanes (k.drive * s) / k.driveNorm;
+                const D scaled = s * KickVoice::outputScale * k.gain;
+                if (i + W <= k.m)
+                {
+                    // Each lane rounded to float and added, as one lane at a time would.
+                    using Floats = std::conditional_t<W == 4, Float4, TwoFloats>;
+                    Floats into;
+                    std::memcpy (&into, k.out + i, sizeof into);
+                    into += __builtin_convertvector(scaled, Floats);
+                    std::memcpy (k.out + i, &into, sizeof into);
+                }
+                else
+                {
+                    for (int lane = 0; lane < W && i + lane < k.m; ++lane)
+                        k.out[i + lane] += static_cast<float> (scaled[lane]);
+                }
+            }
+        }
+
+        void shapeKickOnTwoLanes (const KickShaping& k) noexcept
+        {
+            shapeKick<Double2> (k);
+        }
+
+        [[gnu::target ("avx2")]] void shapeKickOnFourLanes (const KickShaping& k) noexcept
+        {
+            shapeKick<Double4> (k);
+        }
+    }
+
+    KickVoice::KickVoice() noexcept
+        : wideLanes (processorHasAvx2())
+    {
+        keepSteps();
+    }
+
+    void KickVoice::useWideLanes (bool wide) noexcept
+    {
+        wideLanes = wide && processorHasAvx2();
     }
 
     KickVoice::StyleConstants KickVoice::styleConstants (int kickStyle) noexcept
@@ -32,9 +107,19 @@ namespace qarn::audio
         return { 240.0, 56.0, 0.02, 0.35, 1.8 };
     }
 
+    void KickVoice::keepSteps() noexcept
+    {
+        const auto c = styleConstants (style);
+        const auto dt = 1.0 / sampleRate;
+        driveNorm = std::tanh (c.drive);
+        sweepStep = std::exp (-dt / c.sweepTau);
+        decayStep = std::exp (-dt / decayTau);
+    }
+
     void KickVoice::prepare (double rate) noexcept
     {
         sampleRate = usableSampleRate (rate);
+        keepSteps();
     }
 
     void KickVoice::trigger (int kickStyle, double decaySeconds) noexcept
@@ -46,6 +131,7 @@ namespace qarn::audio
         noise = noiseSeed;
         sweep = decayLevel = 1.0;
         decayTau = limit (decaySeconds, 0.05, 2.5) / 6.907755278982137;   // ln 1000: 60 dB at the decay time
+        keepSteps();
     }
 
     void KickVoice::render (float* buffer, int n, float gain) noexcept
@@ -55,27 +141,22 @@ namespace qarn::audio
 
         const auto c = styleConstants (style);
         const auto dt = 1.0 / sampleRate;
-        const auto driveNorm = std::tanh (c.drive);
-        const auto sweepStep = std::exp (-dt / c.sweepTau);
-        const auto decayStep = std::exp (-dt / decayTau);
 
         // In chunks: first the sweep, the envelope and the click, which run from sample to sample;
-        // then the sine and the drive, two samples at a time.
-        constexpr int chunkSize = 32;
+        // then the phase steps and the fade-in, and the phases; then the sine and the drive, two or
+        // four samples at a time.
+        constexpr int chunkSize = 32, spare = 4;
         for (int start = 0; start < n; start += chunkSize)
         {
             const auto m = std::min (chunkSize, n - start);
-            std::array<double, chunkSize + 1> phases {}, amplitudes {}, clicks {};   // no click: 0
+            std::array<double, chunkSize + spare> phases, amplitudes, clicks, times;
             for (int i = 0; i < m; ++i)
             {
                 const auto t = time;
-                const auto f = c.endHz + (c.startHz - c.endHz) * sweep;
-                phase += twoPi * f / sampleRate;
-                if (phase > twoPi)
-                    phase -= twoPi;
-                phases[(size_t) i] = phase;
-                amplitudes[(size_t) i] = decayLevel * (t < fadeInSeconds ? t / fadeInSeconds : 1.0);
-
+                times[(size_t) i] = t;
+                phases[(size_t) i] = sweep;
+                amplitudes[(size_t) i] = decayLevel;
+                clicks[(size_t) i] = 0.0;
                 if (c.click > 0.0 && t < clickSeconds)
                 {
                     noise = nextNoise (noise);
@@ -85,17 +166,30 @@ namespace qarn::audio
                 sweep *= sweepStep;
                 decayLevel *= decayStep;
             }
+            for (int i = m; i < chunkSize + spare; ++i)
+                phases[(size_t) i] = amplitudes[(size_t) i] = clicks[(size_t) i] = 0.0;
 
-            for (int i = 0; i < m; i += 2)
+            // The phase step of each sample's sweep, and its fade-in.
+            for (int i = 0; i < m; ++i)
             {
-                const auto at = (size_t) i;
-                auto s = Double2 { amplitudes[at], amplitudes[at + 1] } * sinOfPhase (Double2 { phases[at], phases[at + 1] }) + Double2 { clicks[at], clicks[at + 1] };
-                if (c.drive != 1.0)
-                    s = tanhLanes (c.drive * s) / driveNorm;
-                buffer[start + i] += static_cast<float> (s[0] * outputScale * gain);
-                if (i + 1 < m)
-                    buffer[start + i + 1] += static_cast<float> (s[1] * outputScale * gain);
+                const auto f = c.endHz + (c.startHz - c.endHz) * phases[(size_t) i];
+                phases[(size_t) i] = twoPi * f / sampleRate;
+                const auto t = times[(size_t) i];
+                amplitudes[(size_t) i] *= t < fadeInSeconds ? t / fadeInSeconds : 1.0;
             }
+            for (int i = 0; i < m; ++i)
+            {
+                phase += phases[(size_t) i];
+                if (phase > twoPi)
+                    phase -= twoPi;
+                phases[(size_t) i] = phase;
+            }
+
+            const KickShaping shaping { phases.data(), amplitudes.data(), clicks.data(), m, c.drive, driveNorm, (double) gain, buffer + start };
+            if (wideLanes)
+                shapeKickOnFourLanes (shaping);
+            else
+                shapeKickOnTwoLanes (shaping);
         }
 
         if (time > 12.0 * decayTau)

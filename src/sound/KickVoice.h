@@ -29,6 +29,8 @@ namespace qarn::audio
         static constexpr std::uint32_t noiseSeed = 0x12345678u;
         [[nodiscard]] static constexpr std::uint32_t nextNoise (std::uint32_t n) noexcept { return n * 1664525u + 1013904223u; }
 
+        KickVoice() noexcept;
+
         /** A rate that is not positive counts as 44100 Hz. */
         void prepare (double sampleRate) noexcept;
 
@@ -41,7 +43,15 @@ namespace qarn::audio
 
         [[nodiscard]] bool isActive() const noexcept { return active; }
 
+        /** Shapes four samples at a time where the processor has AVX2 (the default there), or two.
+            Both give the same bits; a request for four without AVX2 keeps two. */
+        void useWideLanes (bool wide) noexcept;
+        [[nodiscard]] bool usesWideLanes() const noexcept { return wideLanes; }
+
     private:
+        /** The per-sample factors and the drive's normalisation for the style, decay and rate. */
+        void keepSteps() noexcept;
+
         double sampleRate = 44100.0;
         int style = 1;
         bool active = false;
@@ -51,5 +61,7 @@ namespace qarn::audio
         std::uint32_t noise = noiseSeed;
         // e^(-time / sweepTau) and e^(-time / decayTau), advanced by one factor per sample.
         double sweep = 1.0, decayLevel = 1.0;
+        double sweepStep = 1.0, decayStep = 1.0, driveNorm = 1.0;
+        bool wideLanes = false;
     };
 }

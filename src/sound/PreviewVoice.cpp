@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sound/DiodeLadderStep.h"
 #include "sound/DspMath.h"
 #include "sound/EffectsChain.h"
 #include "sound/Filter303Maps.h"
@@ -363,12 +364,29 @@ namespace qarn::audio
         pitch += (targetPitch - pitch) * c.glideCoef;
     }
 
-    bool PreviewVoice::advanceEnvelopes (const VoiceBlockControls& c) noexcept
+    PreviewVoice::MovingSmoothers PreviewVoice::movingSmoothers (const VoiceBlockControls& c) const noexcept
     {
-        smoothedCutoff += (settings.cutoffHz - smoothedCutoff) * smoothingCoef;
-        smoothedResonance += (settings.resonance - smoothedResonance) * smoothingCoef;
-        smoothedGain += (c.targetGain - smoothedGain) * smoothingCoef;
-        smoothedPolarity += ((settings.outInvert ? -1.0f : 1.0f) - smoothedPolarity) * smoothingCoef;
+        MovingSmoothers m;
+        m.cutoff = ! stepLeavesUnchanged (smoothedCutoff, settings.cutoffHz, smoothingCoef);
+        m.resonance = ! stepLeavesUnchanged (smoothedResonance, settings.resonance, smoothingCoef);
+        m.gain = ! stepLeavesUnchanged (smoothedGain, c.targetGain, smoothingCoef);
+        m.polarity = ! stepLeavesUnchanged (smoothedPolarity, settings.outInvert ? -1.0f : 1.0f, smoothingCoef);
+        m.logNorm = ! stepLeavesUnchanged (smoothedLogNorm, settings.cutoffLogNorm, smoothingCoef);
+        m.paramNorm = ! stepLeavesUnchanged (smoothedParamNorm, settings.cutoffParamNorm, smoothingCoef);
+        m.curve = m.resonance || (c.model303 ? m.paramNorm : m.logNorm);
+        return m;
+    }
+
+    bool PreviewVoice::advanceEnvelopes (const VoiceBlockControls& c, const MovingSmoothers& moving) noexcept
+    {
+        if (moving.cutoff)
+            smoothedCutoff += (settings.cutoffHz - smoothedCutoff) * smoothingCoef;
+        if (moving.resonance)
+            smoothedResonance += (settings.resonance - smoothedResonance) * smoothingCoef;
+        if (moving.gain)
+            smoothedGain += (c.targetGain - smoothedGain) * smoothingCoef;
+        if (moving.polarity)
+            smoothedPolarity += ((settings.outInvert ? -1.0f : 1.0f) - smoothedPolarity) * smoothingCoef;
 
         switch (envelopeStage)
         {
@@ -398,7 +416,8 @@ namespace qarn::audio
         return envelopeStage != EnvelopeStage::idle;
     }
 
-    float PreviewVoice::filterControls (FilterSample& f, const VoiceBlockControls& c) noexcept
+    void PreviewVoice::filterControls (FilterSample& f, const VoiceBlockControls& c, const MovingSmoothers& moving,
+                                       bool& curveChecked, float& cutoffExponent, float& cutoffScale) noexcept
     {
         f.envelope = envelopeLevel;
         f.gain = smoothedGain;
@@ -427,8 +446,10 @@ namespace qarn::audio
             f.classicResonance = smoothedResonance;
         }
 
-        smoothedLogNorm += (settings.cutoffLogNorm - smoothedLogNorm) * smoothingCoef;
-        smoothedParamNorm += (settings.cutoffParamNorm - smoothedParamNorm) * smoothingCoef;
+        if (moving.logNorm)
+            smoothedLogNorm += (settings.cutoffLogNorm - smoothedLogNorm) * smoothingCoef;
+        if (moving.paramNorm)
+            smoothedParamNorm += (settings.cutoffParamNorm - smoothedParamNorm) * smoothingCoef;
 
         const auto accentTarget = lastAccent ? envLevel * c.accentDepth : 0.0f;
         const auto rising = accentTarget > accentLevel;
@@ -437,11 +458,16 @@ namespace qarn::audio
         accentLevel += (accentTarget - accentLevel) * accentCoef;
 
         if (modelMix <= 0.0f)
-            return 1000.0f;
+        {
+            // the ladder does not run for this sample: any cutoff serves
+            cutoffExponent = 0.0f;
+            cutoffScale = 1.0f;
+            return;
+        }
 
         const auto version = settings.filter303Version;
         const auto knob = c.model303 ? smoothedParamNorm : smoothedLogNorm;
-        if (! curveValid || knob != curveCutoff || settings.envAmount != curveEnvMod || smoothedResonance != curveResonance || c.model303 != curveModel303)
+        if ((! curveChecked || moving.curve) && (! curveValid || knob != curveCutoff || settings.envAmount != curveEnvMod || smoothedResonance != curveResonance || c.model303 != curveModel303))
         {
             curve = c.model303 ? cutoffCurve303 (knob, settings.envAmount, smoothedResonance, settings.calibration, version)
                                : cutoffCurve303v1 (knob, settings.envAmount, smoothedResonance, settings.calibration);
@@ -452,8 +478,10 @@ namespace qarn::audio
             curveModel303 = c.model303;
             curveValid = true;
         }
+        curveChecked = true;
         f.ladderResonance = curveLadderResonance;
-        return curve.hz (envLevel, accentLevel);
+        cutoffExponent = curve.exponent (envLevel, accentLevel);
+        cutoffScale = curve.scale;
     }
 
     float PreviewVoice::filterTick (float x, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
@@ -490,6 +518,40 @@ namespace qarn::audio
         dcState += (y - dcState) * dcCoef;
         y -= dcState;
         return classicOut + (y - classicOut) * f.modelMix;
+    }
+
+    template <bool model303>
+    bool PreviewVoice::ladderAlone (float* __restrict out, const FilterSample* sounding, const float* input,
+                                    const DiodeLadder::CutoffTerms* ladder, const float* postLowPassCoefs, int count) noexcept
+    {
+        auto state = diode.getState();
+        auto hp = preHighPass, lp = postLowPass, dc = dcState;
+        double check = 0.0;   // not finite once the ladder met a value that is not
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& f = sounding[j];
+            const auto x = input[j];
+            const auto r = f.ladderResonance;
+            hp += (x - hp) * preHighPassCoef;
+            auto y = diode.advance (state, x - hp, ladder[j], r);
+            check += DiodeLadder::stateSum (state) + y;
+            if constexpr (model303)
+            {
+                lp += (y - lp) * postLowPassCoefs[j];
+                y += (lp - y) * VoiceTuning::postLowPassMix * r;
+            }
+            dc += (y - dc) * dcCoef;
+            y -= dc;
+            y = 0.0f + y;   // the cross-fade's sum with the silent classic ladder: -0 comes out as +0
+            out[f.index] = y * f.envelope * f.gain * f.polarity * VoiceTuning::outputScale;
+        }
+        if (! std::isfinite (check))
+            return false;
+        diode.setState (state);
+        preHighPass = hp;
+        postLowPass = lp;
+        dcState = dc;
+        return true;
     }
 
     //==============================================================================
@@ -539,6 +601,13 @@ namespace qarn::audio
         std::array<FilterSample, chunkSize> sounding;
         std::array<float, chunkSize> input;
         std::array<float, chunkSize + 1> ladderHz;   // one spare, for the second lane of an odd count
+        std::array<float, chunkSize> cutoffExponents, cutoffScales;
+        // The diode ladder sounds alone all through the chunk when it does at its start: the model
+        // stays through a render call.
+        const auto ladderAloneHere = modelMix == 1.0f && settings.filter303;
+        auto clearsLater = false;   // a note after silence past the chunk's first sounding sample
+        auto moving = movingSmoothers (c);
+        auto curveChecked = false;
         int count = 0;
         for (int i = 0; i < m; ++i)
         {
@@ -549,6 +618,7 @@ namespace qarn::audio
                 {
                     c = blockControls();
                     seenAccent = lastAccent;
+                    moving = movingSmoothers (c);
                 }
             }
             else
@@ -557,7 +627,7 @@ namespace qarn::audio
             }
 
             ++sampleCounter;
-            if (! advanceEnvelopes (c))
+            if (! advanceEnvelopes (c, moving))
             {
                 out[i] = 0.0f;   // idle: no filter work
                 continue;
@@ -565,20 +635,25 @@ namespace qarn::audio
             auto& f = sounding[(size_t) count];
             f.index = i;
             input[(size_t) count] = withInsert ? chunk[(size_t) i] : oscillatorSample (c.pulseWidth);
-            ladderHz[(size_t) count] = filterControls (f, c);
+            filterControls (f, c, moving, curveChecked, cutoffExponents[(size_t) count], cutoffScales[(size_t) count]);
+            clearsLater = clearsLater || (count > 0 && f.clearFilters);
             ++count;
         }
-        ladderHz[(size_t) count] = 1000.0f;
         if (! withInsert && driveLender != nullptr && count > 0)
             driveLender->shapeBlock (input.data(), count, VoiceTuning::driveInputScale);
 
-        // What depends on the ladder's cutoff alone, two samples at a time: the ladder's terms and
-        // the 303 model's low-pass at 4.191 times the cutoff. Nothing while the classic ladder sounds
-        // alone: the cross-fade moves one way through a render call, so its first and last say.
+        // What depends on the ladder's cutoff alone, two samples at a time: the cutoff itself, the
+        // ladder's terms and the 303 model's low-pass at 4.191 times the cutoff. Nothing while the
+        // classic ladder sounds alone: the cross-fade moves one way through a render call, so its
+        // first and last say.
         const auto ladderRuns = modelMix > 0.0f || (count > 0 && sounding[0].modelMix > 0.0f);
         std::array<DiodeLadder::CutoffTerms, chunkSize> ladder;
         if (ladderRuns)
+        {
+            cutoffHzOfExponents (cutoffExponents.data(), cutoffScales.data(), ladderHz.data(), count);
+            ladderHz[(size_t) count] = 1000.0f;
             diode.cutoffTerms (ladderHz.data(), ladder.data(), count);
+        }
         std::array<float, chunkSize + 1> postLowPassCoefs {};
         if (ladderRuns && c.model303)
         {
@@ -593,7 +668,21 @@ namespace qarn::audio
             }
         }
 
-        // Then the filters, sample by sample.
+        // Then the filters, sample by sample. Mostly the diode ladder sounds alone with nothing to
+        // clear but, after silence, at the chunk's first sample; that takes the lean loop.
+        if (ladderAloneHere && ! clearsLater && count > 0)
+        {
+            if (sounding[0].clearFilters)
+            {
+                classic.reset();
+                diode.reset();
+                dcState = preHighPass = postLowPass = 0.0f;
+            }
+            const auto done = c.model303 ? ladderAlone<true> (out, sounding.data(), input.data(), ladder.data(), postLowPassCoefs.data(), count)
+                                         : ladderAlone<false> (out, sounding.data(), input.data(), ladder.data(), postLowPassCoefs.data(), count);
+            if (done)
+                return;
+        }
         for (int j = 0; j < count; ++j)
         {
             const auto& f = sounding[(size_t) j];

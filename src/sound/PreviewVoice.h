@@ -175,14 +175,34 @@ namespace qarn::audio
         void applyDueEvents() noexcept;
         void startEnvelopes (bool accent) noexcept;
         [[nodiscard]] VoiceBlockControls blockControls() noexcept;
-        [[nodiscard]] float oscillatorSample (float pulseWidth) noexcept;
-        void glideStep (const VoiceBlockControls& c) noexcept;
-        [[nodiscard]] bool advanceEnvelopes (const VoiceBlockControls& c) noexcept;
-        /** The controls of one sounding sample; returns the diode ladder's cutoff in Hz (or a
-            stand-in while the ladder is faded out). */
-        [[nodiscard]] float filterControls (FilterSample& f, const VoiceBlockControls& c) noexcept;
+        /** Which smoothers move in a chunk. One at rest stays so for every sample of it (see
+            stepLeavesUnchanged), so its step is left out; curve says whether the cutoff curve's
+            knob or the resonance moves, so that the curve needs checking past the first sample. */
+        struct MovingSmoothers
+        {
+            bool cutoff, resonance, gain, polarity, logNorm, paramNorm, curve;
+        };
+        [[nodiscard]] MovingSmoothers movingSmoothers (const VoiceBlockControls& c) const noexcept;
+
+        // The sample loop's steps, inline in it so that its states can stay in registers.
+        [[nodiscard, gnu::always_inline]] inline float oscillatorSample (float pulseWidth) noexcept;
+        [[gnu::always_inline]] inline void glideStep (const VoiceBlockControls& c) noexcept;
+        [[nodiscard, gnu::always_inline]] inline bool advanceEnvelopes (const VoiceBlockControls& c, const MovingSmoothers& moving) noexcept;
+        /** The controls of one sounding sample, and the diode ladder's cutoff as the exponent and
+            scale of cutoffHzOfExponents (a stand-in while the ladder is faded out). The cutoff
+            curve is checked once in a chunk (curveChecked), and again only while what it rests
+            on moves. */
+        [[gnu::always_inline]] inline void filterControls (FilterSample& f, const VoiceBlockControls& c, const MovingSmoothers& moving,
+                                                           bool& curveChecked, float& cutoffExponent, float& cutoffScale) noexcept;
         [[nodiscard]] float filterTick (float input, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
                                         float postLowPassCoef, const VoiceBlockControls& c) noexcept;
+        /** The filter stage of a chunk whose every sounding sample runs the diode ladder alone
+            and clears nothing: filterTick's work on the ladder's branch, its states held in
+            locals. False, with nothing changed but out, when the ladder met a value that is not
+            finite somewhere in the chunk; the caller then runs filterTick over the chunk. */
+        template <bool model303>
+        [[nodiscard]] bool ladderAlone (float* out, const FilterSample* sounding, const float* input,
+                                        const DiodeLadder::CutoffTerms* ladder, const float* postLowPassCoefs, int count) noexcept;
         void enterRelease() noexcept;
 
         PreFilterInsert* insert = nullptr;

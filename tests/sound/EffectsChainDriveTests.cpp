@@ -1,6 +1,6 @@
 // The effects chain's drive stage: its chunked, four-lane work against a plain stage that takes one
 // sample at a time, for every waveshaper kind, while its settings move and whatever the block
-// sizes; the oversampling filter; and what every kind does with silence and with the level.
+// sizes; its eight-lane work against its four-lane work; the oversampling filter; and what every kind does with silence and with the level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,6 +309,48 @@ TEST (EffectsChain, DriveStageGivesTheSameWhateverTheBlockSizes)
         for (size_t k = 1; k < outs.size(); ++k)
             EXPECT_EQ (outs[k], outs[0]) << "block pattern " << k;
     }
+}
+
+TEST (EffectsChain, EightLaneOversamplerGivesTheBitsOfTheFourLaneOne)
+{
+    // Every kind, plain, with the 303 distortion and with the emphasis, while the drive moves and
+    // the stage fades out and in (so chunks hold samples that skip the oversampler), in blocks
+    // that cut the chunks anywhere.
+    EffectsChain probe;
+    probe.useWideLanes (true);
+    if (! probe.usesWideLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+    const int blocks[] = { 1, 7, 32, 33, 100 };
+    for (int kind = 0; kind < 18; ++kind)
+        for (int variant = 0; variant < 3; ++variant)
+        {
+            SCOPED_TRACE ("kind " + std::to_string (kind) + " variant " + std::to_string (variant));
+            const double fs = 44100.0;
+            auto s = driving (kind, 0.6f);
+            s.distortion303 = variant == 1;
+            s.distortionVoicing = variant == 2 ? 2 : 1;
+            std::array<EffectsChain, 2> chains;
+            std::array<std::vector<float>, 2> outs;
+            for (size_t c = 0; c < chains.size(); ++c)
+            {
+                chains[c].prepare (fs, false);
+                chains[c].useWideLanes (c == 1);
+                outs[c] = testSignal (12000, fs);
+            }
+            for (size_t done = 0, b = 0; done < outs[0].size(); ++b)
+            {
+                s.drive = b % 60 < 30 ? 0.9f : 0.3f + 0.01f * (float) (b % 30);
+                s.distOn = b % 90 < 70;
+                const auto n = std::min ((size_t) blocks[b % std::size (blocks)], outs[0].size() - done);
+                for (size_t c = 0; c < chains.size(); ++c)
+                {
+                    chains[c].updateDrive (s, true);
+                    chains[c].shapeBlock (outs[c].data() + done, (int) n, 0.3f);
+                }
+                done += n;
+            }
+            EXPECT_EQ (outs[1], outs[0]);
+        }
 }
 
 TEST (EffectsChain, ASwitchedOnDriveFadesInOver20Ms)

@@ -1,9 +1,11 @@
-// The preview kick: its chunked render against a plain one in both styles, its decay clamp and
-// when it stops.
+// The preview kick: its chunked render against a plain one in both styles, its four-lane render
+// against its two-lane one, its decay clamp and when it stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,4 +144,35 @@ TEST (KickVoice, TakesAnUnusableRateAs44100)
         b.trigger (0, 0.2);
         EXPECT_EQ (render (a, 1000, 1000), render (b, 1000, 1000));
     }
+}
+
+TEST (KickVoice, FourLaneKickGivesTheBitsOfTheTwoLaneOne)
+{
+    KickVoice probe;
+    probe.useWideLanes (true);
+    if (! probe.usesWideLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+    // Both styles, short and long decays, odd block sizes, and kicks that cut off a sounding one.
+    const int blocks[] = { 1, 3, 32, 37, 64, 200 };
+    for (int style = 0; style < 2; ++style)
+        for (const double decay : { 0.05, 0.5, 2.5 })
+        {
+            SCOPED_TRACE ("style " + std::to_string (style) + " decay " + std::to_string (decay));
+            KickVoice two, four;
+            two.useWideLanes (false);
+            for (auto* kick : { &two, &four })
+                kick->prepare (44100.0);
+            std::vector<float> outTwo (40000, 0.01f), outFour (outTwo);
+            for (size_t done = 0, b = 0; done < outTwo.size(); ++b)
+            {
+                if (b % 40 == 0)
+                    for (auto* kick : { &two, &four })
+                        kick->trigger (style, decay);
+                const auto n = std::min ((size_t) blocks[b % std::size (blocks)], outTwo.size() - done);
+                two.render (outTwo.data() + done, (int) n, 0.8f);
+                four.render (outFour.data() + done, (int) n, 0.8f);
+                done += n;
+            }
+            EXPECT_EQ (outFour, outTwo);
+        }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "sound/DspMath.h"
 #include "sound/EffectsChain.h"
 #include "sound/Filter303Maps.h"
+#include "sound/PreFilterInsert.h"
 #include "sound/PreviewVoice.h"
 #include "DelayInsert.h"
 
@@ -341,4 +343,47 @@ TEST (PreviewVoice, RendersTheSameWhateverTheBlockSizes)
             for (size_t k = 1; k < outs.size(); ++k)
                 EXPECT_EQ (outs[k], outs[0]) << "block pattern " << k;
         }
+}
+
+TEST (PreviewVoice, ASignalThatIsNotANumberPassesNoneOnWhereverTheBlocksFall)
+{
+    // One sample of the signal at 5000 is not a number: the diode ladder starts clean at that
+    // sample and at every one after it, until the note after silence clears every filter. The
+    // ladder runs a chunk at a time and checks the chunk once, so this must come out the same in
+    // any chunk position.
+    struct NanInsert : PreFilterInsert
+    {
+        int count = 0;
+        int latencySamples() const noexcept override { return 0; }
+        void process (float* buffer, int n) noexcept override
+        {
+            for (int i = 0; i < n; ++i)
+                if (++count == 5000)
+                    buffer[i] = std::numeric_limits<float>::quiet_NaN();
+        }
+    };
+    for (int model : { 1, 4 })
+    {
+        SCOPED_TRACE ("model " + std::to_string (model));
+        std::vector<std::vector<float>> outs;
+        for (const auto& blocks : std::vector<std::vector<int>> { { 512 }, { 1 }, { 7, 33, 64 } })
+        {
+            PreviewVoice voice;
+            voice.setSettings (settingsFor (model));
+            voice.prepare (48000.0);
+            NanInsert insert;
+            voice.setPreFilterInsert (&insert);
+            outs.push_back (play (voice, blocks, [&] (const Event& e)
+                                  {
+                if (e.releases)
+                    voice.gateOff();
+                else if (! e.switchesModel)
+                    voice.playNote (e.note, e.accent, e.slide); }));
+        }
+        EXPECT_TRUE (std::all_of (outs[0].begin(), outs[0].end(), [] (float v)
+                                  { return std::isfinite (v); }));
+        EXPECT_GT (*std::max_element (outs[0].begin() + 15100, outs[0].begin() + 17000), 0.05f);   // sounding again
+        for (size_t k = 1; k < outs.size(); ++k)
+            EXPECT_EQ (outs[k], outs[0]) << "block pattern " << k;
+    }
 }

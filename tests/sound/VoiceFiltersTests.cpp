@@ -121,6 +121,38 @@ TEST (Filter303Maps, ResonanceAndCurveHelpers)
     EXPECT_EQ (&filter303Voicing (9), &filter303Voicing (4));
 }
 
+TEST (Filter303Maps, GiveTheSameCutoffsManyAtATime)
+{
+    // The voice makes a chunk's cutoffs from their exponents at once: each must be the curve's
+    // own hz to within a float step, the last of an odd count and a cutoff that overflows
+    // included.
+    std::vector<float> exponents, scales, want;
+    for (int version = 1; version <= 4; ++version)
+        for (float knob : { 0.0f, 0.4f, 1.0f })
+        {
+            const auto curve = version == 1 ? cutoffCurve303v1 (knob, 0.7f, 0.8f, builtIn) : cutoffCurve303 (knob, 0.7f, 0.8f, builtIn, version);
+            for (float env = 0.0f; env <= 1.0f; env += 0.0625f)
+                for (float accent : { 0.0f, 0.3f, 1.0f })
+                {
+                    exponents.push_back (curve.exponent (env, accent));
+                    scales.push_back (curve.scale);
+                    want.push_back (curve.hz (env, accent));
+                }
+        }
+    const CutoffCurve overflowing { 90.0f, 0.0f, 0.0f, 1.0f };
+    exponents.push_back (overflowing.exponent (0.0f, 0.0f));
+    scales.push_back (1.0f);
+    want.push_back (overflowing.hz (0.0f, 0.0f));
+    ASSERT_EQ (want.size() % 2, 1u);
+
+    std::vector<float> got (want.size());
+    cutoffHzOfExponents (exponents.data(), scales.data(), got.data(), (int) got.size());
+    for (size_t i = 0; i + 1 < want.size(); ++i)
+        ASSERT_NEAR (got[i], want[i], want[i] * 1.2e-7f) << "cutoff " << i;
+    EXPECT_TRUE (std::isinf (want.back()));
+    EXPECT_EQ (got.back(), want.back());
+}
+
 TEST (ClassicLadder, PassesDcAtTheLaddersGainRaisedByTheMakeUp)
 {
     // At DC a four-pole ladder with feedback k passes 1 / (1 + k) of what its tanh stage gives.
@@ -365,6 +397,27 @@ TEST (DiodeLadder, MakesTheSameCutoffTermsTwoAtATime)
         for (size_t i = 0; i < terms.size(); ++i)
             EXPECT_TRUE (terms[i] == ladder.cutoffTerms ((double) cutoffs[i])) << "cutoff " << cutoffs[i];
     }
+}
+
+TEST (DiodeLadder, MakesTheSameCutoffTermsOnEveryLaneWidth)
+{
+    // Two lanes and, where the processor has AVX2, four: each term must be what its cutoff alone
+    // gives, over counts that leave one to three cutoffs past the last full set of lanes.
+    SCOPED_TRACE (DiodeLadder::hasFourLanes() ? "four lanes" : "two lanes only");
+    std::vector<float> cutoffs { 0.0f, 3.0f, 5.0f, 100.0f, 1234.5f, 20000.0f, 1.0e9f, std::numeric_limits<float>::quiet_NaN(), 440.0f };
+    for (int i = 0; i < 24; ++i)
+        cutoffs.push_back (30.0f * std::exp2 ((float) i * 0.4f));
+    DiodeLadder ladder;
+    ladder.prepare (48000.0);
+    ladder.setConstants (VoiceTuning::ladder303);
+    for (auto lanes : { DiodeLadder::Lanes::two, DiodeLadder::Lanes::widest })
+        for (int n : { 33, 30, 31, 32 })
+        {
+            std::vector<DiodeLadder::CutoffTerms> terms ((size_t) n);
+            ladder.cutoffTerms (cutoffs.data(), terms.data(), n, lanes);
+            for (size_t i = 0; i < terms.size(); ++i)
+                ASSERT_TRUE (terms[i] == ladder.cutoffTerms ((double) cutoffs[i])) << "cutoff " << cutoffs[i] << " of " << n;
+        }
 }
 
 TEST (DspMath, FastTanhsMatchTheLibrary)

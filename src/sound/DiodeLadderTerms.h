@@ -1,0 +1,76 @@
+// The diode ladder's cutoff terms, on a double or lane by lane on a vector of doubles.
+#pragma once
+
+#include "sound/DiodeLadder.h"
+#include "sound/DspMath.h"
+
+namespace qarn::audio
+{
+    /** What the terms need of the ladder besides the cutoff. */
+    struct CutoffTermsRate
+    {
+        double sampleRate, piOverRate;
+        double highPass, highPassPivot;   // h = tan (pi fh / fs) and 1 / (1 + h)
+    };
+
+    template <typename T>
+    struct CutoffTermLanes
+    {
+        T c, i0, i1, i2, i3, z0, z1, z2, z3, z4;
+    };
+
+    // With the trapezoidal step w = 1 / (2 fs), w wc = tan (pi fc / fs) =: c and w wh =: h, and
+    // (I - wA) x_new = (I + wA) x_old + w b (input + prevInput) reads
+    //   row 0:  d x0 - 2c x1 + K x3 - K x4 = q0 + beta       (d = 1 + 2c, K = 2 c g k)
+    //   row 1: -c x0 + d x1 - c x2 = q1,  row 2: -c x1 + d x2 - c x3 = q2,  row 3: -c x2 + d x3 = q3
+    //   row 4: -h x3 + (1 + h) x4 = q4
+    // where q is (I + wA) x_old without the feedback and beta = c g (input + prevInput) - K (x3 - x4)
+    // of x_old. Without the feedback terms K the matrix M0 is tridiagonal in x0..x3 with x4 hanging
+    // off x3; the feedback only adds K (x3 - x4) to row 0. So with y = M0^-1 q and z = M0^-1 e0 the
+    // solution is x = y + (beta - K dd) z, where dd = x3 - x4 solves dd = yd + (beta - K dd) zd.
+    // This is the exact solution the full elimination finds (its pivots are the diagonal ones); the
+    // two agree to double rounding.
+    //
+    // On a double or lane by lane on a vector: the same operations in the same order, so every
+    // width gives the same terms.
+    template <typename T>
+    [[gnu::always_inline]] inline CutoffTermLanes<T> cutoffTermLanes (T cutoffHz, const CutoffTermsRate& rate) noexcept
+    {
+        T fc = cutoffHz * (1.0 / DiodeLadder::cutoffDivisor);
+        // a value that is not a number counts as the low end, as limit has it
+        fc = fc >= DiodeLadder::lowestCutoffHz ? fc : DiodeLadder::lowestCutoffHz;
+        const auto highest = DiodeLadder::highestCutoffShare * rate.sampleRate;
+        fc = fc > highest ? highest : fc;
+        const T c = tanSmallAngle (fc * rate.piOverRate);
+        const T c2 = c * c;
+        const T d = 1.0 + 2.0 * c;
+
+        // M0's pivots are D1 / D0, D2 / D1 and D3 / D2 of the continuants below (D0 = d
+        // itself), so one division gives every inverse pivot.
+        const T D0 = d, D1 = d * d - 2.0 * c2, D2 = d * D1 - c2 * D0, D3 = d * D2 - c2 * D1;
+        const T P01 = D0 * D1, P23 = D2 * D3;
+        const T inverse = 1.0 / (P01 * P23);
+        const T over01 = P23 * inverse, over23 = P01 * inverse;
+        CutoffTermLanes<T> t;
+        t.c = c;
+        t.i0 = D1 * over01;
+        t.i1 = D0 * (D0 * over01);
+        t.i2 = D1 * (D3 * over23);
+        t.i3 = D2 * (D2 * over23);
+
+        const T t1 = c * t.i0;
+        const T t2 = c * t.i1 * t1;
+        const T t3 = c * t.i2 * t2;
+        t.z3 = t3 * t.i3;
+        t.z2 = (t2 + c * t.z3) * t.i2;
+        t.z1 = (t1 + c * t.z2) * t.i1;
+        t.z0 = (1.0 + 2.0 * c * t.z1) * t.i0;
+        t.z4 = rate.highPass * t.z3 * rate.highPassPivot;
+        return t;
+    }
+
+    /** The terms of the first n - n % 4 cutoffs, four at a time with AVX2: bit for bit what the
+        two-lane and the one-lane forms give. Call only where the processor has AVX2; returns how
+        many it made. */
+    int cutoffTermsFourAtATime (const float* cutoffHz, DiodeLadder::CutoffTerms* terms, int n, const CutoffTermsRate& rate) noexcept;
+}
