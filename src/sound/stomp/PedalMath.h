@@ -26,7 +26,12 @@ namespace stomp::dsp
     [[nodiscard]] inline bool hasWideRegisters() noexcept
     {
 #if defined(__x86_64__) && defined(__GNUC__)
-        static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
+        // The features are read first, so that a pedal built by a static constructor chooses right.
+        static const bool available = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
+        }();
         return available;
 #else
         return false;
