@@ -60,6 +60,19 @@ namespace stomp::dsp
 
     void AmpPedal::process (float* left, float* right, int numSamples, float drive, float character)
     {
+        NoSlotOutput none[2];
+        run (left, right, numSamples, drive, character, none);
+    }
+
+    void AmpPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
+                                SlotOutput (&outputs)[2])
+    {
+        run (left, right, numSamples, drive, character, outputs);
+    }
+
+    template <typename Output>
+    void AmpPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
+    {
         drive = std::clamp (drive, 0.0f, 1.0f);
         character = std::clamp (character, 0.0f, 1.0f);
 
@@ -89,9 +102,14 @@ namespace stomp::dsp
         for (int start = 0; start < numSamples; start += chunkSize)
         {
             const auto n = std::min (chunkSize, numSamples - start);
-            processChannel<true> (left + start, 0, n, biasOffset, stages);
-            if (right != nullptr)
-                processChannel<false> (right + start, 1, n, biasOffset, stages);
+            // In AVX-512's thirty-two registers where there are any: the passes keep far more
+            // filter states than SSE2's sixteen hold.
+            withRegisters (
+                wide, [&]() __attribute__ ((always_inline)) {
+                    processChannel<true> (left + start, 0, n, biasOffset, stages, outputs[0]);
+                    if (right != nullptr)
+                        processChannel<false> (right + start, 1, n, biasOffset, stages, outputs[1]);
+                });
         }
     }
 
@@ -181,14 +199,14 @@ namespace stomp::dsp
     // its last output. So the parts of the amp run as a pipeline over the chunk: in pass t the input
     // filters take sample t, the gain stages (one per lane of a vector, each stageSpacing samples
     // behind the one before) samples a little older, then the three mid sections (one per lane),
-    // the power stage (its tanh four samples at a time) and the four output sections (one per lane)
-    // ever older ones, all in place in y. Every filter still sees its samples in order through the
+    // the power stage (its tanh four samples at a time), the four output sections (one per lane) and
+    // the slot's output ever older ones, all in place in y. Every filter still sees its samples in order through the
     // same operations, so the result is bit for bit that of the amp run one sample at a time, but the
     // recursions of one pass no longer wait for each other. Filling and draining the pipeline at the
     // chunk's ends, only the lanes whose sample lies in the chunk move on. The filters live in locals
     // during the run: the compiler cannot tell that the stores to the samples leave the members alone.
-    template <bool advanceGains>
-    void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, int stages) noexcept
+    template <bool advanceGains, typename Output>
+    __attribute__ ((always_inline)) inline void AmpPedal::processChannel (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept
     {
         const auto c = static_cast<size_t> (channel);
         float* const gains = chunkGains;
@@ -221,6 +239,7 @@ namespace stomp::dsp
         const auto attack = sagAttack, release = sagRelease;
         const auto powerDrive = model.powerDrive, sag = model.sag;
         const auto outputGain = model.outputGain;
+        auto slotOutput = output;
 
         // The pass in which each part takes a sample, counted from the pass of the input filters.
         const int stagesFrom = 1;
@@ -311,7 +330,7 @@ namespace stomp::dsp
                 post.step<edge> (! edge || inChunk (j) ? powerOut[(j & powerBatch) + powerBatch - 1 - (j & (powerBatch - 1))] : 0.0f,
                                  edge ? activeLanes (t, postFrom, 1, n) : Lanes {});
                 if (const int done = j - 3; ! edge || inChunk (done))
-                    y[done] = post.out[3] * outputGain;
+                    y[done] = slotOutput.next (post.out[3] * outputGain);
             }
         };
 
@@ -341,6 +360,7 @@ namespace stomp::dsp
         mid.storeState (midChain, channel);
         post.storeState (postChain, channel);
         sagEnvelope[c] = envelope;
+        output = slotOutput;
     }
 
 }   // namespace stomp::dsp

@@ -60,6 +60,8 @@ namespace stomp::dsp
         void prepare (double newSampleRate) override;
         void reset() override;
         void process (float* left, float* right, int numSamples, float drive, float character) override;
+        void processInto (float* left, float* right, int numSamples, float drive, float character,
+                          SlotOutput (&outputs)[2]) override;
 
         [[nodiscard]] const AmpModel& getModel() const noexcept { return model; }
 
@@ -79,9 +81,13 @@ namespace stomp::dsp
 
         static constexpr int chunkSize = 256;
 
-        /** One channel of a chunk; the first channel's run also advances the drive glide. */
-        template <bool advanceGains>
-        void processChannel (float* y, int channel, int n, float biasOffset, int stages) noexcept;
+        template <typename Output>
+        void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
+
+        /** One channel of a chunk, ending in the channel's output; the first channel's run also
+            advances the drive glide. */
+        template <bool advanceGains, typename Output>
+        void processChannel (float* y, int channel, int n, float biasOffset, int stages, Output& output) noexcept;
 
         AmpModel model;
         ParamSmoother stageGain;

@@ -32,6 +32,19 @@ namespace stomp::dsp
 
     void EqPedal::process (float* left, float* right, int numSamples, float drive, float character)
     {
+        NoSlotOutput none[2];
+        run (left, right, numSamples, drive, character, none);
+    }
+
+    void EqPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
+                               SlotOutput (&outputs)[2])
+    {
+        run (left, right, numSamples, drive, character, outputs);
+    }
+
+    template <typename Output>
+    void EqPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
+    {
         drive = std::clamp (drive, 0.0f, 1.0f);
         character = std::clamp (character, 0.0f, 1.0f);
 
@@ -58,8 +71,10 @@ namespace stomp::dsp
         for (int c = 0; c < numChannels; ++c)
         {
             auto* y = channels[c];
+            auto output = outputs[c];
             for (int i = 0; i < numSamples; ++i)
-                y[i] = bands[high].process (c, bands[mid].process (c, bands[low].process (c, y[i])));
+                y[i] = output.next (bands[high].process (c, bands[mid].process (c, bands[low].process (c, y[i]))));
+            outputs[c] = output;
         }
 
         std::copy (std::begin (bands), std::end (bands), std::begin (sections));

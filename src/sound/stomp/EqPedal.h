@@ -28,9 +28,14 @@ namespace stomp::dsp
         void prepare (double newSampleRate) override;
         void reset() override;
         void process (float* left, float* right, int numSamples, float drive, float character) override;
+        void processInto (float* left, float* right, int numSamples, float drive, float character,
+                          SlotOutput (&outputs)[2]) override;
         void setLevel (float levelDb) override;
 
     private:
+        template <typename Output>
+        void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
+
         enum Band
         {
             low,

@@ -29,6 +29,19 @@ namespace stomp::dsp
 
     void FilterPedal::process (float* left, float* right, int numSamples, float drive, float character)
     {
+        NoSlotOutput none[2];
+        run (left, right, numSamples, drive, character, none);
+    }
+
+    void FilterPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
+                                   SlotOutput (&outputs)[2])
+    {
+        run (left, right, numSamples, drive, character, outputs);
+    }
+
+    template <typename Output>
+    void FilterPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
+    {
         drive = std::clamp (drive, 0.0f, 1.0f);
         character = std::clamp (character, 0.0f, 1.0f);
 
@@ -44,6 +57,7 @@ namespace stomp::dsp
         auto cutoff = cutoffHz;
         auto damp = damping;
         float s1[] = { c1[0], c1[1] }, s2[] = { c2[0], c2[1] };
+        Output output[] = { outputs[0], outputs[1] };
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -71,9 +85,12 @@ namespace stomp::dsp
                 const auto low = s2[c] + a2 * s1[c] + a3 * d;
                 s1[c] = 2.0f * band - s1[c];
                 s2[c] = 2.0f * low - s2[c];
-                channels[c][i] = low;
+                channels[c][i] = output[c].next (low);
             }
         }
+
+        outputs[0] = output[0];
+        outputs[1] = output[1];
 
         cutoffHz = cutoff;
         damping = damp;

@@ -16,8 +16,13 @@ namespace stomp::dsp
         void prepare (double newSampleRate) override;
         void reset() override;
         void process (float* left, float* right, int numSamples, float drive, float character) override;
+        void processInto (float* left, float* right, int numSamples, float drive, float character,
+                          SlotOutput (&outputs)[2]) override;
 
     private:
+        template <typename Output>
+        void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
+
         ParamSmoother cutoffHz, damping;
         float c1[2] {}, c2[2] {};
         float g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;

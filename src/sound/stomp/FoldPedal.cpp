@@ -30,14 +30,31 @@ namespace stomp::dsp
 
     void FoldPedal::process (float* left, float* right, int numSamples, float drive, float character)
     {
+        NoSlotOutput none[2];
+        run (left, right, numSamples, drive, character, none);
+    }
+
+    void FoldPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
+                                 SlotOutput (&outputs)[2])
+    {
+        run (left, right, numSamples, drive, character, outputs);
+    }
+
+    template <typename Output>
+    void FoldPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
+    {
         drive = std::clamp (drive, 0.0f, 1.0f);
         character = std::clamp (character, 0.0f, 1.0f);
 
         driveGain.setTarget (dbToGain (30.0f * drive));
         folds.setTarget (1.0f + 5.0f * character);
 
-        for (int start = 0; start < numSamples; start += chunkSize)
-            processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start));
+        // In AVX-512 where there is any: its registers hold the folds' constants and longer vectors.
+        withRegisters (
+            wide, [&]() __attribute__ ((always_inline)) {
+                for (int start = 0; start < numSamples; start += chunkSize)
+                    processChunk (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start), outputs);
+            });
     }
 
     // Each fold runs over the whole chunk before the next one. A sample's folds depend on each other,
@@ -46,11 +63,12 @@ namespace stomp::dsp
     // within sinPiNear's reach (always, but for a runaway signal), every later one is too (a sine
     // stays within +-1), and passes that every sample takes run without a test per sample: the
     // compiler then handles several samples per instruction.
-    void FoldPedal::processChunk (float* left, float* right, int n) noexcept
+    template <typename Output>
+    __attribute__ ((always_inline)) inline void FoldPedal::processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept
     {
         int mostFolds = 1, fewestFolds = 6;
         bool anyPartial = false, allPartial = true;
-        for (int i = 0; i < n; ++i)
+        const auto glideStep = [&] (int i)
         {
             chunkDrive[i] = driveGain.next() * 0.5f;   // sin(x pi/2 m) = sinPi(x m / 2)
             const auto f = folds.next();
@@ -62,6 +80,20 @@ namespace stomp::dsp
             const auto partial = chunkPartial[i] > 0.0f && whole < 6;
             anyPartial = anyPartial || partial;
             allPartial = allPartial && partial;
+        };
+
+        if (driveGain.isSettled() && folds.isSettled())
+        {
+            // Both glides at rest: every sample of the chunk gets the first one's values.
+            glideStep (0);
+            std::fill (chunkDrive + 1, chunkDrive + n, chunkDrive[0]);
+            std::fill (chunkWhole + 1, chunkWhole + n, chunkWhole[0]);
+            std::fill (chunkPartial + 1, chunkPartial + n, chunkPartial[0]);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                glideStep (i);
         }
 
         const auto numChannels = right != nullptr ? 2 : 1;
@@ -112,11 +144,13 @@ namespace stomp::dsp
                         y[i] += (sinPi (y[i]) - y[i]) * chunkPartial[i];
             }
 
-            // On a local copy: the compiler cannot tell that the stores to y leave the member alone.
+            // On local copies: the compiler cannot tell that the stores to y leave the members alone.
             auto dcLow = dcLowPass[c];
+            auto output = outputs[c];
             for (int i = 0; i < n; ++i)
-                y[i] = dcLow.processHighPass (y[i]) * 0.5f;
+                y[i] = output.next (dcLow.processHighPass (y[i]) * 0.5f);
             dcLowPass[c] = dcLow;
+            outputs[c] = output;
         }
     }
 

@@ -17,11 +17,16 @@ namespace stomp::dsp
         void prepare (double newSampleRate) override;
         void reset() override;
         void process (float* left, float* right, int numSamples, float drive, float character) override;
+        void processInto (float* left, float* right, int numSamples, float drive, float character,
+                          SlotOutput (&outputs)[2]) override;
 
     private:
         static constexpr int chunkSize = 64;
 
-        void processChunk (float* left, float* right, int n) noexcept;
+        template <typename Output>
+        void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
+        template <typename Output>
+        void processChunk (float* left, float* right, int n, Output (&outputs)[2]) noexcept;
 
         ParamSmoother driveGain, folds;
         OnePole dcLowPass[2];

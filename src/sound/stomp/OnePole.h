@@ -1,6 +1,8 @@
 // The topology-preserving one-pole filter the pedals build their tone and coupling stages from.
 #pragma once
 
+#include "sound/stomp/PedalMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +33,17 @@ namespace stomp::dsp
         {
             const auto f = std::clamp (frequency, 1.0f, 0.49f * sampleRate);
             const auto t = std::tan (3.14159265358979323846f * f / sampleRate);
+            return t / (1.0f + t);
+        }
+
+        /** The same for four cutoffs at once, each lane bit for bit the float form's result. */
+        [[nodiscard]] static qarn::audio::Float4 coefficientsInFloat (qarn::audio::Float4 frequency, float sampleRate) noexcept
+        {
+            using qarn::audio::Float4;
+            const auto highest = 0.49f * sampleRate;
+            const Float4 upper = highest < frequency ? highest : frequency;   // std::clamp's choices, NaN passing
+            const Float4 f = frequency < 1.0f ? 1.0f : upper;
+            const Float4 t = tangentOf (3.14159265358979323846f * f / sampleRate);
             return t / (1.0f + t);
         }
 

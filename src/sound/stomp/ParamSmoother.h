@@ -38,6 +38,10 @@ namespace stomp::dsp
 
         [[nodiscard]] float value() const noexcept { return current; }
 
+        /** Whether the glide has come to rest: the next step leaves the value as it is, so every
+            next() until a new target returns value() bit for bit. */
+        [[nodiscard]] bool isSettled() const noexcept { return current + (target - current) * coeff == current; }
+
     private:
         float current = 0.0f;
         float coeff = 1.0f;

@@ -4,7 +4,10 @@
 #include "sound/VectorMath.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -16,6 +19,50 @@ namespace stomp::dsp
 {
 
     constexpr float pi = 3.14159265358979323846f;
+
+    /** Whether the processor and the system offer AVX-512 with its forms for 128-bit vectors, whose
+        thirty-two registers let the longest sample loops keep their state out of memory. Code for
+        them is built beside the plain SSE2 code and chosen at run time. */
+    [[nodiscard]] inline bool hasWideRegisters() noexcept
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        // The features are read first, so that a pedal built by a static constructor chooses right.
+        static const bool available = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
+        }();
+        return available;
+#else
+        return false;
+#endif
+    }
+
+    namespace detail
+    {
+        /** body() built for AVX-512. body must be always_inline, so that all of it is built so; the
+            files that use this are compiled without fused multiply-adds, so every operation rounds
+            as in the plain build. */
+        template <typename Body>
+#if defined(__x86_64__) && defined(__GNUC__)
+        __attribute__ ((target ("avx512f,avx512vl"), noinline))
+#endif
+        void
+        inWideRegisters (Body& body) noexcept
+        {
+            body();
+        }
+    }   // namespace detail
+
+    /** Runs body (an always_inline lambda) in its AVX-512 build when wide, else in the plain one. */
+    template <typename Body>
+    inline void withRegisters (bool wide, Body&& body) noexcept
+    {
+        if (wide)
+            detail::inWideRegisters (body);
+        else
+            body();
+    }
 
     /** dB to linear gain; -96 dB and below is exactly silence. */
     [[nodiscard]] inline float dbToGain (float db) noexcept
@@ -45,7 +92,7 @@ namespace stomp::dsp
         return current + (target - current) * static_cast<float> (amount);
     }
 
-    /** x held to +-limit; NaN passes through. */
+    /** x held to +-limit; NaN passes through. The choices of std::clamp (x, -limit, limit). */
     [[nodiscard]] inline float holdWithin (float x, float limit) noexcept
     {
         return std::min (std::max (x, -limit), limit);
@@ -88,6 +135,107 @@ namespace stomp::dsp
         q = q * v2 + 4.89352518554385e-03f;
 
         return v * p / q;
+    }
+
+    /** tan x of four floats, each lane bit for bit std::tan of its float. For magnitudes from 2^-13
+        to 0.6744, where the C library's float tangent needs no argument reduction, its polynomial
+        runs on the lanes, operation for operation in float (the tone filters ask for cutoffs up to
+        0.3 of the rate there at 4x and above). Any other lane is handed to std::tan. */
+    [[nodiscard]] inline qarn::audio::Float4 tangentOf (qarn::audio::Float4 x) noexcept
+    {
+        using qarn::audio::Float4;
+        using Lanes = std::int32_t __attribute__ ((vector_size (16)));
+
+        const Float4 z = x * x;
+        const Float4 s = z * x;
+        const Float4 w = z * z;
+        Float4 p = w * 2.590730582596734e-05f + 7.14072521077469e-05f;
+        p = p * w + 2.464631397742778e-04f;
+        p = p * w + 1.45620945841074e-03f;
+        p = p * w + 8.863239549100399e-03f;
+        p = p * w + 5.396825447678566e-02f;
+        Float4 q = w * -1.8558637748355977e-05f + 7.817944424459711e-05f;
+        q = q * w + 5.880412645637989e-04f;
+        q = q * w + 3.5920790396630764e-03f;
+        q = q * w + 2.1869488060474396e-02f;
+        q = q * w + 1.3333334028720856e-01f;
+        const Float4 r = (p * z + q) * s * z;
+        Float4 t = x + (s * 3.333333432674408e-01f + r);
+
+        const Lanes magnitude = (Lanes) x & 0x7fffffff;
+        const Lanes inReach = (magnitude > 0x38ffffff) & (magnitude <= 0x3f2ca13f);
+        if ((inReach[0] & inReach[1] & inReach[2] & inReach[3]) == 0)
+            for (int k = 0; k < 4; ++k)
+                if (inReach[k] == 0)
+                    t[k] = std::tan (x[k]);
+        return t;
+    }
+
+    namespace detail
+    {
+        /** 2^(j/32) for j = 0..31, each less j x 2^47 in its bits: adding the shifted whole number of
+            the argument's 32nds puts 2^(k/32) together from one entry and an exponent step. */
+        inline constexpr auto twoToTheThirtySecondths = []
+        {
+            constexpr double powers[] = {
+                0x1.0000000000000p+0, 0x1.059b0d3158574p+0, 0x1.0b5586cf9890fp+0, 0x1.11301d0125b51p+0,
+                0x1.172b83c7d517bp+0, 0x1.1d4873168b9aap+0, 0x1.2387a6e756238p+0, 0x1.29e9df51fdee1p+0,
+                0x1.306fe0a31b715p+0, 0x1.371a7373aa9cbp+0, 0x1.3dea64c123422p+0, 0x1.44e086061892dp+0,
+                0x1.4bfdad5362a27p+0, 0x1.5342b569d4f82p+0, 0x1.5ab07dd485429p+0, 0x1.6247eb03a5585p+0,
+                0x1.6a09e667f3bcdp+0, 0x1.71f75e8ec5f74p+0, 0x1.7a11473eb0187p+0, 0x1.82589994cce13p+0,
+                0x1.8ace5422aa0dbp+0, 0x1.93737b0cdc5e5p+0, 0x1.9c49182a3f090p+0, 0x1.a5503b23e255dp+0,
+                0x1.ae89f995ad3adp+0, 0x1.b7f76f2fb5e47p+0, 0x1.c199bdd85529cp+0, 0x1.cb720dcef9069p+0,
+                0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0
+            };
+            std::array<std::uint64_t, 32> table {};
+            for (std::uint64_t j = 0; j < 32; ++j)
+                table[j] = std::bit_cast<std::uint64_t> (powers[j]) - (j << 47);
+            return table;
+        }();
+
+        /** 2^x of two doubles that come from floats below 128 in magnitude: 2^(k/32) from the table
+            times a cubic in the rest r (|r| <= 1/64), the steps of the C library's float exp2 without
+            fused multiply-adds. */
+        [[nodiscard]] inline qarn::audio::Double2 exp2OfFloats (qarn::audio::Double2 x) noexcept
+        {
+            using qarn::audio::Bits2;
+            using qarn::audio::Double2;
+            constexpr double shifter = 0x1.8p+47;   // 1.5 x 2^52 / 32: adding it rounds to 32nds
+            const Double2 shifted = x + shifter;
+            const Bits2 k = (Bits2) shifted;
+            const Double2 r = x - (shifted - shifter);
+            Bits2 scale { twoToTheThirtySecondths[k[0] & 31], twoToTheThirtySecondths[k[1] & 31] };
+            scale += k << 47;
+            const Double2 z = 0x1.c6af84b912394p-5 * r + 0x1.ebfce50fac4f3p-3;
+            const Double2 r2 = r * r;
+            Double2 y = 0x1.62e42ff0c52d6p-1 * r + 1.0;
+            y = z * r2 + y;
+            return y * (Double2) scale;
+        }
+    }   // namespace detail
+
+    /** 2^x of four floats, each lane bit for bit std::exp2 of its float: below 128 in magnitude the
+        lanes take the C library's steps in double (which match its fused form on every float there),
+        any other lane, NaN included, is handed to std::exp2. */
+    [[nodiscard]] inline qarn::audio::Float4 exp2Of (qarn::audio::Float4 x) noexcept
+    {
+        using qarn::audio::Double2;
+        using qarn::audio::Float4;
+        using Lanes = std::int32_t __attribute__ ((vector_size (16)));
+        using Float2 = float __attribute__ ((vector_size (8)));
+
+        const Double2 low = __builtin_convertvector(__builtin_shufflevector (x, x, 0, 1), Double2);
+        const Double2 high = __builtin_convertvector(__builtin_shufflevector (x, x, 2, 3), Double2);
+        const Float2 lowResult = __builtin_convertvector(detail::exp2OfFloats (low), Float2);
+        const Float2 highResult = __builtin_convertvector(detail::exp2OfFloats (high), Float2);
+        Float4 e = __builtin_shufflevector (lowResult, highResult, 0, 1, 2, 3);
+
+        const Lanes inReach = ((Lanes) x & 0x7fffffff) < 0x43000000;
+        if ((inReach[0] & inReach[1] & inReach[2] & inReach[3]) == 0)
+            for (int k = 0; k < 4; ++k)
+                if (inReach[k] == 0)
+                    e[k] = std::exp2 (x[k]);
+        return e;
     }
 
     [[nodiscard]] inline float hyperbolicTangent (float x) noexcept

@@ -464,36 +464,27 @@ namespace stomp
                 continue;
             }
 
-            std::copy (left, left + count, slotInLeft.data());
-            if (stereo)
-                std::copy (right, right + count, slotInRight.data());
-
             const auto& knobs = settings.slots[k];
-            slot.pedals[static_cast<size_t> (slot.active)]->process (left, right, numOversampled, knobs.drive, knobs.character);
+            auto& pedal = *slot.pedals[static_cast<size_t> (slot.active)];
 
             if (slot.fade >= 1.0f && slot.fadeTarget >= 1.0f && ! slot.level.isRamping() && dcAmount == dcTarget)
             {
-                // A settled slot: the loop below with its fade, ramp and DC amount standing still,
-                // the same operations on every sample without the tests.
-                // The state is held in a local: the compiler cannot tell that the stores to the
-                // samples leave it alone, and would otherwise reload it on every sample.
+                // A settled slot: the loop below with its fade, ramp and DC amount standing still, the
+                // same operations on every sample without the tests, run by the pedal in its last pass.
                 const auto g = slot.level.value();
-                const auto dc = dcAmount;
-                const auto coefficient = dcCoefficient;
-                const auto blockDc = [&] (float* samples, float state)
-                {
-                    for (size_t i = 0; i < count; ++i)
-                    {
-                        state += (samples[i] - state) * coefficient;
-                        samples[i] = g * (samples[i] - state * dc);
-                    }
-                    return state;
-                };
-                slot.dcLeft = blockDc (left, slot.dcLeft);
+                dsp::SlotOutput outputs[] = { { slot.dcLeft, dcCoefficient, dcAmount, g },
+                                              { slot.dcRight, dcCoefficient, dcAmount, g } };
+                pedal.processInto (left, right, numOversampled, knobs.drive, knobs.character, outputs);
+                slot.dcLeft = outputs[0].state;
                 if (stereo)
-                    slot.dcRight = blockDc (right, slot.dcRight);
+                    slot.dcRight = outputs[1].state;
                 continue;
             }
+
+            std::copy (left, left + count, slotInLeft.data());
+            if (stereo)
+                std::copy (right, right + count, slotInRight.data());
+            pedal.process (left, right, numOversampled, knobs.drive, knobs.character);
 
             // Every slot starts from the same DC amount; it advances once for the whole block below.
             auto dc = dcAmount;

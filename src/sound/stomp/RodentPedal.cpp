@@ -45,6 +45,19 @@ namespace stomp::dsp
 
     void RodentPedal::process (float* left, float* right, int numSamples, float drive, float character)
     {
+        NoSlotOutput none[2];
+        run (left, right, numSamples, drive, character, none);
+    }
+
+    void RodentPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
+                                   SlotOutput (&outputs)[2])
+    {
+        run (left, right, numSamples, drive, character, outputs);
+    }
+
+    template <typename Output>
+    void RodentPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
+    {
         drive = std::clamp (drive, 0.0f, 1.0f);
         character = std::clamp (character, 0.0f, 1.0f);
 
@@ -68,15 +81,19 @@ namespace stomp::dsp
         auto gain = driveGain;
         auto slew = slewRate;
         Channel state[] = { channels[0], channels[1] };
+        Output output[] = { outputs[0], outputs[1] };
 
         for (int i = 0; i < numSamples; ++i)
         {
             const auto g = gain.next();
             const auto step = slew.next() * perSample;
-            left[i] = state[0].process (left[i], g, step);
+            left[i] = output[0].next (state[0].process (left[i], g, step));
             if (right != nullptr)
-                right[i] = state[1].process (right[i], g, step);
+                right[i] = output[1].next (state[1].process (right[i], g, step));
         }
+
+        outputs[0] = output[0];
+        outputs[1] = output[1];
 
         driveGain = gain;
         slewRate = slew;

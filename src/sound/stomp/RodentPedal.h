@@ -22,8 +22,13 @@ namespace stomp::dsp
         void prepare (double newSampleRate) override;
         void reset() override;
         void process (float* left, float* right, int numSamples, float drive, float character) override;
+        void processInto (float* left, float* right, int numSamples, float drive, float character,
+                          SlotOutput (&outputs)[2]) override;
 
     private:
+        template <typename Output>
+        void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
+
         struct Channel
         {
             OnePole inputLowPass, bandwidthLowPass, outputLowPass;

@@ -33,13 +33,17 @@ namespace stomp::dsp
         if (length <= 0)
             return;
 
-        for (int i = 0; i < n; ++i)
+        // Each sample swaps with the ring's oldest, in runs up to the ring's end.
+        for (int done = 0; done < n;)
         {
-            const auto p = static_cast<size_t> (writePosition);
-            std::swap (left[i], ringLeft[p]);
+            const auto run = std::min (n - done, length - writePosition);
+            const auto from = static_cast<size_t> (writePosition);
+            std::swap_ranges (left + done, left + done + run, ringLeft.data() + from);
             if (right != nullptr)
-                std::swap (right[i], ringRight[p]);
-            if (++writePosition >= length)
+                std::swap_ranges (right + done, right + done + run, ringRight.data() + from);
+            done += run;
+            writePosition += run;
+            if (writePosition >= length)
                 writePosition = 0;
         }
     }

@@ -18,6 +18,8 @@ namespace stomp::dsp
         void prepare (double newSampleRate) override;
         void reset() override;
         void process (float* left, float* right, int numSamples, float drive, float character) override;
+        void processInto (float* left, float* right, int numSamples, float drive, float character,
+                          SlotOutput (&outputs)[2]) override;
 
     private:
         ParamSmoother driveGain, wear;
@@ -30,7 +32,10 @@ namespace stomp::dsp
         float chunkMakeup[chunkSize] {};
         float chunkCoefficients[2][chunkSize] {};
 
-        void processChunk (float* left, float* right, int n) noexcept;
+        template <typename Output>
+        void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
+        template <int numChannels, typename Output>
+        void processChunk (float* const (&channels)[2], int n, Output (&outputs)[2]) noexcept;
     };
 
 }   // namespace stomp::dsp

@@ -164,47 +164,55 @@ namespace stomp::dsp
                 { "steady, highest rate", 384000.0, 64, false, steady },
             };
 
-            for (const auto* model : models)
+            // Both forms of the sample loop, where this processor has the registers for the wide one.
+            for (const auto wide : { false, true })
             {
-                for (const auto& c : cases)
+                if (wide && ! hasWideRegisters())
+                    continue;
+                for (const auto* model : models)
                 {
-                    SCOPED_TRACE (testing::Message() << "stages " << model->stages << ", gain " << model->gainMaxDb << " dB, " << c.name
-                                                     << ", " << c.rate << " Hz, blocks of " << c.blockSize);
-                    const auto seconds = c.rate <= 48000.0 ? 2.0 : 0.5;   // the sag's release is 120 ms
-                    const auto length = static_cast<std::size_t> (c.rate * seconds);
-                    auto left = testSignal (c.rate, length, 1);
-                    auto right = testSignal (c.rate, length, 2);
-                    auto plainLeft = left, plainRight = right;
-
-                    AmpPedal pedal (*model);
-                    pedal.prepare (c.rate);
-                    pedal.reset();
-                    PlainAmp plain (*model, c.rate);
-
-                    std::size_t block = 0;
-                    for (std::size_t start = 0; start < length; start += static_cast<std::size_t> (c.blockSize), ++block)
+                    for (const auto& c : cases)
                     {
-                        const auto n = static_cast<int> (std::min (static_cast<std::size_t> (c.blockSize), length - start));
-                        const auto& k = c.knobs[block % c.knobs.size()];
-                        pedal.process (left.data() + start, c.stereo ? right.data() + start : nullptr, n, k.drive, k.character);
-                        plain.process (plainLeft.data() + start, c.stereo ? plainRight.data() + start : nullptr, n, k.drive, k.character);
-                    }
+                        SCOPED_TRACE (testing::Message() << (wide ? "AVX-512, " : "SSE2, ") << "stages " << model->stages << ", gain "
+                                                         << model->gainMaxDb << " dB, " << c.name << ", " << c.rate << " Hz, blocks of " << c.blockSize);
+                        const auto seconds = c.rate <= 48000.0 ? 2.0 : 0.5;   // the sag's release is 120 ms
+                        const auto length = static_cast<std::size_t> (c.rate * seconds);
+                        auto left = testSignal (c.rate, length, 1);
+                        auto right = testSignal (c.rate, length, 2);
+                        auto plainLeft = left, plainRight = right;
 
-                    std::size_t mismatches = 0, first = length;
-                    for (std::size_t i = 0; i < length; ++i)
-                    {
-                        if (bitsOf (left[i]) != bitsOf (plainLeft[i]) || bitsOf (right[i]) != bitsOf (plainRight[i]))
+                        AmpPedal pedal (*model);
+                        pedal.useWideRegisters (wide);
+                        ASSERT_EQ (pedal.usesWideRegisters(), wide);
+                        pedal.prepare (c.rate);
+                        pedal.reset();
+                        PlainAmp plain (*model, c.rate);
+
+                        std::size_t block = 0;
+                        for (std::size_t start = 0; start < length; start += static_cast<std::size_t> (c.blockSize), ++block)
                         {
-                            ++mismatches;
-                            first = std::min (first, i);
+                            const auto n = static_cast<int> (std::min (static_cast<std::size_t> (c.blockSize), length - start));
+                            const auto& k = c.knobs[block % c.knobs.size()];
+                            pedal.process (left.data() + start, c.stereo ? right.data() + start : nullptr, n, k.drive, k.character);
+                            plain.process (plainLeft.data() + start, c.stereo ? plainRight.data() + start : nullptr, n, k.drive, k.character);
                         }
-                    }
-                    EXPECT_EQ (mismatches, 0u) << "first at sample " << first;
-                    // The signal really went through the amp, and the untouched right channel stayed put.
-                    EXPECT_NE (bitsOf (left[length / 16]), bitsOf (testSignal (c.rate, length, 1)[length / 16]));
-                    if (! c.stereo)
-                    {
-                        EXPECT_EQ (right, testSignal (c.rate, length, 2));
+
+                        std::size_t mismatches = 0, first = length;
+                        for (std::size_t i = 0; i < length; ++i)
+                        {
+                            if (bitsOf (left[i]) != bitsOf (plainLeft[i]) || bitsOf (right[i]) != bitsOf (plainRight[i]))
+                            {
+                                ++mismatches;
+                                first = std::min (first, i);
+                            }
+                        }
+                        EXPECT_EQ (mismatches, 0u) << "first at sample " << first;
+                        // The signal really went through the amp, and the untouched right channel stayed put.
+                        EXPECT_NE (bitsOf (left[length / 16]), bitsOf (testSignal (c.rate, length, 1)[length / 16]));
+                        if (! c.stereo)
+                        {
+                            EXPECT_EQ (right, testSignal (c.rate, length, 2));
+                        }
                     }
                 }
             }

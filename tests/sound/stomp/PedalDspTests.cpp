@@ -91,6 +91,37 @@ TEST (ParamSmoother, TakesTheFirstTargetAtOnceThenGlidesWithA5msTimeConstant)
     EXPECT_FLOAT_EQ (smoother.next(), 0.3f);
 }
 
+TEST (ParamSmoother, SaysItHasSettledExactlyWhenTheNextStepLeavesItsValueAlone)
+{
+    const struct
+    {
+        float from, to;
+        double rate;
+    } glides[] = { { 0.8f, 0.0f, 48000.0 }, { 0.0f, 1.0f, 48000.0 }, { 7.94f, 0.5f, 384000.0 }, { 1e-3f, 1000.0f, 192000.0 }, { -2.0f, -2.0f, 96000.0 } };
+
+    for (const auto& glide : glides)
+    {
+        SCOPED_TRACE (testing::Message() << glide.from << " to " << glide.to << " at " << glide.rate);
+        dsp::ParamSmoother smoother;
+        smoother.prepare (glide.rate);
+        smoother.setTarget (glide.from);
+        smoother.setTarget (glide.to);
+
+        int steps = 0;
+        for (; ! smoother.isSettled() && steps < 1000000; ++steps)
+        {
+            const auto before = smoother.value();
+            ASSERT_NE (smoother.next(), before) << "step " << steps;
+        }
+        ASSERT_TRUE (smoother.isSettled());
+        const auto rest = smoother.value();
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (smoother.next(), rest);
+        // The glide may rest a little short of its target, where its step rounds away.
+        EXPECT_LE (std::abs (rest - glide.to), std::abs (glide.from - glide.to) * 1e-4f);
+    }
+}
+
 TEST (OnePole, IsThreeDecibelsDownAtItsCutoffAndClampsIt)
 {
     const struct
@@ -181,6 +212,97 @@ TEST (PedalMath, TheirFourLaneTanhGivesEveryLaneTheFloatsResult)
             }
         }
     }
+}
+
+TEST (PedalMath, TheirFourLaneTangentGivesEveryLaneTheLibrarysFloat)
+{
+    const auto bitsOf = [] (float f)
+    { std::uint32_t b; std::memcpy (&b, &f, sizeof b); return b; };
+    const auto floatOf = [] (std::uint32_t b)
+    { float f; std::memcpy (&f, &b, sizeof f); return f; };
+    const auto sameAsLibrary = [&] (qarn::audio::Float4 v)
+    {
+        const qarn::audio::Float4 t = dsp::tangentOf (v);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto expected = std::tan (v[k]);
+            if (std::isnan (expected) ? ! std::isnan (t[k]) : bitsOf (t[k]) != bitsOf (expected))
+                return ::testing::AssertionFailure() << "tan " << v[k] << ": " << t[k] << ", not " << expected;
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    // A sweep over the magnitudes up to 1.25 (both signs, one float in 61), where the lanes work out
+    // the library's polynomial themselves and, beyond 0.6744, hand over.
+    for (std::uint32_t b = 0x30000000u; b <= 0x3fa00000u; b += 4 * 61)
+    {
+        const qarn::audio::Float4 v { floatOf (b), -floatOf (b + 61), floatOf (b + 122), -floatOf (b + 183) };
+        ASSERT_TRUE (sameAsLibrary (v));
+    }
+
+    // The edges of that range, zeros, the values that are no numbers, and their mixes in one vector.
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const float edges[] = { floatOf (0x38ffffffu), floatOf (0x39000000u), floatOf (0x3f2ca13fu), floatOf (0x3f2ca140u),
+                            0.78539816f, 0.0f, -0.0f, 1e-40f, 1e30f, -infinity, std::numeric_limits<float>::quiet_NaN() };
+    for (const auto x : edges)
+        for (int lane = 0; lane < 4; ++lane)   // the value in one lane, 0.1 in the others
+        {
+            qarn::audio::Float4 v { 0.1f, 0.1f, 0.1f, 0.1f };
+            v[lane] = x;
+            EXPECT_TRUE (sameAsLibrary (v)) << "lane " << lane;
+        }
+
+    // The one-pole's coefficients built on it, from below 1 Hz to beyond its clamp at each rate.
+    for (const auto rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f })
+        for (float f = 0.5f; f < 200000.0f; f *= 1.0137f)
+        {
+            const qarn::audio::Float4 lanes = dsp::OnePole::coefficientsInFloat (qarn::audio::Float4 { f, f * 1.5f, f * 0.7f, f * 1.01f }, rate);
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto frequency = f * (k == 0 ? 1.0f : k == 1 ? 1.5f
+                                                        : k == 2   ? 0.7f
+                                                                   : 1.01f);
+                ASSERT_EQ (bitsOf (lanes[k]), bitsOf (dsp::OnePole::coefficientInFloat (frequency, rate))) << frequency << " Hz at " << rate;
+            }
+        }
+}
+
+TEST (PedalMath, TheirFourLanePowerOfTwoGivesEveryLaneTheLibrarysFloat)
+{
+    const auto bitsOf = [] (float f)
+    { std::uint32_t b; std::memcpy (&b, &f, sizeof b); return b; };
+    const auto floatOf = [] (std::uint32_t b)
+    { float f; std::memcpy (&f, &b, sizeof f); return f; };
+    const auto sameAsLibrary = [&] (qarn::audio::Float4 v)
+    {
+        const qarn::audio::Float4 e = dsp::exp2Of (v);
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto expected = std::exp2 (v[k]);
+            if (std::isnan (expected) ? ! std::isnan (e[k]) : bitsOf (e[k]) != bitsOf (expected))
+                return ::testing::AssertionFailure() << "exp2 " << v[k] << ": " << e[k] << ", not " << expected;
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    // Every magnitude up to 200, both signs, one float in 1009: results from subnormal to beyond
+    // the largest float, and the lanes' hand-over at 128.
+    for (std::uint32_t b = 0; b <= 0x43480000u; b += 4 * 1009)
+    {
+        const qarn::audio::Float4 v { floatOf (b), -floatOf (b + 1009), -floatOf (b + 2018), floatOf (b + 3027) };
+        ASSERT_TRUE (sameAsLibrary (v));
+    }
+
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const float edges[] = { 0.0f, -0.0f, 128.0f, -128.0f, std::nextafter (128.0f, 0.0f), std::nextafter (-128.0f, 0.0f),
+                            -149.5f, 1e-40f, -2.8479969f, infinity, -infinity, std::numeric_limits<float>::quiet_NaN() };
+    for (const auto x : edges)
+        for (int lane = 0; lane < 4; ++lane)   // the value in one lane, -1.3 in the others
+        {
+            qarn::audio::Float4 v { -1.3f, -1.3f, -1.3f, -1.3f };
+            v[lane] = x;
+            EXPECT_TRUE (sameAsLibrary (v)) << "lane " << lane;
+        }
 }
 
 TEST (PedalMath, TheirSinPiMatchesTheLibrarysToFloatPrecision)

@@ -124,6 +124,98 @@ TEST (Pedals, ProcessLeftAndRightWithSeparateStateAndLeftAloneTheSame)
     }
 }
 
+TEST (Pedals, GiveTheSameBitsInBothRegisterForms)
+{
+    if (! dsp::hasWideRegisters())
+        GTEST_SKIP() << "this processor has no AVX-512: only the plain form runs";
+
+    // Every pedal in its AVX-512 build against its plain one, alone and with a slot output, on two
+    // channels and one, with knobs that move, a loud stretch and blocks of every size the chain uses.
+    auto left = noise (3000, 0.9f, 41), right = noise (3000, 0.6f, 42);
+    for (size_t i = 1000; i < 1400; ++i)
+        left[i] *= 20.0f;
+    const int blocks[] = { 1, 37, 256, 64, 5, 128 };
+
+    for (int id = 1; id <= 15; ++id)
+        for (const auto rate : { 48000.0, 192000.0 })
+            for (const auto stereo : { true, false })
+                for (const auto throughOutput : { false, true })
+                {
+                    SCOPED_TRACE (testing::Message() << pedalDisplayName (id) << " at " << rate << " Hz, " << (stereo ? "stereo" : "mono")
+                                                     << (throughOutput ? ", with a slot output" : ""));
+                    auto wide = makePedal (id, rate);
+                    auto plain = makePedal (id, rate);
+                    ASSERT_TRUE (wide->usesWideRegisters());
+                    plain->useWideRegisters (false);
+                    ASSERT_FALSE (plain->usesWideRegisters());
+
+                    std::vector<float> wideLeft (left), wideRight (right), plainLeft (left), plainRight (right);
+                    dsp::SlotOutput wideOutputs[] = { { 0.1f, 0.01f, 1.0f, 0.8f }, { -0.2f, 0.01f, 0.5f, 1.25f } };
+                    dsp::SlotOutput plainOutputs[] = { wideOutputs[0], wideOutputs[1] };
+
+                    size_t start = 0;
+                    for (int b = 0; start < left.size(); ++b)
+                    {
+                        const auto n = static_cast<int> (std::min (static_cast<size_t> (blocks[b % 6]), left.size() - start));
+                        const auto drive = static_cast<float> (b % 5) * 0.25f, character = static_cast<float> (b % 3) * 0.5f;
+                        const auto run = [&] (dsp::Pedal& pedal, std::vector<float>& l, std::vector<float>& r, dsp::SlotOutput (&outputs)[2])
+                        {
+                            auto* rightChannel = stereo ? r.data() + start : nullptr;
+                            if (throughOutput)
+                                pedal.processInto (l.data() + start, rightChannel, n, drive, character, outputs);
+                            else
+                                pedal.process (l.data() + start, rightChannel, n, drive, character);
+                        };
+                        run (*wide, wideLeft, wideRight, wideOutputs);
+                        run (*plain, plainLeft, plainRight, plainOutputs);
+                        start += static_cast<size_t> (n);
+                    }
+
+                    EXPECT_EQ (wideLeft, plainLeft);
+                    EXPECT_EQ (wideRight, plainRight);
+                    EXPECT_EQ (wideOutputs[0].state, plainOutputs[0].state);
+                    EXPECT_EQ (wideOutputs[1].state, plainOutputs[1].state);
+                }
+}
+
+TEST (Pedals, RunTheSlotOutputAsTheChainWouldAfterThem)
+{
+    // processInto() against process() and then the output on its own, over blocks of every size the
+    // chain uses and knobs that move, on two channels and on one.
+    const auto left = noise (3000, 0.9f, 31), right = noise (3000, 0.6f, 32);
+    const int blocks[] = { 1, 37, 256, 64, 5, 128 };
+
+    for (int id = 1; id <= 15; ++id)
+        for (const auto rate : { 48000.0, 192000.0 })
+            for (const auto stereo : { true, false })
+            {
+                SCOPED_TRACE (testing::Message() << pedalDisplayName (id) << " at " << rate << " Hz, " << (stereo ? "stereo" : "mono"));
+                auto fused = makePedal (id, rate);
+                auto plain = makePedal (id, rate);
+                std::vector<float> fusedLeft (left), fusedRight (right), plainLeft (left), plainRight (right);
+                dsp::SlotOutput fusedOutputs[] = { { 0.1f, 0.01f, 1.0f, 0.8f }, { -0.2f, 0.01f, 0.5f, 1.25f } };
+                dsp::SlotOutput plainOutputs[] = { fusedOutputs[0], fusedOutputs[1] };
+
+                size_t start = 0;
+                for (int b = 0; start < left.size(); ++b)
+                {
+                    const auto n = static_cast<int> (std::min (static_cast<size_t> (blocks[b % 6]), left.size() - start));
+                    const auto drive = static_cast<float> (b % 5) * 0.25f, character = static_cast<float> (b % 3) * 0.5f;
+                    fused->processInto (fusedLeft.data() + start, stereo ? fusedRight.data() + start : nullptr, n, drive, character, fusedOutputs);
+                    plain->process (plainLeft.data() + start, stereo ? plainRight.data() + start : nullptr, n, drive, character);
+                    plainOutputs[0].run (plainLeft.data() + start, n);
+                    if (stereo)
+                        plainOutputs[1].run (plainRight.data() + start, n);
+                    start += static_cast<size_t> (n);
+                }
+
+                EXPECT_EQ (fusedLeft, plainLeft);
+                EXPECT_EQ (fusedRight, plainRight);
+                EXPECT_EQ (fusedOutputs[0].state, plainOutputs[0].state);
+                EXPECT_EQ (fusedOutputs[1].state, plainOutputs[1].state);
+            }
+}
+
 //==============================================================================
 TEST (RodentPedal, ClipperKeepsTheOutputWithinPointFourTwo)
 {
