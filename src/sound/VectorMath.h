@@ -205,24 +205,32 @@ namespace qarn::audio
         the processor is asked first. */
     [[nodiscard]] inline bool processorHasAvx2() noexcept
     {
+#if defined(__x86_64__) && defined(__GNUC__)
         static const bool has = []
         {
             __builtin_cpu_init();
             return __builtin_cpu_supports ("avx2") != 0;
         }();
         return has;
+#else
+        return false;
+#endif
     }
 
     /** True when the processor runs AVX-512's forms on 128-bit registers (AVX512F and AVX512VL),
         asked once. */
     [[nodiscard]] inline bool processorHasAvx512Vl() noexcept
     {
+#if defined(__x86_64__) && defined(__GNUC__)
         static const bool has = []
         {
             __builtin_cpu_init();
             return __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
         }();
         return has;
+#else
+        return false;
+#endif
     }
 }
 

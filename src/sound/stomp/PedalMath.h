@@ -25,17 +25,7 @@ namespace stomp::dsp
         them is built beside the plain SSE2 code and chosen at run time. */
     [[nodiscard]] inline bool hasWideRegisters() noexcept
     {
-#if defined(__x86_64__) && defined(__GNUC__)
-        // The features are read first, so that a pedal built by a static constructor chooses right.
-        static const bool available = []
-        {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
-        }();
-        return available;
-#else
-        return false;
-#endif
+        return qarn::audio::processorHasAvx512Vl();
     }
 
     namespace detail
