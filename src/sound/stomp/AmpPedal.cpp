@@ -58,18 +58,6 @@ namespace stomp::dsp
         designedToneDb = 100.0f;
     }
 
-    void AmpPedal::process (float* left, float* right, int numSamples, float drive, float character)
-    {
-        NoSlotOutput none[2];
-        run (left, right, numSamples, drive, character, none);
-    }
-
-    void AmpPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
-                                SlotOutput (&outputs)[2])
-    {
-        run (left, right, numSamples, drive, character, outputs);
-    }
-
     template <typename Output>
     void AmpPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
     {
@@ -363,4 +351,5 @@ namespace stomp::dsp
         output = slotOutput;
     }
 
+    template class PedalRunningSlotOutput<AmpPedal>;
 }   // namespace stomp::dsp

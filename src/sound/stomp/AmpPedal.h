@@ -43,7 +43,7 @@ namespace stomp::dsp
         1800 Hz, smoothed per block and redesigned only when it moves by more than 0.001 dB. Each stage
         subtracts tanh(bias), so silence stays silence. The power stage's gain drops under load with a
         10 ms attack and a 120 ms release. */
-    class AmpPedal final : public Pedal
+    class AmpPedal final : public PedalRunningSlotOutput<AmpPedal>
     {
     public:
         /** What every model shares: the Qs of its sections, the cabinet's second low-pass (its
@@ -59,9 +59,6 @@ namespace stomp::dsp
 
         void prepare (double newSampleRate) override;
         void reset() override;
-        void process (float* left, float* right, int numSamples, float drive, float character) override;
-        void processInto (float* left, float* right, int numSamples, float drive, float character,
-                          SlotOutput (&outputs)[2]) override;
 
         [[nodiscard]] const AmpModel& getModel() const noexcept { return model; }
 
@@ -81,6 +78,7 @@ namespace stomp::dsp
 
         static constexpr int chunkSize = 256;
 
+        friend class PedalRunningSlotOutput<AmpPedal>;
         template <typename Output>
         void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
 
@@ -102,5 +100,7 @@ namespace stomp::dsp
         bool toneFirstBlock = true;
         float chunkGains[chunkSize] {};   // the drive glide of the chunk in hand, shared by every stage
     };
+
+    extern template class PedalRunningSlotOutput<AmpPedal>;
 
 }   // namespace stomp::dsp

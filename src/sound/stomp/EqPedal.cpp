@@ -30,18 +30,6 @@ namespace stomp::dsp
         highGainDb = std::clamp (levelDb, -24.0f, 12.0f);
     }
 
-    void EqPedal::process (float* left, float* right, int numSamples, float drive, float character)
-    {
-        NoSlotOutput none[2];
-        run (left, right, numSamples, drive, character, none);
-    }
-
-    void EqPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
-                               SlotOutput (&outputs)[2])
-    {
-        run (left, right, numSamples, drive, character, outputs);
-    }
-
     template <typename Output>
     void EqPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
     {
@@ -80,4 +68,5 @@ namespace stomp::dsp
         std::copy (std::begin (bands), std::end (bands), std::begin (sections));
     }
 
+    template class PedalRunningSlotOutput<EqPedal>;
 }   // namespace stomp::dsp

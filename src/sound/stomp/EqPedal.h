@@ -10,7 +10,7 @@ namespace stomp::dsp
     /** A low shelf at 120 Hz and a mid peak at 1 kHz (each +-12 dB, flat at the knob's middle) and a
         high shelf at 5 kHz set in dB by setLevel (-24 to +12). The high gain survives reset(); each band
         is redesigned only when its per-block smoothed gain moves by more than 0.001 dB. */
-    class EqPedal final : public Pedal
+    class EqPedal final : public PedalRunningSlotOutput<EqPedal>
     {
     public:
         /** The low, mid and high band: the kind of section, its frequency in Hz and its Q. */
@@ -27,12 +27,10 @@ namespace stomp::dsp
 
         void prepare (double newSampleRate) override;
         void reset() override;
-        void process (float* left, float* right, int numSamples, float drive, float character) override;
-        void processInto (float* left, float* right, int numSamples, float drive, float character,
-                          SlotOutput (&outputs)[2]) override;
         void setLevel (float levelDb) override;
 
     private:
+        friend class PedalRunningSlotOutput<EqPedal>;
         template <typename Output>
         void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
 
@@ -50,5 +48,7 @@ namespace stomp::dsp
         float smoothedDb[numBands] {};
         bool firstBlock = true;
     };
+
+    extern template class PedalRunningSlotOutput<EqPedal>;
 
 }   // namespace stomp::dsp

@@ -27,18 +27,6 @@ namespace stomp::dsp
         designedCutoff = -1.0f;
     }
 
-    void FilterPedal::process (float* left, float* right, int numSamples, float drive, float character)
-    {
-        NoSlotOutput none[2];
-        run (left, right, numSamples, drive, character, none);
-    }
-
-    void FilterPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
-                                   SlotOutput (&outputs)[2])
-    {
-        run (left, right, numSamples, drive, character, outputs);
-    }
-
     template <typename Output>
     void FilterPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
     {
@@ -101,4 +89,5 @@ namespace stomp::dsp
         }
     }
 
+    template class PedalRunningSlotOutput<FilterPedal>;
 }   // namespace stomp::dsp

@@ -28,18 +28,6 @@ namespace stomp::dsp
             lp.reset();
     }
 
-    void FoldPedal::process (float* left, float* right, int numSamples, float drive, float character)
-    {
-        NoSlotOutput none[2];
-        run (left, right, numSamples, drive, character, none);
-    }
-
-    void FoldPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
-                                 SlotOutput (&outputs)[2])
-    {
-        run (left, right, numSamples, drive, character, outputs);
-    }
-
     template <typename Output>
     void FoldPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
     {
@@ -154,4 +142,5 @@ namespace stomp::dsp
         }
     }
 
+    template class PedalRunningSlotOutput<FoldPedal>;
 }   // namespace stomp::dsp

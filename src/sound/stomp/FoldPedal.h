@@ -11,18 +11,16 @@ namespace stomp::dsp
     /** The input, driven by 0 to 30 dB, is shaped into sin(pi/2 x) and folded again with sin(pi y)
         until the fold count (1 + 5 x character) is reached; a fractional count blends in one partial
         fold. A 15 Hz high-pass takes out the offset the folds leave, and the level is halved. */
-    class FoldPedal final : public Pedal
+    class FoldPedal final : public PedalRunningSlotOutput<FoldPedal>
     {
     public:
         void prepare (double newSampleRate) override;
         void reset() override;
-        void process (float* left, float* right, int numSamples, float drive, float character) override;
-        void processInto (float* left, float* right, int numSamples, float drive, float character,
-                          SlotOutput (&outputs)[2]) override;
 
     private:
         static constexpr int chunkSize = 64;
 
+        friend class PedalRunningSlotOutput<FoldPedal>;
         template <typename Output>
         void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
         template <typename Output>
@@ -36,5 +34,7 @@ namespace stomp::dsp
         int chunkWhole[chunkSize] {};
         float chunkPartial[chunkSize] {};
     };
+
+    extern template class PedalRunningSlotOutput<FoldPedal>;
 
 }   // namespace stomp::dsp

@@ -100,6 +100,33 @@ namespace stomp::dsp
             outputs[1].run (right, numSamples);
     }
 
+    /** The base of the pedals whose own last pass runs the slot output: process and processInto
+        are both Derived::run, with a NoSlotOutput or with the slot's outputs. Each such pedal's
+        header declares this base's instantiation for it extern and its own file makes it, where
+        run is defined. */
+    template <typename Derived>
+    class PedalRunningSlotOutput : public Pedal
+    {
+    public:
+        void process (float* left, float* right, int numSamples, float drive, float character) override;
+        void processInto (float* left, float* right, int numSamples, float drive, float character,
+                          SlotOutput (&outputs)[2]) override;
+    };
+
+    template <typename Derived>
+    void PedalRunningSlotOutput<Derived>::process (float* left, float* right, int numSamples, float drive, float character)
+    {
+        NoSlotOutput none[2];
+        static_cast<Derived&> (*this).run (left, right, numSamples, drive, character, none);
+    }
+
+    template <typename Derived>
+    void PedalRunningSlotOutput<Derived>::processInto (float* left, float* right, int numSamples, float drive, float character,
+                                                       SlotOutput (&outputs)[2])
+    {
+        static_cast<Derived&> (*this).run (left, right, numSamples, drive, character, outputs);
+    }
+
     inline void Pedal::allocate (double, int) {}
     inline void Pedal::setLevel (float) {}
 

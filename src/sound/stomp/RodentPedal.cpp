@@ -43,18 +43,6 @@ namespace stomp::dsp
         slewed = previousInput = previousSlewed = 0.0f;
     }
 
-    void RodentPedal::process (float* left, float* right, int numSamples, float drive, float character)
-    {
-        NoSlotOutput none[2];
-        run (left, right, numSamples, drive, character, none);
-    }
-
-    void RodentPedal::processInto (float* left, float* right, int numSamples, float drive, float character,
-                                   SlotOutput (&outputs)[2])
-    {
-        run (left, right, numSamples, drive, character, outputs);
-    }
-
     template <typename Output>
     void RodentPedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
     {
@@ -137,4 +125,5 @@ namespace stomp::dsp
         return outputLowPass.process (static_cast<float> (clipped)) * 0.42f;
     }
 
+    template class PedalRunningSlotOutput<RodentPedal>;
 }   // namespace stomp::dsp

@@ -12,7 +12,7 @@ namespace stomp::dsp
         2 kHz (a 2 MHz gain-bandwidth product). Character is the slew limit, from 90000 down to 1200
         units per second. The clipper is anti-aliased through its antiderivative, so its output stays
         within -1..1 and the pedal's within +-0.42. */
-    class RodentPedal final : public Pedal
+    class RodentPedal final : public PedalRunningSlotOutput<RodentPedal>
     {
     public:
         /** The corners of the high-pass in front of the op-amp stage and of the low-pass behind the
@@ -21,11 +21,9 @@ namespace stomp::dsp
 
         void prepare (double newSampleRate) override;
         void reset() override;
-        void process (float* left, float* right, int numSamples, float drive, float character) override;
-        void processInto (float* left, float* right, int numSamples, float drive, float character,
-                          SlotOutput (&outputs)[2]) override;
 
     private:
+        friend class PedalRunningSlotOutput<RodentPedal>;
         template <typename Output>
         void run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept;
 
@@ -42,5 +40,7 @@ namespace stomp::dsp
         Channel channels[2];
         float designedBandwidth = -1.0f;
     };
+
+    extern template class PedalRunningSlotOutput<RodentPedal>;
 
 }   // namespace stomp::dsp

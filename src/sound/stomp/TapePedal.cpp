@@ -36,18 +36,6 @@ namespace stomp::dsp
         headBump.resetState();
     }
 
-    void TapePedal::process (float* left, float* right, int numSamples, float drive, float character)
-    {
-        NoSlotOutput none[2];
-        run (left, right, numSamples, drive, character, none);
-    }
-
-    void TapePedal::processInto (float* left, float* right, int numSamples, float drive, float character,
-                                 SlotOutput (&outputs)[2])
-    {
-        run (left, right, numSamples, drive, character, outputs);
-    }
-
     template <typename Output>
     void TapePedal::run (float* left, float* right, int numSamples, float drive, float character, Output (&outputs)[2]) noexcept
     {
@@ -161,4 +149,5 @@ namespace stomp::dsp
         }
     }
 
+    template class PedalRunningSlotOutput<TapePedal>;
 }   // namespace stomp::dsp
