@@ -484,15 +484,18 @@ namespace qarn::audio
         cutoffScale = curve.scale;
     }
 
+    void PreviewVoice::clearFilters() noexcept
+    {
+        classic.reset();
+        diode.reset();
+        dcState = preHighPass = postLowPass = 0.0f;
+    }
+
     float PreviewVoice::filterTick (float x, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
                                     float postLowPassCoef, const VoiceBlockControls& c) noexcept
     {
         if (f.clearFilters)
-        {
-            classic.reset();
-            diode.reset();
-            dcState = preHighPass = postLowPass = 0.0f;
-        }
+            clearFilters();
         if (f.clearDiode)
             diode.reset();
         if (f.clearClassic)
@@ -673,11 +676,7 @@ namespace qarn::audio
         if (ladderAloneHere && ! clearsLater && count > 0)
         {
             if (sounding[0].clearFilters)
-            {
-                classic.reset();
-                diode.reset();
-                dcState = preHighPass = postLowPass = 0.0f;
-            }
+                clearFilters();
             const auto done = c.model303 ? ladderAlone<true> (out, sounding.data(), input.data(), ladder.data(), postLowPassCoefs.data(), count)
                                          : ladderAlone<false> (out, sounding.data(), input.data(), ladder.data(), postLowPassCoefs.data(), count);
             if (done)

@@ -194,6 +194,8 @@ namespace qarn::audio
             on moves. */
         [[gnu::always_inline]] inline void filterControls (FilterSample& f, const VoiceBlockControls& c, const MovingSmoothers& moving,
                                                            bool& curveChecked, float& cutoffExponent, float& cutoffScale) noexcept;
+        /** Both ladders and the filters around them back to silence, for a note after silence. */
+        void clearFilters() noexcept;
         [[nodiscard]] float filterTick (float input, const FilterSample& f, const DiodeLadder::CutoffTerms& ladder,
                                         float postLowPassCoef, const VoiceBlockControls& c) noexcept;
         /** The filter stage of a chunk whose every sounding sample runs the diode ladder alone

@@ -40,7 +40,7 @@ namespace stomp::dsp
 
         /** Whether the glide has come to rest: the next step leaves the value as it is, so every
             next() until a new target returns value() bit for bit. */
-        [[nodiscard]] bool isSettled() const noexcept { return current + (target - current) * coeff == current; }
+        [[nodiscard]] bool isSettled() const noexcept { return qarn::audio::stepLeavesUnchanged (current, target, coeff); }
 
     private:
         float current = 0.0f;
