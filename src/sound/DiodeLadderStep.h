@@ -10,6 +10,28 @@
 
 namespace qarn::audio
 {
+    /** |x| up to which tanhOverArgument holds. */
+    inline constexpr double tanhOverArgumentReach = 15.0;
+
+    /** tanh (a) / a for s = a * a, 0 <= s <= 225, as the fraction { P (s), Q (s) } of two
+        degree-7 polynomials, within 2e-13 of the exact value relative to it (a minimax fit). Both
+        are evaluated at once in Estrin's form (their lanes side by side), so the result is four
+        operation steps after s. Every coefficient is positive, so nothing cancels. */
+    [[nodiscard, gnu::always_inline]] inline Double2 tanhOverArgument (double s) noexcept
+    {
+        constexpr Double2 c0 { 0.99999999999982925387, 1.0 };
+        constexpr Double2 c1 { 0.14764782744514140431, 0.48098116077652146165 };
+        constexpr Double2 c2 { 0.0053613013145302255326, 0.032355021577000480673 };
+        constexpr Double2 c3 { 0.000071367960013519731729, 0.00069380768077342346935 };
+        constexpr Double2 c4 { 3.8728041972594092745e-7, 5.8785345662165356115e-6 };
+        constexpr Double2 c5 { 8.1860942313127778731e-10, 2.0208474901485485502e-8 };
+        constexpr Double2 c6 { 5.3306253073734432242e-13, 2.4861778380519323361e-11 };
+        constexpr Double2 c7 { 4.5959313633600936754e-17, 7.1951681335776945173e-15 };
+        const Double2 s1 { s, s };
+        const auto s2 = s1 * s1, s4 = s2 * s2;
+        return ((c0 + c1 * s1) + s2 * (c2 + c3 * s1)) + s4 * ((c4 + c5 * s1) + s2 * (c6 + c7 * s1));
+    }
+
     inline float DiodeLadder::advance (State& s, double input, const CutoffTerms& t, double resonance) noexcept
     {
         const auto r = limit (resonance, 0.0, 1.0);
@@ -22,18 +44,16 @@ namespace qarn::audio
         const auto k = keptFeedback;
         auto& x = s.x;
 
-        // g = tanh (feedbackArg) / feedbackArg (1 near 0) is kept as the fraction N / D, with
-        // tanh a = (e^2a - 1) / (e^2a + 1); it enters the solve only through gN / gD below, so one
-        // division serves both, and the next sample waits on no more than that.
-        double gN = 1.0, gD = 1.0;
-        const auto a = std::abs (s.feedbackArg);
-        if (a >= 1.0e-6)
-        {
-            const auto held = std::min (a, 40.0);   // tanh is 1 to double precision beyond 20
-            const auto e = expLanes (Double2 { held, held } * 2.0)[0];
-            gN = e - 1.0;
-            gD = (e + 1.0) * a;
-        }
+        // g = tanh (feedbackArg) / feedbackArg enters the solve only through gN / gD below, so
+        // one division serves both, and the next sample waits on no more than that. For
+        // |feedbackArg| = a up to 15, g is the rational tanhOverArgument of s = a * a (within
+        // 2e-13 of the exact value); beyond, tanh a is 1 within 2e-13, so g = tanh (15) / a, made
+        // by stretching the denominator at s = 225 by a / 15. A value that is not a number stays
+        // one, and so does what it gives.
+        const auto a = s.feedbackArg;
+        const auto stretch = std::max (std::abs (a) * (1.0 / tanhOverArgumentReach), 1.0);
+        const auto fraction = tanhOverArgument (std::min (a * a, tanhOverArgumentReach * tanhOverArgumentReach));
+        const auto gN = fraction[0], gD = fraction[1] * stretch;
 
         const auto c = t.c, h = highPass, e = 1.0 - 2.0 * c;
         const auto q0 = e * x[0] + 2.0 * c * x[1];
@@ -55,10 +75,11 @@ namespace qarn::audio
         const auto K1 = 2.0 * c * k;
         const auto beta1 = c * (input + s.prevInput) - K1 * (x[3] - x[4]);
         const auto sf = gN * (beta1 - K1 * (y3 - y4)) / (gD + gN * K1 * (t.z3 - t.z4));
+        // The next feedbackArg first: it is what the next sample waits on, and with
+        // x3 - x4 = (y3 - y4) + sf (z3 - z4) it is two operations after sf.
+        s.feedbackArg = (inputShare * input - k * (y3 - y4)) - k * (t.z3 - t.z4) * sf;
         x = { y0 + sf * t.z0, y1 + sf * t.z1, y2 + sf * t.z2, y3 + sf * t.z3, y4 + sf * t.z4 };
-
         s.prevInput = input;
-        s.feedbackArg = inputShare * input - k * (x[3] - x[4]);
 
         return static_cast<float> (keptOutputGain * ((1.0 - constants.mixX2 - constants.mixX1) * x[3] + constants.mixX2 * x[2] + constants.mixX1 * x[1]));
     }
