@@ -86,8 +86,7 @@ namespace qarn::audio
 
     DiodeLadder::CutoffTerms DiodeLadder::cutoffTerms (double cutoffHz) const noexcept
     {
-        const auto t = cutoffTermLanes (cutoffHz, { sampleRate, piOverRate, highPass, highPassPivot });
-        return { t.c, t.i0, t.i1, t.i2, t.i3, t.z0, t.z1, t.z2, t.z3, t.z4 };
+        return cutoffTermLanes (Double2 { cutoffHz, cutoffHz }, { sampleRate, piOverRate, highPass, highPassPivot }).lane (0);
     }
 
     void DiodeLadder::cutoffTerms (const float* cutoffHz, CutoffTerms* terms, int n, Lanes lanes) const noexcept
@@ -98,8 +97,7 @@ namespace qarn::audio
         {
             const auto t = cutoffTermLanes (Double2 { cutoffHz[j], cutoffHz[j + 1] }, rate);
             for (int lane = 0; lane < 2; ++lane)
-                terms[j + lane] = { t.c[lane], t.i0[lane], t.i1[lane], t.i2[lane], t.i3[lane],
-                                    t.z0[lane], t.z1[lane], t.z2[lane], t.z3[lane], t.z4[lane] };
+                terms[j + lane] = t.lane (lane);
         }
         if (j < n)
             terms[j] = cutoffTerms ((double) cutoffHz[j]);

@@ -34,13 +34,16 @@ namespace qarn::audio
             bool operator== (const Constants&) const noexcept = default;
         };
 
-        /** What a step needs of its cutoff and nothing else: c = tan (pi fc / fs), the inverse
-            pivots of the system without its feedback and that system's answer to a unit input
+        /** What a step needs of its cutoff and nothing else: c = tan (pi fc / fs), the answer of
+            the system without its feedback to a unit input and that system's map from the states
             (see step). A voice makes them for a run of samples before it runs the ladder over
             them, so this work stays off the chain from one sample to the next. */
         struct CutoffTerms
         {
-            double c, i0, i1, i2, i3, z0, z1, z2, z3, z4;
+            double c, z0, z1, z2, z3, z4;
+            /** The step's map from x0..x3 to y0..y3, the states without the feedback (see
+                step), row by row. */
+            std::array<double, 16> w;
 
             bool operator== (const CutoffTerms&) const noexcept = default;
         };
@@ -92,7 +95,8 @@ namespace qarn::audio
         };
 
         /** One output sample; resonance is limited to 0..1. The five-state system is solved
-            exactly each sample, through its tridiagonal part and a correction for the feedback. */
+            exactly each sample, through the inverse of its tridiagonal part and a correction for the
+            feedback. */
         [[nodiscard]] float step (double input, const CutoffTerms& terms, double resonance) noexcept;
         [[nodiscard]] float step (double input, double cutoffHz, double resonance) noexcept
         {

@@ -55,20 +55,15 @@ namespace qarn::audio
         const auto fraction = tanhOverArgument (std::min (a * a, tanhOverArgumentReach * tanhOverArgumentReach));
         const auto gN = fraction[0], gD = fraction[1] * stretch;
 
-        const auto c = t.c, h = highPass, e = 1.0 - 2.0 * c;
-        const auto q0 = e * x[0] + 2.0 * c * x[1];
-        const auto q1 = c * x[0] + e * x[1] + c * x[2];
-        const auto q2 = c * x[1] + e * x[2] + c * x[3];
-        const auto q3 = c * x[2] + e * x[3];
+        // y, the states the step makes without the feedback, straight from the map t.w: each
+        // from the four states at once, so none waits on another but y4 on y3.
+        const auto c = t.c, h = highPass;
+        const auto& w = t.w;
+        const auto y0 = (w[0] * x[0] + w[1] * x[1]) + (w[2] * x[2] + w[3] * x[3]);
+        const auto y1 = (w[4] * x[0] + w[5] * x[1]) + (w[6] * x[2] + w[7] * x[3]);
+        const auto y2 = (w[8] * x[0] + w[9] * x[1]) + (w[10] * x[2] + w[11] * x[3]);
+        const auto y3 = (w[12] * x[0] + w[13] * x[1]) + (w[14] * x[2] + w[15] * x[3]);
         const auto q4 = h * x[3] + (1.0 - h) * x[4];
-
-        const auto u1 = q1 + c * t.i0 * q0;
-        const auto u2 = q2 + c * t.i1 * u1;
-        const auto u3 = q3 + c * t.i2 * u2;
-        const auto y3 = u3 * t.i3;
-        const auto y2 = (u2 + c * y3) * t.i2;
-        const auto y1 = (u1 + c * y2) * t.i1;
-        const auto y0 = (q0 + 2.0 * c * y1) * t.i0;
         const auto y4 = (q4 + h * y3) * highPassPivot;
 
         // With K = g K1 and beta = g beta1, s = beta - K dd = (beta - K yd) / (1 + K zd).

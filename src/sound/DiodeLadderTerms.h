@@ -17,6 +17,16 @@ namespace qarn::audio
     struct CutoffTermLanes
     {
         T c, i0, i1, i2, i3, z0, z1, z2, z3, z4;
+        T w[16];
+
+        /** The terms of one lane. */
+        [[nodiscard, gnu::always_inline]] DiodeLadder::CutoffTerms lane (int n) const noexcept
+        {
+            DiodeLadder::CutoffTerms t { c[n], z0[n], z1[n], z2[n], z3[n], z4[n], {} };
+            for (size_t k = 0; k < 16; ++k)
+                t.w[k] = w[k][n];
+            return t;
+        }
     };
 
     // With the trapezoidal step w = 1 / (2 fs), w wc = tan (pi fc / fs) =: c and w wh =: h, and
@@ -31,7 +41,7 @@ namespace qarn::audio
     // This is the exact solution the full elimination finds (its pivots are the diagonal ones); the
     // two agree to double rounding.
     //
-    // On a double or lane by lane on a vector: the same operations in the same order, so every
+    // Lane by lane on a vector of doubles: the same operations in the same order, so every
     // width gives the same terms.
     template <typename T>
     [[gnu::always_inline]] inline CutoffTermLanes<T> cutoffTermLanes (T cutoffHz, const CutoffTermsRate& rate) noexcept
@@ -66,6 +76,33 @@ namespace qarn::audio
         t.z1 = (t1 + c * t.z2) * t.i1;
         t.z0 = (1.0 + 2.0 * c * t.z1) * t.i0;
         t.z4 = rate.highPass * t.z3 * rate.highPassPivot;
+
+        // The first four rows of the step's map from the states to y, M0^-1 (I + wA) = 2 M0^-1 - I
+        // on x0..x3 (rows 0..3 of M0 do not reach x4), written out so that a step makes each y
+        // from the states at once. M0's inverse in that part is c^|i-j| (twice that for
+        // i = 0 < j, row 0's doubled coupling) times theta (min (i, j) - 1) phi (max (i, j) + 1) /
+        // theta3, with the leading continuants theta (D0 .. D3 above, theta (-1) = 1) and the
+        // trailing ones phi (phi4 = 1); the map is symmetric off row and column 0.
+        const T F3 = d, F2 = d * d - c2, F1 = d * F2 - c2 * F3;
+        const T twice = 2.0 * ((P01 * D2) * inverse);   // 2 / theta3
+        const T c3 = c2 * c;
+        const T cTwice = c * twice, c2Twice = c2 * twice, c3Twice = c3 * twice;
+        t.w[0] = F1 * twice - 1.0;
+        t.w[1] = 2.0 * (F2 * cTwice);
+        t.w[2] = 2.0 * (F3 * c2Twice);
+        t.w[3] = 2.0 * c3Twice;
+        t.w[4] = F2 * cTwice;
+        t.w[5] = D0 * F2 * twice - 1.0;
+        t.w[6] = D0 * F3 * cTwice;
+        t.w[7] = D0 * c2Twice;
+        t.w[8] = F3 * c2Twice;
+        t.w[9] = t.w[6];
+        t.w[10] = D1 * F3 * twice - 1.0;
+        t.w[11] = D1 * cTwice;
+        t.w[12] = c3Twice;
+        t.w[13] = t.w[7];
+        t.w[14] = t.w[11];
+        t.w[15] = D2 * twice - 1.0;
         return t;
     }
 
