@@ -66,13 +66,16 @@ namespace qarn::audio
         const auto q4 = h * x[3] + (1.0 - h) * x[4];
         const auto y4 = (q4 + h * y3) * highPassPivot;
 
-        // With K = g K1 and beta = g beta1, s = beta - K dd = (beta - K yd) / (1 + K zd).
+        // With K = g K1 and beta = g beta1, s = beta - K dd = (beta - K yd) / (1 + K zd). The
+        // difference yd = y3 - y4 is (y3 - q4) / (1 + h), as 1 - h / (1 + h) = 1 / (1 + h): one
+        // step after y3, with the 1 / (1 + h) in the factor made beforehand.
         const auto K1 = 2.0 * c * k;
         const auto beta1 = c * (input + s.prevInput) - K1 * (x[3] - x[4]);
-        const auto sf = gN * (beta1 - K1 * (y3 - y4)) / (gD + gN * K1 * (t.z3 - t.z4));
+        const auto rest = y3 - q4;
+        const auto sf = gN * (beta1 - K1 * highPassPivot * rest) / (gD + gN * K1 * (t.z3 - t.z4));
         // The next feedbackArg first: it is what the next sample waits on, and with
-        // x3 - x4 = (y3 - y4) + sf (z3 - z4) it is two operations after sf.
-        s.feedbackArg = (inputShare * input - k * (y3 - y4)) - k * (t.z3 - t.z4) * sf;
+        // x3 - x4 = yd + sf (z3 - z4) it is two operations after sf.
+        s.feedbackArg = (inputShare * input - k * highPassPivot * rest) - k * (t.z3 - t.z4) * sf;
         x = { y0 + sf * t.z0, y1 + sf * t.z1, y2 + sf * t.z2, y3 + sf * t.z3, y4 + sf * t.z4 };
         s.prevInput = input;
 
