@@ -11,25 +11,25 @@
 namespace qarn::audio
 {
     /** |x| up to which tanhOverArgument holds. */
-    inline constexpr double tanhOverArgumentReach = 15.0;
+    inline constexpr double tanhOverArgumentReach = 12.0;
 
-    /** tanh (a) / a for s = a * a, 0 <= s <= 225, as the fraction { P (s), Q (s) } of two
-        degree-7 polynomials, within 2e-13 of the exact value relative to it (a minimax fit). Both
-        are evaluated at once in Estrin's form (their lanes side by side), so the result is four
-        operation steps after s. Every coefficient is positive, so nothing cancels. */
+    /** tanh (a) / a for s = a * a, 0 <= s <= 144, as the fraction { P (s), Q (s) } of two
+        degree-6 polynomials, within 5e-12 of the exact value relative to it (a minimax fit). Both
+        are evaluated at once in Estrin's form (their lanes side by side), so the result is three
+        multiplications and an addition after s * s. Every coefficient is positive, so nothing
+        cancels. */
     [[nodiscard, gnu::always_inline]] inline Double2 tanhOverArgument (double s) noexcept
     {
-        constexpr Double2 c0 { 0.99999999999982925387, 1.0 };
-        constexpr Double2 c1 { 0.14764782744514140431, 0.48098116077652146165 };
-        constexpr Double2 c2 { 0.0053613013145302255326, 0.032355021577000480673 };
-        constexpr Double2 c3 { 0.000071367960013519731729, 0.00069380768077342346935 };
-        constexpr Double2 c4 { 3.8728041972594092745e-7, 5.8785345662165356115e-6 };
-        constexpr Double2 c5 { 8.1860942313127778731e-10, 2.0208474901485485502e-8 };
-        constexpr Double2 c6 { 5.3306253073734432242e-13, 2.4861778380519323361e-11 };
-        constexpr Double2 c7 { 4.5959313633600936754e-17, 7.1951681335776945173e-15 };
+        constexpr Double2 c0 { 0.99999999999734250619, 1.0 };
+        constexpr Double2 c1 { 0.14482637678895605367, 0.47815971009308640758 };
+        constexpr Double2 c2 { 0.0049575338318368622936, 0.031010770582803157694 };
+        constexpr Double2 c3 { 0.000058053147920383947953, 0.00060860258834891140135 };
+        constexpr Double2 c4 { 2.4346798125281188436e-7, 4.2977447180593452196e-6 };
+        constexpr Double2 c5 { 3.0154758368649229511e-10, 1.0235456753044549254e-8 };
+        constexpr Double2 c6 { 4.8342174405647575755e-14, 5.5621022296282399057e-12 };
         const Double2 s1 { s, s };
         const auto s2 = s1 * s1, s4 = s2 * s2;
-        return ((c0 + c1 * s1) + s2 * (c2 + c3 * s1)) + s4 * ((c4 + c5 * s1) + s2 * (c6 + c7 * s1));
+        return ((c0 + c1 * s1) + s2 * (c2 + c3 * s1)) + s4 * ((c4 + c5 * s1) + s2 * c6);
     }
 
     inline float DiodeLadder::advance (State& s, double input, const CutoffTerms& t, double resonance) noexcept
@@ -46,9 +46,9 @@ namespace qarn::audio
 
         // g = tanh (feedbackArg) / feedbackArg enters the solve only through gN / gD below, so
         // one division serves both, and the next sample waits on no more than that. For
-        // |feedbackArg| = a up to 15, g is the rational tanhOverArgument of s = a * a (within
-        // 2e-13 of the exact value); beyond, tanh a is 1 within 2e-13, so g = tanh (15) / a, made
-        // by stretching the denominator at s = 225 by a / 15. A value that is not a number stays
+        // |feedbackArg| = a up to 12, g is the rational tanhOverArgument of s = a * a (within
+        // 5e-12 of the exact value); beyond, tanh a is 1 within 8e-11, so g = tanh (12) / a, made
+        // by stretching the denominator at s = 144 by a / 12. A value that is not a number stays
         // one, and so does what it gives.
         const auto a = s.feedbackArg;
         const auto stretch = std::max (std::abs (a) * (1.0 / tanhOverArgumentReach), 1.0);
