@@ -32,6 +32,18 @@ namespace qarn::audio
         return ((c0 + c1 * s1) + s2 * (c2 + c3 * s1)) + s4 * ((c4 + c5 * s1) + s2 * c6);
     }
 
+    /** The fraction { N, D } whose quotient is the ladder's feedback gain tanh (a) / a (1 at 0),
+        within 1e-10 of the exact value relative to it for every a. For |a| up to 12 it is
+        tanhOverArgument of a * a (within 5e-12); beyond, tanh a is 1 within 8e-11, so the gain is
+        tanh (12) / |a|, made by stretching the denominator at 144 by |a| / 12. A value that is not
+        a number gives a fraction that is not one either. */
+    [[nodiscard, gnu::always_inline]] inline Double2 feedbackGainFraction (double a) noexcept
+    {
+        const auto stretch = std::max (std::abs (a) * (1.0 / tanhOverArgumentReach), 1.0);
+        const auto fraction = tanhOverArgument (std::min (a * a, tanhOverArgumentReach * tanhOverArgumentReach));
+        return fraction * Double2 { 1.0, stretch };
+    }
+
     inline float DiodeLadder::advance (State& s, double input, const CutoffTerms& t, double resonance) noexcept
     {
         const auto r = limit (resonance, 0.0, 1.0);
@@ -45,15 +57,9 @@ namespace qarn::audio
         auto& x = s.x;
 
         // g = tanh (feedbackArg) / feedbackArg enters the solve only through gN / gD below, so
-        // one division serves both, and the next sample waits on no more than that. For
-        // |feedbackArg| = a up to 12, g is the rational tanhOverArgument of s = a * a (within
-        // 5e-12 of the exact value); beyond, tanh a is 1 within 8e-11, so g = tanh (12) / a, made
-        // by stretching the denominator at s = 144 by a / 12. A value that is not a number stays
-        // one, and so does what it gives.
-        const auto a = s.feedbackArg;
-        const auto stretch = std::max (std::abs (a) * (1.0 / tanhOverArgumentReach), 1.0);
-        const auto fraction = tanhOverArgument (std::min (a * a, tanhOverArgumentReach * tanhOverArgumentReach));
-        const auto gN = fraction[0], gD = fraction[1] * stretch;
+        // one division serves both, and the next sample waits on no more than that.
+        const auto fraction = feedbackGainFraction (s.feedbackArg);
+        const auto gN = fraction[0], gD = fraction[1];
 
         // y, the states the step makes without the feedback, straight from the map t.w: each
         // from the four states at once, so none waits on another but y4 on y3.

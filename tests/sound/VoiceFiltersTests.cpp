@@ -9,6 +9,7 @@
 
 #include "sound/ClassicLadder.h"
 #include "sound/DiodeLadder.h"
+#include "sound/DiodeLadderStep.h"
 #include "sound/DspMath.h"
 #include "sound/Filter303Maps.h"
 #include "sound/PreviewVoice.h"
@@ -352,6 +353,25 @@ namespace
             return (float) (gain * ((1.0 - c.mixX2 - c.mixX1) * x[3] + c.mixX2 * x[2] + c.mixX1 * x[1]));
         }
     };
+}
+
+TEST (DiodeLadder, TakesItsFeedbackGainWithinATenBillionthOfTanhOverItsArgument)
+{
+    // A fine sweep through the rational part, its end at 12 and far past it, on both signs.
+    std::vector<double> arguments { 0.0, 1.0e-300, 1.0e-7, 11.999999, 12.0, 12.000001, 1.0e3, 1.0e300 };
+    for (int i = 1; i <= 4000; ++i)
+        arguments.push_back (i * 0.01);
+    for (const auto a : arguments)
+        for (const auto signedA : { a, -a })
+        {
+            const auto fraction = qarn::audio::feedbackGainFraction (signedA);
+            const auto want = a == 0.0 ? 1.0 : std::tanh (a) / a;
+            EXPECT_NEAR (fraction[0] / fraction[1], want, 1.0e-10 * want) << signedA;
+        }
+    EXPECT_EQ (qarn::audio::feedbackGainFraction (std::numeric_limits<double>::infinity())[0] / qarn::audio::feedbackGainFraction (std::numeric_limits<double>::infinity())[1],
+               0.0);
+    const auto fromNaN = qarn::audio::feedbackGainFraction (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE (std::isnan (fromNaN[0] / fromNaN[1]));
 }
 
 TEST (DiodeLadder, GivesWhatTheWholeSystemSolvedPlainlyGives)
