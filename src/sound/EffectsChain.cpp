@@ -940,7 +940,6 @@ namespace qarn::audio
             return;
         }
 
-        const auto pingPong = s.delayPingPong;
         const auto pingPongGain = std::sqrt (1.0f + fb * fb);
         // The states live in locals through the loop, so they stay in registers; the lines are
         // never the caller's buffers.
@@ -950,60 +949,102 @@ namespace qarn::audio
         auto delay = currentDelay;
         auto highPassed = feedbackHighPass, lowPassed = feedbackLowPass;
         auto at = writeIndex;
-        for (int i = 0; i < n; ++i)
+
+        // A fade or glide whose step leaves its value as it is (bit for bit) keeps that value for
+        // the whole block, so the loop then takes the values as they stand and their products once.
+        const auto stepRests = [] (auto value, auto target, auto coef)
         {
-            const auto x = left[i];
-            onGain += (onTarget - onGain) * fade;
-            dry += (dryTarget - dry) * fade;
-            wetG += (wetGainTarget - wetG) * fade;
-            delay += (targetDelay - delay) * timeCoef;
+            using Bits = std::conditional_t<sizeof (value) == 4, std::uint32_t, std::uint64_t>;
+            return std::bit_cast<Bits> (value + (target - value) * coef) == std::bit_cast<Bits> (value);
+        };
+        const auto settled = stepRests (onGain, onTarget, fade) && stepRests (dry, dryTarget, fade) && stepRests (wetG, wetGainTarget, fade) && stepRests (delay, targetDelay, timeCoef);
+        const auto feedGain = s.delayPingPong ? fb * fb : fb;
+        const auto wetPingPong = wetG * pingPongGain;
 
-            auto pos = (double) at - delay;
-            while (pos < 0.0)
-                pos += length;
-            const auto a = std::min ((int) pos, length - 1);
-            const auto b = a + 1 < length ? a + 1 : 0;
-            const auto frac = static_cast<float> (pos - a);
-            const auto readL = lineL[a] + (lineL[b] - lineL[a]) * frac;
-            const auto readR = lineR[a] + (lineR[b] - lineR[a]) * frac;
-
-            const auto feed = pingPong ? fb * fb * readR : fb * readL;
-            auto w = x * onGain + feed;
-            highPassed += (w - highPassed) * hpCoef;
-            w -= highPassed;
-            lowPassed += (w - lowPassed) * lpCoef;
-            w = lowPassed;
-            if (! std::isfinite (w))
+        // The loop for one combination of settled, ping-pong and a right output, each fixed for
+        // the block.
+        const auto run = [&] (auto settledTag, auto pingPongTag, auto stereoTag)
+        {
+            constexpr bool atRest = decltype (settledTag)::value;
+            constexpr bool pingPong = decltype (pingPongTag)::value;
+            constexpr bool stereo = decltype (stereoTag)::value;
+            for (int i = 0; i < n; ++i)
             {
-                w = 0.0f;
-                highPassed = lowPassed = 0.0f;
-            }
+                const auto x = left[i];
+                if constexpr (! atRest)
+                {
+                    onGain += (onTarget - onGain) * fade;
+                    dry += (dryTarget - dry) * fade;
+                    wetG += (wetGainTarget - wetG) * fade;
+                    delay += (targetDelay - delay) * timeCoef;
+                }
 
-            lineL[at] = w;
-            lineR[at] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
-            if (++at == length)
-                at = 0;
+                auto pos = (double) at - delay;
+                while (pos < 0.0)
+                    pos += length;
+                const auto a = std::min ((int) pos, length - 1);
+                const auto b = a + 1 < length ? a + 1 : 0;
+                const auto frac = static_cast<float> (pos - a);
+                const auto readL = lineL[a] + (lineL[b] - lineL[a]) * frac;
+                const auto readR = pingPong ? lineR[a] + (lineR[b] - lineR[a]) * frac : 0.0f;
 
-            float outL, outR;
-            if (pingPong)
-            {
-                outL = dry * x + wetG * pingPongGain * readL;
-                outR = dry * x + wetG * pingPongGain * readR;
+                auto w = x * onGain + feedGain * (pingPong ? readR : readL);
+                highPassed += (w - highPassed) * hpCoef;
+                w -= highPassed;
+                lowPassed += (w - lowPassed) * lpCoef;
+                w = lowPassed;
+                if (! std::isfinite (w))
+                {
+                    w = 0.0f;
+                    highPassed = lowPassed = 0.0f;
+                }
+
+                lineL[at] = w;
+                lineR[at] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
+                if (++at == length)
+                    at = 0;
+
+                const auto dryPart = dry * x;
+                float outL, outR;
+                if constexpr (pingPong)
+                {
+                    const auto wetPart = atRest ? wetPingPong : wetG * pingPongGain;
+                    outL = dryPart + wetPart * readL;
+                    outR = dryPart + wetPart * readR;
+                }
+                else
+                {
+                    outL = outR = dryPart + wetG * readL;
+                }
+                if constexpr (stereo)
+                {
+                    left[i] = outL;
+                    right[i] = outR;
+                }
+                else
+                {
+                    left[i] = 0.5f * (outL + outR);
+                }
             }
-            else
-            {
-                outL = outR = dry * x + wetG * readL;
-            }
+        };
+        const auto withStereo = [&] (auto settledTag, auto pingPongTag)
+        {
             if (right != nullptr)
-            {
-                left[i] = outL;
-                right[i] = outR;
-            }
+                run (settledTag, pingPongTag, std::true_type {});
             else
-            {
-                left[i] = 0.5f * (outL + outR);
-            }
-        }
+                run (settledTag, pingPongTag, std::false_type {});
+        };
+        const auto withPingPong = [&] (auto settledTag)
+        {
+            if (s.delayPingPong)
+                withStereo (settledTag, std::true_type {});
+            else
+                withStereo (settledTag, std::false_type {});
+        };
+        if (settled)
+            withPingPong (std::true_type {});
+        else
+            withPingPong (std::false_type {});
         delayOnGain = onGain;
         dryGain = dry;
         wetGain = wetG;
