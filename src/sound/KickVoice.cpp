@@ -141,48 +141,62 @@ namespace qarn::audio
         const auto c = styleConstants (style);
         const auto dt = 1.0 / sampleRate;
 
-        // In chunks: first the sweep, the envelope and the click, which run from sample to sample;
-        // then the phase steps and the fade-in, and the phases; then the sine and the drive, two or
-        // four samples at a time.
+        // In chunks: first, from sample to sample, the sweep, the envelope with its fade-in, the
+        // click and the phase; then the sine and the drive, two or four samples at a time.
         constexpr int chunkSize = 32, spare = 4;
+        const auto span = c.startHz - c.endHz;
         for (int start = 0; start < n; start += chunkSize)
         {
             const auto m = std::min (chunkSize, n - start);
-            std::array<double, chunkSize + spare> phases, amplitudes, clicks, times;
-            for (int i = 0; i < m; ++i)
+            std::array<double, chunkSize + spare> phases, amplitudes, clicks;
+            // Past its 6 ms the click adds nothing, and past 1 ms the fade-in leaves the level as
+            // it is: a chunk beyond both takes the short loop.
+            const auto clicking = c.click > 0.0 && time < clickSeconds;
+            auto t = time, sweepNow = sweep, level = decayLevel, at = phase;
+            const auto stepPhase = [&]
             {
-                const auto t = time;
-                times[(size_t) i] = t;
-                phases[(size_t) i] = sweep;
-                amplitudes[(size_t) i] = decayLevel;
-                clicks[(size_t) i] = 0.0;
-                if (c.click > 0.0 && t < clickSeconds)
+                const auto f = c.endHz + span * sweepNow;
+                at += twoPi * f / sampleRate;
+                if (at > twoPi)
+                    at -= twoPi;
+            };
+            if (clicking || time < fadeInSeconds)
+            {
+                for (int i = 0; i < m; ++i)
                 {
-                    noise = nextNoise (noise);
-                    clicks[(size_t) i] = std::exp (-t / clickDecaySeconds) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
+                    stepPhase();
+                    phases[(size_t) i] = at;
+                    amplitudes[(size_t) i] = t < fadeInSeconds ? level * (t / fadeInSeconds) : level;
+                    clicks[(size_t) i] = 0.0;
+                    if (clicking && t < clickSeconds)
+                    {
+                        noise = nextNoise (noise);
+                        clicks[(size_t) i] = std::exp (-t / clickDecaySeconds) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
+                    }
+                    t += dt;
+                    sweepNow *= sweepStep;
+                    level *= decayStep;
                 }
-                time += dt;
-                sweep *= sweepStep;
-                decayLevel *= decayStep;
             }
+            else
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    stepPhase();
+                    phases[(size_t) i] = at;
+                    amplitudes[(size_t) i] = level;
+                    clicks[(size_t) i] = 0.0;
+                    t += dt;
+                    sweepNow *= sweepStep;
+                    level *= decayStep;
+                }
+            }
+            time = t;
+            sweep = sweepNow;
+            decayLevel = level;
+            phase = at;
             for (int i = m; i < chunkSize + spare; ++i)
                 phases[(size_t) i] = amplitudes[(size_t) i] = clicks[(size_t) i] = 0.0;
-
-            // The phase step of each sample's sweep, and its fade-in.
-            for (int i = 0; i < m; ++i)
-            {
-                const auto f = c.endHz + (c.startHz - c.endHz) * phases[(size_t) i];
-                phases[(size_t) i] = twoPi * f / sampleRate;
-                const auto t = times[(size_t) i];
-                amplitudes[(size_t) i] *= t < fadeInSeconds ? t / fadeInSeconds : 1.0;
-            }
-            for (int i = 0; i < m; ++i)
-            {
-                phase += phases[(size_t) i];
-                if (phase > twoPi)
-                    phase -= twoPi;
-                phases[(size_t) i] = phase;
-            }
 
             const KickShaping shaping { phases.data(), amplitudes.data(), clicks.data(), m, c.drive, driveNorm, (double) gain, buffer + start };
             if (wideLanes)
