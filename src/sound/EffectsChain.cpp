@@ -1027,12 +1027,148 @@ namespace qarn::audio
                 }
             }
         };
+        // At rest with the read position more than a chunk away from the write position on both
+        // sides, no sample of a chunk reads what the chunk writes: the loop then goes in passes,
+        // the reads first (four at a time where four neighbours lie in a row), then the feedback
+        // filters from sample to sample, then the outputs, each sample's values as the loop above
+        // gives them.
+        constexpr int passChunk = 64;
+        const auto readsAhead = delay >= passChunk + 2.0 && delay <= (double) (length - passChunk - 2);
+        const auto runInPasses = [&] (auto pingPongTag, auto stereoTag)
+        {
+            constexpr bool pingPong = decltype (pingPongTag)::value;
+            constexpr bool stereo = decltype (stereoTag)::value;
+            for (int start = 0; start < n; start += passChunk)
+            {
+                const auto m = std::min (passChunk, n - start);
+                std::array<int, passChunk> from;
+                std::array<float, passChunk> fracs, readsL, readsR, written;
+                // Two samples at a time in double: the write positions (whole numbers, so exact),
+                // one length added where the read position falls before the line's start (once is
+                // enough: the delay is shorter than the line), the whole part held at length - 1.
+                for (int j = 0; j < m; j += 2)
+                {
+                    auto to = (double) at + Double2 { (double) j, (double) j + 1.0 };
+                    to -= (Double2) ((Bits2) (to >= (double) length) & (Bits2) Double2 { (double) length, (double) length });
+                    auto pos = to - delay;
+                    pos += (Double2) ((Bits2) (pos < 0.0) & (Bits2) Double2 { (double) length, (double) length });
+                    const auto whole = __builtin_convertvector(pos, Int2);
+                    const auto a = whole > length - 1 ? length - 1 : whole;
+                    std::memcpy (from.data() + j, &a, sizeof a);
+                    const auto frac = __builtin_convertvector(pos - __builtin_convertvector(a, Double2), Float2);
+                    std::memcpy (fracs.data() + j, &frac, sizeof frac);
+                }
+                const auto readOne = [&] (int j)
+                {
+                    const auto a = from[(size_t) j];
+                    const auto b = a + 1 < length ? a + 1 : 0;
+                    const auto frac = fracs[(size_t) j];
+                    readsL[(size_t) j] = lineL[a] + (lineL[b] - lineL[a]) * frac;
+                    if constexpr (pingPong)
+                        readsR[(size_t) j] = lineR[a] + (lineR[b] - lineR[a]) * frac;
+                };
+                int j = 0;
+                for (; j + 4 <= m; j += 4)
+                {
+                    const auto a = from[(size_t) j];
+                    if (from[(size_t) j + 1] == a + 1 && from[(size_t) j + 2] == a + 2 && from[(size_t) j + 3] == a + 3 && a + 4 < length)
+                    {
+                        const auto frac = loadFloat4 (fracs.data() + j);
+                        const auto l0 = loadFloat4 (lineL + a);
+                        storeFloat4 (readsL.data() + j, l0 + (loadFloat4 (lineL + a + 1) - l0) * frac);
+                        if constexpr (pingPong)
+                        {
+                            const auto r0 = loadFloat4 (lineR + a);
+                            storeFloat4 (readsR.data() + j, r0 + (loadFloat4 (lineR + a + 1) - r0) * frac);
+                        }
+                    }
+                    else
+                    {
+                        for (int k = j; k < j + 4; ++k)
+                            readOne (k);
+                    }
+                }
+                for (; j < m; ++j)
+                    readOne (j);
+
+                const auto* x = left + start;
+                for (int i = 0; i < m; ++i)
+                {
+                    auto w = x[i] * onGain + feedGain * (pingPong ? readsR[(size_t) i] : readsL[(size_t) i]);
+                    highPassed += (w - highPassed) * hpCoef;
+                    w -= highPassed;
+                    lowPassed += (w - lowPassed) * lpCoef;
+                    w = lowPassed;
+                    if (! std::isfinite (w))
+                    {
+                        w = 0.0f;
+                        highPassed = lowPassed = 0.0f;
+                    }
+                    written[(size_t) i] = w;
+                }
+                // Into the lines in the runs the ring's end leaves: the left line what the filters
+                // gave, the right one (ping-pong) each finite left read.
+                for (int i = 0; i < m;)
+                {
+                    const auto inRing = std::min (m - i, length - at);
+                    std::copy (written.begin() + i, written.begin() + i + inRing, lineL + at);
+                    if constexpr (pingPong)
+                        for (int k = 0; k < inRing; ++k)
+                        {
+                            const auto readL = readsL[(size_t) (i + k)];
+                            lineR[at + k] = std::isfinite (readL) ? readL : 0.0f;
+                        }
+                    else
+                        std::fill (lineR + at, lineR + at + inRing, 0.0f);
+                    i += inRing;
+                    at += inRing;
+                    if (at == length)
+                        at = 0;
+                }
+
+                auto* outL = left + start;
+                auto* outR = stereo ? right + start : nullptr;
+                for (int i = 0; i < m; ++i)
+                {
+                    const auto dryPart = dry * outL[i];
+                    float l, r;
+                    if constexpr (pingPong)
+                    {
+                        l = dryPart + wetPingPong * readsL[(size_t) i];
+                        r = dryPart + wetPingPong * readsR[(size_t) i];
+                    }
+                    else
+                    {
+                        l = r = dryPart + wetG * readsL[(size_t) i];
+                    }
+                    if constexpr (stereo)
+                    {
+                        outL[i] = l;
+                        outR[i] = r;
+                    }
+                    else
+                    {
+                        outL[i] = 0.5f * (l + r);
+                    }
+                }
+            }
+        };
+        const auto runOne = [&] (auto settledTag, auto pingPongTag, auto stereoTag)
+        {
+            if constexpr (decltype (settledTag)::value)
+                if (readsAhead)
+                {
+                    runInPasses (pingPongTag, stereoTag);
+                    return;
+                }
+            run (settledTag, pingPongTag, stereoTag);
+        };
         const auto withStereo = [&] (auto settledTag, auto pingPongTag)
         {
             if (right != nullptr)
-                run (settledTag, pingPongTag, std::true_type {});
+                runOne (settledTag, pingPongTag, std::true_type {});
             else
-                run (settledTag, pingPongTag, std::false_type {});
+                runOne (settledTag, pingPongTag, std::false_type {});
         };
         const auto withPingPong = [&] (auto settledTag)
         {

@@ -282,6 +282,35 @@ TEST (EffectsEq, WideLanesGiveTheBitsOfThePlainOnes)
     }
 }
 
+TEST (EffectsChain, DelayGivesTheSameBitsInEveryBlockSize)
+{
+    // A settled delay reads a chunk's samples before it writes them; past the end of its line
+    // the ring starts again. Every split of the input, across the ring's end, must give the
+    // same bits, in stereo, ping-pong and mono, for delays near a chunk's length and near the
+    // line's length.
+    constexpr double fs = 22050.0;
+    const auto input = noiseAndTone ((size_t) (7.0 * fs));
+    for (const double delaySamples : { 60.0, 66.0, 70.5, 1000.25, 6.5 * fs - 50.0 })
+        for (const bool pingPong : { false, true })
+            for (const bool stereo : { true, false })
+            {
+                SCOPED_TRACE ("delay " + std::to_string (delaySamples) + (pingPong ? " ping-pong" : "") + (stereo ? " stereo" : " mono"));
+                const auto s = plainDelay (delaySamples / fs * 2.0, 0.8f, pingPong);   // 120 bpm: half a second a beat
+                EffectsChain reference;
+                reference.prepare (fs, true);
+                const auto expected = run (reference, input, s, 120.0, 512, stereo);
+                for (const int block : { 1, 63, 64, 65, 300 })
+                {
+                    SCOPED_TRACE ("block " + std::to_string (block));
+                    EffectsChain chain;
+                    chain.prepare (fs, true);
+                    const auto out = run (chain, input, s, 120.0, block, stereo);
+                    EXPECT_EQ (out.left, expected.left);
+                    EXPECT_EQ (out.right, expected.right);
+                }
+            }
+}
+
 TEST (EffectsChain, DriveLenderWithoutDelayMemoryOnlyShapes)
 {
     EffectsSettings s;
