@@ -10,6 +10,11 @@
 namespace qarn::audio
 {
 
+// The sections also run on a four-double vector, inlined into the AVX2 kernel only (see
+// VectorMath.h). The compiler reports template instances after the end of the file, so the note
+// stays off for the whole file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
     namespace
     {
         void setNormalised (std::array<double, 6> c, double& b0, double& b1, double& b2, double& a1, double& a2) noexcept
@@ -96,11 +101,69 @@ namespace qarn::audio
             runSectionLanes (w);
         }
 
-        // The same steps with the three-operand forms of the same instructions (no fused
-        // multiply-add), so both give the same bits.
+        // The same steps with sections 0 to 3 on the four lanes of one vector and section 4 on
+        // its own, without fused multiply-adds, so both give the same bits.
         [[gnu::target ("avx2")]] void runSectionLanesWithAvx2 (const SectionLanes& w) noexcept
         {
-            runSectionLanes (w);
+            const auto* c = w.coefficients;
+            const auto four = [&] (size_t k)
+            { return Double4 { c[0][k][0], c[0][k][1], c[1][k][0], c[1][k][1] }; };
+            const Double4 b0 = four (0), b1 = four (1), b2 = four (2), a1 = four (3), a2 = four (4);
+            const auto lastB0 = c[2][0][0], lastB1 = c[2][1][0], lastB2 = c[2][2][0], lastA1 = c[2][3][0], lastA2 = c[2][4][0];
+            Double4 z1 { w.states[0][0][0], w.states[0][0][1], w.states[1][0][0], w.states[1][0][1] };
+            Double4 z2 { w.states[0][1][0], w.states[0][1][1], w.states[1][1][0], w.states[1][1][1] };
+            auto lastZ1 = w.states[2][0][0], lastZ2 = w.states[2][1][0];
+            auto* samples = w.samples;
+            const auto m = w.m;
+            // The four sections' outputs of the step before, turned one lane on: section 3's on
+            // lane 0, where section 0 takes the new sample instead.
+            Double4 turned {};
+            auto lastOut = 0.0;
+            const auto stepFour = [&] (double x) noexcept
+            {
+                const auto in = __builtin_shufflevector (turned, Double4 { x, x, x, x }, 4, 1, 2, 3);
+                const auto out = b0 * in + z1;
+                z1 = b1 * in - a1 * out + z2;
+                z2 = b2 * in - a2 * out;
+                turned = __builtin_shufflevector (out, out, 3, 0, 1, 2);
+            };
+            const auto stepLast = [&] (double in) noexcept
+            {
+                const auto out = lastB0 * in + lastZ1;
+                lastZ1 = lastB1 * in - lastA1 * out + lastZ2;
+                lastZ2 = lastB2 * in - lastA2 * out;
+                lastOut = out;
+            };
+            const auto stepSomeOfFour = [&] (double x, Bits4x64 idle) noexcept
+            {
+                const auto before1 = z1, before2 = z2;
+                stepFour (x);
+                z1 = (Double4) (((Bits4x64) before1 & idle) | ((Bits4x64) z1 & ~idle));
+                z2 = (Double4) (((Bits4x64) before2 & idle) | ((Bits4x64) z2 & ~idle));
+            };
+            constexpr auto all = ~0ull;
+            constexpr std::array<Bits4x64, 4> idleFilling { { { 0, all, all, all }, { 0, 0, all, all }, { 0, 0, 0, all }, { 0, 0, 0, 0 } } };
+            constexpr std::array<Bits4x64, 4> idleEmptying { { { all, 0, 0, 0 }, { all, all, 0, 0 }, { all, all, all, 0 }, { all, all, all, all } } };
+            // Section 4 takes section 3's output of the step before, from step 4 on.
+            for (int t = 0; t < 4; ++t)
+                stepSomeOfFour ((double) samples[t], idleFilling[(size_t) t]);
+            for (int t = 4; t < m; ++t)
+            {
+                const auto fromThird = turned[0];
+                stepFour ((double) samples[t]);
+                stepLast (fromThird);
+                samples[t - 4] = static_cast<float> (lastOut);
+            }
+            for (int d = 0; d < 4; ++d)
+            {
+                const auto fromThird = turned[0];
+                stepSomeOfFour (0.0, idleEmptying[(size_t) d]);
+                stepLast (fromThird);
+                samples[m + d - 4] = static_cast<float> (lastOut);
+            }
+            w.states[0] = { Double2 { z1[0], z1[1] }, Double2 { z2[0], z2[1] } };
+            w.states[1] = { Double2 { z1[2], z1[3] }, Double2 { z2[2], z2[3] } };
+            w.states[2] = { Double2 { lastZ1, 0.0 }, Double2 { lastZ2, 0.0 } };
         }
     }
 
