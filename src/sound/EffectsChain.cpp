@@ -1045,15 +1045,16 @@ namespace qarn::audio
                 std::array<float, passChunk> fracs, readsL, readsR, written;
                 // Two samples at a time in double: the write positions (whole numbers, so exact),
                 // one length added where the read position falls before the line's start (once is
-                // enough: the delay is shorter than the line), the whole part held at length - 1.
-                for (int j = 0; j < m; j += 2)
+                // enough: the delay is shorter than the line), and the whole part, held at
+                // length - 1 (the same as holding the position there first, as it is not negative).
+                const Double2 lengths { (double) length, (double) length }, lasts = lengths - 1.0;
+                auto to = (double) at + Double2 { 0.0, 1.0 };
+                for (int j = 0; j < m; j += 2, to += 2.0)
                 {
-                    auto to = (double) at + Double2 { (double) j, (double) j + 1.0 };
-                    to -= (Double2) ((Bits2) (to >= (double) length) & (Bits2) Double2 { (double) length, (double) length });
-                    auto pos = to - delay;
-                    pos += (Double2) ((Bits2) (pos < 0.0) & (Bits2) Double2 { (double) length, (double) length });
-                    const auto whole = __builtin_convertvector(pos, Int2);
-                    const auto a = whole > length - 1 ? length - 1 : whole;
+                    const auto wrapped = to - (Double2) ((Bits2) (to >= lengths) & (Bits2) lengths);
+                    auto pos = wrapped - delay;
+                    pos += (Double2) ((Bits2) (pos < 0.0) & (Bits2) lengths);
+                    const auto a = __builtin_convertvector(pos < lasts ? pos : lasts, Int2);
                     std::memcpy (from.data() + j, &a, sizeof a);
                     const auto frac = __builtin_convertvector(pos - __builtin_convertvector(a, Double2), Float2);
                     std::memcpy (fracs.data() + j, &frac, sizeof frac);
@@ -1092,9 +1093,12 @@ namespace qarn::audio
                     readOne (j);
 
                 const auto* x = left + start;
+                const auto& fed = pingPong ? readsR : readsL;
+                for (int i = 0; i < m; ++i)
+                    written[(size_t) i] = x[i] * onGain + feedGain * fed[(size_t) i];
                 for (int i = 0; i < m; ++i)
                 {
-                    auto w = x[i] * onGain + feedGain * (pingPong ? readsR[(size_t) i] : readsL[(size_t) i]);
+                    auto w = written[(size_t) i];
                     highPassed += (w - highPassed) * hpCoef;
                     w -= highPassed;
                     lowPassed += (w - lowPassed) * lpCoef;

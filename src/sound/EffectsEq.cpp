@@ -134,7 +134,7 @@ namespace qarn::audio
                 lastZ2 = lastB2 * in - lastA2 * out;
                 lastOut = out;
             };
-            const auto stepSomeOfFour = [&] (double x, Bits4x64 idle) noexcept
+            const auto stepSomeOfFour = [&] (double x, const Bits4x64& idle) noexcept
             {
                 const auto before1 = z1, before2 = z2;
                 stepFour (x);
