@@ -50,31 +50,45 @@ namespace qarn::audio
         [[gnu::always_inline]] inline void shapeKick (const KickShaping& k) noexcept
         {
             constexpr int W = (int) (sizeof (D) / sizeof (double));
-            for (int i = 0; i < k.m; i += W)
+            // The fields in locals: the stores into out cannot change them.
+            const auto* phases = k.phases;
+            const auto* amplitudes = k.amplitudes;
+            const auto* clicks = k.clicks;
+            const auto m = k.m;
+            const auto drive = k.drive, driveNorm = k.driveNorm, gain = k.gain;
+            auto* out = k.out;
+            const auto shape = [&] (auto driven)
             {
-                D phase, amplitude, click;
-                std::memcpy (&phase, k.phases + i, sizeof phase);
-                std::memcpy (&amplitude, k.amplitudes + i, sizeof amplitude);
-                std::memcpy (&click, k.clicks + i, sizeof click);
-                D s = amplitude * sinOfPhase (phase) + click;
-                if (k.drive != 1.0)
-                    s = tanhLanes (k.drive * s) / k.driveNorm;
-                const D scaled = s * KickVoice::outputScale * k.gain;
-                if (i + W <= k.m)
+                for (int i = 0; i < m; i += W)
                 {
-                    // Each lane rounded to float and added, as one lane at a time would.
-                    using Floats = std::conditional_t<W == 4, Float4, TwoFloats>;
-                    Floats into;
-                    std::memcpy (&into, k.out + i, sizeof into);
-                    into += __builtin_convertvector(scaled, Floats);
-                    std::memcpy (k.out + i, &into, sizeof into);
+                    D phase, amplitude, click;
+                    std::memcpy (&phase, phases + i, sizeof phase);
+                    std::memcpy (&amplitude, amplitudes + i, sizeof amplitude);
+                    std::memcpy (&click, clicks + i, sizeof click);
+                    D s = amplitude * sinOfPhase (phase) + click;
+                    if constexpr (decltype (driven)::value)
+                        s = tanhLanes (drive * s) / driveNorm;
+                    const D scaled = s * KickVoice::outputScale * gain;
+                    if (i + W <= m)
+                    {
+                        // Each lane rounded to float and added, as one lane at a time would.
+                        using Floats = std::conditional_t<W == 4, Float4, TwoFloats>;
+                        Floats into;
+                        std::memcpy (&into, out + i, sizeof into);
+                        into += __builtin_convertvector(scaled, Floats);
+                        std::memcpy (out + i, &into, sizeof into);
+                    }
+                    else
+                    {
+                        for (int lane = 0; lane < W && i + lane < m; ++lane)
+                            out[i + lane] += static_cast<float> (scaled[lane]);
+                    }
                 }
-                else
-                {
-                    for (int lane = 0; lane < W && i + lane < k.m; ++lane)
-                        k.out[i + lane] += static_cast<float> (scaled[lane]);
-                }
-            }
+            };
+            if (drive != 1.0)
+                shape (std::true_type {});
+            else
+                shape (std::false_type {});
         }
 
         void shapeKickOnTwoLanes (const KickShaping& k) noexcept
