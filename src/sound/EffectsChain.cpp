@@ -897,9 +897,14 @@ namespace qarn::audio
         updateDrive (s, ! s.distPre);
 
         const auto fb = limit (s.delayFeedback, 0.0f, 0.9f);
-        const auto theta = limit (s.delayMix, 0.0f, 1.0f) * static_cast<float> (pi) / 2.0f;
-        const auto dryTarget = s.delayOn ? std::cos (theta) : 1.0f;
-        const auto wetGainTarget = s.delayOn ? std::sqrt (1.0f - 0.8f * fb * fb) * std::sin (theta) : 0.0f;
+        const auto mixBits = std::bit_cast<std::uint32_t> (s.delayMix), feedbackBits = std::bit_cast<std::uint32_t> (fb);
+        if (! mixGains.valid || mixBits != mixGains.mixBits || feedbackBits != mixGains.feedbackBits)
+        {
+            const auto theta = limit (s.delayMix, 0.0f, 1.0f) * static_cast<float> (pi) / 2.0f;
+            mixGains = { mixBits, feedbackBits, true, std::cos (theta), std::sqrt (1.0f - 0.8f * fb * fb) * std::sin (theta) };
+        }
+        const auto dryTarget = s.delayOn ? mixGains.dry : 1.0f;
+        const auto wetGainTarget = s.delayOn ? mixGains.wet : 0.0f;
         const auto onTarget = s.delayOn ? 1.0f : 0.0f;
         if (snapDelay)
         {
