@@ -966,6 +966,22 @@ namespace qarn::audio
         const auto feedGain = s.delayPingPong ? fb * fb : fb;
         const auto wetPingPong = wetG * pingPongGain;
 
+        // The feedback filters' step on what goes into the left line; a value that is not finite
+        // clears them and writes 0.
+        const auto filterFeedback = [&] (float w)
+        {
+            highPassed += (w - highPassed) * hpCoef;
+            w -= highPassed;
+            lowPassed += (w - lowPassed) * lpCoef;
+            w = lowPassed;
+            if (! std::isfinite (w))
+            {
+                w = 0.0f;
+                highPassed = lowPassed = 0.0f;
+            }
+            return w;
+        };
+
         // The loop for one combination of settled, ping-pong and a right output, each fixed for
         // the block.
         const auto run = [&] (auto settledTag, auto pingPongTag, auto stereoTag)
@@ -993,18 +1009,7 @@ namespace qarn::audio
                 const auto readL = lineL[a] + (lineL[b] - lineL[a]) * frac;
                 const auto readR = pingPong ? lineR[a] + (lineR[b] - lineR[a]) * frac : 0.0f;
 
-                auto w = x * onGain + feedGain * (pingPong ? readR : readL);
-                highPassed += (w - highPassed) * hpCoef;
-                w -= highPassed;
-                lowPassed += (w - lowPassed) * lpCoef;
-                w = lowPassed;
-                if (! std::isfinite (w))
-                {
-                    w = 0.0f;
-                    highPassed = lowPassed = 0.0f;
-                }
-
-                lineL[at] = w;
+                lineL[at] = filterFeedback (x * onGain + feedGain * (pingPong ? readR : readL));
                 lineR[at] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
                 if (++at == length)
                     at = 0;
@@ -1102,19 +1107,7 @@ namespace qarn::audio
                 for (int i = 0; i < m; ++i)
                     written[(size_t) i] = x[i] * onGain + feedGain * fed[(size_t) i];
                 for (int i = 0; i < m; ++i)
-                {
-                    auto w = written[(size_t) i];
-                    highPassed += (w - highPassed) * hpCoef;
-                    w -= highPassed;
-                    lowPassed += (w - lowPassed) * lpCoef;
-                    w = lowPassed;
-                    if (! std::isfinite (w))
-                    {
-                        w = 0.0f;
-                        highPassed = lowPassed = 0.0f;
-                    }
-                    written[(size_t) i] = w;
-                }
+                    written[(size_t) i] = filterFeedback (written[(size_t) i]);
                 // Into the lines in the runs the ring's end leaves: the left line what the filters
                 // gave, the right one (ping-pong) each finite left read.
                 for (int i = 0; i < m;)
