@@ -232,6 +232,10 @@ namespace qarn::audio
         return false;
 #endif
     }
+
+    /** Two floats and two 32-bit integers, the halves that a Double2 converts to and from. */
+    using Float2 = float __attribute__ ((vector_size (8)));
+    using Int2 = std::int32_t __attribute__ ((vector_size (8)));
 }
 
 #pragma GCC diagnostic pop
