@@ -147,12 +147,17 @@ namespace qarn::audio
             const int* oversampled;   // chunk index of every sample that is oversampled, in order
             int count;
             // Per oversampled sample (a vector's width past count readable): the shaper's gain,
-            // the band below 120 Hz and its gain, and the slew limiter's constants.
+            // the band below 120 Hz and its gain, and the slew limiter's constants; while the
+            // drive rests (held) the gains and constants are the same for every sample and only
+            // the held ones below are read.
             const float* gains;
             const float* lows;
             const float* lowGains;
             const float* slewD;
             const float* slewE;
+            bool held;
+            float heldGain, heldLowGain;
+            SlewConstants heldSlew;
             float* slewState;
             int kind;
             bool lowBand;   // the band below 120 Hz is shaped apart
@@ -163,8 +168,8 @@ namespace qarn::audio
             float* lowParts;                    // out: its shaped low band
         };
 
-        template <typename V, int K>
-        [[gnu::always_inline]] inline void shapeOversampled (const OversamplerWork& w) noexcept
+        template <typename V, int K, bool held>
+        [[gnu::always_inline]] inline void shapeOversampledWith (const OversamplerWork& w) noexcept
         {
             constexpr int W = (int) (sizeof (V) / sizeof (float));
             if constexpr (K == slewKind)
@@ -172,7 +177,7 @@ namespace qarn::audio
                 // The limiter runs through the upsampled values in time order.
                 for (int j = 0; j < w.count; ++j)
                 {
-                    const SlewConstants slew { w.slewD[j], w.slewE[j] };
+                    const auto slew = held ? w.heldSlew : SlewConstants { w.slewD[j], w.slewE[j] };
                     for (int p = 0; p < 4; ++p)
                     {
                         auto& v = w.phaseLines[(size_t) p][j];
@@ -187,12 +192,29 @@ namespace qarn::audio
                     for (int j = 0; j < w.count; j += W)
                     {
                         auto* at = w.phaseLines[(size_t) p] + j;
-                        storeLanes (at, curveOf<K> (loadLanes<V> (at), loadLanes<V> (w.gains + j)));
+                        if constexpr (held)
+                            storeLanes (at, curveOf<K> (loadLanes<V> (at), w.heldGain));
+                        else
+                            storeLanes (at, curveOf<K> (loadLanes<V> (at), loadLanes<V> (w.gains + j)));
                     }
             }
             if (w.lowBand)
                 for (int j = 0; j < w.count; j += W)
-                    storeLanes (w.lowParts + j, curveOf<K> (loadLanes<V> (w.lows + j), loadLanes<V> (w.lowGains + j)));
+                {
+                    if constexpr (held)
+                        storeLanes (w.lowParts + j, curveOf<K> (loadLanes<V> (w.lows + j), w.heldLowGain));
+                    else
+                        storeLanes (w.lowParts + j, curveOf<K> (loadLanes<V> (w.lows + j), loadLanes<V> (w.lowGains + j)));
+                }
+        }
+
+        template <typename V, int K>
+        [[gnu::always_inline]] inline void shapeOversampled (const OversamplerWork& w) noexcept
+        {
+            if (w.held)
+                shapeOversampledWith<V, K, true> (w);
+            else
+                shapeOversampledWith<V, K, false> (w);
         }
 
         template <typename V>
@@ -595,10 +617,15 @@ namespace qarn::audio
     // no state, except the slew limiter) and the decimation, on many values at once; every filter
     // behind the shaper, in sample order; and the level and the mix. Each filter sees the same
     // samples in the same order as when one sample at a time goes through the whole stage.
-    bool EffectsChain::offAndAtRest() const noexcept
+    bool EffectsChain::fadesAtRest() const noexcept
     {
         // Each check is the step the sample loop takes, so at rest means at rest for the whole chunk.
-        return mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && stepLeavesUnchanged (mix, mixTarget, mixCoef) && stepLeavesUnchanged (drive, driveTarget, driveCoef) && stepLeavesUnchanged (wet, wetTarget, driveCoef) && stepLeavesUnchanged (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f);
+        return stepLeavesUnchanged (mix, mixTarget, mixCoef) && stepLeavesUnchanged (drive, driveTarget, driveCoef) && stepLeavesUnchanged (wet, wetTarget, driveCoef) && stepLeavesUnchanged (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f);
+    }
+
+    bool EffectsChain::offAndAtRest() const noexcept
+    {
+        return mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && fadesAtRest();
     }
 
     bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
@@ -671,25 +698,8 @@ namespace qarn::audio
             return;
         }
 
-        // Per driven sample, in order: the stage's mix and wet gains, the dry reference, the scaled
-        // input, the makeup gains, the emphasis, and (crush) the held value with its makeup; per
-        // oversampled sample the shaper's gains, the band below 120 Hz and the slew constants.
-        // Every array has room for a vector's lanes past the last sample.
-        using Lanes = std::array<float, chunkSize + 8>;
-        Lanes mixes, wets, dryRefs, inputs, makeups, lowMakeups, emphases, helds;
-        Lanes gains, lows, lowGains, slewDs, slewEs;
-        std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
-        std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
-        int drivenCount = 0, oversampledCount = 0;
-
-        // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
-        // (The states live in locals through the loop, so they stay in registers.)
-        auto smoothMix = mix, smoothDrive = drive, smoothWet = wet, smoothEmphasis = emphasis;
-        auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
-        auto pre = preState, emph = emphasisState, held = crushHeld;
-        auto counter = crushCounter;
-        auto ring = dryIndex;
-        for (int i = 0; i < m; ++i)
+        // The fades' step, as every sample takes it.
+        const auto stepFades = [this] (float& smoothMix, float& smoothDrive, float& smoothWet, float& smoothEmphasis)
         {
             smoothMix += (mixTarget - smoothMix) * mixCoef;
             smoothDrive += (driveTarget - smoothDrive) * driveCoef;
@@ -697,194 +707,294 @@ namespace qarn::audio
             smoothEmphasis += (emphasisTarget - smoothEmphasis) * driveCoef;
             if (emphasisTarget == 0.0f && smoothEmphasis < DriveTuning::emphasisEnd)
                 smoothEmphasis = 0.0f;
+        };
 
-            const auto xi = x[i];
-            const auto dry = dryStep (xi, ring, apIn, apOut);
+        // While the fades rest, one step gives what every sample's step gives (a value it leaves
+        // equal it leaves bit for bit, once a -0 or a flushed value has become +0), so a kind other
+        // than crush drives every sample of the chunk with the same gains: the passes below take
+        // them once instead of per sample.
+        auto heldMix = mix, heldDrive = drive, heldWet = wet, heldEmphasis = emphasis;
+        stepFades (heldMix, heldDrive, heldWet, heldEmphasis);
+        const auto fadesHeld = kind != crushKind && (heldMix > DriveTuning::mixEnd || mixTarget > 0.0f) && fadesAtRest();
 
-            const auto v = xi * inputScale;
-            auto& historyIn = historyLine[(size_t) (historyKept + i)];
-            if (! (smoothMix > DriveTuning::mixEnd || mixTarget > 0.0f))
+        const auto shapeDriven = [&] (auto heldConstant)
+        {
+            constexpr bool atRest = decltype (heldConstant)::value;
+            // Per driven sample, in order: the stage's mix and wet gains, the dry reference, the scaled
+            // input, the makeup gains, the emphasis, and (crush) the held value with its makeup; per
+            // oversampled sample the shaper's gains, the band below 120 Hz and the slew constants.
+            // Held fades fill only the dry references, the inputs and the low band, and every
+            // sample is driven and oversampled. Every array has room for a vector's lanes past the
+            // last sample.
+            using Lanes = std::array<float, chunkSize + 8>;
+            Lanes mixes, wets, dryRefs, inputs, makeups, lowMakeups, emphases, helds;
+            Lanes gains, lows, lowGains, slewDs, slewEs;
+            std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
+            std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
+            int drivenCount = 0, oversampledCount = 0;
+
+            // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
+            // (The states live in locals through the loop, so they stay in registers.)
+            auto smoothMix = mix, smoothDrive = drive, smoothWet = wet, smoothEmphasis = emphasis;
+            auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
+            auto pre = preState, emph = emphasisState, held = crushHeld;
+            auto counter = crushCounter;
+            auto ring = dryIndex;
+            if constexpr (atRest)
             {
-                // Off: the band split and the oversampler's history keep running, so the drive
-                // comes on warm; the sample passes unchanged.
-                splitStep (v, split1, split2);
-                historyIn = v - split2;
-                continue;
-            }
-
-            if (smoothDrive != kept.drive || kind != kept.kind)
-                keepGainsFor (smoothDrive);
-            const auto d = (size_t) drivenCount++;
-            driven[d] = i;
-            mixes[d] = smoothMix;
-            wets[d] = smoothWet;
-            dryRefs[d] = kind == crushKind ? xi : dry;
-            inputs[d] = v;
-            makeups[d] = kept.makeup;
-            lowMakeups[d] = kept.lowMakeup;
-            emphases[d] = smoothEmphasis;
-
-            if (kind == crushKind)
-            {
-                // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
-                historyIn = v;
-                counter += 1.0;
-                if (counter >= kept.crushHold)
+                smoothMix = heldMix, smoothDrive = heldDrive, smoothWet = heldWet, smoothEmphasis = heldEmphasis;
+                if (smoothDrive != kept.drive || kind != kept.kind)
+                    keepGainsFor (smoothDrive);
+                const auto emphasisOn = smoothEmphasis > 0.0f, pedal = kind == pedalOdKind || kind == pedalDistKind;
+                const auto emphasisGain = smoothEmphasis + 1.0f;
+                for (int i = 0; i < m; ++i)
                 {
-                    counter -= kept.crushHold;
-                    held = std::round (v * kept.crushLevels) / kept.crushLevels;
+                    const auto xi = x[i];
+                    dryRefs[(size_t) i] = dryStep (xi, ring, apIn, apOut);
+                    const auto v = xi * inputScale;
+                    inputs[(size_t) i] = v;
+                    splitStep (v, split1, split2);
+                    auto w = distortion303 ? v : v - split2;
+                    if (pedal)
+                    {
+                        pre += (w - pre) * preCoef;
+                        w = (w - pre) + (kind == pedalOdKind ? DriveTuning::pedalOdLowShare * w : w);
+                    }
+                    emph += (w - emph) * c1500;
+                    historyLine[(size_t) (historyKept + i)] = emphasisOn ? (w - emph) * emphasisGain + emph : w;
+                    lows[(size_t) i] = split2;
                 }
-                helds[d] = held * kept.makeup;
-                continue;
+                drivenCount = oversampledCount = m;
             }
-
-            splitStep (v, split1, split2);
-            // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
-            // shaped apart, once and without oversampling.
-            auto w = distortion303 ? v : v - split2;
-            if (kind == pedalOdKind || kind == pedalDistKind)
-            {
-                pre += (w - pre) * preCoef;
-                w = (w - pre) + (kind == pedalOdKind ? DriveTuning::pedalOdLowShare * w : w);
-            }
-            emph += (w - emph) * c1500;
-            historyIn = smoothEmphasis > 0.0f ? (w - emph) * (smoothEmphasis + 1.0f) + emph : w;
-            const auto o = (size_t) oversampledCount++;
-            oversampled[o] = i;
-            gains[o] = kept.gain;
-            lows[o] = split2;
-            lowGains[o] = kept.lowGain;
-            slewDs[o] = kept.slewD;
-            slewEs[o] = kept.slewE;
-        }
-        mix = smoothMix;
-        drive = smoothDrive;
-        wet = smoothWet;
-        emphasis = smoothEmphasis;
-        allPassIn = apIn;
-        allPassOut = apOut;
-        lowSplit1 = split1;
-        lowSplit2 = split2;
-        preState = pre;
-        emphasisState = emph;
-        crushHeld = held;
-        crushCounter = counter;
-        dryIndex = ring;
-        if (drivenCount == 0)
-        {
-            std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
-            return;
-        }
-
-        // 2. Up by four (polyphase, 16 taps a phase), the shapers on every phase and on the band
-        // below 120 Hz, and down through the same 64 taps. (A chunk of a kind other than crush
-        // oversamples every sample it drives.)
-        Lanes sums, lowParts;
-        if (oversampledCount > 0)
-        {
-            for (size_t o = (size_t) oversampledCount; o < (size_t) oversampledCount + 8; ++o)
-            {
-                gains[o] = lowGains[o] = 1.0f;
-                lows[o] = 0.0f;
-            }
-            const OversamplerWork work { historyLine.data() + historyKept, m, oversampled.data(), oversampledCount, gains.data(), lows.data(), lowGains.data(), slewDs.data(), slewEs.data(), &slewState, kind, ! distortion303, upTaps.data(), downTaps.data(), { phaseLines[0].data() + phaseKept, phaseLines[1].data() + phaseKept, phaseLines[2].data() + phaseKept, phaseLines[3].data() + phaseKept }, sums.data(), lowParts.data() };
-            if (wideLanes)
-                runOversamplerOnEightLanes (work);
-            else
-                runOversamplerOnFourLanes (work);
-        }
-
-        // 3. Every filter behind the shaper, the level compensation's measures on the way.
-        Lanes outs, squaresIn, squaresOut;
-        auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
-        auto squareIn = inSquare, squareOut = outSquare;
-        for (size_t j = 0; j < (size_t) drivenCount; ++j)
-        {
-            float b;
-            if (kind == crushKind)
-                b = helds[j];
             else
             {
-                const auto sum = sums[j] * makeups[j];
-                deemph += (sum - deemph) * c1500;
-                const auto lowPart = distortion303 ? 0.0f : lowParts[j] * lowMakeups[j];
-                b = (emphases[j] > 0.0f ? (sum - deemph) / (emphases[j] + 1.0f) + deemph : sum) + lowPart;
-                post += (b - post) * postCoef;
-                b = post;
+                for (int i = 0; i < m; ++i)
+                {
+                    stepFades (smoothMix, smoothDrive, smoothWet, smoothEmphasis);
+
+                    const auto xi = x[i];
+                    const auto dry = dryStep (xi, ring, apIn, apOut);
+
+                    const auto v = xi * inputScale;
+                    auto& historyIn = historyLine[(size_t) (historyKept + i)];
+                    if (! (smoothMix > DriveTuning::mixEnd || mixTarget > 0.0f))
+                    {
+                        // Off: the band split and the oversampler's history keep running, so the drive
+                        // comes on warm; the sample passes unchanged.
+                        splitStep (v, split1, split2);
+                        historyIn = v - split2;
+                        continue;
+                    }
+
+                    if (smoothDrive != kept.drive || kind != kept.kind)
+                        keepGainsFor (smoothDrive);
+                    const auto d = (size_t) drivenCount++;
+                    driven[d] = i;
+                    mixes[d] = smoothMix;
+                    wets[d] = smoothWet;
+                    dryRefs[d] = kind == crushKind ? xi : dry;
+                    inputs[d] = v;
+                    makeups[d] = kept.makeup;
+                    lowMakeups[d] = kept.lowMakeup;
+                    emphases[d] = smoothEmphasis;
+
+                    if (kind == crushKind)
+                    {
+                        // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
+                        historyIn = v;
+                        counter += 1.0;
+                        if (counter >= kept.crushHold)
+                        {
+                            counter -= kept.crushHold;
+                            held = std::round (v * kept.crushLevels) / kept.crushLevels;
+                        }
+                        helds[d] = held * kept.makeup;
+                        continue;
+                    }
+
+                    splitStep (v, split1, split2);
+                    // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
+                    // shaped apart, once and without oversampling.
+                    auto w = distortion303 ? v : v - split2;
+                    if (kind == pedalOdKind || kind == pedalDistKind)
+                    {
+                        pre += (w - pre) * preCoef;
+                        w = (w - pre) + (kind == pedalOdKind ? DriveTuning::pedalOdLowShare * w : w);
+                    }
+                    emph += (w - emph) * c1500;
+                    historyIn = smoothEmphasis > 0.0f ? (w - emph) * (smoothEmphasis + 1.0f) + emph : w;
+                    const auto o = (size_t) oversampledCount++;
+                    oversampled[o] = i;
+                    gains[o] = kept.gain;
+                    lows[o] = split2;
+                    lowGains[o] = kept.lowGain;
+                    slewDs[o] = kept.slewD;
+                    slewEs[o] = kept.slewE;
+                }
+            }
+            mix = smoothMix;
+            drive = smoothDrive;
+            wet = smoothWet;
+            emphasis = smoothEmphasis;
+            allPassIn = apIn;
+            allPassOut = apOut;
+            lowSplit1 = split1;
+            lowSplit2 = split2;
+            preState = pre;
+            emphasisState = emph;
+            crushHeld = held;
+            crushCounter = counter;
+            dryIndex = ring;
+            if (drivenCount == 0)
+            {
+                std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+                return;
             }
 
-            tone += (b - tone) * toneCoef;
-            const auto out = tone - blockIn + DriveTuning::dcBlockPole * blockOut;
-            blockIn = tone;
-            blockOut = out;
-            outs[j] = out;
+            // What every sample's gains are while the fades are held.
+            const auto makeupHeld = kept.makeup, lowMakeupHeld = kept.lowMakeup;
+            const auto perSample = [] (const Lanes& values, float heldValue, size_t j)
+            {
+                if constexpr (atRest)
+                    return heldValue;
+                else
+                    return values[j];
+            };
 
+            // 2. Up by four (polyphase, 16 taps a phase), the shapers on every phase and on the band
+            // below 120 Hz, and down through the same 64 taps. (A chunk of a kind other than crush
+            // oversamples every sample it drives.)
+            Lanes sums, lowParts;
+            if (oversampledCount > 0)
+            {
+                for (size_t o = (size_t) oversampledCount; o < (size_t) oversampledCount + 8; ++o)
+                {
+                    if constexpr (! atRest)
+                        gains[o] = lowGains[o] = 1.0f;
+                    lows[o] = 0.0f;
+                }
+                const OversamplerWork work { historyLine.data() + historyKept, m, oversampled.data(), oversampledCount, gains.data(), lows.data(), lowGains.data(), slewDs.data(), slewEs.data(), atRest, kept.gain, kept.lowGain, { kept.slewD, kept.slewE }, &slewState, kind, ! distortion303, upTaps.data(), downTaps.data(), { phaseLines[0].data() + phaseKept, phaseLines[1].data() + phaseKept, phaseLines[2].data() + phaseKept, phaseLines[3].data() + phaseKept }, sums.data(), lowParts.data() };
+                if (wideLanes)
+                    runOversamplerOnEightLanes (work);
+                else
+                    runOversamplerOnFourLanes (work);
+            }
+
+            // 3. Every filter behind the shaper, the level compensation's measures on the way.
+            Lanes outs, squaresIn, squaresOut;
+            auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
+            auto squareIn = inSquare, squareOut = outSquare;
+            for (size_t j = 0; j < (size_t) drivenCount; ++j)
+            {
+                float b;
+                if (! atRest && kind == crushKind)
+                    b = helds[j];
+                else
+                {
+                    const auto sum = sums[j] * perSample (makeups, makeupHeld, j);
+                    deemph += (sum - deemph) * c1500;
+                    const auto lowPart = distortion303 ? 0.0f : lowParts[j] * perSample (lowMakeups, lowMakeupHeld, j);
+                    const auto emphasisHere = perSample (emphases, smoothEmphasis, j);
+                    b = (emphasisHere > 0.0f ? (sum - deemph) / (emphasisHere + 1.0f) + deemph : sum) + lowPart;
+                    post += (b - post) * postCoef;
+                    b = post;
+                }
+
+                tone += (b - tone) * toneCoef;
+                const auto out = tone - blockIn + DriveTuning::dcBlockPole * blockOut;
+                blockIn = tone;
+                blockOut = out;
+                outs[j] = out;
+
+                if (! distortion303)
+                {
+                    squareIn += (inputs[j] * inputs[j] - squareIn) * c200ms;
+                    squareOut += (out * out - squareOut) * c200ms;
+                    squaresIn[j] = squareIn;
+                    squaresOut[j] = squareOut;
+                }
+            }
+            deemphasisState = deemph;
+            postState = post;
+            toneState = tone;
+            dcIn = blockIn;
+            dcOut = blockOut;
+            inSquare = squareIn;
+            outSquare = squareOut;
+
+            const auto groups = (size_t) (drivenCount + 3) / 4 * 4;
             if (! distortion303)
             {
-                squareIn += (inputs[j] * inputs[j] - squareIn) * c200ms;
-                squareOut += (out * out - squareOut) * c200ms;
-                squaresIn[j] = squareIn;
-                squaresOut[j] = squareOut;
+                // Level compensation against the stage's input, frozen while either side is silent:
+                // the measures' ratios four at a time, then the gain from sample to sample.
+                for (size_t j = (size_t) drivenCount; j < groups; ++j)
+                    squaresIn[j] = squaresOut[j] = 1.0f;
+                Lanes ratios;
+                for (size_t j = 0; j < groups; j += 4)
+                    storeFloat4 (ratios.data() + j, sqrtOf (loadFloat4 (squaresIn.data() + j) / loadFloat4 (squaresOut.data() + j)));
+                auto gain = levelGain;
+                for (size_t j = 0; j < (size_t) drivenCount; ++j)
+                {
+                    if (squaresIn[j] > DriveTuning::levelFloor && squaresOut[j] > DriveTuning::levelFloor)
+                        gain += (limit (ratios[j], DriveTuning::levelLowest, DriveTuning::levelHighest) - gain) * c200ms;
+                    outs[j] *= gain;
+                }
+                levelGain = gain;
             }
-        }
-        deemphasisState = deemph;
-        postState = post;
-        toneState = tone;
-        dcIn = blockIn;
-        dcOut = blockOut;
-        inSquare = squareIn;
-        outSquare = squareOut;
 
-        const auto groups = (size_t) (drivenCount + 3) / 4 * 4;
-        if (! distortion303)
-        {
-            // Level compensation against the stage's input, frozen while either side is silent:
-            // the measures' ratios four at a time, then the gain from sample to sample.
-            for (size_t j = (size_t) drivenCount; j < groups; ++j)
-                squaresIn[j] = squaresOut[j] = 1.0f;
-            Lanes ratios;
-            for (size_t j = 0; j < groups; j += 4)
-                storeFloat4 (ratios.data() + j, sqrtOf (loadFloat4 (squaresIn.data() + j) / loadFloat4 (squaresOut.data() + j)));
-            auto gain = levelGain;
-            for (size_t j = 0; j < (size_t) drivenCount; ++j)
+            // 4. Into the signal: dry and wet shares, then the stage's mix; four at a time when the
+            // stage drives every sample of the chunk (always when the fades rest).
+            if (atRest || drivenCount == m)
             {
-                if (squaresIn[j] > DriveTuning::levelFloor && squaresOut[j] > DriveTuning::levelFloor)
-                    gain += (limit (ratios[j], DriveTuning::levelLowest, DriveTuning::levelHighest) - gain) * c200ms;
-                outs[j] *= gain;
+                for (size_t j = (size_t) drivenCount; j < groups; ++j)
+                {
+                    outs[j] = dryRefs[j] = 0.0f;
+                    if constexpr (! atRest)
+                        wets[j] = mixes[j] = 0.0f;
+                }
+                std::array<float, chunkSize + 8> in;
+                std::copy (x, x + m, in.begin());
+                std::fill (in.begin() + m, in.begin() + (long) groups, 0.0f);
+                const auto wetsAt = [&] (size_t j)
+                {
+                    if constexpr (atRest)
+                        return Float4 {} + smoothWet;
+                    else
+                        return loadFloat4 (wets.data() + j);
+                };
+                const auto mixesAt = [&] (size_t j)
+                {
+                    if constexpr (atRest)
+                        return Float4 {} + smoothMix;
+                    else
+                        return loadFloat4 (mixes.data() + j);
+                };
+                for (size_t j = 0; j < groups; j += 4)
+                {
+                    const auto xs = loadFloat4 (in.data() + j);
+                    const auto dryRef = loadFloat4 (dryRefs.data() + j);
+                    storeFloat4 (in.data() + j, xs + ((dryRef + (loadFloat4 (outs.data() + j) / inputScale - dryRef) * wetsAt (j)) - xs) * mixesAt (j));
+                }
+                std::copy (in.begin(), in.begin() + m, x);
             }
-            levelGain = gain;
-        }
+            else
+            {
+                for (size_t j = 0; j < (size_t) drivenCount; ++j)
+                {
+                    auto& xi = x[driven[j]];
+                    xi += ((dryRefs[j] + (outs[j] / inputScale - dryRefs[j]) * wets[j]) - xi) * mixes[j];
+                }
+            }
 
-        // 4. Into the signal: dry and wet shares, then the stage's mix; four at a time when the
-        // stage drives every sample of the chunk.
-        if (drivenCount == m)
-        {
-            for (size_t j = (size_t) drivenCount; j < groups; ++j)
-                outs[j] = dryRefs[j] = wets[j] = mixes[j] = 0.0f;
-            std::array<float, chunkSize + 8> in;
-            std::copy (x, x + m, in.begin());
-            std::fill (in.begin() + m, in.begin() + (long) groups, 0.0f);
-            for (size_t j = 0; j < groups; j += 4)
-            {
-                const auto xs = loadFloat4 (in.data() + j);
-                const auto dryRef = loadFloat4 (dryRefs.data() + j);
-                storeFloat4 (in.data() + j, xs + ((dryRef + (loadFloat4 (outs.data() + j) / inputScale - dryRef) * loadFloat4 (wets.data() + j)) - xs) * loadFloat4 (mixes.data() + j));
-            }
-            std::copy (in.begin(), in.begin() + m, x);
-        }
+            // The newest inputs and outputs stay at the front of the lines for the next chunk.
+            std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+            for (auto& line : phaseLines)
+                std::copy (line.begin() + oversampledCount, line.begin() + oversampledCount + phaseKept, line.begin());
+        };
+        if (fadesHeld)
+            shapeDriven (std::true_type {});
         else
-        {
-            for (size_t j = 0; j < (size_t) drivenCount; ++j)
-            {
-                auto& xi = x[driven[j]];
-                xi += ((dryRefs[j] + (outs[j] / inputScale - dryRefs[j]) * wets[j]) - xi) * mixes[j];
-            }
-        }
-
-        // The newest inputs and outputs stay at the front of the lines for the next chunk.
-        std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
-        for (auto& line : phaseLines)
-            std::copy (line.begin() + oversampledCount, line.begin() + oversampledCount + phaseKept, line.begin());
+            shapeDriven (std::false_type {});
     }
 
     void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept

@@ -124,6 +124,9 @@ namespace qarn::audio
         [[nodiscard]] bool offAndSilent (const float* samples, int n) const noexcept;
         /** True when the stage is off with its fades at rest, so no sample of a chunk is shaped. */
         [[nodiscard]] bool offAndAtRest() const noexcept;
+        /** True when no fade (mix, drive, wet share, emphasis) moves through a chunk: every sample's
+            step gives the value the first one gives. */
+        [[nodiscard]] bool fadesAtRest() const noexcept;
         void keepRateCoefficients() noexcept;
         void designFir() noexcept;
         void buildCurves() noexcept;
