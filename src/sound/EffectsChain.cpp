@@ -227,18 +227,32 @@ namespace qarn::audio
             // Up: phase p of chunk sample i is 4 x the sum over t < 16 of tap 4 t + p times input i - t.
             // Every sample of the chunk goes straight into the phase lines when all are oversampled;
             // otherwise the chunk is upsampled apart and the oversampled ones are picked from it.
+            // Each input vector is loaded once for the four phases' sums, which take their taps in
+            // the same order as one phase alone. (The work's fields are read once: the stores
+            // could reach them as far as the compiler knows.)
             const auto direct = w.count == w.m;
+            const float* const input = w.input;
+            const auto* const up = w.upTaps;
+            const auto m = w.m;
             alignas (32) std::array<std::array<float, spreadLength>, 4> spread;
-            for (int p = 0; p < 4; ++p)
+            std::array<float*, 4> outs;
+            for (size_t p = 0; p < 4; ++p)
+                outs[p] = direct ? w.phaseLines[p] : spread[p].data();
+            for (int i = 0; i < m; i += W)
             {
-                auto* out = direct ? w.phaseLines[(size_t) p] : spread[(size_t) p].data();
-                for (int i = 0; i < w.m; i += W)
+                V sum0 {}, sum1 {}, sum2 {}, sum3 {};
+                for (int t = 0; t < 16; ++t)
                 {
-                    V sum {};
-                    for (int t = 0; t < 16; ++t)
-                        sum += loadLanes<V> (w.upTaps[4 * t + p].data()) * loadLanes<V> (w.input + i - t);
-                    storeLanes (out + i, sum * 4.0f);
+                    const auto in = loadLanes<V> (input + i - t);
+                    sum0 += loadLanes<V> (up[4 * t].data()) * in;
+                    sum1 += loadLanes<V> (up[4 * t + 1].data()) * in;
+                    sum2 += loadLanes<V> (up[4 * t + 2].data()) * in;
+                    sum3 += loadLanes<V> (up[4 * t + 3].data()) * in;
                 }
+                storeLanes (outs[0] + i, sum0 * 4.0f);
+                storeLanes (outs[1] + i, sum1 * 4.0f);
+                storeLanes (outs[2] + i, sum2 * 4.0f);
+                storeLanes (outs[3] + i, sum3 * 4.0f);
             }
             if (! direct)
                 for (int p = 0; p < 4; ++p)
@@ -269,18 +283,32 @@ namespace qarn::audio
 
             // Down: sample j's output is the 64 newest upsampled values against the reversed taps,
             // in eight running sums; sum L takes the taps 8 u + L, all of phase L mod 4.
-            for (int j = 0; j < w.count; j += W)
+            // The sums are formed pair by pair, in the order the tree adds them.
+            const auto* const down = w.downTaps;
+            const auto lines = w.phaseLines;
+            float* const sums = w.sums;
+            const auto count = w.count;
+            for (int j = 0; j < count; j += W)
             {
-                std::array<V, 8> partial;
-                for (int L = 0; L < 8; ++L)
+                const auto partial = [&] (int L, V& sum)
                 {
-                    const auto* line = w.phaseLines[(size_t) (L % 4)] + j - 15 + L / 4;
-                    V sum {};
+                    const auto* line = lines[(size_t) (L % 4)] + j - 15 + L / 4;
+                    sum = V {};
                     for (int u = 0; u < 8; ++u)
-                        sum += loadLanes<V> (w.downTaps[8 * u + L].data()) * loadLanes<V> (line + 2 * u);
-                    partial[(size_t) L] = sum;
-                }
-                storeLanes (w.sums + j, ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7])));
+                        sum += loadLanes<V> (down[8 * u + L].data()) * loadLanes<V> (line + 2 * u);
+                };
+                V p0, p1, p2, p3, p4, p5, p6, p7;
+                partial (0, p0);
+                partial (1, p1);
+                partial (2, p2);
+                partial (3, p3);
+                const auto low = (p0 + p1) + (p2 + p3);
+                partial (4, p4);
+                partial (5, p5);
+                partial (6, p6);
+                partial (7, p7);
+                const auto high = (p4 + p5) + (p6 + p7);
+                storeLanes (sums + j, low + high);
             }
         }
 
