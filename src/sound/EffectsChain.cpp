@@ -28,6 +28,13 @@ namespace qarn::audio
         {
             return (Float4) _mm_sqrt_ps ((__m128) v);
         }
+
+        /** limit (v, lo, hi) on each lane: a lane that is not a number gives lo. */
+        [[nodiscard]] Float4 limitOf (Float4 v, float lo, float hi) noexcept
+        {
+            const Float4 held = v > hi ? hi + Float4 {} : v;
+            return v >= lo ? held : lo + Float4 {};
+        }
         const float tenToPoint6 = std::pow (10.0f, 0.6f);
 
         // The shapers' fixed offsets, through the same tanh as the curves, so silence maps to 0.
@@ -954,17 +961,18 @@ namespace qarn::audio
             if (! distortion303)
             {
                 // Level compensation against the stage's input, frozen while either side is silent:
-                // the measures' ratios four at a time, then the gain from sample to sample.
+                // the measures' ratios four at a time (held to the limits), then the gain from sample
+                // to sample.
                 for (size_t j = (size_t) drivenCount; j < groups; ++j)
                     squaresIn[j] = squaresOut[j] = 1.0f;
                 Lanes ratios;
                 for (size_t j = 0; j < groups; j += 4)
-                    storeFloat4 (ratios.data() + j, sqrtOf (loadFloat4 (squaresIn.data() + j) / loadFloat4 (squaresOut.data() + j)));
+                    storeFloat4 (ratios.data() + j, limitOf (sqrtOf (loadFloat4 (squaresIn.data() + j) / loadFloat4 (squaresOut.data() + j)), DriveTuning::levelLowest, DriveTuning::levelHighest));
                 auto gain = levelGain;
                 for (size_t j = 0; j < (size_t) drivenCount; ++j)
                 {
                     if (squaresIn[j] > DriveTuning::levelFloor && squaresOut[j] > DriveTuning::levelFloor)
-                        gain += (limit (ratios[j], DriveTuning::levelLowest, DriveTuning::levelHighest) - gain) * c200ms;
+                        gain += (ratios[j] - gain) * c200ms;
                     outs[j] *= gain;
                 }
                 levelGain = gain;
