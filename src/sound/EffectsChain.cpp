@@ -16,8 +16,8 @@
 namespace qarn::audio
 {
 
-// The curves and the oversampler below also run on eight lanes, inlined into the AVX2 kernel only
-// (see VectorMath.h). The compiler reports template instances after the end of the file, so the
+// The curves and the oversampler below also run on eight and sixteen lanes, inlined into the AVX2
+// and AVX-512 kernels only (see VectorMath.h). The compiler reports template instances after the end of the file, so the
 // note stays off for the whole file.
 #pragma GCC diagnostic ignored "-Wpsabi"
     namespace
@@ -146,7 +146,7 @@ namespace qarn::audio
 
         // One chunk of the oversampler: up by four, the shapers, and down again. Lane k of a vector
         // is sample j + k of one phase, so every tap is a plain load, and each lane adds its
-        // products in the order a sample's own sums take: four and eight lanes give the same bits.
+        // products in the order a sample's own sums take: every width gives the same bits.
         struct OversamplerWork
         {
             const float* input;       // chunk sample i's input at input[i], the 15 before it in front
@@ -168,8 +168,8 @@ namespace qarn::audio
             float* slewState;
             int kind;
             bool lowBand;   // the band below 120 Hz is shaped apart
-            const std::array<float, 8>* upTaps;
-            const std::array<float, 8>* downTaps;
+            const std::array<float, 16>* upTaps;
+            const std::array<float, 16>* downTaps;
             std::array<float*, 4> phaseLines;   // where this chunk's values go, behind the 16 kept
             float* sums;                        // out: each sample's decimated output
             float* lowParts;                    // out: its shaped low band
@@ -228,8 +228,8 @@ namespace qarn::audio
         [[gnu::always_inline]] inline void runOversampler (const OversamplerWork& w) noexcept
         {
             constexpr int W = (int) (sizeof (V) / sizeof (float));
-            constexpr int spreadLength = 32 + 8;
-            static_assert (W <= 8);
+            constexpr int spreadLength = 32 + 16;
+            static_assert (W <= 16);
 
             // Up: phase p of chunk sample i is 4 x the sum over t < 16 of tap 4 t + p times input i - t.
             // Every sample of the chunk goes straight into the phase lines when all are oversampled;
@@ -328,6 +328,22 @@ namespace qarn::audio
         {
             runOversampler<Float8> (w);
         }
+
+        // AVX-512 brings fused multiply-adds along, which round differently: they stay off. Only
+        // GCC turns them off for the inlined curves too, so other compilers keep eight lanes.
+#if defined(__GNUC__) && ! defined(__clang__)
+        constexpr bool sixteenLanesBuilt = true;
+        [[gnu::target ("avx512f"), gnu::optimize ("fp-contract=off")]] void runOversamplerOnSixteenLanes (const OversamplerWork& w) noexcept
+        {
+            runOversampler<Float16> (w);
+        }
+#else
+        constexpr bool sixteenLanesBuilt = false;
+        void runOversamplerOnSixteenLanes (const OversamplerWork& w) noexcept
+        {
+            runOversamplerOnEightLanes (w);
+        }
+#endif
     }
 
     namespace
@@ -390,8 +406,8 @@ namespace qarn::audio
     }
 
     EffectsChain::EffectsChain()
-        : wideLanes (processorHasAvx2())
     {
+        useWideLanes (true);
         keepRateCoefficients();
         reset();
     }
@@ -570,7 +586,14 @@ namespace qarn::audio
 
     void EffectsChain::useWideLanes (bool wide) noexcept
     {
-        wideLanes = wide && processorHasAvx2();
+        useOversamplerLanes (wide ? 16 : 4);
+    }
+
+    void EffectsChain::useOversamplerLanes (int lanes) noexcept
+    {
+        oversamplerLanes = lanes >= 16 && sixteenLanesBuilt && processorHasAvx512Vl() ? 16 : lanes >= 8 && processorHasAvx2() ? 8
+                                                                                                                              : 4;
+        wideLanes = oversamplerLanes > 4;
     }
 
     float EffectsChain::makeupGain (int k, float x) const noexcept
@@ -761,7 +784,7 @@ namespace qarn::audio
             // Held fades fill only the dry references, the inputs and the low band, and every
             // sample is driven and oversampled. Every array has room for a vector's lanes past the
             // last sample.
-            using Lanes = std::array<float, chunkSize + 8>;
+            using Lanes = std::array<float, chunkSize + 16>;
             Lanes mixes, wets, dryRefs, inputs, makeups, lowMakeups, emphases, helds;
             Lanes gains, lows, lowGains, slewDs, slewEs;
             std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
@@ -902,14 +925,16 @@ namespace qarn::audio
             Lanes sums, lowParts;
             if (oversampledCount > 0)
             {
-                for (size_t o = (size_t) oversampledCount; o < (size_t) oversampledCount + 8; ++o)
+                for (size_t o = (size_t) oversampledCount; o < (size_t) oversampledCount + 16; ++o)
                 {
                     if constexpr (! atRest)
                         gains[o] = lowGains[o] = 1.0f;
                     lows[o] = 0.0f;
                 }
                 const OversamplerWork work { historyLine.data() + historyKept, m, oversampled.data(), oversampledCount, gains.data(), lows.data(), lowGains.data(), slewDs.data(), slewEs.data(), atRest, kept.gain, kept.lowGain, { kept.slewD, kept.slewE }, &slewState, kind, ! distortion303, upTaps.data(), downTaps.data(), { phaseLines[0].data() + phaseKept, phaseLines[1].data() + phaseKept, phaseLines[2].data() + phaseKept, phaseLines[3].data() + phaseKept }, sums.data(), lowParts.data() };
-                if (wideLanes)
+                if (oversamplerLanes == 16)
+                    runOversamplerOnSixteenLanes (work);
+                else if (oversamplerLanes == 8)
                     runOversamplerOnEightLanes (work);
                 else
                     runOversamplerOnFourLanes (work);

@@ -232,6 +232,18 @@ namespace qarn::audio
         return false;
 #endif
     }
+
+    // Sixteen floats as one value: one register only where the processor has AVX-512, so used only
+    // inside functions built for it and chosen at run time (see processorHasAvx512Vl).
+    using Float16 = float __attribute__ ((vector_size (64)));
+    using Bits16 = std::uint32_t __attribute__ ((vector_size (64)));
+    template <>
+    struct LaneTraits<Float16>
+    {
+        using Bits = Bits16;
+        using Lane = float;
+        static constexpr std::size_t lanes = 16;
+    };
 }
 
 #pragma GCC diagnostic pop
