@@ -1068,9 +1068,14 @@ namespace qarn::audio
         updateDrive (s, ! s.distPre);
 
         const auto fb = limit (s.delayFeedback, 0.0f, 0.9f);
-        const auto theta = limit (s.delayMix, 0.0f, 1.0f) * static_cast<float> (pi) / 2.0f;
-        const auto dryTarget = s.delayOn ? std::cos (theta) : 1.0f;
-        const auto wetGainTarget = s.delayOn ? std::sqrt (1.0f - 0.8f * fb * fb) * std::sin (theta) : 0.0f;
+        const auto mixBits = std::bit_cast<std::uint32_t> (s.delayMix), feedbackBits = std::bit_cast<std::uint32_t> (fb);
+        if (! mixGains.valid || mixBits != mixGains.mixBits || feedbackBits != mixGains.feedbackBits)
+        {
+            const auto theta = limit (s.delayMix, 0.0f, 1.0f) * static_cast<float> (pi) / 2.0f;
+            mixGains = { mixBits, feedbackBits, true, std::cos (theta), std::sqrt (1.0f - 0.8f * fb * fb) * std::sin (theta) };
+        }
+        const auto dryTarget = s.delayOn ? mixGains.dry : 1.0f;
+        const auto wetGainTarget = s.delayOn ? mixGains.wet : 0.0f;
         const auto onTarget = s.delayOn ? 1.0f : 0.0f;
         if (snapDelay)
         {
@@ -1111,7 +1116,6 @@ namespace qarn::audio
             return;
         }
 
-        const auto pingPong = s.delayPingPong;
         const auto pingPongGain = std::sqrt (1.0f + fb * fb);
         // The states live in locals through the loop, so they stay in registers; the lines are
         // never the caller's buffers.
@@ -1121,25 +1125,22 @@ namespace qarn::audio
         auto delay = currentDelay;
         auto highPassed = feedbackHighPass, lowPassed = feedbackLowPass;
         auto at = writeIndex;
-        for (int i = 0; i < n; ++i)
+
+        // A fade or glide whose step leaves its value as it is (bit for bit) keeps that value for
+        // the whole block, so the loop then takes the values as they stand and their products once.
+        const auto stepRests = [] (auto value, auto target, auto coef)
         {
-            const auto x = left[i];
-            onGain += (onTarget - onGain) * fade;
-            dry += (dryTarget - dry) * fade;
-            wetG += (wetGainTarget - wetG) * fade;
-            delay += (targetDelay - delay) * timeCoef;
+            using Bits = std::conditional_t<sizeof (value) == 4, std::uint32_t, std::uint64_t>;
+            return std::bit_cast<Bits> (value + (target - value) * coef) == std::bit_cast<Bits> (value);
+        };
+        const auto settled = stepRests (onGain, onTarget, fade) && stepRests (dry, dryTarget, fade) && stepRests (wetG, wetGainTarget, fade) && stepRests (delay, targetDelay, timeCoef);
+        const auto feedGain = s.delayPingPong ? fb * fb : fb;
+        const auto wetPingPong = wetG * pingPongGain;
 
-            auto pos = (double) at - delay;
-            while (pos < 0.0)
-                pos += length;
-            const auto a = std::min ((int) pos, length - 1);
-            const auto b = a + 1 < length ? a + 1 : 0;
-            const auto frac = static_cast<float> (pos - a);
-            const auto readL = lineL[a] + (lineL[b] - lineL[a]) * frac;
-            const auto readR = lineR[a] + (lineR[b] - lineR[a]) * frac;
-
-            const auto feed = pingPong ? fb * fb * readR : fb * readL;
-            auto w = x * onGain + feed;
+        // The feedback filters' step on what goes into the left line; a value that is not finite
+        // clears them and writes 0.
+        const auto filterFeedback = [&] (float w)
+        {
             highPassed += (w - highPassed) * hpCoef;
             w -= highPassed;
             lowPassed += (w - lowPassed) * lpCoef;
@@ -1149,32 +1150,210 @@ namespace qarn::audio
                 w = 0.0f;
                 highPassed = lowPassed = 0.0f;
             }
+            return w;
+        };
 
-            lineL[at] = w;
-            lineR[at] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
-            if (++at == length)
-                at = 0;
+        // The loop for one combination of settled, ping-pong and a right output, each fixed for
+        // the block.
+        const auto run = [&] (auto settledTag, auto pingPongTag, auto stereoTag)
+        {
+            constexpr bool atRest = decltype (settledTag)::value;
+            constexpr bool pingPong = decltype (pingPongTag)::value;
+            constexpr bool stereo = decltype (stereoTag)::value;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto x = left[i];
+                if constexpr (! atRest)
+                {
+                    onGain += (onTarget - onGain) * fade;
+                    dry += (dryTarget - dry) * fade;
+                    wetG += (wetGainTarget - wetG) * fade;
+                    delay += (targetDelay - delay) * timeCoef;
+                }
 
-            float outL, outR;
-            if (pingPong)
-            {
-                outL = dry * x + wetG * pingPongGain * readL;
-                outR = dry * x + wetG * pingPongGain * readR;
+                auto pos = (double) at - delay;
+                while (pos < 0.0)
+                    pos += length;
+                const auto a = std::min ((int) pos, length - 1);
+                const auto b = a + 1 < length ? a + 1 : 0;
+                const auto frac = static_cast<float> (pos - a);
+                const auto readL = lineL[a] + (lineL[b] - lineL[a]) * frac;
+                const auto readR = pingPong ? lineR[a] + (lineR[b] - lineR[a]) * frac : 0.0f;
+
+                lineL[at] = filterFeedback (x * onGain + feedGain * (pingPong ? readR : readL));
+                lineR[at] = pingPong ? (std::isfinite (readL) ? readL : 0.0f) : 0.0f;
+                if (++at == length)
+                    at = 0;
+
+                const auto dryPart = dry * x;
+                float outL, outR;
+                if constexpr (pingPong)
+                {
+                    const auto wetPart = atRest ? wetPingPong : wetG * pingPongGain;
+                    outL = dryPart + wetPart * readL;
+                    outR = dryPart + wetPart * readR;
+                }
+                else
+                {
+                    outL = outR = dryPart + wetG * readL;
+                }
+                if constexpr (stereo)
+                {
+                    left[i] = outL;
+                    right[i] = outR;
+                }
+                else
+                {
+                    left[i] = 0.5f * (outL + outR);
+                }
             }
-            else
+        };
+        // At rest with the read position more than a chunk away from the write position on both
+        // sides, no sample of a chunk reads what the chunk writes: the loop then goes in passes,
+        // the reads first (four at a time where four neighbours lie in a row), then the feedback
+        // filters from sample to sample, then the outputs, each sample's values as the loop above
+        // gives them.
+        constexpr int passChunk = 64;
+        const auto readsAhead = delay >= passChunk + 2.0 && delay <= (double) (length - passChunk - 2);
+        const auto runInPasses = [&] (auto pingPongTag, auto stereoTag)
+        {
+            constexpr bool pingPong = decltype (pingPongTag)::value;
+            constexpr bool stereo = decltype (stereoTag)::value;
+            for (int start = 0; start < n; start += passChunk)
             {
-                outL = outR = dry * x + wetG * readL;
+                const auto m = std::min (passChunk, n - start);
+                std::array<int, passChunk> from;
+                std::array<float, passChunk> fracs, readsL, readsR, written;
+                // Two samples at a time in double: the write positions (whole numbers, so exact),
+                // one length added where the read position falls before the line's start (once is
+                // enough: the delay is shorter than the line), and the whole part, held at
+                // length - 1 (the same as holding the position there first, as it is not negative).
+                const Double2 lengths { (double) length, (double) length }, lasts = lengths - 1.0;
+                auto to = (double) at + Double2 { 0.0, 1.0 };
+                for (int j = 0; j < m; j += 2, to += 2.0)
+                {
+                    const auto wrapped = to - (Double2) ((Bits2) (to >= lengths) & (Bits2) lengths);
+                    auto pos = wrapped - delay;
+                    pos += (Double2) ((Bits2) (pos < 0.0) & (Bits2) lengths);
+                    const auto a = __builtin_convertvector(pos < lasts ? pos : lasts, Int2);
+                    std::memcpy (from.data() + j, &a, sizeof a);
+                    const auto frac = __builtin_convertvector(pos - __builtin_convertvector(a, Double2), Float2);
+                    std::memcpy (fracs.data() + j, &frac, sizeof frac);
+                }
+                const auto readOne = [&] (int j)
+                {
+                    const auto a = from[(size_t) j];
+                    const auto b = a + 1 < length ? a + 1 : 0;
+                    const auto frac = fracs[(size_t) j];
+                    readsL[(size_t) j] = lineL[a] + (lineL[b] - lineL[a]) * frac;
+                    if constexpr (pingPong)
+                        readsR[(size_t) j] = lineR[a] + (lineR[b] - lineR[a]) * frac;
+                };
+                int j = 0;
+                for (; j + 4 <= m; j += 4)
+                {
+                    const auto a = from[(size_t) j];
+                    if (from[(size_t) j + 1] == a + 1 && from[(size_t) j + 2] == a + 2 && from[(size_t) j + 3] == a + 3 && a + 4 < length)
+                    {
+                        const auto frac = loadFloat4 (fracs.data() + j);
+                        const auto l0 = loadFloat4 (lineL + a);
+                        storeFloat4 (readsL.data() + j, l0 + (loadFloat4 (lineL + a + 1) - l0) * frac);
+                        if constexpr (pingPong)
+                        {
+                            const auto r0 = loadFloat4 (lineR + a);
+                            storeFloat4 (readsR.data() + j, r0 + (loadFloat4 (lineR + a + 1) - r0) * frac);
+                        }
+                    }
+                    else
+                    {
+                        for (int k = j; k < j + 4; ++k)
+                            readOne (k);
+                    }
+                }
+                for (; j < m; ++j)
+                    readOne (j);
+
+                const auto* x = left + start;
+                const auto& fed = pingPong ? readsR : readsL;
+                for (int i = 0; i < m; ++i)
+                    written[(size_t) i] = x[i] * onGain + feedGain * fed[(size_t) i];
+                for (int i = 0; i < m; ++i)
+                    written[(size_t) i] = filterFeedback (written[(size_t) i]);
+                // Into the lines in the runs the ring's end leaves: the left line what the filters
+                // gave, the right one (ping-pong) each finite left read.
+                for (int i = 0; i < m;)
+                {
+                    const auto inRing = std::min (m - i, length - at);
+                    std::copy (written.begin() + i, written.begin() + i + inRing, lineL + at);
+                    if constexpr (pingPong)
+                        for (int k = 0; k < inRing; ++k)
+                        {
+                            const auto readL = readsL[(size_t) (i + k)];
+                            lineR[at + k] = std::isfinite (readL) ? readL : 0.0f;
+                        }
+                    else
+                        std::fill (lineR + at, lineR + at + inRing, 0.0f);
+                    i += inRing;
+                    at += inRing;
+                    if (at == length)
+                        at = 0;
+                }
+
+                auto* outL = left + start;
+                auto* outR = stereo ? right + start : nullptr;
+                for (int i = 0; i < m; ++i)
+                {
+                    const auto dryPart = dry * outL[i];
+                    float l, r;
+                    if constexpr (pingPong)
+                    {
+                        l = dryPart + wetPingPong * readsL[(size_t) i];
+                        r = dryPart + wetPingPong * readsR[(size_t) i];
+                    }
+                    else
+                    {
+                        l = r = dryPart + wetG * readsL[(size_t) i];
+                    }
+                    if constexpr (stereo)
+                    {
+                        outL[i] = l;
+                        outR[i] = r;
+                    }
+                    else
+                    {
+                        outL[i] = 0.5f * (l + r);
+                    }
+                }
             }
+        };
+        const auto runOne = [&] (auto settledTag, auto pingPongTag, auto stereoTag)
+        {
+            if constexpr (decltype (settledTag)::value)
+                if (readsAhead)
+                {
+                    runInPasses (pingPongTag, stereoTag);
+                    return;
+                }
+            run (settledTag, pingPongTag, stereoTag);
+        };
+        const auto withStereo = [&] (auto settledTag, auto pingPongTag)
+        {
             if (right != nullptr)
-            {
-                left[i] = outL;
-                right[i] = outR;
-            }
+                runOne (settledTag, pingPongTag, std::true_type {});
             else
-            {
-                left[i] = 0.5f * (outL + outR);
-            }
-        }
+                runOne (settledTag, pingPongTag, std::false_type {});
+        };
+        const auto withPingPong = [&] (auto settledTag)
+        {
+            if (s.delayPingPong)
+                withStereo (settledTag, std::true_type {});
+            else
+                withStereo (settledTag, std::false_type {});
+        };
+        if (settled)
+            withPingPong (std::true_type {});
+        else
+            withPingPong (std::false_type {});
         delayOnGain = onGain;
         dryGain = dry;
         wetGain = wetG;

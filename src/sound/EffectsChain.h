@@ -218,5 +218,13 @@ namespace qarn::audio
         double currentDelay = -1.0;   // samples; negative until the first block sets it
         bool delayHasContent = false;
         bool snapDelay = true;
+        // The delay's dry and wet gains while it is on, remade only when its mix or feedback
+        // changes (bit for bit).
+        struct MixGains
+        {
+            std::uint32_t mixBits = 0, feedbackBits = 0;
+            bool valid = false;
+            float dry = 1.0f, wet = 0.0f;
+        } mixGains;
     };
 }

@@ -50,31 +50,45 @@ namespace qarn::audio
         [[gnu::always_inline]] inline void shapeKick (const KickShaping& k) noexcept
         {
             constexpr int W = (int) (sizeof (D) / sizeof (double));
-            for (int i = 0; i < k.m; i += W)
+            // The fields in locals: the stores into out cannot change them.
+            const auto* phases = k.phases;
+            const auto* amplitudes = k.amplitudes;
+            const auto* clicks = k.clicks;
+            const auto m = k.m;
+            const auto drive = k.drive, driveNorm = k.driveNorm, gain = k.gain;
+            auto* out = k.out;
+            const auto shape = [&] (auto driven)
             {
-                D phase, amplitude, click;
-                std::memcpy (&phase, k.phases + i, sizeof phase);
-                std::memcpy (&amplitude, k.amplitudes + i, sizeof amplitude);
-                std::memcpy (&click, k.clicks + i, sizeof click);
-                D s = amplitude * sinOfPhase (phase) + click;
-                if (k.drive != 1.0)
-                    s = tanhLanes (k.drive * s) / k.driveNorm;
-                const D scaled = s * KickVoice::outputScale * k.gain;
-                if (i + W <= k.m)
+                for (int i = 0; i < m; i += W)
                 {
-                    // Each lane rounded to float and added, as one lane at a time would.
-                    using Floats = std::conditional_t<W == 4, Float4, TwoFloats>;
-                    Floats into;
-                    std::memcpy (&into, k.out + i, sizeof into);
-                    into += __builtin_convertvector(scaled, Floats);
-                    std::memcpy (k.out + i, &into, sizeof into);
+                    D phase, amplitude, click;
+                    std::memcpy (&phase, phases + i, sizeof phase);
+                    std::memcpy (&amplitude, amplitudes + i, sizeof amplitude);
+                    std::memcpy (&click, clicks + i, sizeof click);
+                    D s = amplitude * sinOfPhase (phase) + click;
+                    if constexpr (decltype (driven)::value)
+                        s = tanhLanes (drive * s) / driveNorm;
+                    const D scaled = s * KickVoice::outputScale * gain;
+                    if (i + W <= m)
+                    {
+                        // Each lane rounded to float and added, as one lane at a time would.
+                        using Floats = std::conditional_t<W == 4, Float4, TwoFloats>;
+                        Floats into;
+                        std::memcpy (&into, out + i, sizeof into);
+                        into += __builtin_convertvector(scaled, Floats);
+                        std::memcpy (out + i, &into, sizeof into);
+                    }
+                    else
+                    {
+                        for (int lane = 0; lane < W && i + lane < m; ++lane)
+                            out[i + lane] += static_cast<float> (scaled[lane]);
+                    }
                 }
-                else
-                {
-                    for (int lane = 0; lane < W && i + lane < k.m; ++lane)
-                        k.out[i + lane] += static_cast<float> (scaled[lane]);
-                }
-            }
+            };
+            if (drive != 1.0)
+                shape (std::true_type {});
+            else
+                shape (std::false_type {});
         }
 
         void shapeKickOnTwoLanes (const KickShaping& k) noexcept
@@ -141,48 +155,62 @@ namespace qarn::audio
         const auto c = styleConstants (style);
         const auto dt = 1.0 / sampleRate;
 
-        // In chunks: first the sweep, the envelope and the click, which run from sample to sample;
-        // then the phase steps and the fade-in, and the phases; then the sine and the drive, two or
-        // four samples at a time.
+        // In chunks: first, from sample to sample, the sweep, the envelope with its fade-in, the
+        // click and the phase; then the sine and the drive, two or four samples at a time.
         constexpr int chunkSize = 32, spare = 4;
+        const auto span = c.startHz - c.endHz;
         for (int start = 0; start < n; start += chunkSize)
         {
             const auto m = std::min (chunkSize, n - start);
-            std::array<double, chunkSize + spare> phases, amplitudes, clicks, times;
-            for (int i = 0; i < m; ++i)
+            std::array<double, chunkSize + spare> phases, amplitudes, clicks;
+            // Past its 6 ms the click adds nothing, and past 1 ms the fade-in leaves the level as
+            // it is: a chunk beyond both takes the short loop.
+            const auto clicking = c.click > 0.0 && time < clickSeconds;
+            auto t = time, sweepNow = sweep, level = decayLevel, at = phase;
+            const auto stepPhase = [&]
             {
-                const auto t = time;
-                times[(size_t) i] = t;
-                phases[(size_t) i] = sweep;
-                amplitudes[(size_t) i] = decayLevel;
-                clicks[(size_t) i] = 0.0;
-                if (c.click > 0.0 && t < clickSeconds)
+                const auto f = c.endHz + span * sweepNow;
+                at += twoPi * f / sampleRate;
+                if (at > twoPi)
+                    at -= twoPi;
+            };
+            if (clicking || time < fadeInSeconds)
+            {
+                for (int i = 0; i < m; ++i)
                 {
-                    noise = nextNoise (noise);
-                    clicks[(size_t) i] = std::exp (-t / clickDecaySeconds) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
+                    stepPhase();
+                    phases[(size_t) i] = at;
+                    amplitudes[(size_t) i] = t < fadeInSeconds ? level * (t / fadeInSeconds) : level;
+                    clicks[(size_t) i] = 0.0;
+                    if (clicking && t < clickSeconds)
+                    {
+                        noise = nextNoise (noise);
+                        clicks[(size_t) i] = std::exp (-t / clickDecaySeconds) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
+                    }
+                    t += dt;
+                    sweepNow *= sweepStep;
+                    level *= decayStep;
                 }
-                time += dt;
-                sweep *= sweepStep;
-                decayLevel *= decayStep;
             }
+            else
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    stepPhase();
+                    phases[(size_t) i] = at;
+                    amplitudes[(size_t) i] = level;
+                    clicks[(size_t) i] = 0.0;
+                    t += dt;
+                    sweepNow *= sweepStep;
+                    level *= decayStep;
+                }
+            }
+            time = t;
+            sweep = sweepNow;
+            decayLevel = level;
+            phase = at;
             for (int i = m; i < chunkSize + spare; ++i)
                 phases[(size_t) i] = amplitudes[(size_t) i] = clicks[(size_t) i] = 0.0;
-
-            // The phase step of each sample's sweep, and its fade-in.
-            for (int i = 0; i < m; ++i)
-            {
-                const auto f = c.endHz + (c.startHz - c.endHz) * phases[(size_t) i];
-                phases[(size_t) i] = twoPi * f / sampleRate;
-                const auto t = times[(size_t) i];
-                amplitudes[(size_t) i] *= t < fadeInSeconds ? t / fadeInSeconds : 1.0;
-            }
-            for (int i = 0; i < m; ++i)
-            {
-                phase += phases[(size_t) i];
-                if (phase > twoPi)
-                    phase -= twoPi;
-                phases[(size_t) i] = phase;
-            }
 
             const KickShaping shaping { phases.data(), amplitudes.data(), clicks.data(), m, c.drive, driveNorm, (double) gain, buffer + start };
             if (wideLanes)

@@ -233,6 +233,10 @@ namespace qarn::audio
 #endif
     }
 
+    /** Two floats and two 32-bit integers, the halves that a Double2 converts to and from. */
+    using Float2 = float __attribute__ ((vector_size (8)));
+    using Int2 = std::int32_t __attribute__ ((vector_size (8)));
+
     // Sixteen floats as one value: one register only where the processor has AVX-512, so used only
     // inside functions built for it and chosen at run time (see processorHasAvx512Vl).
     using Float16 = float __attribute__ ((vector_size (64)));

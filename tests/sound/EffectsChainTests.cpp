@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "sound/EffectsChain.h"
+#include "sound/EffectsEq.h"
 
 using qarn::EffectsSettings;
 using qarn::audio::EffectsChain;
+using qarn::audio::EffectsEq;
 
 namespace
 {
@@ -184,6 +186,129 @@ TEST (EffectsChain, EqStillCutsAtItsWidestSettings)
     EffectsChain bypassed;
     bypassed.prepare (48000.0, true);
     EXPECT_FLOAT_EQ (run (bypassed, std::vector<float> (4800, 0.5f), s, 120.0).left.back(), 0.5f);
+}
+
+namespace
+{
+    // Every band away from flat, so each of the five sections shapes the sound.
+    EffectsSettings shapedEq()
+    {
+        EffectsSettings s;
+        s.eqOn = true;
+        s.eqLowCutHz = 60.0f;
+        s.eqHighCutHz = 9000.0f;
+        s.eqLowShelfDb = 6.0f;
+        s.eqMidHz = 700.0f;
+        s.eqMidDb = -7.5f;
+        s.eqMidQ = 3.0f;
+        s.eqHighShelfDb = 4.0f;
+        return s;
+    }
+
+    std::vector<float> noiseAndTone (size_t length)
+    {
+        std::vector<float> v (length);
+        unsigned noise = 1;
+        for (size_t i = 0; i < length; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            v[i] = 0.5f * std::sin (0.013f * (float) i) + 0.3f * ((float) (noise >> 8) / 8388608.0f - 1.0f);
+        }
+        return v;
+    }
+
+    // Runs input through the EQ in blocks that cycle through the given sizes; every settingsEvery
+    // samples (0: never) the bands move and the EQ switches on or off.
+    std::vector<float> runEq (EffectsEq& eq, std::vector<float> x, const std::vector<int>& blocks, size_t settingsEvery)
+    {
+        auto s = shapedEq();
+        for (size_t done = 0, b = 0; done < x.size(); ++b)
+        {
+            if (settingsEvery > 0)
+            {
+                const auto phase = (int) (done / settingsEvery);
+                s.eqOn = phase % 4 != 3;
+                s.eqMidDb = phase % 2 == 0 ? -7.5f : 9.0f;
+                s.eqLowCutHz = 40.0f + 30.0f * (float) (phase % 3);
+            }
+            const auto n = std::min ((size_t) blocks[b % blocks.size()], x.size() - done);
+            eq.process (x.data() + done, (int) n, s);
+            done += n;
+        }
+        return x;
+    }
+}
+
+TEST (EffectsEq, BlockSizeDoesNotChangeSettledBands)
+{
+    // With the bands at rest the sections run sample by sample for short blocks and on lanes
+    // for longer ones: every split of the same input must give the same bits.
+    const auto input = noiseAndTone (6000);
+    EffectsEq reference;
+    reference.prepare (48000.0);
+    reference.resetFilters();
+    const auto expected = runEq (reference, input, { 1 }, 0);
+    for (const auto& blocks : std::vector<std::vector<int>> { { 8 }, { 9, 3, 64 }, { 7, 8, 300 }, { 512 }, { 31, 1, 33 } })
+    {
+        SCOPED_TRACE ("first block " + std::to_string (blocks[0]));
+        EffectsEq eq;
+        eq.prepare (48000.0);
+        eq.resetFilters();
+        EXPECT_EQ (runEq (eq, input, blocks, 0), expected);
+    }
+}
+
+TEST (EffectsEq, WideLanesGiveTheBitsOfThePlainOnes)
+{
+    EffectsEq probe;
+    probe.useWideLanes (true);
+    if (! probe.usesWideLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+    // Gliding bands, fades in and out, and blocks of every kind of length.
+    const auto input = noiseAndTone (20000);
+    for (const double fs : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE ("rate " + std::to_string (fs));
+        EffectsEq plain, wide;
+        plain.useWideLanes (false);
+        wide.useWideLanes (true);
+        for (auto* eq : { &plain, &wide })
+        {
+            eq->prepare (fs);
+            eq->resetFilters();
+        }
+        const std::vector<int> blocks { 1, 5, 8, 37, 64, 300 };
+        EXPECT_EQ (runEq (wide, input, blocks, 2500), runEq (plain, input, blocks, 2500));
+    }
+}
+
+TEST (EffectsChain, DelayGivesTheSameBitsInEveryBlockSize)
+{
+    // A settled delay reads a chunk's samples before it writes them; past the end of its line
+    // the ring starts again. Every split of the input, across the ring's end, must give the
+    // same bits, in stereo, ping-pong and mono, for delays near a chunk's length and near the
+    // line's length.
+    constexpr double fs = 22050.0;
+    const auto input = noiseAndTone ((size_t) (7.0 * fs));
+    for (const double delaySamples : { 60.0, 66.0, 70.5, 1000.25, 6.5 * fs - 50.0 })
+        for (const bool pingPong : { false, true })
+            for (const bool stereo : { true, false })
+            {
+                SCOPED_TRACE ("delay " + std::to_string (delaySamples) + (pingPong ? " ping-pong" : "") + (stereo ? " stereo" : " mono"));
+                const auto s = plainDelay (delaySamples / fs * 2.0, 0.8f, pingPong);   // 120 bpm: half a second a beat
+                EffectsChain reference;
+                reference.prepare (fs, true);
+                const auto expected = run (reference, input, s, 120.0, 512, stereo);
+                for (const int block : { 1, 63, 64, 65, 300 })
+                {
+                    SCOPED_TRACE ("block " + std::to_string (block));
+                    EffectsChain chain;
+                    chain.prepare (fs, true);
+                    const auto out = run (chain, input, s, 120.0, block, stereo);
+                    EXPECT_EQ (out.left, expected.left);
+                    EXPECT_EQ (out.right, expected.right);
+                }
+            }
 }
 
 TEST (EffectsChain, DriveLenderWithoutDelayMemoryOnlyShapes)
