@@ -16,8 +16,8 @@
 namespace qarn::audio
 {
 
-// The curves and the oversampler below also run on eight lanes, inlined into the AVX2 kernel only
-// (see VectorMath.h). The compiler reports template instances after the end of the file, so the
+// The curves and the oversampler below also run on eight and sixteen lanes, inlined into the AVX2
+// and AVX-512 kernels only (see VectorMath.h). The compiler reports template instances after the end of the file, so the
 // note stays off for the whole file.
 #pragma GCC diagnostic ignored "-Wpsabi"
     namespace
@@ -27,6 +27,13 @@ namespace qarn::audio
         [[nodiscard]] Float4 sqrtOf (Float4 v) noexcept
         {
             return (Float4) _mm_sqrt_ps ((__m128) v);
+        }
+
+        /** limit (v, lo, hi) on each lane: a lane that is not a number gives lo. */
+        [[nodiscard]] Float4 limitOf (Float4 v, float lo, float hi) noexcept
+        {
+            const Float4 held = v > hi ? hi + Float4 {} : v;
+            return v >= lo ? held : lo + Float4 {};
         }
         const float tenToPoint6 = std::pow (10.0f, 0.6f);
 
@@ -139,7 +146,7 @@ namespace qarn::audio
 
         // One chunk of the oversampler: up by four, the shapers, and down again. Lane k of a vector
         // is sample j + k of one phase, so every tap is a plain load, and each lane adds its
-        // products in the order a sample's own sums take: four and eight lanes give the same bits.
+        // products in the order a sample's own sums take: every width gives the same bits.
         struct OversamplerWork
         {
             const float* input;       // chunk sample i's input at input[i], the 15 before it in front
@@ -147,24 +154,29 @@ namespace qarn::audio
             const int* oversampled;   // chunk index of every sample that is oversampled, in order
             int count;
             // Per oversampled sample (a vector's width past count readable): the shaper's gain,
-            // the band below 120 Hz and its gain, and the slew limiter's constants.
+            // the band below 120 Hz and its gain, and the slew limiter's constants; while the
+            // drive rests (held) the gains and constants are the same for every sample and only
+            // the held ones below are read.
             const float* gains;
             const float* lows;
             const float* lowGains;
             const float* slewD;
             const float* slewE;
+            bool held;
+            float heldGain, heldLowGain;
+            SlewConstants heldSlew;
             float* slewState;
             int kind;
             bool lowBand;   // the band below 120 Hz is shaped apart
-            const std::array<float, 8>* upTaps;
-            const std::array<float, 8>* downTaps;
+            const std::array<float, 16>* upTaps;
+            const std::array<float, 16>* downTaps;
             std::array<float*, 4> phaseLines;   // where this chunk's values go, behind the 16 kept
             float* sums;                        // out: each sample's decimated output
             float* lowParts;                    // out: its shaped low band
         };
 
-        template <typename V, int K>
-        [[gnu::always_inline]] inline void shapeOversampled (const OversamplerWork& w) noexcept
+        template <typename V, int K, bool held>
+        [[gnu::always_inline]] inline void shapeOversampledWith (const OversamplerWork& w) noexcept
         {
             constexpr int W = (int) (sizeof (V) / sizeof (float));
             if constexpr (K == slewKind)
@@ -172,7 +184,7 @@ namespace qarn::audio
                 // The limiter runs through the upsampled values in time order.
                 for (int j = 0; j < w.count; ++j)
                 {
-                    const SlewConstants slew { w.slewD[j], w.slewE[j] };
+                    const auto slew = held ? w.heldSlew : SlewConstants { w.slewD[j], w.slewE[j] };
                     for (int p = 0; p < 4; ++p)
                     {
                         auto& v = w.phaseLines[(size_t) p][j];
@@ -187,36 +199,67 @@ namespace qarn::audio
                     for (int j = 0; j < w.count; j += W)
                     {
                         auto* at = w.phaseLines[(size_t) p] + j;
-                        storeLanes (at, curveOf<K> (loadLanes<V> (at), loadLanes<V> (w.gains + j)));
+                        if constexpr (held)
+                            storeLanes (at, curveOf<K> (loadLanes<V> (at), w.heldGain));
+                        else
+                            storeLanes (at, curveOf<K> (loadLanes<V> (at), loadLanes<V> (w.gains + j)));
                     }
             }
             if (w.lowBand)
                 for (int j = 0; j < w.count; j += W)
-                    storeLanes (w.lowParts + j, curveOf<K> (loadLanes<V> (w.lows + j), loadLanes<V> (w.lowGains + j)));
+                {
+                    if constexpr (held)
+                        storeLanes (w.lowParts + j, curveOf<K> (loadLanes<V> (w.lows + j), w.heldLowGain));
+                    else
+                        storeLanes (w.lowParts + j, curveOf<K> (loadLanes<V> (w.lows + j), loadLanes<V> (w.lowGains + j)));
+                }
+        }
+
+        template <typename V, int K>
+        [[gnu::always_inline]] inline void shapeOversampled (const OversamplerWork& w) noexcept
+        {
+            if (w.held)
+                shapeOversampledWith<V, K, true> (w);
+            else
+                shapeOversampledWith<V, K, false> (w);
         }
 
         template <typename V>
         [[gnu::always_inline]] inline void runOversampler (const OversamplerWork& w) noexcept
         {
             constexpr int W = (int) (sizeof (V) / sizeof (float));
-            constexpr int spreadLength = 32 + 8;
-            static_assert (W <= 8);
+            constexpr int spreadLength = 32 + 16;
+            static_assert (W <= 16);
 
             // Up: phase p of chunk sample i is 4 x the sum over t < 16 of tap 4 t + p times input i - t.
             // Every sample of the chunk goes straight into the phase lines when all are oversampled;
             // otherwise the chunk is upsampled apart and the oversampled ones are picked from it.
+            // Each input vector is loaded once for the four phases' sums, which take their taps in
+            // the same order as one phase alone. (The work's fields are read once: the stores
+            // could reach them as far as the compiler knows.)
             const auto direct = w.count == w.m;
+            const float* const input = w.input;
+            const auto* const up = w.upTaps;
+            const auto m = w.m;
             alignas (32) std::array<std::array<float, spreadLength>, 4> spread;
-            for (int p = 0; p < 4; ++p)
+            std::array<float*, 4> outs;
+            for (size_t p = 0; p < 4; ++p)
+                outs[p] = direct ? w.phaseLines[p] : spread[p].data();
+            for (int i = 0; i < m; i += W)
             {
-                auto* out = direct ? w.phaseLines[(size_t) p] : spread[(size_t) p].data();
-                for (int i = 0; i < w.m; i += W)
+                V sum0 {}, sum1 {}, sum2 {}, sum3 {};
+                for (int t = 0; t < 16; ++t)
                 {
-                    V sum {};
-                    for (int t = 0; t < 16; ++t)
-                        sum += loadLanes<V> (w.upTaps[4 * t + p].data()) * loadLanes<V> (w.input + i - t);
-                    storeLanes (out + i, sum * 4.0f);
+                    const auto in = loadLanes<V> (input + i - t);
+                    sum0 += loadLanes<V> (up[4 * t].data()) * in;
+                    sum1 += loadLanes<V> (up[4 * t + 1].data()) * in;
+                    sum2 += loadLanes<V> (up[4 * t + 2].data()) * in;
+                    sum3 += loadLanes<V> (up[4 * t + 3].data()) * in;
                 }
+                storeLanes (outs[0] + i, sum0 * 4.0f);
+                storeLanes (outs[1] + i, sum1 * 4.0f);
+                storeLanes (outs[2] + i, sum2 * 4.0f);
+                storeLanes (outs[3] + i, sum3 * 4.0f);
             }
             if (! direct)
                 for (int p = 0; p < 4; ++p)
@@ -247,18 +290,32 @@ namespace qarn::audio
 
             // Down: sample j's output is the 64 newest upsampled values against the reversed taps,
             // in eight running sums; sum L takes the taps 8 u + L, all of phase L mod 4.
-            for (int j = 0; j < w.count; j += W)
+            // The sums are formed pair by pair, in the order the tree adds them.
+            const auto* const down = w.downTaps;
+            const auto lines = w.phaseLines;
+            float* const sums = w.sums;
+            const auto count = w.count;
+            for (int j = 0; j < count; j += W)
             {
-                std::array<V, 8> partial;
-                for (int L = 0; L < 8; ++L)
+                const auto partial = [&] (int L, V& sum)
                 {
-                    const auto* line = w.phaseLines[(size_t) (L % 4)] + j - 15 + L / 4;
-                    V sum {};
+                    const auto* line = lines[(size_t) (L % 4)] + j - 15 + L / 4;
+                    sum = V {};
                     for (int u = 0; u < 8; ++u)
-                        sum += loadLanes<V> (w.downTaps[8 * u + L].data()) * loadLanes<V> (line + 2 * u);
-                    partial[(size_t) L] = sum;
-                }
-                storeLanes (w.sums + j, ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7])));
+                        sum += loadLanes<V> (down[8 * u + L].data()) * loadLanes<V> (line + 2 * u);
+                };
+                V p0, p1, p2, p3, p4, p5, p6, p7;
+                partial (0, p0);
+                partial (1, p1);
+                partial (2, p2);
+                partial (3, p3);
+                const auto low = (p0 + p1) + (p2 + p3);
+                partial (4, p4);
+                partial (5, p5);
+                partial (6, p6);
+                partial (7, p7);
+                const auto high = (p4 + p5) + (p6 + p7);
+                storeLanes (sums + j, low + high);
             }
         }
 
@@ -271,6 +328,22 @@ namespace qarn::audio
         {
             runOversampler<Float8> (w);
         }
+
+        // AVX-512 brings fused multiply-adds along, which round differently: they stay off. Only
+        // GCC turns them off for the inlined curves too, so other compilers keep eight lanes.
+#if defined(__GNUC__) && ! defined(__clang__)
+        constexpr bool sixteenLanesBuilt = true;
+        [[gnu::target ("avx512f"), gnu::optimize ("fp-contract=off")]] void runOversamplerOnSixteenLanes (const OversamplerWork& w) noexcept
+        {
+            runOversampler<Float16> (w);
+        }
+#else
+        constexpr bool sixteenLanesBuilt = false;
+        void runOversamplerOnSixteenLanes (const OversamplerWork& w) noexcept
+        {
+            runOversamplerOnEightLanes (w);
+        }
+#endif
     }
 
     namespace
@@ -333,8 +406,8 @@ namespace qarn::audio
     }
 
     EffectsChain::EffectsChain()
-        : wideLanes (processorHasAvx2())
     {
+        useWideLanes (true);
         keepRateCoefficients();
         reset();
     }
@@ -513,7 +586,14 @@ namespace qarn::audio
 
     void EffectsChain::useWideLanes (bool wide) noexcept
     {
-        wideLanes = wide && processorHasAvx2();
+        useOversamplerLanes (wide ? 16 : 4);
+    }
+
+    void EffectsChain::useOversamplerLanes (int lanes) noexcept
+    {
+        oversamplerLanes = lanes >= 16 && sixteenLanesBuilt && processorHasAvx512Vl() ? 16 : lanes >= 8 && processorHasAvx2() ? 8
+                                                                                                                              : 4;
+        wideLanes = oversamplerLanes > 4;
     }
 
     float EffectsChain::makeupGain (int k, float x) const noexcept
@@ -595,10 +675,15 @@ namespace qarn::audio
     // no state, except the slew limiter) and the decimation, on many values at once; every filter
     // behind the shaper, in sample order; and the level and the mix. Each filter sees the same
     // samples in the same order as when one sample at a time goes through the whole stage.
-    bool EffectsChain::offAndAtRest() const noexcept
+    bool EffectsChain::fadesAtRest() const noexcept
     {
         // Each check is the step the sample loop takes, so at rest means at rest for the whole chunk.
-        return mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && stepLeavesUnchanged (mix, mixTarget, mixCoef) && stepLeavesUnchanged (drive, driveTarget, driveCoef) && stepLeavesUnchanged (wet, wetTarget, driveCoef) && stepLeavesUnchanged (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f);
+        return stepLeavesUnchanged (mix, mixTarget, mixCoef) && stepLeavesUnchanged (drive, driveTarget, driveCoef) && stepLeavesUnchanged (wet, wetTarget, driveCoef) && stepLeavesUnchanged (emphasis, emphasisTarget, driveCoef) && (emphasisTarget != 0.0f || ! (emphasis < DriveTuning::emphasisEnd) || emphasis == 0.0f);
+    }
+
+    bool EffectsChain::offAndAtRest() const noexcept
+    {
+        return mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && fadesAtRest();
     }
 
     bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
@@ -671,25 +756,8 @@ namespace qarn::audio
             return;
         }
 
-        // Per driven sample, in order: the stage's mix and wet gains, the dry reference, the scaled
-        // input, the makeup gains, the emphasis, and (crush) the held value with its makeup; per
-        // oversampled sample the shaper's gains, the band below 120 Hz and the slew constants.
-        // Every array has room for a vector's lanes past the last sample.
-        using Lanes = std::array<float, chunkSize + 8>;
-        Lanes mixes, wets, dryRefs, inputs, makeups, lowMakeups, emphases, helds;
-        Lanes gains, lows, lowGains, slewDs, slewEs;
-        std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
-        std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
-        int drivenCount = 0, oversampledCount = 0;
-
-        // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
-        // (The states live in locals through the loop, so they stay in registers.)
-        auto smoothMix = mix, smoothDrive = drive, smoothWet = wet, smoothEmphasis = emphasis;
-        auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
-        auto pre = preState, emph = emphasisState, held = crushHeld;
-        auto counter = crushCounter;
-        auto ring = dryIndex;
-        for (int i = 0; i < m; ++i)
+        // The fades' step, as every sample takes it.
+        const auto stepFades = [this] (float& smoothMix, float& smoothDrive, float& smoothWet, float& smoothEmphasis)
         {
             smoothMix += (mixTarget - smoothMix) * mixCoef;
             smoothDrive += (driveTarget - smoothDrive) * driveCoef;
@@ -697,194 +765,297 @@ namespace qarn::audio
             smoothEmphasis += (emphasisTarget - smoothEmphasis) * driveCoef;
             if (emphasisTarget == 0.0f && smoothEmphasis < DriveTuning::emphasisEnd)
                 smoothEmphasis = 0.0f;
+        };
 
-            const auto xi = x[i];
-            const auto dry = dryStep (xi, ring, apIn, apOut);
+        // While the fades rest, one step gives what every sample's step gives (a value it leaves
+        // equal it leaves bit for bit, once a -0 or a flushed value has become +0), so a kind other
+        // than crush drives every sample of the chunk with the same gains: the passes below take
+        // them once instead of per sample.
+        auto heldMix = mix, heldDrive = drive, heldWet = wet, heldEmphasis = emphasis;
+        stepFades (heldMix, heldDrive, heldWet, heldEmphasis);
+        const auto fadesHeld = kind != crushKind && (heldMix > DriveTuning::mixEnd || mixTarget > 0.0f) && fadesAtRest();
 
-            const auto v = xi * inputScale;
-            auto& historyIn = historyLine[(size_t) (historyKept + i)];
-            if (! (smoothMix > DriveTuning::mixEnd || mixTarget > 0.0f))
+        const auto shapeDriven = [&] (auto heldConstant)
+        {
+            constexpr bool atRest = decltype (heldConstant)::value;
+            // Per driven sample, in order: the stage's mix and wet gains, the dry reference, the scaled
+            // input, the makeup gains, the emphasis, and (crush) the held value with its makeup; per
+            // oversampled sample the shaper's gains, the band below 120 Hz and the slew constants.
+            // Held fades fill only the dry references, the inputs and the low band, and every
+            // sample is driven and oversampled. Every array has room for a vector's lanes past the
+            // last sample.
+            using Lanes = std::array<float, chunkSize + 16>;
+            Lanes mixes, wets, dryRefs, inputs, makeups, lowMakeups, emphases, helds;
+            Lanes gains, lows, lowGains, slewDs, slewEs;
+            std::array<int, chunkSize> driven;        // chunk index of every sample the stage shapes, in order
+            std::array<int, chunkSize> oversampled;   // and of those of them that go through the oversampler
+            int drivenCount = 0, oversampledCount = 0;
+
+            // 1. Smoothing, dry path, band split, emphasis; the oversampler's input for every sample.
+            // (The states live in locals through the loop, so they stay in registers.)
+            auto smoothMix = mix, smoothDrive = drive, smoothWet = wet, smoothEmphasis = emphasis;
+            auto apIn = allPassIn, apOut = allPassOut, split1 = lowSplit1, split2 = lowSplit2;
+            auto pre = preState, emph = emphasisState, held = crushHeld;
+            auto counter = crushCounter;
+            auto ring = dryIndex;
+            if constexpr (atRest)
             {
-                // Off: the band split and the oversampler's history keep running, so the drive
-                // comes on warm; the sample passes unchanged.
-                splitStep (v, split1, split2);
-                historyIn = v - split2;
-                continue;
-            }
-
-            if (smoothDrive != kept.drive || kind != kept.kind)
-                keepGainsFor (smoothDrive);
-            const auto d = (size_t) drivenCount++;
-            driven[d] = i;
-            mixes[d] = smoothMix;
-            wets[d] = smoothWet;
-            dryRefs[d] = kind == crushKind ? xi : dry;
-            inputs[d] = v;
-            makeups[d] = kept.makeup;
-            lowMakeups[d] = kept.lowMakeup;
-            emphases[d] = smoothEmphasis;
-
-            if (kind == crushKind)
-            {
-                // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
-                historyIn = v;
-                counter += 1.0;
-                if (counter >= kept.crushHold)
+                smoothMix = heldMix, smoothDrive = heldDrive, smoothWet = heldWet, smoothEmphasis = heldEmphasis;
+                if (smoothDrive != kept.drive || kind != kept.kind)
+                    keepGainsFor (smoothDrive);
+                const auto emphasisOn = smoothEmphasis > 0.0f, pedal = kind == pedalOdKind || kind == pedalDistKind;
+                const auto emphasisGain = smoothEmphasis + 1.0f;
+                for (int i = 0; i < m; ++i)
                 {
-                    counter -= kept.crushHold;
-                    held = std::round (v * kept.crushLevels) / kept.crushLevels;
+                    const auto xi = x[i];
+                    dryRefs[(size_t) i] = dryStep (xi, ring, apIn, apOut);
+                    const auto v = xi * inputScale;
+                    inputs[(size_t) i] = v;
+                    splitStep (v, split1, split2);
+                    auto w = distortion303 ? v : v - split2;
+                    if (pedal)
+                    {
+                        pre += (w - pre) * preCoef;
+                        w = (w - pre) + (kind == pedalOdKind ? DriveTuning::pedalOdLowShare * w : w);
+                    }
+                    emph += (w - emph) * c1500;
+                    historyLine[(size_t) (historyKept + i)] = emphasisOn ? (w - emph) * emphasisGain + emph : w;
+                    lows[(size_t) i] = split2;
                 }
-                helds[d] = held * kept.makeup;
-                continue;
+                drivenCount = oversampledCount = m;
             }
-
-            splitStep (v, split1, split2);
-            // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
-            // shaped apart, once and without oversampling.
-            auto w = distortion303 ? v : v - split2;
-            if (kind == pedalOdKind || kind == pedalDistKind)
-            {
-                pre += (w - pre) * preCoef;
-                w = (w - pre) + (kind == pedalOdKind ? DriveTuning::pedalOdLowShare * w : w);
-            }
-            emph += (w - emph) * c1500;
-            historyIn = smoothEmphasis > 0.0f ? (w - emph) * (smoothEmphasis + 1.0f) + emph : w;
-            const auto o = (size_t) oversampledCount++;
-            oversampled[o] = i;
-            gains[o] = kept.gain;
-            lows[o] = split2;
-            lowGains[o] = kept.lowGain;
-            slewDs[o] = kept.slewD;
-            slewEs[o] = kept.slewE;
-        }
-        mix = smoothMix;
-        drive = smoothDrive;
-        wet = smoothWet;
-        emphasis = smoothEmphasis;
-        allPassIn = apIn;
-        allPassOut = apOut;
-        lowSplit1 = split1;
-        lowSplit2 = split2;
-        preState = pre;
-        emphasisState = emph;
-        crushHeld = held;
-        crushCounter = counter;
-        dryIndex = ring;
-        if (drivenCount == 0)
-        {
-            std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
-            return;
-        }
-
-        // 2. Up by four (polyphase, 16 taps a phase), the shapers on every phase and on the band
-        // below 120 Hz, and down through the same 64 taps. (A chunk of a kind other than crush
-        // oversamples every sample it drives.)
-        Lanes sums, lowParts;
-        if (oversampledCount > 0)
-        {
-            for (size_t o = (size_t) oversampledCount; o < (size_t) oversampledCount + 8; ++o)
-            {
-                gains[o] = lowGains[o] = 1.0f;
-                lows[o] = 0.0f;
-            }
-            const OversamplerWork work { historyLine.data() + historyKept, m, oversampled.data(), oversampledCount, gains.data(), lows.data(), lowGains.data(), slewDs.data(), slewEs.data(), &slewState, kind, ! distortion303, upTaps.data(), downTaps.data(), { phaseLines[0].data() + phaseKept, phaseLines[1].data() + phaseKept, phaseLines[2].data() + phaseKept, phaseLines[3].data() + phaseKept }, sums.data(), lowParts.data() };
-            if (wideLanes)
-                runOversamplerOnEightLanes (work);
-            else
-                runOversamplerOnFourLanes (work);
-        }
-
-        // 3. Every filter behind the shaper, the level compensation's measures on the way.
-        Lanes outs, squaresIn, squaresOut;
-        auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
-        auto squareIn = inSquare, squareOut = outSquare;
-        for (size_t j = 0; j < (size_t) drivenCount; ++j)
-        {
-            float b;
-            if (kind == crushKind)
-                b = helds[j];
             else
             {
-                const auto sum = sums[j] * makeups[j];
-                deemph += (sum - deemph) * c1500;
-                const auto lowPart = distortion303 ? 0.0f : lowParts[j] * lowMakeups[j];
-                b = (emphases[j] > 0.0f ? (sum - deemph) / (emphases[j] + 1.0f) + deemph : sum) + lowPart;
-                post += (b - post) * postCoef;
-                b = post;
+                for (int i = 0; i < m; ++i)
+                {
+                    stepFades (smoothMix, smoothDrive, smoothWet, smoothEmphasis);
+
+                    const auto xi = x[i];
+                    const auto dry = dryStep (xi, ring, apIn, apOut);
+
+                    const auto v = xi * inputScale;
+                    auto& historyIn = historyLine[(size_t) (historyKept + i)];
+                    if (! (smoothMix > DriveTuning::mixEnd || mixTarget > 0.0f))
+                    {
+                        // Off: the band split and the oversampler's history keep running, so the drive
+                        // comes on warm; the sample passes unchanged.
+                        splitStep (v, split1, split2);
+                        historyIn = v - split2;
+                        continue;
+                    }
+
+                    if (smoothDrive != kept.drive || kind != kept.kind)
+                        keepGainsFor (smoothDrive);
+                    const auto d = (size_t) drivenCount++;
+                    driven[d] = i;
+                    mixes[d] = smoothMix;
+                    wets[d] = smoothWet;
+                    dryRefs[d] = kind == crushKind ? xi : dry;
+                    inputs[d] = v;
+                    makeups[d] = kept.makeup;
+                    lowMakeups[d] = kept.lowMakeup;
+                    emphases[d] = smoothEmphasis;
+
+                    if (kind == crushKind)
+                    {
+                        // From 16 bits at drive 0 down to 3 bits at drive 1, held for 1 to 16 samples.
+                        historyIn = v;
+                        counter += 1.0;
+                        if (counter >= kept.crushHold)
+                        {
+                            counter -= kept.crushHold;
+                            held = std::round (v * kept.crushLevels) / kept.crushLevels;
+                        }
+                        helds[d] = held * kept.makeup;
+                        continue;
+                    }
+
+                    splitStep (v, split1, split2);
+                    // With the 303 distortion the whole signal goes on; otherwise the band below 120 Hz is
+                    // shaped apart, once and without oversampling.
+                    auto w = distortion303 ? v : v - split2;
+                    if (kind == pedalOdKind || kind == pedalDistKind)
+                    {
+                        pre += (w - pre) * preCoef;
+                        w = (w - pre) + (kind == pedalOdKind ? DriveTuning::pedalOdLowShare * w : w);
+                    }
+                    emph += (w - emph) * c1500;
+                    historyIn = smoothEmphasis > 0.0f ? (w - emph) * (smoothEmphasis + 1.0f) + emph : w;
+                    const auto o = (size_t) oversampledCount++;
+                    oversampled[o] = i;
+                    gains[o] = kept.gain;
+                    lows[o] = split2;
+                    lowGains[o] = kept.lowGain;
+                    slewDs[o] = kept.slewD;
+                    slewEs[o] = kept.slewE;
+                }
+            }
+            mix = smoothMix;
+            drive = smoothDrive;
+            wet = smoothWet;
+            emphasis = smoothEmphasis;
+            allPassIn = apIn;
+            allPassOut = apOut;
+            lowSplit1 = split1;
+            lowSplit2 = split2;
+            preState = pre;
+            emphasisState = emph;
+            crushHeld = held;
+            crushCounter = counter;
+            dryIndex = ring;
+            if (drivenCount == 0)
+            {
+                std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+                return;
             }
 
-            tone += (b - tone) * toneCoef;
-            const auto out = tone - blockIn + DriveTuning::dcBlockPole * blockOut;
-            blockIn = tone;
-            blockOut = out;
-            outs[j] = out;
+            // What every sample's gains are while the fades are held.
+            const auto makeupHeld = kept.makeup, lowMakeupHeld = kept.lowMakeup;
+            const auto perSample = [] (const Lanes& values, float heldValue, size_t j)
+            {
+                if constexpr (atRest)
+                    return heldValue;
+                else
+                    return values[j];
+            };
 
+            // 2. Up by four (polyphase, 16 taps a phase), the shapers on every phase and on the band
+            // below 120 Hz, and down through the same 64 taps. (A chunk of a kind other than crush
+            // oversamples every sample it drives.)
+            Lanes sums, lowParts;
+            if (oversampledCount > 0)
+            {
+                for (size_t o = (size_t) oversampledCount; o < (size_t) oversampledCount + 16; ++o)
+                {
+                    if constexpr (! atRest)
+                        gains[o] = lowGains[o] = 1.0f;
+                    lows[o] = 0.0f;
+                }
+                const OversamplerWork work { historyLine.data() + historyKept, m, oversampled.data(), oversampledCount, gains.data(), lows.data(), lowGains.data(), slewDs.data(), slewEs.data(), atRest, kept.gain, kept.lowGain, { kept.slewD, kept.slewE }, &slewState, kind, ! distortion303, upTaps.data(), downTaps.data(), { phaseLines[0].data() + phaseKept, phaseLines[1].data() + phaseKept, phaseLines[2].data() + phaseKept, phaseLines[3].data() + phaseKept }, sums.data(), lowParts.data() };
+                if (oversamplerLanes == 16)
+                    runOversamplerOnSixteenLanes (work);
+                else if (oversamplerLanes == 8)
+                    runOversamplerOnEightLanes (work);
+                else
+                    runOversamplerOnFourLanes (work);
+            }
+
+            // 3. Every filter behind the shaper, the level compensation's measures on the way.
+            Lanes outs, squaresIn, squaresOut;
+            auto deemph = deemphasisState, post = postState, tone = toneState, blockIn = dcIn, blockOut = dcOut;
+            auto squareIn = inSquare, squareOut = outSquare;
+            for (size_t j = 0; j < (size_t) drivenCount; ++j)
+            {
+                float b;
+                if (! atRest && kind == crushKind)
+                    b = helds[j];
+                else
+                {
+                    const auto sum = sums[j] * perSample (makeups, makeupHeld, j);
+                    deemph += (sum - deemph) * c1500;
+                    const auto lowPart = distortion303 ? 0.0f : lowParts[j] * perSample (lowMakeups, lowMakeupHeld, j);
+                    const auto emphasisHere = perSample (emphases, smoothEmphasis, j);
+                    b = (emphasisHere > 0.0f ? (sum - deemph) / (emphasisHere + 1.0f) + deemph : sum) + lowPart;
+                    post += (b - post) * postCoef;
+                    b = post;
+                }
+
+                tone += (b - tone) * toneCoef;
+                const auto out = tone - blockIn + DriveTuning::dcBlockPole * blockOut;
+                blockIn = tone;
+                blockOut = out;
+                outs[j] = out;
+
+                if (! distortion303)
+                {
+                    squareIn += (inputs[j] * inputs[j] - squareIn) * c200ms;
+                    squareOut += (out * out - squareOut) * c200ms;
+                    squaresIn[j] = squareIn;
+                    squaresOut[j] = squareOut;
+                }
+            }
+            deemphasisState = deemph;
+            postState = post;
+            toneState = tone;
+            dcIn = blockIn;
+            dcOut = blockOut;
+            inSquare = squareIn;
+            outSquare = squareOut;
+
+            const auto groups = (size_t) (drivenCount + 3) / 4 * 4;
             if (! distortion303)
             {
-                squareIn += (inputs[j] * inputs[j] - squareIn) * c200ms;
-                squareOut += (out * out - squareOut) * c200ms;
-                squaresIn[j] = squareIn;
-                squaresOut[j] = squareOut;
+                // Level compensation against the stage's input, frozen while either side is silent:
+                // the measures' ratios four at a time (held to the limits), then the gain from sample
+                // to sample.
+                for (size_t j = (size_t) drivenCount; j < groups; ++j)
+                    squaresIn[j] = squaresOut[j] = 1.0f;
+                Lanes ratios;
+                for (size_t j = 0; j < groups; j += 4)
+                    storeFloat4 (ratios.data() + j, limitOf (sqrtOf (loadFloat4 (squaresIn.data() + j) / loadFloat4 (squaresOut.data() + j)), DriveTuning::levelLowest, DriveTuning::levelHighest));
+                auto gain = levelGain;
+                for (size_t j = 0; j < (size_t) drivenCount; ++j)
+                {
+                    if (squaresIn[j] > DriveTuning::levelFloor && squaresOut[j] > DriveTuning::levelFloor)
+                        gain += (ratios[j] - gain) * c200ms;
+                    outs[j] *= gain;
+                }
+                levelGain = gain;
             }
-        }
-        deemphasisState = deemph;
-        postState = post;
-        toneState = tone;
-        dcIn = blockIn;
-        dcOut = blockOut;
-        inSquare = squareIn;
-        outSquare = squareOut;
 
-        const auto groups = (size_t) (drivenCount + 3) / 4 * 4;
-        if (! distortion303)
-        {
-            // Level compensation against the stage's input, frozen while either side is silent:
-            // the measures' ratios four at a time, then the gain from sample to sample.
-            for (size_t j = (size_t) drivenCount; j < groups; ++j)
-                squaresIn[j] = squaresOut[j] = 1.0f;
-            Lanes ratios;
-            for (size_t j = 0; j < groups; j += 4)
-                storeFloat4 (ratios.data() + j, sqrtOf (loadFloat4 (squaresIn.data() + j) / loadFloat4 (squaresOut.data() + j)));
-            auto gain = levelGain;
-            for (size_t j = 0; j < (size_t) drivenCount; ++j)
+            // 4. Into the signal: dry and wet shares, then the stage's mix; four at a time when the
+            // stage drives every sample of the chunk (always when the fades rest).
+            if (atRest || drivenCount == m)
             {
-                if (squaresIn[j] > DriveTuning::levelFloor && squaresOut[j] > DriveTuning::levelFloor)
-                    gain += (limit (ratios[j], DriveTuning::levelLowest, DriveTuning::levelHighest) - gain) * c200ms;
-                outs[j] *= gain;
+                for (size_t j = (size_t) drivenCount; j < groups; ++j)
+                {
+                    outs[j] = dryRefs[j] = 0.0f;
+                    if constexpr (! atRest)
+                        wets[j] = mixes[j] = 0.0f;
+                }
+                std::array<float, chunkSize + 8> in;
+                std::copy (x, x + m, in.begin());
+                std::fill (in.begin() + m, in.begin() + (long) groups, 0.0f);
+                const auto wetsAt = [&] (size_t j)
+                {
+                    if constexpr (atRest)
+                        return Float4 {} + smoothWet;
+                    else
+                        return loadFloat4 (wets.data() + j);
+                };
+                const auto mixesAt = [&] (size_t j)
+                {
+                    if constexpr (atRest)
+                        return Float4 {} + smoothMix;
+                    else
+                        return loadFloat4 (mixes.data() + j);
+                };
+                for (size_t j = 0; j < groups; j += 4)
+                {
+                    const auto xs = loadFloat4 (in.data() + j);
+                    const auto dryRef = loadFloat4 (dryRefs.data() + j);
+                    storeFloat4 (in.data() + j, xs + ((dryRef + (loadFloat4 (outs.data() + j) / inputScale - dryRef) * wetsAt (j)) - xs) * mixesAt (j));
+                }
+                std::copy (in.begin(), in.begin() + m, x);
             }
-            levelGain = gain;
-        }
+            else
+            {
+                for (size_t j = 0; j < (size_t) drivenCount; ++j)
+                {
+                    auto& xi = x[driven[j]];
+                    xi += ((dryRefs[j] + (outs[j] / inputScale - dryRefs[j]) * wets[j]) - xi) * mixes[j];
+                }
+            }
 
-        // 4. Into the signal: dry and wet shares, then the stage's mix; four at a time when the
-        // stage drives every sample of the chunk.
-        if (drivenCount == m)
-        {
-            for (size_t j = (size_t) drivenCount; j < groups; ++j)
-                outs[j] = dryRefs[j] = wets[j] = mixes[j] = 0.0f;
-            std::array<float, chunkSize + 8> in;
-            std::copy (x, x + m, in.begin());
-            std::fill (in.begin() + m, in.begin() + (long) groups, 0.0f);
-            for (size_t j = 0; j < groups; j += 4)
-            {
-                const auto xs = loadFloat4 (in.data() + j);
-                const auto dryRef = loadFloat4 (dryRefs.data() + j);
-                storeFloat4 (in.data() + j, xs + ((dryRef + (loadFloat4 (outs.data() + j) / inputScale - dryRef) * loadFloat4 (wets.data() + j)) - xs) * loadFloat4 (mixes.data() + j));
-            }
-            std::copy (in.begin(), in.begin() + m, x);
-        }
+            // The newest inputs and outputs stay at the front of the lines for the next chunk.
+            std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
+            for (auto& line : phaseLines)
+                std::copy (line.begin() + oversampledCount, line.begin() + oversampledCount + phaseKept, line.begin());
+        };
+        if (fadesHeld)
+            shapeDriven (std::true_type {});
         else
-        {
-            for (size_t j = 0; j < (size_t) drivenCount; ++j)
-            {
-                auto& xi = x[driven[j]];
-                xi += ((dryRefs[j] + (outs[j] / inputScale - dryRefs[j]) * wets[j]) - xi) * mixes[j];
-            }
-        }
-
-        // The newest inputs and outputs stay at the front of the lines for the next chunk.
-        std::copy (historyLine.begin() + m, historyLine.begin() + m + historyKept, historyLine.begin());
-        for (auto& line : phaseLines)
-            std::copy (line.begin() + oversampledCount, line.begin() + oversampledCount + phaseKept, line.begin());
+            shapeDriven (std::false_type {});
     }
 
     void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept

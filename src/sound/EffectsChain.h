@@ -106,10 +106,14 @@ namespace qarn::audio
         /** The level table's gain for kind k at a 0..1 drive x, made by prepare for its rate. */
         [[nodiscard]] float makeupGain (int kind, float x) const noexcept;
 
-        /** Runs the oversampler on eight lanes where the processor has AVX2 (the default there), or
-            on four. Both give the same bits; a request for eight without AVX2 keeps four. */
+        /** Runs the oversampler on the widest lanes the processor has (the default): sixteen with
+            AVX-512, eight with AVX2; or on four. Every width gives the same bits. */
         void useWideLanes (bool wide) noexcept;
         [[nodiscard]] bool usesWideLanes() const noexcept { return wideLanes; }
+        /** Runs the oversampler on at most lanes lanes (16, 8 or 4), the widest of them the
+            processor has. */
+        void useOversamplerLanes (int lanes) noexcept;
+        [[nodiscard]] int oversamplerLaneCount() const noexcept { return oversamplerLanes; }
 
         /** Processes n samples in place: the mono input is in left; right (may be null) receives
             the right output, and without it left gets the average of both sides. bpm sets the
@@ -124,6 +128,9 @@ namespace qarn::audio
         [[nodiscard]] bool offAndSilent (const float* samples, int n) const noexcept;
         /** True when the stage is off with its fades at rest, so no sample of a chunk is shaped. */
         [[nodiscard]] bool offAndAtRest() const noexcept;
+        /** True when no fade (mix, drive, wet share, emphasis) moves through a chunk: every sample's
+            step gives the value the first one gives. */
+        [[nodiscard]] bool fadesAtRest() const noexcept;
         void keepRateCoefficients() noexcept;
         void designFir() noexcept;
         void buildCurves() noexcept;
@@ -146,9 +153,10 @@ namespace qarn::audio
         std::array<float, historyKept + chunkSize + laneSpare> historyLine {};
         alignas (32) std::array<std::array<float, phaseKept + chunkSize + laneSpare>, 4> phaseLines {};
         // The up taps in phase order (phase p, tap t at 4 t + p) and the down taps reversed, each
-        // repeated over eight lanes.
-        alignas (32) std::array<std::array<float, 8>, 64> upTaps {}, downTaps {};
+        // repeated over sixteen lanes.
+        alignas (64) std::array<std::array<float, 16>, 64> upTaps {}, downTaps {};
         bool wideLanes = false;
+        int oversamplerLanes = 4;   // 4, 8 (AVX2) or 16 (AVX-512)
 
         float mix = 0.0f, drive = 0.0f, mixTarget = 0.0f, driveTarget = 0.0f, mixCoef = 0.0f, driveCoef = 0.0f;
         int kind = 0;

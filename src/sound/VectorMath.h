@@ -236,6 +236,18 @@ namespace qarn::audio
     /** Two floats and two 32-bit integers, the halves that a Double2 converts to and from. */
     using Float2 = float __attribute__ ((vector_size (8)));
     using Int2 = std::int32_t __attribute__ ((vector_size (8)));
+
+    // Sixteen floats as one value: one register only where the processor has AVX-512, so used only
+    // inside functions built for it and chosen at run time (see processorHasAvx512Vl).
+    using Float16 = float __attribute__ ((vector_size (64)));
+    using Bits16 = std::uint32_t __attribute__ ((vector_size (64)));
+    template <>
+    struct LaneTraits<Float16>
+    {
+        using Bits = Bits16;
+        using Lane = float;
+        static constexpr std::size_t lanes = 16;
+    };
 }
 
 #pragma GCC diagnostic pop

@@ -311,46 +311,64 @@ TEST (EffectsChain, DriveStageGivesTheSameWhateverTheBlockSizes)
     }
 }
 
-TEST (EffectsChain, EightLaneOversamplerGivesTheBitsOfTheFourLaneOne)
+namespace
 {
     // Every kind, plain, with the 303 distortion and with the emphasis, while the drive moves and
-    // the stage fades out and in (so chunks hold samples that skip the oversampler), in blocks
-    // that cut the chunks anywhere.
-    EffectsChain probe;
-    probe.useWideLanes (true);
-    if (! probe.usesWideLanes())
-        GTEST_SKIP() << "this processor has no AVX2";
-    const int blocks[] = { 1, 7, 32, 33, 100 };
-    for (int kind = 0; kind < 18; ++kind)
-        for (int variant = 0; variant < 3; ++variant)
-        {
-            SCOPED_TRACE ("kind " + std::to_string (kind) + " variant " + std::to_string (variant));
-            const double fs = 44100.0;
-            auto s = driving (kind, 0.6f);
-            s.distortion303 = variant == 1;
-            s.distortionVoicing = variant == 2 ? 2 : 1;
-            std::array<EffectsChain, 2> chains;
-            std::array<std::vector<float>, 2> outs;
-            for (size_t c = 0; c < chains.size(); ++c)
+    // the stage fades out and in (so chunks hold samples that skip the oversampler) and rests
+    // (from the start, snapped to its settings), in blocks that cut the chunks anywhere: the
+    // oversampler on lanes lanes against four.
+    void expectLanesGiveTheFourLaneBits (int lanes)
+    {
+        const int blocks[] = { 1, 7, 32, 33, 100 };
+        for (int kind = 0; kind < 18; ++kind)
+            for (int variant = 0; variant < 3; ++variant)
             {
-                chains[c].prepare (fs, false);
-                chains[c].useWideLanes (c == 1);
-                outs[c] = testSignal (12000, fs);
-            }
-            for (size_t done = 0, b = 0; done < outs[0].size(); ++b)
-            {
-                s.drive = b % 60 < 30 ? 0.9f : 0.3f + 0.01f * (float) (b % 30);
-                s.distOn = b % 90 < 70;
-                const auto n = std::min ((size_t) blocks[b % std::size (blocks)], outs[0].size() - done);
+                SCOPED_TRACE ("kind " + std::to_string (kind) + " variant " + std::to_string (variant));
+                const double fs = 44100.0;
+                auto s = driving (kind, 0.6f);
+                s.distortion303 = variant == 1;
+                s.distortionVoicing = variant == 2 ? 2 : 1;
+                std::array<EffectsChain, 2> chains;
+                std::array<std::vector<float>, 2> outs;
                 for (size_t c = 0; c < chains.size(); ++c)
                 {
-                    chains[c].updateDrive (s, true);
-                    chains[c].shapeBlock (outs[c].data() + done, (int) n, 0.3f);
+                    chains[c].prepare (fs, false);
+                    chains[c].useOversamplerLanes (c == 1 ? lanes : 4);
+                    outs[c] = testSignal (12000, fs);
                 }
-                done += n;
+                for (size_t done = 0, b = 0; done < outs[0].size(); ++b)
+                {
+                    s.drive = b % 60 < 30 ? 0.9f : 0.3f + 0.01f * (float) (b % 30);
+                    s.distOn = b % 90 < 70;
+                    const auto n = std::min ((size_t) blocks[b % std::size (blocks)], outs[0].size() - done);
+                    for (size_t c = 0; c < chains.size(); ++c)
+                    {
+                        chains[c].updateDrive (s, true);
+                        chains[c].shapeBlock (outs[c].data() + done, (int) n, 0.3f);
+                    }
+                    done += n;
+                }
+                EXPECT_EQ (outs[1], outs[0]);
             }
-            EXPECT_EQ (outs[1], outs[0]);
-        }
+    }
+}
+
+TEST (EffectsChain, EightLaneOversamplerGivesTheBitsOfTheFourLaneOne)
+{
+    EffectsChain probe;
+    probe.useOversamplerLanes (8);
+    if (probe.oversamplerLaneCount() != 8)
+        GTEST_SKIP() << "this processor has no AVX2";
+    expectLanesGiveTheFourLaneBits (8);
+}
+
+TEST (EffectsChain, SixteenLaneOversamplerGivesTheBitsOfTheFourLaneOne)
+{
+    EffectsChain probe;
+    probe.useOversamplerLanes (16);
+    if (probe.oversamplerLaneCount() != 16)
+        GTEST_SKIP() << "this processor has no AVX-512";
+    expectLanesGiveTheFourLaneBits (16);
 }
 
 TEST (EffectsChain, ASwitchedOnDriveFadesInOver20Ms)
