@@ -106,9 +106,12 @@ namespace qarn::audio
         [[gnu::target ("avx2")]] void runSectionLanesWithAvx2 (const SectionLanes& w) noexcept
         {
             const auto* c = w.coefficients;
-            const auto four = [&] (size_t k)
-            { return Double4 { c[0][k][0], c[0][k][1], c[1][k][0], c[1][k][1] }; };
-            const Double4 b0 = four (0), b1 = four (1), b2 = four (2), a1 = four (3), a2 = four (4);
+            // Filled in place, not returned by a lambda: a lambda here is not built for AVX2, and a
+            // four-double vector returned from it would not come back the way this function takes it.
+            Double4 b0, b1, b2, a1, a2;
+            Double4* const fields[] = { &b0, &b1, &b2, &a1, &a2 };
+            for (size_t k = 0; k < 5; ++k)
+                *fields[k] = Double4 { c[0][k][0], c[0][k][1], c[1][k][0], c[1][k][1] };
             const auto lastB0 = c[2][0][0], lastB1 = c[2][1][0], lastB2 = c[2][2][0], lastA1 = c[2][3][0], lastA2 = c[2][4][0];
             Double4 z1 { w.states[0][0][0], w.states[0][0][1], w.states[1][0][0], w.states[1][0][1] };
             Double4 z2 { w.states[0][1][0], w.states[0][1][1], w.states[1][1][0], w.states[1][1][1] };
