@@ -346,10 +346,6 @@ namespace qarn::audio
 #endif
     }
 
-    namespace
-    {
-    }
-
     float distortionCurve (int k, float x, float g) noexcept
     {
         float y = x;
@@ -587,13 +583,13 @@ namespace qarn::audio
     void EffectsChain::useWideLanes (bool wide) noexcept
     {
         useOversamplerLanes (wide ? 16 : 4);
+        eq.useWideLanes (wide);
     }
 
     void EffectsChain::useOversamplerLanes (int lanes) noexcept
     {
         oversamplerLanes = lanes >= 16 && sixteenLanesBuilt && processorHasAvx512Vl() ? 16 : lanes >= 8 && processorHasAvx2() ? 8
                                                                                                                               : 4;
-        wideLanes = oversamplerLanes > 4;
     }
 
     float EffectsChain::makeupGain (int k, float x) const noexcept

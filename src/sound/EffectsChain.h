@@ -107,9 +107,10 @@ namespace qarn::audio
         [[nodiscard]] float makeupGain (int kind, float x) const noexcept;
 
         /** Runs the oversampler on the widest lanes the processor has (the default): sixteen with
-            AVX-512, eight with AVX2; or on four. Every width gives the same bits. */
+            AVX-512, eight with AVX2; or on four. The EQ takes the same choice. Every width gives
+            the same bits. */
         void useWideLanes (bool wide) noexcept;
-        [[nodiscard]] bool usesWideLanes() const noexcept { return wideLanes; }
+        [[nodiscard]] bool usesWideLanes() const noexcept { return oversamplerLanes > 4; }
         /** Runs the oversampler on at most lanes lanes (16, 8 or 4), the widest of them the
             processor has. */
         void useOversamplerLanes (int lanes) noexcept;
@@ -155,7 +156,6 @@ namespace qarn::audio
         // The up taps in phase order (phase p, tap t at 4 t + p) and the down taps reversed, each
         // repeated over sixteen lanes.
         alignas (64) std::array<std::array<float, 16>, 64> upTaps {}, downTaps {};
-        bool wideLanes = false;
         int oversamplerLanes = 4;   // 4, 8 (AVX2) or 16 (AVX-512)
 
         float mix = 0.0f, drive = 0.0f, mixTarget = 0.0f, driveTarget = 0.0f, mixCoef = 0.0f, driveCoef = 0.0f;

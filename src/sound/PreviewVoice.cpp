@@ -41,6 +41,28 @@ namespace qarn::audio
             }
             return 0.0;
         }
+
+        // The filters around the diode ladder, one sample: the high-pass in front of it (returns
+        // the ladder's input) and, behind it, the 303 model's low-pass mixed in by the resonance
+        // and the DC blocker. Their states are the caller's, members or locals.
+        [[gnu::always_inline]] inline float highPassedForLadder (float x, float& highPass, float coef) noexcept
+        {
+            highPass += (x - highPass) * coef;
+            return x - highPass;
+        }
+
+        template <bool model303>
+        [[gnu::always_inline]] inline float afterLadder (float y, float resonance, float lowPassCoef, float& lowPass,
+                                                         float& dc, float dcCoef) noexcept
+        {
+            if constexpr (model303)
+            {
+                lowPass += (y - lowPass) * lowPassCoef;
+                y += (lowPass - y) * VoiceTuning::postLowPassMix * resonance;
+            }
+            dc += (y - dc) * dcCoef;
+            return y - dc;
+        }
     }
 
     PreviewVoice::PreviewVoice() noexcept
@@ -509,17 +531,9 @@ namespace qarn::audio
 
         // The ladder takes the plain input, not the tanh-shaped one of the classic ladder.
         const auto r = f.ladderResonance;
-        preHighPass += (x - preHighPass) * preHighPassCoef;
-        auto y = diode.step (x - preHighPass, ladder, r);
-
-        if (c.model303)
-        {
-            postLowPass += (y - postLowPass) * postLowPassCoef;
-            y += (postLowPass - y) * VoiceTuning::postLowPassMix * r;
-        }
-
-        dcState += (y - dcState) * dcCoef;
-        y -= dcState;
+        const auto ladderOut = diode.step (highPassedForLadder (x, preHighPass, preHighPassCoef), ladder, r);
+        const auto y = c.model303 ? afterLadder<true> (ladderOut, r, postLowPassCoef, postLowPass, dcState, dcCoef)
+                                  : afterLadder<false> (ladderOut, r, postLowPassCoef, postLowPass, dcState, dcCoef);
         return classicOut + (y - classicOut) * f.modelMix;
     }
 
@@ -535,16 +549,9 @@ namespace qarn::audio
             const auto& f = sounding[j];
             const auto x = input[j];
             const auto r = f.ladderResonance;
-            hp += (x - hp) * preHighPassCoef;
-            auto y = diode.advance (state, x - hp, ladder[j], r);
-            check += DiodeLadder::stateSum (state) + y;
-            if constexpr (model303)
-            {
-                lp += (y - lp) * postLowPassCoefs[j];
-                y += (lp - y) * VoiceTuning::postLowPassMix * r;
-            }
-            dc += (y - dc) * dcCoef;
-            y -= dc;
+            const auto ladderOut = diode.advance (state, highPassedForLadder (x, hp, preHighPassCoef), ladder[j], r);
+            check += DiodeLadder::stateSum (state) + ladderOut;
+            auto y = afterLadder<model303> (ladderOut, r, postLowPassCoefs[j], lp, dc, dcCoef);
             y = 0.0f + y;   // the cross-fade's sum with the silent classic ladder: -0 comes out as +0
             out[f.index] = y * f.envelope * f.gain * f.polarity * VoiceTuning::outputScale;
         }
