@@ -9,7 +9,11 @@
 # the next step.
 #
 # Every wait polls for what it waits for against a deadline far beyond a normal run, so a loaded
-# machine only makes the test slower.
+# machine only makes the test slower. On a loaded machine the X server can also take a click that
+# the program never sees, so a click whose effect has not shown after a while is made again: the
+# first click goes only to a drawn editor, the note's click is repeated only while its cell is
+# still drawn empty, the close key's while the program runs, the options key's while no menu is
+# open.
 set -u
 program="$1"
 how="$2"   # close, int, term or menu
@@ -104,12 +108,16 @@ near() {
     done
 }
 
-# Polls the screen until the note's cell shows a note; leaves the last sample in "seen".
+# A click whose effect has not shown after this many seconds is made again.
+retry=10
+
+# Polls the screen for at most the given seconds until the note's cell shows a note; leaves the
+# last sample in "seen".
 wait_for_note() {
     # The pointer goes to the screen's corner, outside the window, so that no hover or tooltip
     # covers the cells.
     xdotool mousemove --sync 0 0
-    local deadline=$((SECONDS + 30))
+    local deadline=$((SECONDS + $1))
     while :; do
         seen=$(sample "$noteX" "$noteY" "$emptyX" "$emptyY")
         near "${seen%% *}" "$noteColour" && return 0
@@ -118,44 +126,92 @@ wait_for_note() {
     done
 }
 
-wait_for_exit() {
-    local deadline=$((SECONDS + 30))
-    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+# Polls until both cells are drawn empty: the editor is on the screen and takes clicks.
+wait_for_empty_cells() {
+    local deadline=$((SECONDS + 60))
+    while :; do
+        seen=$(sample "$noteX" "$noteY" "$emptyX" "$emptyY")
+        near "${seen%% *}" "$emptyColour" && near "${seen#* }" "$emptyColour" && return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
+# Clicks the note's cell until it shows a note, while it is still drawn empty.
+place_note() {
+    wait_for_empty_cells || fail "the editor did not show two empty cells within 60 s (screen: $seen)"
+    local deadline=$((SECONDS + 60))
+    while :; do
+        xdotool mousemove --sync "$((editorX + noteX))" "$((editorY + noteY))" click 1
+        wait_for_note "$retry" && return 0
+        [ "$SECONDS" -lt "$deadline" ] && near "${seen%% *}" "$emptyColour" || return 1
+        echo "no note $retry s after the click: clicking again"
+    done
+}
+
+# True when the program ends within the given seconds.
+ends_within() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 30 s ($1)"
+}
+
+# Waits for the program's end, after a quit request, and expects a clean exit.
+finish() {
+    ends_within 60 || fail "the program did not quit within 60 s ($1)"
     wait "$pid"
     local rc=$?
     pid=""
     [ "$rc" -eq 0 ] || fail "the program exited with $rc ($1)"
 }
 
+# Clicks the close key, the rightmost of the title bar's keys, until the program ends.
 close_window() {
-    # The close key is the rightmost of the title bar's keys.
-    xdotool mousemove --sync "$((X + WIDTH - 4 - 12))" "$((Y + 4 + 13))" click 1
+    local deadline=$((SECONDS + 60))
+    while :; do
+        xdotool mousemove --sync "$((X + WIDTH - 4 - 12))" "$((Y + 4 + 13))" click 1
+        ends_within "$retry" && return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 0   # finish says so
+        echo "still running $retry s after the close key's click: clicking again"
+    done
+}
+
+menu_is_open() {
+    # JUCE shows the menu in a window of its own, named "menu".
+    xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1
+}
+
+# Clicks the options key at the right of the editor's title row until its menu is open.
+open_options_menu() {
+    local deadline=$((SECONDS + 60))
+    while :; do
+        xdotool mousemove --sync "$((editorX + 1068))" "$((editorY + 24))" click 1
+        local shown=$((SECONDS + retry))
+        until menu_is_open; do
+            [ "$SECONDS" -lt "$shown" ] || break
+            sleep 0.2
+        done
+        menu_is_open && return 0
+        [ "$SECONDS" -lt "$deadline" ] || fail "the options menu did not open within 60 s"
+        echo "no menu $retry s after the options key's click: clicking again"
+    done
 }
 
 start
-xdotool mousemove --sync "$((editorX + noteX))" "$((editorY + noteY))" click 1
-wait_for_note || fail "the click placed no note on step 3 (screen: $seen)"
+place_note || fail "the click placed no note on step 3 (screen: $seen)"
 
 case "$how" in
     close) close_window ;;
     int) kill -INT "$pid" ;;
     term) kill -TERM "$pid" ;;
     menu)
-        # The options key at the right of the editor's title row.
-        xdotool mousemove --sync "$((editorX + 1068))" "$((editorY + 24))" click 1
-        # JUCE shows the menu in a window of its own, named "menu".
-        deadline=$((SECONDS + 30))
-        until xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1; do
-            [ "$SECONDS" -lt "$deadline" ] || fail "the options menu did not open within 30 s"
-            sleep 0.2
-        done
+        open_options_menu
         kill -TERM "$pid" ;;
     *) fail "unknown way to end: $how" ;;
 esac
-wait_for_exit "$how"
+finish "$how"
 
 [ -f "$settings" ] || fail "no $settings after quitting"
 grep -q 'name="filterState"' "$settings" || fail "Standalone.settings holds no filterState ($how)"
@@ -163,8 +219,8 @@ grep -q 'name="qarnMarker"' "$settings" || fail "the earlier version's settings 
 [ -e "$legacy" ] && fail "the earlier version's file is still in its old place"
 
 start
-wait_for_note || fail "a second start shows no note on step 3 ($how; screen: $seen)"
+wait_for_note 30 || fail "a second start shows no note on step 3 ($how; screen: $seen)"
 near "${seen#* }" "$emptyColour" || fail "the empty cell of step 4 is not drawn empty ($how; screen: $seen)"
 echo "state kept after $how; a second start shows the note: $seen"
 close_window
-wait_for_exit "the second start"
+finish "the second start"

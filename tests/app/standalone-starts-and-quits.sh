@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the standalone program with a private home folder, waits for its window, asks it to
 # quit with an interrupt (JUCE's message loop treats SIGINT as a quit request) and expects a
-# clean exit.
+# clean exit. Each wait polls against a deadline far beyond a normal run, so a loaded machine only
+# makes the test slower.
 set -u
 program="$1"
 
@@ -17,7 +18,8 @@ export HOME="$home" XDG_CONFIG_HOME="$home/.config"
 pid=$!
 
 shown=0
-for _ in $(seq 1 100); do
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "the program ended before showing its window"; cat "$home/out.log"; exit 1
     fi
@@ -32,12 +34,12 @@ if [ "$shown" -ne 1 ]; then
 fi
 
 kill -INT "$pid"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
+deadline=$((SECONDS + 60))
+while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
-    echo "the program did not quit within 10 s"; kill -9 "$pid"; cat "$home/out.log"; exit 1
+    echo "the program did not quit within 60 s"; kill -9 "$pid"; cat "$home/out.log"; exit 1
 fi
 wait "$pid"
 rc=$?

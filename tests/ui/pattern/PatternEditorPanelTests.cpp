@@ -182,7 +182,10 @@ TEST_F (PatternEditorPanelTest, ShowsClockOutStandaloneAndDawSyncInAPlugin)
         EXPECT_TRUE (p.clockOutButton.isVisible());
         EXPECT_EQ (p.dawSyncButton.getParentComponent(), nullptr) << "built, never added";
 
-        // The lamp follows a switch made elsewhere (the midi fly-out) on every 15th tick.
+        // The lamp follows a switch made elsewhere (the midi fly-out) on every 15th tick. The
+        // ticks are counted from here: the panel's own timer may have ticked while it was built.
+        p.stopTimer();
+        p.clockTicks = 0;
         processor().setClockOut (true);
         for (int tick = 1; tick < 15; ++tick)
             p.timerCallback();

@@ -458,7 +458,9 @@ TEST_F (ToolsPanelRandomizer, ShiftAltMovesADialWithoutThePatternAndTheNextMoveR
     EXPECT_DOUBLE_EQ (processor().getToolSettings().randomizer.density, 0.3);
     EXPECT_FALSE (processor().canUndo());
 
-    dragKnob ("density", { 0.6 });
+    // Raised all the way, the dial reaches every rest: a smaller rise reaches a random share of
+    // them, and now and then none.
+    dragKnob ("density", { 1.0 });
     EXPECT_NE (edited(), own) << "raised from 0.3: notes are added to the pattern as it was";
     EXPECT_FALSE (weightBox (0).isDimmed()) << "a density above the base's draws notes by the weights";
     EXPECT_EQ (processor().undoText(), "Shape pattern");
