@@ -16,7 +16,7 @@ namespace qarn::audio
     template <typename T>
     struct CutoffTermLanes
     {
-        T c, i0, i1, i2, i3, z0, z1, z2, z3, z4;
+        T c, z0, z1, z2, z3, z4;
         T w[16];
 
         /** The terms of one lane. */
@@ -61,20 +61,20 @@ namespace qarn::audio
         const T P01 = D0 * D1, P23 = D2 * D3;
         const T inverse = 1.0 / (P01 * P23);
         const T over01 = P23 * inverse, over23 = P01 * inverse;
+        const T i0 = D1 * over01;
+        const T i1 = D0 * (D0 * over01);
+        const T i2 = D1 * (D3 * over23);
+        const T i3 = D2 * (D2 * over23);
+
         CutoffTermLanes<T> t;
         t.c = c;
-        t.i0 = D1 * over01;
-        t.i1 = D0 * (D0 * over01);
-        t.i2 = D1 * (D3 * over23);
-        t.i3 = D2 * (D2 * over23);
-
-        const T t1 = c * t.i0;
-        const T t2 = c * t.i1 * t1;
-        const T t3 = c * t.i2 * t2;
-        t.z3 = t3 * t.i3;
-        t.z2 = (t2 + c * t.z3) * t.i2;
-        t.z1 = (t1 + c * t.z2) * t.i1;
-        t.z0 = (1.0 + 2.0 * c * t.z1) * t.i0;
+        const T t1 = c * i0;
+        const T t2 = c * i1 * t1;
+        const T t3 = c * i2 * t2;
+        t.z3 = t3 * i3;
+        t.z2 = (t2 + c * t.z3) * i2;
+        t.z1 = (t1 + c * t.z2) * i1;
+        t.z0 = (1.0 + 2.0 * c * t.z1) * i0;
         t.z4 = rate.highPass * t.z3 * rate.highPassPivot;
 
         // The first four rows of the step's map from the states to y, M0^-1 (I + wA) = 2 M0^-1 - I

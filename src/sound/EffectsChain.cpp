@@ -1149,13 +1149,36 @@ namespace qarn::audio
             return w;
         };
 
+        // One sample's outputs from its dry part and its reads, with the wet gain of both sides.
+        const auto emit = [&] (auto pingPongTag, auto stereoTag, int i, float dryPart, float wetPart, float readL, float readR)
+        {
+            float outL, outR;
+            if constexpr (decltype (pingPongTag)::value)
+            {
+                outL = dryPart + wetPart * readL;
+                outR = dryPart + wetPart * readR;
+            }
+            else
+            {
+                outL = outR = dryPart + wetPart * readL;
+            }
+            if constexpr (decltype (stereoTag)::value)
+            {
+                left[i] = outL;
+                right[i] = outR;
+            }
+            else
+            {
+                left[i] = 0.5f * (outL + outR);
+            }
+        };
+
         // The loop for one combination of settled, ping-pong and a right output, each fixed for
         // the block.
         const auto run = [&] (auto settledTag, auto pingPongTag, auto stereoTag)
         {
             constexpr bool atRest = decltype (settledTag)::value;
             constexpr bool pingPong = decltype (pingPongTag)::value;
-            constexpr bool stereo = decltype (stereoTag)::value;
             for (int i = 0; i < n; ++i)
             {
                 const auto x = left[i];
@@ -1181,27 +1204,8 @@ namespace qarn::audio
                 if (++at == length)
                     at = 0;
 
-                const auto dryPart = dry * x;
-                float outL, outR;
-                if constexpr (pingPong)
-                {
-                    const auto wetPart = atRest ? wetPingPong : wetG * pingPongGain;
-                    outL = dryPart + wetPart * readL;
-                    outR = dryPart + wetPart * readR;
-                }
-                else
-                {
-                    outL = outR = dryPart + wetG * readL;
-                }
-                if constexpr (stereo)
-                {
-                    left[i] = outL;
-                    right[i] = outR;
-                }
-                else
-                {
-                    left[i] = 0.5f * (outL + outR);
-                }
+                const auto wetPart = pingPong ? (atRest ? wetPingPong : wetG * pingPongGain) : wetG;
+                emit (pingPongTag, stereoTag, i, dry * x, wetPart, readL, readR);
             }
         };
         // At rest with the read position more than a chunk away from the write position on both
@@ -1214,7 +1218,6 @@ namespace qarn::audio
         const auto runInPasses = [&] (auto pingPongTag, auto stereoTag)
         {
             constexpr bool pingPong = decltype (pingPongTag)::value;
-            constexpr bool stereo = decltype (stereoTag)::value;
             for (int start = 0; start < n; start += passChunk)
             {
                 const auto m = std::min (passChunk, n - start);
@@ -1295,31 +1298,9 @@ namespace qarn::audio
                         at = 0;
                 }
 
-                auto* outL = left + start;
-                auto* outR = stereo ? right + start : nullptr;
                 for (int i = 0; i < m; ++i)
-                {
-                    const auto dryPart = dry * outL[i];
-                    float l, r;
-                    if constexpr (pingPong)
-                    {
-                        l = dryPart + wetPingPong * readsL[(size_t) i];
-                        r = dryPart + wetPingPong * readsR[(size_t) i];
-                    }
-                    else
-                    {
-                        l = r = dryPart + wetG * readsL[(size_t) i];
-                    }
-                    if constexpr (stereo)
-                    {
-                        outL[i] = l;
-                        outR[i] = r;
-                    }
-                    else
-                    {
-                        outL[i] = 0.5f * (l + r);
-                    }
-                }
+                    emit (pingPongTag, stereoTag, start + i, dry * left[start + i], pingPong ? wetPingPong : wetG,
+                          readsL[(size_t) i], pingPong ? readsR[(size_t) i] : 0.0f);
             }
         };
         const auto runOne = [&] (auto settledTag, auto pingPongTag, auto stereoTag)

@@ -167,44 +167,36 @@ namespace qarn::audio
             // it is: a chunk beyond both takes the short loop.
             const auto clicking = c.click > 0.0 && time < clickSeconds;
             auto t = time, sweepNow = sweep, level = decayLevel, at = phase;
-            const auto stepPhase = [&]
-            {
-                const auto f = c.endHz + span * sweepNow;
-                at += twoPi * f / sampleRate;
-                if (at > twoPi)
-                    at -= twoPi;
-            };
-            if (clicking || time < fadeInSeconds)
+            const auto run = [&] (auto early)
             {
                 for (int i = 0; i < m; ++i)
                 {
-                    stepPhase();
+                    const auto f = c.endHz + span * sweepNow;
+                    at += twoPi * f / sampleRate;
+                    if (at > twoPi)
+                        at -= twoPi;
                     phases[(size_t) i] = at;
-                    amplitudes[(size_t) i] = t < fadeInSeconds ? level * (t / fadeInSeconds) : level;
+                    amplitudes[(size_t) i] = level;
                     clicks[(size_t) i] = 0.0;
-                    if (clicking && t < clickSeconds)
+                    if constexpr (decltype (early)::value)
                     {
-                        noise = nextNoise (noise);
-                        clicks[(size_t) i] = std::exp (-t / clickDecaySeconds) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
+                        if (t < fadeInSeconds)
+                            amplitudes[(size_t) i] = level * (t / fadeInSeconds);
+                        if (clicking && t < clickSeconds)
+                        {
+                            noise = nextNoise (noise);
+                            clicks[(size_t) i] = std::exp (-t / clickDecaySeconds) * ((double) (noise >> 8) * (1.0 / 8388608.0) - 1.0) * c.click;
+                        }
                     }
                     t += dt;
                     sweepNow *= sweepStep;
                     level *= decayStep;
                 }
-            }
+            };
+            if (clicking || time < fadeInSeconds)
+                run (std::true_type {});
             else
-            {
-                for (int i = 0; i < m; ++i)
-                {
-                    stepPhase();
-                    phases[(size_t) i] = at;
-                    amplitudes[(size_t) i] = level;
-                    clicks[(size_t) i] = 0.0;
-                    t += dt;
-                    sweepNow *= sweepStep;
-                    level *= decayStep;
-                }
-            }
+                run (std::false_type {});
             time = t;
             sweep = sweepNow;
             decayLevel = level;

@@ -210,9 +210,9 @@ namespace stomp::dsp
     [[nodiscard]] inline qarn::audio::Float4 exp2Of (qarn::audio::Float4 x) noexcept
     {
         using qarn::audio::Double2;
+        using qarn::audio::Float2;
         using qarn::audio::Float4;
         using Lanes = std::int32_t __attribute__ ((vector_size (16)));
-        using Float2 = float __attribute__ ((vector_size (8)));
 
         const Double2 low = __builtin_convertvector(__builtin_shufflevector (x, x, 0, 1), Double2);
         const Double2 high = __builtin_convertvector(__builtin_shufflevector (x, x, 2, 3), Double2);
