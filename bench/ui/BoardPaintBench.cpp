@@ -6,7 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "sound/stomp/BoardParams.h"
 #include "support/TempHome.h"
-#include "ui/shell/PanelLookAndFeel.h"
+#include "ui/kit/PanelLookAndFeel.h"
 #include "ui/sound/stomp/BoardView.h"
 #include "ui/sound/stomp/PedalboardOverlay.h"
 

@@ -1,10 +1,10 @@
 // Paint cost of the about page over a full-size editor area and of one knob, in the panel look.
 #include "PaintBench.h"
 
-#include "ui/shell/AboutPanel.h"
-#include "ui/shell/Knob.h"
-#include "ui/shell/PanelLookAndFeel.h"
-#include "ui/shell/PanelPalette.h"
+#include "ui/kit/Knob.h"
+#include "ui/kit/PanelLookAndFeel.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/window/AboutPanel.h"
 
 namespace
 {

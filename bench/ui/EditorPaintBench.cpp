@@ -4,8 +4,8 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
+#include "ui/kit/PanelLookAndFeel.h"
 #include "ui/support/BusyPattern.h"
-#include "ui/shell/PanelLookAndFeel.h"
 
 #include <memory>
 

@@ -4,10 +4,10 @@
 #include "PaintBench.h"
 
 #include "domain/PatternDump.h"
-#include "librarian/MemoryGrid.h"
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
-#include "ui/shell/PanelLookAndFeel.h"
+#include "ui/kit/PanelLookAndFeel.h"
+#include "ui/librarian/MemoryGrid.h"
 
 namespace
 {

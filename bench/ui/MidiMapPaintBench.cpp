@@ -5,12 +5,12 @@
 #include "PaintBench.h"
 
 #include "midimap/LearnTargets.h"
-#include "midimap/ui/MidiMapOverlay.h"
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
 #include "support/XErrors.h"
-#include "ui/shell/PanelLookAndFeel.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/kit/PanelLookAndFeel.h"
+#include "ui/midimap/MidiMapOverlay.h"
+#include "ui/window/PluginEditor.h"
 
 #include <memory>
 

@@ -5,9 +5,9 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
-#include "ui/support/BusyPattern.h"
+#include "ui/kit/PanelLookAndFeel.h"
 #include "ui/pattern/PatternEditor.h"
-#include "ui/shell/PanelLookAndFeel.h"
+#include "ui/support/BusyPattern.h"
 
 #include <memory>
 

@@ -7,10 +7,10 @@
 #include "domain/PatternSketch.h"
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
+#include "ui/kit/PanelLookAndFeel.h"
 #include "ui/pattern/OctaveGrid.h"
 #include "ui/pattern/PianoRoll.h"
 #include "ui/pattern/StepLane.h"
-#include "ui/shell/PanelLookAndFeel.h"
 
 #include <memory>
 

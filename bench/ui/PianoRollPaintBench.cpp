@@ -7,8 +7,8 @@
 #include "domain/PatternSketch.h"
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
+#include "ui/kit/PanelLookAndFeel.h"
 #include "ui/pattern/PianoRoll.h"
-#include "ui/shell/PanelLookAndFeel.h"
 
 #include <memory>
 

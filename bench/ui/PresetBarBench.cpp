@@ -5,9 +5,10 @@
 #include "storage/FactoryPresets.h"
 #include "storage/PresetFiles.h"
 #include "support/TempHome.h"
+#include "ui/kit/PanelLookAndFeel.h"
 #include "ui/pattern/PatternEditor.h"
-#include "ui/shell/PanelLookAndFeel.h"
 #include "ui/sound/PresetBar.h"
+#include "ui/window/PanelHooks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,8 @@ namespace
         processor->setCurrentPreset (current);
 
         qarn::ui::PatternEditor patternEditor (*processor);
-        qarn::ui::PresetBar bar (*processor, patternEditor);
+        qarn::ui::PresetBar bar (*processor);
+        qarn::ui::connectSlotCommands (bar, patternEditor);
         bar.setSize (700, 28);
         bar.refresh();
         if (! bar.getNameKey().kindText.contains (" / "))

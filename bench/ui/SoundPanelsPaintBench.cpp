@@ -4,7 +4,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/TempHome.h"
-#include "ui/shell/PanelLookAndFeel.h"
+#include "ui/kit/PanelLookAndFeel.h"
 #include "ui/sound/SoundModelPage.h"
 #include "ui/sound/SynthPanel.h"
 

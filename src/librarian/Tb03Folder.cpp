@@ -1,12 +1,12 @@
 // Reading, backing up and writing the TB-03's BACKUP folder.
 #include "librarian/Tb03Folder.h"
 
-#include "librarian/PatternFiles.h"
 #include "librarian/formats/FormatTexts.h"
 #include "librarian/formats/PatternFileRead.h"
 #include "platform/FileSync.h"
 #include "platform/Tb03DriveLocator.h"
 #include "platform/UserFolders.h"
+#include "textio/StoredText.h"
 
 #include <filesystem>
 
@@ -124,7 +124,7 @@ namespace qarn
             if (contents.pattern)
                 snapshot.texts[static_cast<std::size_t> (index)] = std::move (text);
             else
-                snapshot.problems.add (name + " cannot be read: " + ui::fromReader (contents.error));
+                snapshot.problems.add (name + " cannot be read: " + fromReader (contents.error));
         }
 
         for (int track = 1; track <= tb03TrackFiles; ++track)
@@ -166,7 +166,7 @@ namespace qarn
     {
         if (file.exists() && ! file.hasWriteAccess())
             return false;
-        if (! ui::replaceFileWith (file, text.data(), text.size()))
+        if (! replaceFileWith (file, text.data(), text.size()))
             return false;
         if (platform::flushFileToDisk (file).isNotEmpty())
             return false;
@@ -188,7 +188,7 @@ namespace qarn
             auto written = writePrmPattern (*usedSlots[i]);
             if (! written.error.empty())
             {
-                plan.notSent.add (slotLabel (slot) + ": " + ui::fromReader (written.error));
+                plan.notSent.add (slotLabel (slot) + ": " + fromReader (written.error));
                 continue;
             }
 

@@ -8,7 +8,7 @@
 #include "processor/SessionBlock.h"
 #include "processor/SharedIdentifiers.h"
 #include "storage/SessionStateFormat.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/window/PluginEditor.h"
 
 qarn::SessionBlockResult qarn::writeSessionBlock (const juce::ValueTree& tree)
 {

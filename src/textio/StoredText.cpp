@@ -116,6 +116,11 @@ namespace qarn
         return value;
     }
 
+    juce::String fromReader (const std::string& text)
+    {
+        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+    }
+
     juce::String colourText (std::uint32_t argb)
     {
         return juce::String::toHexString (argb).paddedLeft ('0', 8);
@@ -192,6 +197,12 @@ namespace qarn
         }
 
         return true;
+    }
+
+    bool replaceFileWith (const juce::File& target, const void* data, std::size_t size)
+    {
+        juce::TemporaryFile temporary (target, 0);
+        return temporary.getFile().replaceWithData (data, size) && temporary.overwriteTargetFileWithTemporary();
     }
 
     std::vector<juce::File> listStoredFiles (const juce::File& folder, const juce::String& pattern)

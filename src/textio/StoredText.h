@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qarn
@@ -36,6 +37,9 @@ namespace qarn
         passes, JUCE reads without fault too (a parameter tree restored by JUCE, say). */
     [[nodiscard]] std::optional<double> parseStoredNumber (const juce::String& text);
 
+    /** A reader's text (UTF-8) as a juce::String. */
+    [[nodiscard]] juce::String fromReader (const std::string& text);
+
     /** A panel colour as it is stored: eight lower-case hexadecimal digits AARRGGBB, leading
         zeros kept. */
     [[nodiscard]] juce::String colourText (std::uint32_t argb);
@@ -57,6 +61,11 @@ namespace qarn
         replaced or left as it was. On failure the error is "could not make the folder <path>" or
         "could not write <path>"; it is untouched on success. */
     [[nodiscard]] bool writeStoredDocument (const juce::File& target, const juce::String& text, juce::String& error);
+
+    /** Writes the bytes to a temporary file beside the target, which then takes the target's
+        place: the target holds either what it held or all of the bytes. False when either step
+        failed. */
+    [[nodiscard]] bool replaceFileWith (const juce::File& target, const void* data, std::size_t size);
 
     /** The files matching the pattern directly in the folder (no sub-folders); empty for a folder
         that is missing or was never found. */

@@ -1,7 +1,7 @@
 // Text frame, die face, back-arrow, shuffle arrows and evolve wave.
 #include "ui/pattern/ButtonIcons.h"
 
-#include "ui/shell/PanelPalette.h"
+#include "ui/kit/PanelPalette.h"
 
 #include <cmath>
 #include <utility>

@@ -2,7 +2,7 @@
 // with, and the painters they share: steps beyond the step count, lock hatches and lock badges.
 #pragma once
 
-#include "ui/shell/Seams.h"
+#include "ui/kit/Seams.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

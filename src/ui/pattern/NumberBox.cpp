@@ -1,7 +1,7 @@
 // Drag, wheel, typed entry, Alt-click, MIDI runs and painting of the number box.
 #include "ui/pattern/NumberBox.h"
 
-#include "ui/shell/PanelPalette.h"
+#include "ui/kit/PanelPalette.h"
 
 #include <cmath>
 

@@ -3,86 +3,29 @@
 
 #include "domain/NoteEdits.h"
 #include "domain/OctaveRows.h"
+#include "domain/SlotParts.h"
 #include "processor/PluginProcessor.h"
-#include "ui/shell/PanelDialog.h"
-
-#include <bit>
+#include "ui/kit/PanelDialog.h"
 
 namespace qarn::ui
 {
-    namespace
+    using domain::ResetPart;
+    using domain::SlotEditState;
+    using domain::UnlockPart;
+
+    domain::LockCounts PatternEditor::countLocksAndMutes() const
     {
-        using domain::SlotEditState;
-        using domain::StepLocks;
-
-        constexpr std::uint32_t stepBits = 0xffffu;   // steps 0-15
-
-        int countSteps (std::uint32_t mask)
-        {
-            return std::popcount (mask & stepBits);
-        }
-
-        std::uint32_t wholeStepMask (const StepLocks& locks)
-        {
-            return locks.note & locks.accent & locks.slide & locks.tie & locks.octave & stepBits;
-        }
+        return domain::countLocksAndMutes (processor.getSlotEditState());
     }
 
-    LockCounts PatternEditor::countLocksAndMutes() const
-    {
-        const auto state = processor.getSlotEditState();
-        const auto& locks = state.locks;
-        return { countSteps (locks.note), countSteps (locks.octave), countSteps (locks.accent), countSteps (locks.slide),
-                 countSteps (locks.tie), countSteps (wholeStepMask (locks)), countSteps (state.muteMask) };
-    }
-
-    void PatternEditor::unlockInSlot (int part)
+    void PatternEditor::unlockInSlot (UnlockPart part)
     {
         const auto before = processor.getSlotEditState();
-        auto state = before;
-        auto& locks = state.locks;
-
-        // Parts 0-4 clear one plane each.
-        const std::pair<std::uint32_t StepLocks::*, const char*> planes[] = { { &StepLocks::note, "Unlock notes" },
-                                                                              { &StepLocks::octave, "Unlock octaves" },
-                                                                              { &StepLocks::accent, "Unlock accents" },
-                                                                              { &StepLocks::slide, "Unlock slides" },
-                                                                              { &StepLocks::tie, "Unlock ties" } };
-        const char* description = nullptr;
-        if (part >= 0 && part < 5)
-        {
-            locks.*planes[part].first = 0;
-            description = planes[part].second;
-        }
-        else if (part == 5)
-        {
-            const auto whole = wholeStepMask (locks);
-            for (std::int32_t step = 0; step < 16; ++step)
-                if ((whole >> step) & 1u)
-                    locks.setStep (step, false);
-            description = "Unlock whole steps";
-        }
-        else if (part == 6)
-        {
-            state.muteMask = 0;
-            description = "Unmute all steps";
-        }
-        else if (part == 7)
-        {
-            locks = {};
-            state.muteMask = 0;
-            description = "Unlock and unmute everything";
-        }
-        else
-        {
-            return;
-        }
-
-        if (state != before)
-            processor.applyEdit (processor.getEditedPattern(), state, description);
+        if (const auto state = domain::unlocked (before, part); state != before)
+            processor.applyEdit (processor.getEditedPattern(), state, domain::unlockDescription (part));
     }
 
-    void PatternEditor::resetInSlot (int part)
+    void PatternEditor::resetInSlot (ResetPart part)
     {
         // The lanes and the octave grid act on their own copies: bring them up to date first.
         refresh();
@@ -91,19 +34,19 @@ namespace qarn::ui
 
         switch (part)
         {
-        case 0:
+        case ResetPart::notes:
             processor.applyEdit (domain::clearSteps (pattern), before, "Reset notes");
             break;
-        case 1:
+        case ResetPart::accents:
             accentLane.resetLane();
             break;
-        case 2:
+        case ResetPart::slides:
             slideLane.resetLane();
             break;
-        case 3:
+        case ResetPart::ties:
             tieLane.resetLane();
             break;
-        case 4:
+        case ResetPart::mutes:
         {
             auto state = before;
             state.muteMask = 0;
@@ -111,10 +54,10 @@ namespace qarn::ui
                 processor.applyEdit (pattern, state, "Unmute all steps");
             break;
         }
-        case 5:
+        case ResetPart::octaves:
             octaveGrid.resetToHomeRow();
             break;
-        case 6:
+        case ResetPart::locks:
         {
             auto state = before;
             state.locks = {};
@@ -122,15 +65,13 @@ namespace qarn::ui
                 processor.applyEdit (pattern, state, "Reset locks");
             break;
         }
-        case 7:
+        case ResetPart::stepCountAndTriplet:
         {
             const auto straight = domain::withTriplet (domain::withStepCount (pattern, 16), false);
             if (straight != pattern)
                 processor.editPattern (straight, "Reset step count and triplet");
             break;
         }
-        default:
-            break;
         }
     }
 

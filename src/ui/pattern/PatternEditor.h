@@ -6,24 +6,25 @@
 // memory and open pattern files into the current slot. Message thread.
 #pragma once
 
+#include "domain/Pattern.h"
+#include "domain/SlotParts.h"
+#include "librarian/Tb03Folder.h"
 #include "librarian/formats/MidiExport.h"
 #include "librarian/formats/MidiImport.h"
-#include "domain/Pattern.h"
-#include "librarian/UnitStrip.h"
 #include "librarian/formats/SysexFile.h"
-#include "librarian/Tb03Folder.h"
 #include "librarian/formats/VntrFile.h"
 #include "platform/DriveEjector.h"
 #include "platform/Tb03DriveLocator.h"
 #include "platform/UserFolders.h"
+#include "ui/kit/LampButton.h"
+#include "ui/kit/Seams.h"
+#include "ui/librarian/UnitStrip.h"
 #include "ui/pattern/MuteLane.h"
 #include "ui/pattern/OctaveGrid.h"
 #include "ui/pattern/PianoRoll.h"
 #include "ui/pattern/StepLane.h"
 #include "ui/pattern/ToolsPanel.h"
 #include "ui/pattern/TransportBar.h"
-#include "ui/shell/LampButton.h"
-#include "ui/shell/Seams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,21 +40,6 @@ class VantorelAudioProcessor;
 
 namespace qarn::ui
 {
-    /** The steps 0-15 of the current slot counted per lock plane, whole-step locks and mutes. Field
-        k counts exactly what PatternEditor::unlockInSlot (k) unlocks or unmutes, for k 0 to 6. */
-    struct LockCounts
-    {
-        int notes = 0;
-        int octaves = 0;
-        int accents = 0;
-        int slides = 0;
-        int ties = 0;
-        int wholeSteps = 0;   // steps set in all five planes
-        int muted = 0;
-
-        bool operator== (const LockCounts&) const noexcept = default;
-    };
-
     /** The large panel that edits the pattern of the current memory slot. It owns and lays out
         the transport bar, the unit strip, the piano roll, the octave grid, the accent, slide and
         tie lanes, the mute lane and the tools panel, with its own steps control and the triplet,
@@ -148,17 +134,15 @@ namespace qarn::ui
         //==============================================================================
         // Slot commands.
 
-        LockCounts countLocksAndMutes() const;
+        domain::LockCounts countLocksAndMutes() const;
 
-        /** 0 notes, 1 octaves, 2 accents, 3 slides, 4 ties: that lock plane cleared; 5 every step
-            locked in all five planes unlocked in all five; 6 every step unmuted; 7 all five planes
-            and the mutes cleared. The pattern and the octave bands stay. Other parts: nothing. */
-        void unlockInSlot (int part);
+        /** The part cleared by the rules of domain::unlocked, as one undo step named by
+            domain::unlockDescription; nothing to clear records nothing. */
+        void unlockInSlot (domain::UnlockPart part);
 
-        /** 0 every step a rest (locked steps too; their locks stay); 1, 2, 3 the accents, slides or
-            ties off except on steps whose lane lock is set; 4 every step unmuted; 5 every step in
-            the home octave row; 6 every lock cleared; 7 16 steps, straight. Other parts: nothing. */
-        void resetInSlot (int part);
+        /** The part given back its starting value, as one undo step; one that changes nothing
+            records nothing. The pattern lanes and the octave grid reset their own part. */
+        void resetInSlot (domain::ResetPart part);
 
         /** One undo step "Reset": every step a rest, 16 steps, straight, octave bands unset, locks
             and mutes cleared; then the slot's scale no longer counts as unset. */

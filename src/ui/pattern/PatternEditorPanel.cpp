@@ -4,11 +4,11 @@
 
 #include "domain/NoteEdits.h"
 #include "domain/OctaveRows.h"
-#include "librarian/UnitMenus.h"
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/librarian/UnitMenus.h"
 
 namespace qarn::ui
 {

@@ -4,9 +4,9 @@
 #include "domain/NoteEdits.h"
 #include "domain/PatternText.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/Seams.h"
 #include "ui/pattern/StepBits.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/Seams.h"
 
 namespace qarn::ui
 {

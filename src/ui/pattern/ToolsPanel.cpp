@@ -3,8 +3,8 @@
 #include "ui/pattern/ToolsPanel.h"
 
 #include "domain/Scales.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
 
 #include <cmath>
 #include <utility>

@@ -9,11 +9,11 @@
 #include "midimap/LearnTargets.h"
 #include "platform/Clock.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/Knob.h"
+#include "ui/kit/LampButton.h"
 #include "ui/pattern/DiceButton.h"
 #include "ui/pattern/NumberBox.h"
 #include "ui/pattern/ShuffleButton.h"
-#include "ui/shell/Knob.h"
-#include "ui/shell/LampButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,10 +3,10 @@
 #include "ui/pattern/ToolsPanel.h"
 
 #include "domain/Scales.h"
-#include "ui/shell/PanelDialog.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
-#include "ui/shell/Seams.h"
+#include "ui/kit/PanelDialog.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/Seams.h"
 
 #include <algorithm>
 

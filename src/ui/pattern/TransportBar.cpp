@@ -4,8 +4,8 @@
 
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
-#include "ui/shell/PanelPalette.h"
-#include "ui/shell/Seams.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/Seams.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 
 #include "processor/PluginProcessor.h"
 #include "textio/StoredText.h"
-#include "ui/shell/Knob.h"
-#include "ui/shell/PanelDialog.h"
-#include "ui/shell/PanelPalette.h"
-#include "ui/shell/Seams.h"
+#include "ui/kit/Knob.h"
+#include "ui/kit/PanelDialog.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/Seams.h"
 #include "ui/sound/UserFiles.h"
 
 #include <utility>

@@ -1,8 +1,8 @@
 // Painting, presses, keys and the posted close of the card overlays.
 #include "ui/sound/CardOverlay.h"
 
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
 
 namespace qarn::ui
 {

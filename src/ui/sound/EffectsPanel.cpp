@@ -3,9 +3,9 @@
 
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
-#include "ui/shell/ParameterAttachments.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/ParameterAttachments.h"
 #include "ui/sound/PresetMenu.h"
 
 #include <iterator>
@@ -115,7 +115,8 @@ namespace qarn::ui
             addAndMakeVisible (k.knob);
         }
         for (auto* knob : { &drive, &tone, &distortionMix })
-            addSoundModelMenuItem (*knob, false);
+            addSoundModelMenuItem (*knob, false, [this]
+                                   { toggleSoundModel(); });
 
         const struct
         {
@@ -170,7 +171,7 @@ namespace qarn::ui
             timerCallback();
         };
         lamp303.onRightClick = [this]
-        { toggleSoundModelPage (this); };
+        { toggleSoundModel(); };
         addAndMakeVisible (lamp303);
 
         title.setText ("effects", juce::dontSendNotification);
@@ -231,6 +232,12 @@ namespace qarn::ui
     {
         return { &drive, &tone, &distortionMix, &delayTime, &feedback, &delayMix, &highPass, &lowPass, &lowCut,
                  &lowFreq, &lowGain, &midFreq, &midGain, &midQ, &highFreq, &highGain, &highCut };
+    }
+
+    void EffectsPanel::toggleSoundModel()
+    {
+        if (onToggleSoundModel != nullptr)
+            onToggleSoundModel();
     }
 
     void EffectsPanel::timerCallback()

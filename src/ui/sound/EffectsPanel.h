@@ -3,8 +3,8 @@
 // overlay that holds them on a card over the editor's lower area. Message thread.
 #pragma once
 
-#include "ui/shell/Knob.h"
-#include "ui/shell/LampButton.h"
+#include "ui/kit/Knob.h"
+#include "ui/kit/LampButton.h"
 #include "ui/sound/CardOverlay.h"
 #include "ui/sound/SoundModelPage.h"
 
@@ -30,6 +30,9 @@ namespace qarn::ui
 
         /** Set by the owner; the close key calls it from a posted call while the panel exists. */
         std::function<void()> onClose;
+        /** Set by the editor window: opens or closes the filter and distortion page, from the
+            knobs' menu item and a right-click on the 303 lamp; empty, nothing opens. */
+        std::function<void()> onToggleSoundModel;
 
         /** The poll: the preset label, then the 303 mode (the 303 lamp, and the pre filter lamp
             disabled while it is on); each only when it differs from what is shown. */
@@ -61,6 +64,8 @@ namespace qarn::ui
         juce::Rectangle<int> getEqBox() const noexcept { return eqBox; }
 
     private:
+        void toggleSoundModel();
+
         using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
         using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 

@@ -3,21 +3,15 @@
 
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
-#include "ui/shell/ParameterAttachments.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/ParameterAttachments.h"
 
 namespace qarn::ui
 {
     namespace
     {
         const juce::Colour grey { 0xff8e8b86 };
-
-        VantorelAudioProcessorEditor* editorAbove (juce::Component& c)
-        {
-            return c.findParentComponentOfClass<VantorelAudioProcessorEditor>();
-        }
 
         /** The parameter's plain value; 0 when the tree lacks it. */
         float plainValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
@@ -75,8 +69,8 @@ namespace qarn::ui
             { fxBypassAttachment->setValueAsCompleteGesture (plainValue (tree, "fxBypass") < 0.5f ? 1.0f : 0.0f); };
         fxKey.onClick = [this]
         {
-            if (auto* editor = editorAbove (*this))
-                editor->toggleEffectsOverlay();
+            if (onToggleEffects != nullptr)
+                onToggleEffects();
         };
         addAndMakeVisible (fxKey);
         midi::setMidiTarget (fxKey, "ui:fx.open", "effects panel");
@@ -93,8 +87,8 @@ namespace qarn::ui
             { stompOnAttachment->setValueAsCompleteGesture (plainValue (tree, "stompOn") > 0.5f ? 0.0f : 1.0f); };
             pedalsKey.onClick = [this]
             {
-                if (auto* editor = editorAbove (*this))
-                    editor->togglePedalboardOverlay();
+                if (onTogglePedalboard != nullptr)
+                    onTogglePedalboard();
             };
             addAndMakeVisible (pedalsKey);
         }

@@ -3,11 +3,12 @@
 // editor (a right-click switches them in or out). Message thread.
 #pragma once
 
-#include "ui/shell/Knob.h"
-#include "ui/shell/LampButton.h"
+#include "ui/kit/Knob.h"
+#include "ui/kit/LampButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,10 @@ namespace qarn::ui
 
         explicit MonitorStrip (VantorelAudioProcessor& processor);
         ~MonitorStrip() override;
+
+        /** Set by the editor window: the fx key's click opens or closes the effects overlay, the
+            pedals key's the pedal-board overlay. Empty, the click does nothing. */
+        std::function<void()> onToggleEffects, onTogglePedalboard;
 
         void paint (juce::Graphics& g) override;
         void resized() override;

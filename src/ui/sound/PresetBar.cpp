@@ -6,10 +6,9 @@
 #include "processor/PluginProcessor.h"
 #include "storage/FactoryPresets.h"
 #include "storage/PresetFiles.h"
-#include "ui/pattern/PatternEditor.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
-#include "ui/shell/Seams.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/Seams.h"
 #include "ui/sound/PresetMenu.h"
 
 #include <cmath>
@@ -206,9 +205,8 @@ namespace qarn::ui
     }
 
     //==============================================================================
-    PresetBar::PresetBar (VantorelAudioProcessor& owner, PatternEditor& editorPanel)
-        : processor (owner),
-          patternEditor (editorPanel)
+    PresetBar::PresetBar (VantorelAudioProcessor& owner)
+        : processor (owner)
     {
         lockKey.setTooltip ("Locks and mutes in this slot: unlock a whole section at once (notes, octaves, accents, slides, ties, "
                             "whole steps), unmute every step, or all of it. The number is how many locks there are.");
@@ -319,8 +317,7 @@ namespace qarn::ui
             nameKey.repaint();
         }
 
-        const auto counts = patternEditor.countLocksAndMutes();
-        if (const auto locks = counts.notes + counts.octaves + counts.accents + counts.slides + counts.ties; locks != lockKey.lockCount)
+        if (const auto locks = slotLockCounts().locks(); locks != lockKey.lockCount)
         {
             lockKey.lockCount = locks;
             lockKey.repaint();
@@ -360,12 +357,25 @@ namespace qarn::ui
         menu.addSeparator();
         menu.addSectionHeader ("Reset in slot " + label);
 
-        const std::pair<const char*, const char*> parts[] = { { "Notes", "rests" }, { "Accents", "off" }, { "Slides", "off" }, { "Ties", "off" }, { "Mutes", "none" }, { "Octaves", "home octave" }, { "Locks", "none" }, { "Step count and triplet", "16, off" } };
-        std::vector<int> partOfItem;
-        for (const auto& [text, rightText] : parts)
+        using domain::ResetPart;
+        const struct
         {
-            addItem (menu, 100 + static_cast<int> (partOfItem.size()), text, rightText);
-            partOfItem.push_back (static_cast<int> (partOfItem.size()));
+            const char* text;
+            const char* rightText;
+            ResetPart part;
+        } parts[] = { { "Notes", "rests", ResetPart::notes },
+                      { "Accents", "off", ResetPart::accents },
+                      { "Slides", "off", ResetPart::slides },
+                      { "Ties", "off", ResetPart::ties },
+                      { "Mutes", "none", ResetPart::mutes },
+                      { "Octaves", "home octave", ResetPart::octaves },
+                      { "Locks", "none", ResetPart::locks },
+                      { "Step count and triplet", "16, off", ResetPart::stepCountAndTriplet } };
+        std::vector<ResetPart> partOfItem;
+        for (const auto& part : parts)
+        {
+            addItem (menu, 100 + static_cast<int> (partOfItem.size()), part.text, part.rightText);
+            partOfItem.push_back (part.part);
         }
 
         showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&resetKey).withMinimumWidth (300),
@@ -375,27 +385,38 @@ namespace qarn::ui
                                return;
                            auto& bar = *safe;
                            auto& p = bar.processor;
+                           const auto& commands = bar.slotCommands;
+                           const auto resetPattern = [&commands]
+                           {
+                               if (commands.resetPattern != nullptr)
+                                   commands.resetPattern();
+                           };
                            switch (id)
                            {
                            case 1:
-                               bar.patternEditor.resetPattern();
+                               resetPattern();
                                p.initSound (true, true, true);
                                break;
-                           case 2: bar.patternEditor.resetPattern(); break;
+                           case 2: resetPattern(); break;
                            case 3: p.initSound (true, false, false); break;
                            case 4: p.initSound (false, true, false); break;
                            case 5: p.initSound (false, false, true); break;
                            default:
-                               if (id >= 100 && id < 100 + static_cast<int> (partOfItem.size()))
-                                   bar.patternEditor.resetInSlot (partOfItem[static_cast<size_t> (id - 100)]);
+                               if (id >= 100 && id < 100 + static_cast<int> (partOfItem.size()) && commands.resetInSlot != nullptr)
+                                   commands.resetInSlot (partOfItem[static_cast<size_t> (id - 100)]);
                                break;
                            }
                            bar.refresh();
                        });
     }
 
-    void PresetBar::addLockItem (juce::PopupMenu& menu, std::vector<int>& parts, const juce::String& text, int count, int part,
-                                 bool withIcon)
+    domain::LockCounts PresetBar::slotLockCounts() const
+    {
+        return slotCommands.countLocksAndMutes != nullptr ? slotCommands.countLocksAndMutes() : domain::LockCounts {};
+    }
+
+    void PresetBar::addLockItem (juce::PopupMenu& menu, std::vector<domain::UnlockPart>& parts, const juce::String& text, int count,
+                                 domain::UnlockPart part, bool withIcon)
     {
         parts.push_back (part);
         juce::PopupMenu::Item item (text);
@@ -413,23 +434,23 @@ namespace qarn::ui
 
     void PresetBar::showLocksMenu()
     {
-        const auto counts = patternEditor.countLocksAndMutes();
+        using domain::UnlockPart;
+        const auto counts = slotLockCounts();
         const auto label = slotLabel (processor.getCurrentSlot());
 
         juce::PopupMenu menu;
-        std::vector<int> parts;
+        std::vector<UnlockPart> parts;
         menu.addSectionHeader ("Locks and mutes, slot " + label);
-        addLockItem (menu, parts, "Unlock notes", counts.notes, 0, true);
-        addLockItem (menu, parts, "Unlock octaves", counts.octaves, 1, true);
-        addLockItem (menu, parts, "Unlock accents", counts.accents, 2, true);
-        addLockItem (menu, parts, "Unlock slides", counts.slides, 3, true);
-        addLockItem (menu, parts, "Unlock ties", counts.ties, 4, true);
-        addLockItem (menu, parts, "Unlock whole steps", counts.wholeSteps, 5, true);
+        addLockItem (menu, parts, "Unlock notes", counts.notes, UnlockPart::notes, true);
+        addLockItem (menu, parts, "Unlock octaves", counts.octaves, UnlockPart::octaves, true);
+        addLockItem (menu, parts, "Unlock accents", counts.accents, UnlockPart::accents, true);
+        addLockItem (menu, parts, "Unlock slides", counts.slides, UnlockPart::slides, true);
+        addLockItem (menu, parts, "Unlock ties", counts.ties, UnlockPart::ties, true);
+        addLockItem (menu, parts, "Unlock whole steps", counts.wholeSteps, UnlockPart::wholeSteps, true);
         menu.addSeparator();
-        addLockItem (menu, parts, "Unmute all steps", counts.muted, 6, false);
+        addLockItem (menu, parts, "Unmute all steps", counts.muted, UnlockPart::mutes, false);
         menu.addSeparator();
-        addLockItem (menu, parts, "Unlock and unmute everything",
-                     counts.notes + counts.octaves + counts.accents + counts.slides + counts.ties + counts.muted, 7, true);
+        addLockItem (menu, parts, "Unlock and unmute everything", counts.locks() + counts.muted, UnlockPart::everything, true);
         menu.addSeparator();
         menu.addItem (1000, "The same in all 64 slots...");
 
@@ -438,10 +459,16 @@ namespace qarn::ui
                        {
                            if (safe == nullptr || id < 1)
                                return;
+                           const auto& commands = safe->slotCommands;
                            if (id == 1000)
-                               safe->patternEditor.confirmUnlockAllSlots();
-                           else if (id <= static_cast<int> (parts.size()))
-                               safe->patternEditor.unlockInSlot (parts[static_cast<size_t> (id - 1)]);
+                           {
+                               if (commands.confirmUnlockAllSlots != nullptr)
+                                   commands.confirmUnlockAllSlots();
+                           }
+                           else if (id <= static_cast<int> (parts.size()) && commands.unlockInSlot != nullptr)
+                           {
+                               commands.unlockInSlot (parts[static_cast<size_t> (id - 1)]);
+                           }
                            safe->refresh();
                        });
     }

@@ -3,10 +3,12 @@
 // the Init menu. Message thread.
 #pragma once
 
+#include "domain/SlotParts.h"
 #include "storage/Preset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,8 +16,6 @@ class VantorelAudioProcessor;
 
 namespace qarn::ui
 {
-    class PatternEditor;
-
     /** Owns no state of its own: a 125 ms poll, and a refresh after each of its actions, show the
         current preset with its place among the presets of its kind, the lock count and what undo
         and redo would do. Keys are repainted only when what they show changes. */
@@ -65,8 +65,22 @@ namespace qarn::ui
             void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
         };
 
-        PresetBar (VantorelAudioProcessor& processor, PatternEditor& patternEditor);
+        explicit PresetBar (VantorelAudioProcessor& processor);
         ~PresetBar() override;
+
+        /** The commands on the slot being edited that the reset and locks menus run, set by the
+            editor window to the pattern editor panel's. An empty one does nothing, and without
+            countLocksAndMutes the slot counts as holding no locks or mutes. */
+        struct SlotCommands
+        {
+            std::function<domain::LockCounts()> countLocksAndMutes;
+            std::function<void()> resetPattern;
+            std::function<void (domain::ResetPart)> resetInSlot;
+            std::function<void (domain::UnlockPart)> unlockInSlot;
+            /** Asks first, then unlocks and unmutes all 64 slots. */
+            std::function<void()> confirmUnlockAllSlots;
+        };
+        SlotCommands slotCommands;
 
         /** Brings every key in line with the processor. Builds the list of the current kind's
             presets (factory, then the user's folder) while a preset name is set. */
@@ -106,13 +120,13 @@ namespace qarn::ui
 
         void timerCallback() override;
 
-        /** One item of the locks menu, numbered from 1 in the order added; part is what
-            PatternEditor::unlockInSlot gets for it. */
-        void addLockItem (juce::PopupMenu& menu, std::vector<int>& parts, const juce::String& text, int count, int part,
-                          bool withIcon);
+        /** One item of the locks menu, numbered from 1 in the order added; part is what the
+            unlock command gets for it. */
+        void addLockItem (juce::PopupMenu& menu, std::vector<domain::UnlockPart>& parts, const juce::String& text, int count,
+                          domain::UnlockPart part, bool withIcon);
+        domain::LockCounts slotLockCounts() const;
 
         VantorelAudioProcessor& processor;
-        PatternEditor& patternEditor;
         LockKey lockKey;
         Key previousKey { Key::previous };
         Key nextKey { Key::next };

@@ -4,8 +4,8 @@
 #include "processor/PluginProcessor.h"
 #include "storage/FactoryPresets.h"
 #include "storage/PresetFiles.h"
-#include "ui/shell/PanelDialog.h"
-#include "ui/shell/Seams.h"
+#include "ui/kit/PanelDialog.h"
+#include "ui/kit/Seams.h"
 #include "ui/sound/UserFiles.h"
 
 #include <algorithm>

@@ -3,11 +3,10 @@
 #include "ui/sound/SoundModelPage.h"
 
 #include "processor/PluginProcessor.h"
-#include "ui/shell/Knob.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
-#include "ui/shell/PluginEditor.h"
-#include "ui/shell/Seams.h"
+#include "ui/kit/Knob.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/Seams.h"
 
 #include <cmath>
 
@@ -313,29 +312,17 @@ namespace qarn::ui
     }
 
     //==============================================================================
-    void toggleSoundModelPage (juce::Component* component)
-    {
-        for (auto* c = component; c != nullptr; c = c->getParentComponent())
-        {
-            if (auto* editor = dynamic_cast<VantorelAudioProcessorEditor*> (c))
-            {
-                editor->toggleSoundModelOverlay();
-                return;
-            }
-        }
-    }
-
-    void addSoundModelMenuItem (Knob& knob, bool knobsCover)
+    void addSoundModelMenuItem (Knob& knob, bool knobsCover, std::function<void()> toggle)
     {
         knob.onAddMenuItems = [knobsCover] (juce::PopupMenu& menu, int firstItemId)
         {
             menu.addItem (firstItemId, knobsCover ? "Filter and distortion (303 mode, what the knobs cover)..." : "Filter and distortion (303 mode)...",
                           true, false);
         };
-        knob.onMenuItemChosen = [&knob] (int index)
+        knob.onMenuItemChosen = [toggle = std::move (toggle)] (int index)
         {
-            if (index == 0)
-                toggleSoundModelPage (&knob);
+            if (index == 0 && toggle != nullptr)
+                toggle();
         };
     }
 }

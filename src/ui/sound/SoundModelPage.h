@@ -4,7 +4,7 @@
 // Message thread.
 #pragma once
 
-#include "ui/shell/LampButton.h"
+#include "ui/kit/LampButton.h"
 #include "ui/sound/CalibrationPanel.h"
 #include "ui/sound/CardOverlay.h"
 
@@ -111,11 +111,7 @@ namespace qarn::ui
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundModelOverlay)
     };
 
-    /** Opens or closes the page of the first editor among the component and its parents;
-        nothing without one. */
-    void toggleSoundModelPage (juce::Component* component);
-
-    /** Gives the knob's learn menu one item that toggles the page. knobsCover names "what the
-        knobs cover" in its text. */
-    void addSoundModelMenuItem (Knob& knob, bool knobsCover);
+    /** Gives the knob's learn menu one item that runs toggle, which opens or closes the page.
+        knobsCover names "what the knobs cover" in its text. */
+    void addSoundModelMenuItem (Knob& knob, bool knobsCover, std::function<void()> toggle);
 }

@@ -4,9 +4,9 @@
 
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
-#include "ui/shell/ParameterAttachments.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/ParameterAttachments.h"
 #include "ui/sound/SoundModelPage.h"
 
 #include <cmath>
@@ -96,15 +96,17 @@ namespace qarn::ui
             midi::setMidiTarget (*control, mark.first, mark.second);
 
         for (auto* knob : { &cutoff, &envMod, &accent })
-            addSoundModelMenuItem (*knob, true);
-        addSoundModelMenuItem (resonance, false);
+            addSoundModelMenuItem (*knob, true, [this]
+                                   { toggleSoundModel(); });
+        addSoundModelMenuItem (resonance, false, [this]
+                               { toggleSoundModel(); });
 
         options.setTooltip ("The filter and distortion page: the filter classic or 303 and which 303 filter, what the cutoff, env "
                             "mod and accent knobs cover, and the distortion. Click again to close it.");
         options.onClick = [this]
-        { toggleSoundModelPage (this); };
+        { toggleSoundModel(); };
         options.onRightClick = [this]
-        { toggleSoundModelPage (this); };
+        { toggleSoundModel(); };
         addAndMakeVisible (options);
 
         midi::setMidiTarget (level, "param:level", "level");
@@ -242,7 +244,13 @@ namespace qarn::ui
     void SynthPanel::mouseDown (const juce::MouseEvent& e)
     {
         if (soundModelPageOpen && filterSectionBounds().contains (e.getPosition()))
-            toggleSoundModelPage (this);
+            toggleSoundModel();
+    }
+
+    void SynthPanel::toggleSoundModel()
+    {
+        if (onToggleSoundModel != nullptr)
+            onToggleSoundModel();
     }
 
     void SynthPanel::timerCallback()

@@ -3,11 +3,12 @@
 // distortion page. Message thread.
 #pragma once
 
-#include "ui/shell/Knob.h"
-#include "ui/shell/LampButton.h"
+#include "ui/kit/Knob.h"
+#include "ui/kit/LampButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,11 @@ namespace qarn::ui
 
         explicit SynthPanel (VantorelAudioProcessor& processor);
         ~SynthPanel() override;
+
+        /** Set by the editor window: opens or closes the filter and distortion page. The options
+            lamp, the knobs' menu item and a press in the filter section while the page is open
+            run it; empty, nothing opens. */
+        std::function<void()> onToggleSoundModel;
 
         /** The "filter" section with its top 4 px higher (height never below 0); empty before
             the first layout. The editor keeps it bright while the filter and distortion page is
@@ -66,6 +72,7 @@ namespace qarn::ui
         bool isSoundModelPageOpen() const noexcept { return soundModelPageOpen; }
 
     private:
+        void toggleSoundModel();
         void addKnob (juce::Slider& slider, const juce::String& parameterId);
         const Section* findSection (const juce::String& name) const;
 

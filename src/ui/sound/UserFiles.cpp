@@ -3,7 +3,7 @@
 
 #include "platform/Launcher.h"
 #include "platform/Trash.h"
-#include "ui/shell/PanelDialog.h"
+#include "ui/kit/PanelDialog.h"
 
 namespace qarn::ui
 {

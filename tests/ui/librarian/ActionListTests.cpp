@@ -1,6 +1,6 @@
 // The fly-out list on its own: its size from its rows, the place of every key, line and groove,
 // the warning line, the look, and a key's click that closes the call-out box before the action.
-#include "librarian/ActionList.h"
+#include "ui/librarian/ActionList.h"
 #include "ui/support/UiFixture.h"
 
 #include <memory>

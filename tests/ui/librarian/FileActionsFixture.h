@@ -7,8 +7,8 @@
 #include "domain/PatternDump.h"
 #include "domain/PatternSketch.h"
 #include "librarian/formats/VntrFile.h"
+#include "ui/kit/PanelDialog.h"
 #include "ui/pattern/PatternEditor.h"
-#include "ui/shell/PanelDialog.h"
 #include "ui/sound/SoundPanelSupport.h"
 
 #include <memory>

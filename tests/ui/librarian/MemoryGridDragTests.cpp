@@ -2,8 +2,8 @@
 // a slot out of the window as a MIDI file into a folder nobody else can redirect.
 #include "ui/librarian/MemoryGridFixture.h"
 
-#include "librarian/ExternalDrag.h"
 #include "librarian/formats/MidiExport.h"
+#include "ui/librarian/ExternalDrag.h"
 
 #include <sys/stat.h>
 

@@ -5,8 +5,8 @@
 #include "ui/support/UiFixture.h"
 
 #include "domain/PatternSketch.h"
-#include "librarian/MemoryGrid.h"
 #include "processor/SlotContents.h"
+#include "ui/librarian/MemoryGrid.h"
 
 #include <memory>
 #include <vector>

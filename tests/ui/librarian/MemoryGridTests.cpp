@@ -4,8 +4,8 @@
 #include "domain/PatternDump.h"
 #include "processor/ProcessorTestAccess.h"
 #include "ui/pattern/PatternEditor.h"
-#include "ui/shell/PluginEditor.h"
 #include "ui/support/RepaintCounter.h"
+#include "ui/window/PluginEditor.h"
 
 namespace qarn::test
 {

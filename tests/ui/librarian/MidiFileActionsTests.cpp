@@ -4,12 +4,12 @@
 #include "ui/librarian/FileActionsFixture.h"
 
 #include "domain/PatternText.h"
-#include "librarian/PatternFiles.h"
 #include "librarian/formats/FormatTexts.h"
 #include "librarian/formats/MidiExport.h"
 #include "librarian/formats/MidiTestFiles.h"
 #include "librarian/formats/PatternFileRead.h"
 #include "support/ZeroFile.h"
+#include "ui/librarian/PatternFiles.h"
 
 using namespace qarn;
 using namespace qarn::test;

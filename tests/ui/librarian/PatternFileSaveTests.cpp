@@ -5,9 +5,9 @@
 #include "ui/librarian/FileActionsFixture.h"
 
 #include "domain/PatternText.h"
-#include "librarian/PatternFiles.h"
 #include "librarian/formats/SeqFile.h"
 #include "librarian/formats/VntrFile.h"
+#include "ui/librarian/PatternFiles.h"
 
 using namespace qarn;
 using namespace qarn::test;

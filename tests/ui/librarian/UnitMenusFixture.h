@@ -2,14 +2,14 @@
 // on in-memory ports when a test plugs it in before the editor opens.
 #pragma once
 
-#include "librarian/ActionList.h"
-#include "librarian/UnitMenus.h"
-#include "librarian/UnitStrip.h"
 #include "support/Td3moSimulator.h"
+#include "ui/kit/PanelDialog.h"
+#include "ui/librarian/ActionList.h"
+#include "ui/librarian/UnitMenus.h"
+#include "ui/librarian/UnitStrip.h"
 #include "ui/pattern/PatternEditor.h"
-#include "ui/shell/PanelDialog.h"
-#include "ui/shell/PluginEditor.h"
 #include "ui/support/UiFixture.h"
+#include "ui/window/PluginEditor.h"
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 // whose action runs only after the box has closed and only while the strip exists.
 #include "UnitMenusFixture.h"
 
-#include "device/ui/MidiPorts.h"
+#include "ui/ports/MidiPortsPanel.h"
 
 namespace qarn::test
 {
@@ -375,9 +375,9 @@ namespace qarn::test
             closedWhenRun = strip().flyout.content == nullptr || ! strip().flyout.box->isVisible();
         };
         EXPECT_EQ (open (2), nullptr);
-        auto* panel = dynamic_cast<device::MidiPorts*> (strip().flyout.content.get());
+        auto* panel = dynamic_cast<device::MidiPortsPanel*> (strip().flyout.content.get());
         ASSERT_NE (panel, nullptr);
-        EXPECT_EQ (panel->getWidth(), device::MidiPorts::panelWidth);
+        EXPECT_EQ (panel->getWidth(), device::MidiPortsPanel::panelWidth);
         EXPECT_EQ (strip().flyout.box->getParentComponent(), editor.get());
 
         click (panel->getMidiMapButton());

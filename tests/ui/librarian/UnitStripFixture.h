@@ -5,11 +5,11 @@
 #include "ui/sound/SoundPanelSupport.h"
 #include "ui/support/UiFixture.h"
 
-#include "device/controller/DeviceController.h"
-#include "librarian/UnitStrip.h"
 #include "support/Td3moSimulator.h"
+#include "transfers/DeviceController.h"
+#include "ui/librarian/UnitStrip.h"
 #include "ui/pattern/PatternEditor.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/window/PluginEditor.h"
 
 #include <memory>
 

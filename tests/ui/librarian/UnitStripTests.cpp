@@ -5,8 +5,8 @@
 
 #include "domain/PatternDump.h"
 #include "librarian/formats/FormatTexts.h"
-#include "ui/shell/PanelDialog.h"
-#include "ui/shell/PanelPalette.h"
+#include "ui/kit/PanelDialog.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/support/RepaintCounter.h"
 
 using namespace qarn::test;

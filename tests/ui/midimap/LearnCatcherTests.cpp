@@ -5,12 +5,12 @@
 #include "ui/support/UiFixture.h"
 
 #include "midimap/LearnTargets.h"
-#include "midimap/ui/LearnColours.h"
-#include "midimap/ui/MidiLearnCatcher.h"
-#include "ui/shell/Knob.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/kit/Knob.h"
+#include "ui/kit/LampButton.h"
+#include "ui/midimap/LearnColours.h"
+#include "ui/midimap/MidiLearnCatcher.h"
 #include "ui/sound/EffectsPanel.h"
-#include "ui/shell/LampButton.h"
+#include "ui/window/PluginEditor.h"
 
 #include <functional>
 

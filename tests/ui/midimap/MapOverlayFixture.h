@@ -2,11 +2,11 @@
 // colour and place laid over the editor's own.
 #pragma once
 
-#include "ui/editor/EditorFixture.h"
+#include "ui/window/EditorFixture.h"
 
 #include "midimap/LearnTargets.h"
 #include "midimap/MidiMapping.h"
-#include "midimap/ui/MidiMapOverlay.h"
+#include "ui/midimap/MidiMapOverlay.h"
 
 #include <vector>
 

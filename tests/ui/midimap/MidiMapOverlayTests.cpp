@@ -3,8 +3,8 @@
 #include "ui/midimap/MapOverlayFixture.h"
 
 #include "midimap/MappingSetup.h"
+#include "ui/midimap/LearnColours.h"
 #include "ui/support/RepaintCounter.h"
-#include "midimap/ui/LearnColours.h"
 
 namespace qarn::test
 {

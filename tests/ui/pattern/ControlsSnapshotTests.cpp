@@ -2,11 +2,11 @@
 // buttons, lamp buttons, number boxes and a knob with both marker rings.
 #include "ui/support/UiFixture.h"
 
+#include "ui/kit/Knob.h"
+#include "ui/kit/LampButton.h"
 #include "ui/pattern/DiceButton.h"
 #include "ui/pattern/NumberBox.h"
 #include "ui/pattern/ShuffleButton.h"
-#include "ui/shell/Knob.h"
-#include "ui/shell/LampButton.h"
 
 using namespace qarn::ui;
 using qarn::test::over;

@@ -6,15 +6,15 @@
 
 #include "domain/NoteEdits.h"
 #include "domain/OctaveRows.h"
-#include "device/ui/MidiPorts.h"
 #include "domain/PatternText.h"
-#include "librarian/ActionList.h"
-#include "librarian/UnitMenus.h"
 #include "midimap/LearnTargets.h"
 #include "processor/ProcessorTestAccess.h"
+#include "ui/kit/PanelDialog.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/librarian/ActionList.h"
+#include "ui/librarian/UnitMenus.h"
 #include "ui/pattern/PatternEditor.h"
-#include "ui/shell/PanelDialog.h"
-#include "ui/shell/PanelHelpers.h"
+#include "ui/ports/MidiPortsPanel.h"
 #include "ui/sound/SoundPanelSupport.h"
 
 #include <thread>
@@ -202,7 +202,7 @@ TEST_F (PatternEditorPanelTest, ShowsClockOutStandaloneAndDawSyncInAPlugin)
         for (auto* lamp : { &p.clockOutButton, &p.midiOutButton })
         {
             lamp->onRightClick();
-            EXPECT_NE (dynamic_cast<qarn::device::MidiPorts*> (p.unitStrip.flyout.content.get()), nullptr);
+            EXPECT_NE (dynamic_cast<qarn::device::MidiPortsPanel*> (p.unitStrip.flyout.content.get()), nullptr);
             closeFlyout (p.unitStrip);
         }
         panel.reset();
@@ -463,7 +463,7 @@ TEST_F (PatternEditorPanelTest, UnitStripRowsRunTheirActions)
     };
     const auto clickMidiMap = [&p]
     {
-        auto* portsPanel = dynamic_cast<qarn::device::MidiPorts*> (p.unitStrip.flyout.content.get());
+        auto* portsPanel = dynamic_cast<qarn::device::MidiPortsPanel*> (p.unitStrip.flyout.content.get());
         ASSERT_NE (portsPanel, nullptr);
         portsPanel->getMidiMapButton().onClick();
         qarn::test::UiDriver::pumpPending();
@@ -501,7 +501,7 @@ TEST_F (PatternEditorPanelTest, UnitStripRowsRunTheirActions)
 
     // A row clicked just before the panel goes does nothing.
     showUnitMenu (p.unitStrip, 2);
-    dynamic_cast<qarn::device::MidiPorts&> (*p.unitStrip.flyout.content).getMidiMapButton().onClick();
+    dynamic_cast<qarn::device::MidiPortsPanel&> (*p.unitStrip.flyout.content).getMidiMapButton().onClick();
     panel.reset();
     qarn::test::UiDriver::pumpPending();
     EXPECT_EQ (mapRequests, 1);

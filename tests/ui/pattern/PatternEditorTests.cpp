@@ -8,9 +8,12 @@
 #include "ui/sound/SoundPanelSupport.h"
 
 using namespace qarn::ui;
+using qarn::domain::LockCounts;
 using qarn::domain::Pattern;
+using qarn::domain::ResetPart;
 using qarn::domain::SlotEditState;
 using qarn::domain::StepLocks;
+using qarn::domain::UnlockPart;
 
 namespace
 {
@@ -77,20 +80,20 @@ TEST_F (PatternEditorTest, CountsAndUnlocksEachPartAsOneUndoStep)
 
     const struct
     {
-        int part;
+        UnlockPart part;
         const char* description;
         StepLocks locks;
         std::uint32_t mutes;
     } cases[] = {
-        { 0, "Unlock notes", { 0b000, 0b001, 0b101, 0b011, 0b001 }, 1u << 7 },
-        { 1, "Unlock octaves", { 0b011, 0b001, 0b101, 0b011, 0b000 }, 1u << 7 },
-        { 2, "Unlock accents", { 0b011, 0b000, 0b101, 0b011, 0b001 }, 1u << 7 },
-        { 3, "Unlock slides", { 0b011, 0b001, 0b000, 0b011, 0b001 }, 1u << 7 },
-        { 4, "Unlock ties", { 0b011, 0b001, 0b101, 0b000, 0b001 }, 1u << 7 },
+        { UnlockPart::notes, "Unlock notes", { 0b000, 0b001, 0b101, 0b011, 0b001 }, 1u << 7 },
+        { UnlockPart::octaves, "Unlock octaves", { 0b011, 0b001, 0b101, 0b011, 0b000 }, 1u << 7 },
+        { UnlockPart::accents, "Unlock accents", { 0b011, 0b000, 0b101, 0b011, 0b001 }, 1u << 7 },
+        { UnlockPart::slides, "Unlock slides", { 0b011, 0b001, 0b000, 0b011, 0b001 }, 1u << 7 },
+        { UnlockPart::ties, "Unlock ties", { 0b011, 0b001, 0b101, 0b000, 0b001 }, 1u << 7 },
         // Only step 0 is locked in all five; step 1's two locks and step 2's one stay.
-        { 5, "Unlock whole steps", { 0b010, 0b000, 0b100, 0b010, 0b000 }, 1u << 7 },
-        { 6, "Unmute all steps", lockedState().locks, 0 },
-        { 7, "Unlock and unmute everything", {}, 0 },
+        { UnlockPart::wholeSteps, "Unlock whole steps", { 0b010, 0b000, 0b100, 0b010, 0b000 }, 1u << 7 },
+        { UnlockPart::mutes, "Unmute all steps", lockedState().locks, 0 },
+        { UnlockPart::everything, "Unlock and unmute everything", {}, 0 },
     };
     for (const auto& c : cases)
     {
@@ -110,11 +113,11 @@ TEST_F (PatternEditorTest, CountsAndUnlocksEachPartAsOneUndoStep)
     // Other parts, and parts with nothing to clear, record nothing.
     start (pattern, lockedState());
     for (const auto part : { -1, 8, 99 })
-        panel.unlockInSlot (part);
+        panel.unlockInSlot (static_cast<UnlockPart> (part));
     start (pattern, {});
     EXPECT_EQ (panel.countLocksAndMutes(), LockCounts {});
     for (int part = 0; part < 8; ++part)
-        panel.unlockInSlot (part);
+        panel.unlockInSlot (static_cast<UnlockPart> (part));
     panel.unlockAllSlots();
     EXPECT_FALSE (processor().canUndo());
 }
@@ -134,41 +137,41 @@ TEST_F (PatternEditorTest, ResetsOnePartOfTheSlot)
     { return qarn::domain::unpackSteps (processor().getEditedPattern()); };
 
     start (pattern, locked);
-    panel.resetInSlot (0);
+    panel.resetInSlot (ResetPart::notes);
     for (const auto& step : steps())
         EXPECT_EQ (step.state, qarn::domain::StepState::rest);
     EXPECT_EQ (state(), settled) << "locked notes go too; their locks stay";
     EXPECT_EQ (processor().undoText(), "Reset notes");
 
     start (pattern, locked);
-    panel.resetInSlot (1);
+    panel.resetInSlot (ResetPart::accents);
     EXPECT_NE (steps()[0].accent, 0) << "locked";
     EXPECT_EQ (steps()[2].accent, 0);
     EXPECT_EQ (processor().undoText(), "Reset accents");
 
     start (pattern, locked);
-    panel.resetInSlot (2);
+    panel.resetInSlot (ResetPart::slides);
     EXPECT_EQ (steps()[2].slide, 0);
     EXPECT_EQ (processor().undoText(), "Reset slides");
 
     start (pattern, locked);
-    panel.resetInSlot (3);
+    panel.resetInSlot (ResetPart::ties);
     EXPECT_EQ (steps()[5].state, qarn::domain::StepState::note);
     EXPECT_EQ (processor().undoText(), "Reset ties");
 
     start (pattern, locked);
-    panel.resetInSlot (4);
+    panel.resetInSlot (ResetPart::mutes);
     EXPECT_EQ (state().muteMask, 0u);
     EXPECT_EQ (processor().undoText(), "Unmute all steps");
 
     start (pattern, locked);
-    panel.resetInSlot (6);
+    panel.resetInSlot (ResetPart::locks);
     EXPECT_EQ (state().locks, StepLocks {});
     EXPECT_EQ (state().muteMask, 0b10u) << "the mutes stay";
     EXPECT_EQ (processor().undoText(), "Reset locks");
 
     start (qarn::domain::withTriplet (qarn::domain::withStepCount (pattern, 12), true), locked);
-    panel.resetInSlot (7);
+    panel.resetInSlot (ResetPart::stepCountAndTriplet);
     EXPECT_EQ (processor().getEditedPattern().stepCount, 16);
     EXPECT_FALSE (processor().getEditedPattern().triplet);
     EXPECT_EQ (processor().getEditedPattern().entries, pattern.entries) << "steps keep their contents";
@@ -177,10 +180,10 @@ TEST_F (PatternEditorTest, ResetsOnePartOfTheSlot)
     // Nothing to reset, or another part: no undo step.
     start (pattern, {});
     for (const auto part : { 4, 6, 7, 8, -1 })
-        panel.resetInSlot (part);
+        panel.resetInSlot (static_cast<ResetPart> (part));
     start (qarn::domain::makeEmptyPattern(), {});
     for (const auto part : { 0, 1, 2, 3 })
-        panel.resetInSlot (part);
+        panel.resetInSlot (static_cast<ResetPart> (part));
     EXPECT_FALSE (processor().canUndo());
 }
 
@@ -194,7 +197,7 @@ TEST_F (PatternEditorTest, OctavesGoBackToTheHomeRowWithTheirNotes)
     bands.octaveBands.fill (3);
     start (notesAt ({ { 0, 36 }, { 4, 43 } }), bands);
 
-    panel.resetInSlot (5);
+    panel.resetInSlot (ResetPart::octaves);
     const auto steps = qarn::domain::unpackSteps (processor().getEditedPattern());
     EXPECT_EQ (steps[0].note & 0x7f, 24);
     EXPECT_EQ (steps[4].note & 0x7f, 31);

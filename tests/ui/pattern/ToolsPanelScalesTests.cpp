@@ -4,7 +4,7 @@
 
 #include "domain/Scales.h"
 #include "support/ScopedEnvironment.h"
-#include "ui/shell/PanelDialog.h"
+#include "ui/kit/PanelDialog.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 // scale switches and what the unset-scale prompt disables.
 #include "ui/pattern/ToolsPanelFixture.h"
 
-#include "ui/shell/PanelHelpers.h"
+#include "ui/kit/PanelHelpers.h"
 
 using namespace qarn::ui;
 using qarn::test::majorMask;

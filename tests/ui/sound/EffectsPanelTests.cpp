@@ -5,11 +5,12 @@
 #include "ui/support/UiFixture.h"
 
 #include "storage/FactoryPresets.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/sound/EffectsPanel.h"
 #include "ui/sound/MonitorStrip.h"
 #include "ui/sound/SoundPanelSupport.h"
+#include "ui/window/PanelHooks.h"
+#include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
 using qarn::presets::Kind;
@@ -454,6 +455,7 @@ TEST_F (EffectsPanelTest, TheFxKeyOpensAndClosesTheOverlayInPlaceOfTheFilterPage
 {
     editor->closeEffectsOverlay();
     MonitorStrip strip (processor());
+    connectToWindow (strip, *editor);
     editor->addAndMakeVisible (strip);
     strip.setBounds (0, 0, 280, 112);
 

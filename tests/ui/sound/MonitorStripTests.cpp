@@ -5,11 +5,12 @@
 
 #include "midimap/LearnTargets.h"
 #include "processor/ProcessorTestAccess.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/sound/MonitorStrip.h"
 #include "ui/sound/SoundModelPage.h"
 #include "ui/sound/SoundPanelSupport.h"
+#include "ui/window/PanelHooks.h"
+#include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
 using qarn::test::UiDriver;
@@ -19,6 +20,7 @@ class MonitorStripTest : public qarn::test::UiFixture
 protected:
     MonitorStripTest()
     {
+        connectToWindow (strip, *editor);
         editor->addAndMakeVisible (strip);
         strip.setBounds (840, 40, 280, 112);
     }

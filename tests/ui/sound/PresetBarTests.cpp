@@ -9,6 +9,7 @@
 #include "ui/pattern/PatternEditor.h"
 #include "ui/sound/PresetBar.h"
 #include "ui/sound/SoundPanelSupport.h"
+#include "ui/window/PanelHooks.h"
 
 #include <map>
 
@@ -43,6 +44,7 @@ class PresetBarTest : public qarn::test::UiFixture
 protected:
     PresetBarTest()
     {
+        connectSlotCommands (bar, patternEditor);
         board.setSize (800, 60);
         board.addAndMakeVisible (patternEditor);
         board.addAndMakeVisible (bar);
@@ -65,7 +67,7 @@ protected:
 
     qarn::test::Board board;
     PatternEditor patternEditor { processor() };
-    PresetBar bar { processor(), patternEditor };
+    PresetBar bar { processor() };
 };
 
 TEST_F (PresetBarTest, TheNameKeyShowsThePresetAndItsPlaceAmongItsKind)
@@ -236,7 +238,8 @@ TEST_F (PresetBarTest, LockKeyCountsLocksAndItsMenuUnlocksByPart)
 
     // A dismissed menu, or one answered after the bar is gone, does nothing.
     processor().setMuteMask (slot, 1);
-    auto shortLived = std::make_unique<PresetBar> (processor(), patternEditor);
+    auto shortLived = std::make_unique<PresetBar> (processor());
+    connectSlotCommands (*shortLived, patternEditor);
     shortLived->getLockKey().onClick();
     shortLived.reset();
     menus.choose (7);
@@ -294,7 +297,8 @@ TEST_F (PresetBarTest, TheInitMenuInitsAndResetsOnePartOfTheSlot)
         bar.getResetKey().onClick();
         menus.choose (id);
     }
-    auto shortLived = std::make_unique<PresetBar> (processor(), patternEditor);
+    auto shortLived = std::make_unique<PresetBar> (processor());
+    connectSlotCommands (*shortLived, patternEditor);
     shortLived->getResetKey().onClick();
     shortLived.reset();
     menus.choose (2);

@@ -2,10 +2,10 @@
 // they set, the lock, the poll, the dimmed version block, the layout, and how the overlay closes.
 #include "ui/support/UiFixture.h"
 
-#include "ui/shell/Knob.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/kit/Knob.h"
 #include "ui/sound/SoundModelPage.h"
 #include "ui/sound/SoundPanelSupport.h"
+#include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
 using qarn::test::UiDriver;
@@ -318,8 +318,10 @@ TEST_F (SoundModelPageTest, TheCloseKeyPressedTwiceClosesOnce)
 TEST_F (SoundModelPageTest, KnobMenusOfferThePageAndToggleIt)
 {
     Knob cutoff ("cutoff", PanelPalette::knobCap, "min", "max"), resonance ("resonance", PanelPalette::knobCap, "0", "10");
-    addSoundModelMenuItem (cutoff, true);
-    addSoundModelMenuItem (resonance, false);
+    const auto toggle = [this]
+    { theEditor().toggleSoundModelOverlay(); };
+    addSoundModelMenuItem (cutoff, true, toggle);
+    addSoundModelMenuItem (resonance, false, toggle);
     theEditor().addAndMakeVisible (cutoff);
     theEditor().addAndMakeVisible (resonance);
 
@@ -348,9 +350,10 @@ TEST_F (SoundModelPageTest, KnobMenusOfferThePageAndToggleIt)
 
     theEditor().removeChildComponent (&cutoff);
     theEditor().removeChildComponent (&resonance);
-    cutoff.menuItemChosen (0);
-    toggleSoundModelPage (nullptr);
-    EXPECT_NE (overlay(), nullptr) << "outside an editor nothing happens";
+    Knob unhooked ("cutoff", PanelPalette::knobCap, "min", "max");
+    addSoundModelMenuItem (unhooked, true, {});
+    unhooked.menuItemChosen (0);
+    EXPECT_NE (overlay(), nullptr) << "without a hook nothing happens";
 }
 
 TEST_F (SoundModelPageTest, OpeningTheEffectsClosesThePage)

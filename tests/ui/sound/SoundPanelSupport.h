@@ -4,8 +4,8 @@
 
 #include "processor/PluginProcessor.h"
 #include "storage/PresetFiles.h"
-#include "ui/shell/PanelDialog.h"
-#include "ui/shell/PanelPalette.h"
+#include "ui/kit/PanelDialog.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/support/Snapshots.h"
 #include "ui/support/UiDriver.h"
 

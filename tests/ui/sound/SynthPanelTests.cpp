@@ -4,11 +4,12 @@
 #include "ui/support/UiFixture.h"
 
 #include "midimap/LearnTargets.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/sound/SoundModelPage.h"
 #include "ui/sound/SoundPanelSupport.h"
 #include "ui/sound/SynthPanel.h"
+#include "ui/window/PanelHooks.h"
+#include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
 using qarn::test::UiDriver;
@@ -34,6 +35,7 @@ class SynthPanelTest : public qarn::test::UiFixture
 protected:
     SynthPanelTest()
     {
+        connectToWindow (panel, *editor);
         editor->addAndMakeVisible (panel);
         panel.setBounds (0, 40, 840, 112);
     }

@@ -2,7 +2,7 @@
 // when the test says, so nothing waits in a modal loop.
 #pragma once
 
-#include "ui/shell/Seams.h"
+#include "ui/kit/Seams.h"
 
 #include <functional>
 #include <memory>

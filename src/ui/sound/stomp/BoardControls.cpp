@@ -2,7 +2,7 @@
 #include "ui/sound/stomp/BoardControls.h"
 
 #include "sound/stomp/BoardParams.h"
-#include "ui/shell/ParameterAttachments.h"
+#include "ui/kit/ParameterAttachments.h"
 #include "ui/sound/stomp/BoardLookAndFeel.h"
 
 #include <cmath>

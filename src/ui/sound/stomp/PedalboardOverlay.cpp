@@ -4,9 +4,9 @@
 
 #include "processor/PluginProcessor.h"
 #include "storage/FactoryPresets.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PanelPalette.h"
-#include "ui/shell/ParameterAttachments.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/ParameterAttachments.h"
 #include "ui/sound/PresetMenu.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // above the board view, drawn at its design size and scaled as a whole to fit. Message thread.
 #pragma once
 
-#include "ui/shell/LampButton.h"
+#include "ui/kit/LampButton.h"
 #include "ui/sound/CardOverlay.h"
 #include "ui/sound/stomp/BoardView.h"
 

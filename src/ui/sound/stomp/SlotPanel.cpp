@@ -3,8 +3,8 @@
 #include "ui/sound/stomp/SlotPanel.h"
 
 #include "sound/stomp/PedalCatalog.h"
-#include "ui/shell/ParameterAttachments.h"
-#include "ui/shell/Seams.h"
+#include "ui/kit/ParameterAttachments.h"
+#include "ui/kit/Seams.h"
 #include "ui/sound/stomp/BoardLookAndFeel.h"
 
 #include <algorithm>

@@ -4,14 +4,15 @@
 #include "ui/support/UiFixture.h"
 
 #include "processor/ProcessorTestAccess.h"
-#include "ui/shell/PanelHelpers.h"
-#include "ui/shell/PluginEditor.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/sound/EffectsPanel.h"
 #include "ui/sound/MonitorStrip.h"
 #include "ui/sound/SoundModelPage.h"
 #include "ui/sound/SoundPanelSupport.h"
 #include "ui/sound/stomp/BoardTestSupport.h"
 #include "ui/sound/stomp/PedalboardOverlay.h"
+#include "ui/window/PanelHooks.h"
+#include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
 using qarn::test::slotRow;
@@ -387,6 +388,7 @@ TEST_F (PedalboardOverlayTest, CloseKeyAndTheEditorsToggleKeepOneOverlayAtATime)
 
     // The monitor strip's pedals key reaches the same toggle.
     MonitorStrip strip (processor());
+    connectToWindow (strip, *editor);
     editor->addAndMakeVisible (strip);
     strip.setBounds (840, 40, 280, 112);
     driver.click (strip.getPedalsKey(), { 5, strip.getPedalsKey().getHeight() / 2 });

@@ -1,0 +1,344 @@
+// Knob and fader layout, painting and typed values; the knob's menu; the edge drag.
+#include "ui/kit/Knob.h"
+
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/kit/Seams.h"
+
+namespace qarn::ui
+{
+    namespace
+    {
+        using P = PanelPalette;
+
+        void showValueText (juce::Slider& slider, juce::Label& label)
+        {
+            const auto text = slider.getTextFromValue (slider.getValue());
+            if (! label.isBeingEdited() && label.getText() != text)
+                label.setText (text, juce::dontSendNotification);
+        }
+
+        /** The value read-out of a knob or fader: typed values go to the slider, and the label
+            then shows the slider's value again. */
+        void setUpValueLabel (juce::Label& label, juce::Slider& slider)
+        {
+            label.setJustificationType (juce::Justification::centred);
+            label.setColour (juce::Label::textColourId, P::inkSecondary);
+            label.setColour (juce::Label::textWhenEditingColourId, P::ink);
+            label.setColour (juce::Label::backgroundWhenEditingColourId, P::keyTop);
+            label.setColour (juce::Label::outlineWhenEditingColourId, P::grooveDark);
+            label.setFont (juce::Font (12.0f));
+            label.setEditable (false, true, false);
+            label.setTooltip ("Double-click to type a value.");
+            label.onTextChange = [&label, &slider]
+            {
+                applyTypedValue (slider, label.getText());
+                showValueText (slider, label);
+            };
+        }
+
+        /** The title row (up to 18) at the top and the value row (up to 15) at the bottom, which
+            the read-out takes; returns what is left between them. */
+        juce::Rectangle<int> layOutRows (const juce::Component& control, juce::Label& valueLabel)
+        {
+            const auto w = control.getWidth(), h = control.getHeight();
+            const auto titleRow = juce::jmin (h, 18);
+            const auto valueRow = juce::jmin (h - titleRow, 15);
+            valueLabel.setBounds (0, h - valueRow, w, valueRow);
+            return { 0, titleRow, w, h - titleRow - valueRow };
+        }
+
+        float controlAlpha (const juce::Component& c)
+        {
+            return c.isEnabled() ? 1.0f : 0.5f;
+        }
+
+        void drawTitle (juce::Graphics& g, const juce::String& title, int width, int height)
+        {
+            g.setFont (juce::Font (14.0f, juce::Font::bold));
+            g.drawFittedText (title, { 0, 0, width, juce::jmin (height, 18) }, juce::Justification::centred, 1, 0.7f);
+        }
+    }
+
+    bool startsWithNumber (const juce::String& text)
+    {
+        auto t = text.trimStart();
+        while (t.startsWithChar ('+'))
+            t = t.substring (1).trimStart();
+        if (t.startsWithChar ('-'))
+            t = t.substring (1);
+        if (t.startsWithChar ('.'))
+            t = t.substring (1);
+        return t.isNotEmpty() && juce::CharacterFunctions::isDigit (t[0]);
+    }
+
+    bool applyTypedValue (juce::Slider& slider, const juce::String& text)
+    {
+        const auto value = slider.getValueFromText (text);
+
+        if (! startsWithNumber (text))
+        {
+            const auto namesItsValue = slider.valueFromTextFunction != nullptr && slider.getTextFromValue (value).trim().equalsIgnoreCase (text.trim());
+            if (! namesItsValue)
+                return false;
+        }
+
+        slider.setValue (value, juce::sendNotificationSync);
+        return true;
+    }
+
+    //==============================================================================
+    void KnobSlider::mouseDown (const juce::MouseEvent& e)
+    {
+        if (e.mods.isRightButtonDown() && onRightClick != nullptr && onRightClick (e))
+        {
+            pressTaken = true;
+            return;
+        }
+
+        pressTaken = false;
+        juce::Slider::mouseDown (e);
+    }
+
+    void KnobSlider::mouseDrag (const juce::MouseEvent& e)
+    {
+        if (! pressTaken)
+            juce::Slider::mouseDrag (e);
+    }
+
+    void KnobSlider::mouseUp (const juce::MouseEvent& e)
+    {
+        if (! pressTaken)
+            juce::Slider::mouseUp (e);
+        pressTaken = false;
+    }
+
+    //==============================================================================
+    Knob::Knob (const juce::String& titleText, juce::Colour fill, const juce::String& minimumText, const juce::String& maximumText)
+        : title (titleText),
+          minText (minimumText),
+          maxText (maximumText)
+    {
+        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+        slider.setColour (juce::Slider::rotarySliderFillColourId, fill);
+        slider.setMouseDragSensitivity (220);
+        slider.setScrollWheelEnabled (true);
+        slider.addListener (this);
+        slider.onRightClick = [this] (const juce::MouseEvent&)
+        { return showMenu(); };
+        addAndMakeVisible (slider);
+
+        setUpValueLabel (valueLabel, slider);
+        addAndMakeVisible (valueLabel);
+
+        updateValueText();
+    }
+
+    Knob::~Knob()
+    {
+        slider.removeListener (this);
+    }
+
+    void Knob::updateValueText()
+    {
+        showValueText (slider, valueLabel);
+    }
+
+    void Knob::setMarks (bool first, bool second)
+    {
+        if (first == firstMark && second == secondMark)
+            return;
+
+        firstMark = first;
+        secondMark = second;
+        repaint();
+    }
+
+    void Knob::addMenuItems (juce::PopupMenu& menu, int firstItemId)
+    {
+        if (onAddMenuItems != nullptr)
+            onAddMenuItems (menu, firstItemId);
+    }
+
+    void Knob::menuItemChosen (int index)
+    {
+        if (onMenuItemChosen != nullptr)
+            onMenuItemChosen (index);
+    }
+
+    bool Knob::hasMenuItems()
+    {
+        return onAddMenuItems != nullptr;
+    }
+
+    bool Knob::showMenu()
+    {
+        if (onAddMenuItems == nullptr)
+            return false;
+
+        juce::PopupMenu menu;
+        menu.addSectionHeader (title);
+        onAddMenuItems (menu, 1);
+
+        showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (this),
+                       [safe = juce::Component::SafePointer<Knob> (this)] (int id)
+                       {
+                           if (id > 0 && safe != nullptr && safe->onMenuItemChosen != nullptr)
+                               safe->onMenuItemChosen (id - 1);
+                       });
+        return true;
+    }
+
+    void Knob::sliderValueChanged (juce::Slider*)
+    {
+        updateValueText();
+    }
+
+    void Knob::resized()
+    {
+        const auto middle = layOutRows (*this, valueLabel);
+        const auto w = getWidth();
+        const auto dialArea = middle.getHeight() - juce::jmin (middle.getHeight(), 12);
+        const auto side = juce::jmax (0, juce::jmin (static_cast<int> (static_cast<float> (w) * 0.74f), dialArea));
+        dial = { (w - side) / 2, middle.getY() + (dialArea - side) / 2, side, side };
+        slider.setBounds (dial);
+    }
+
+    void Knob::paint (juce::Graphics& g)
+    {
+        const auto alpha = controlAlpha (*this);
+        const auto dialArea = dial.toFloat();
+
+        auto expansion = 2.5f;
+        const struct
+        {
+            bool on;
+            juce::Colour colour;
+        } rings[] = { { firstMark, juce::Colour (0xff2f80ed) }, { secondMark, juce::Colour (0xff9b51e0) } };
+
+        for (const auto& ring : rings)
+        {
+            if (! ring.on)
+                continue;
+
+            g.setColour (ring.colour.withMultipliedAlpha (0.45f * alpha));
+            g.drawEllipse (dialArea.expanded (expansion), 2.0f);
+            expansion += 3.0f;
+        }
+
+        g.setColour (inkOnPanel (this, P::ink).withMultipliedAlpha (alpha));
+        drawTitle (g, title, getWidth(), getHeight());
+
+        const auto cx = dialArea.getCentreX();
+        const auto d = dialArea.getWidth();
+        const auto b = dialArea.getY() + d - 1.0f;
+        g.setFont (juce::Font (12.0f));
+        g.drawText (minText, juce::Rectangle<float> (cx - 0.43f * d - 30.0f, b, 60.0f, 14.0f), juce::Justification::centred, true);
+        g.drawText (maxText, juce::Rectangle<float> (cx + 0.43f * d - 30.0f, b, 60.0f, 14.0f), juce::Justification::centred, true);
+    }
+
+    //==============================================================================
+    Fader::Fader (const juce::String& titleText, juce::Colour track, const juce::String& minimumText, const juce::String& maximumText)
+        : title (titleText),
+          minText (minimumText),
+          maxText (maximumText)
+    {
+        slider.setSliderStyle (juce::Slider::LinearVertical);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setColour (juce::Slider::trackColourId, track);
+        slider.setScrollWheelEnabled (true);
+        slider.addListener (this);
+        addAndMakeVisible (slider);
+
+        setUpValueLabel (valueLabel, slider);
+        valueLabel.setMinimumHorizontalScale (0.7f);
+        addAndMakeVisible (valueLabel);
+
+        updateValueText();
+    }
+
+    Fader::~Fader()
+    {
+        slider.removeListener (this);
+    }
+
+    void Fader::updateValueText()
+    {
+        showValueText (slider, valueLabel);
+    }
+
+    void Fader::sliderValueChanged (juce::Slider*)
+    {
+        updateValueText();
+    }
+
+    void Fader::resized()
+    {
+        const auto middle = layOutRows (*this, valueLabel);
+        slider.setBounds (2, middle.getY(), 26, middle.getHeight() - juce::jmin (middle.getHeight(), 1));
+    }
+
+    void Fader::paint (juce::Graphics& g)
+    {
+        const auto alpha = controlAlpha (*this);
+        const auto ink = inkOnPanel (this, P::ink).withMultipliedAlpha (alpha);
+
+        g.setColour (ink);
+        drawTitle (g, title, getWidth(), getHeight());
+
+        const auto s = slider.getBounds();
+        const auto tx = s.getX() + s.getWidth() / 2 + 6;
+        const struct
+        {
+            int y;
+            const juce::String& text;
+        } marks[] = { { s.getY() + 5, maxText }, { s.getBottom() - 5, minText } };
+
+        g.setFont (juce::Font (11.0f));
+        for (const auto& mark : marks)
+        {
+            g.setColour (P::grooveDark);
+            g.drawLine (static_cast<float> (tx), static_cast<float> (mark.y), static_cast<float> (tx + 4), static_cast<float> (mark.y), 1.0f);
+            g.setColour (ink);
+            g.drawText (mark.text, juce::Rectangle<int> (tx + 6, mark.y - 7, juce::jmax (getWidth() - tx - 6, 0), 14),
+                        juce::Justification::centredLeft, false);
+        }
+    }
+
+    //==============================================================================
+    bool KnobEdgeDrag::goesUnbounded (const Drag& drag)
+    {
+        if (! drag.rotary || ! drag.enabled || drag.velocityMode || drag.rightButtonDown)
+            return false;
+        if (drag.touch || drag.alreadyUnbounded || ! drag.displayArea.has_value())
+            return false;
+
+        return ! drag.displayArea->reduced (3).contains (drag.screenPosition);
+    }
+
+    void KnobEdgeDrag::mouseDrag (const juce::MouseEvent& e)
+    {
+        auto* slider = dynamic_cast<juce::Slider*> (e.eventComponent);
+        if (slider == nullptr)
+            return;
+
+        const auto style = slider->getSliderStyle();
+        const auto position = e.source.getScreenPosition().roundToInt();
+
+        Drag drag;
+        drag.rotary = style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag || style == juce::Slider::RotaryVerticalDrag || style == juce::Slider::RotaryHorizontalVerticalDrag;
+        drag.enabled = slider->isEnabled();
+        drag.velocityMode = slider->getVelocityBasedMode();
+        drag.rightButtonDown = e.mods.isRightButtonDown();
+        drag.touch = e.source.isTouch();
+        drag.alreadyUnbounded = e.source.isUnboundedMouseMovementEnabled();
+        drag.screenPosition = position;
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (position))
+            drag.displayArea = display->totalArea;
+
+        if (goesUnbounded (drag))
+            e.source.enableUnboundedMouseMovement (true);
+    }
+}

@@ -1,0 +1,262 @@
+// The editor window: construction, layout, painting and destruction.
+#include "ui/window/PluginEditor.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/kit/PanelDialog.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/midimap/MidiLearnCatcher.h"
+#include "ui/midimap/MidiMapOverlay.h"
+#include "ui/pattern/PatternEditor.h"
+#include "ui/sound/CalibrationPanel.h"
+#include "ui/sound/EffectsPanel.h"
+#include "ui/sound/MonitorStrip.h"
+#include "ui/sound/PresetBar.h"
+#include "ui/sound/SoundModelPage.h"
+#include "ui/sound/SynthPanel.h"
+#include "ui/sound/stomp/PedalboardOverlay.h"
+#include "ui/window/AboutPanel.h"
+#include "ui/window/PanelHooks.h"
+
+namespace
+{
+    using P = qarn::ui::PanelPalette;
+
+    /** How long after opening the window asks about the filter calibration, in ms. */
+    constexpr int calibrationQuestionDelayMs = 300;
+    constexpr int calibrationQuestionLookMs = 50;
+
+    /** Closes the text editor of every label in the tree, the root first, then each child's
+        subtree in child order, dropping what was typed. */
+    void closeLabelEditors (juce::Component& root)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&root))
+            label->hideEditor (true);
+        for (auto* child : root.getChildren())
+            closeLabelEditors (*child);
+    }
+}
+
+//==============================================================================
+VantorelAudioProcessorEditor::TopDim::TopDim()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void VantorelAudioProcessorEditor::TopDim::paint (juce::Graphics& g)
+{
+    const auto c = cutOut;
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.excludeClipRegion (c);
+        g.fillAll (P::black.withAlpha (static_cast<juce::uint8> (0x9e)));
+        if (! c.isEmpty())
+        {
+            juce::Path glow;
+            glow.addRoundedRectangle (c.toFloat().expanded (3.0f), 8.0f);
+            juce::DropShadow (juce::Colour (0xd9ffa040), 18, {}).drawForPath (g, glow);
+        }
+    }
+    if (! c.isEmpty())
+    {
+        g.setColour (juce::Colour (0xffffbe6e));
+        g.drawRoundedRectangle (c.toFloat().expanded (2.5f), 8.0f, 2.0f);
+    }
+}
+
+//==============================================================================
+VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      look (qarn::ui::sharedPanelLookAndFeel()),
+      processorRef (owner),
+      synthPanel (std::make_unique<qarn::ui::SynthPanel> (owner)),
+      monitorStrip (std::make_unique<qarn::ui::MonitorStrip> (owner)),
+      patternEditor (std::make_unique<qarn::ui::PatternEditor> (owner)),
+      presetBar (std::make_unique<qarn::ui::PresetBar> (owner)),
+      learnCatcher (std::make_unique<qarn::ui::MidiLearnCatcher> (owner, *this)),
+      panelColourNews (VantorelAudioProcessor::PanelColourNews::shared())
+{
+    const auto tooltip = juce::String ("Vantorel v") + JucePlugin_VersionString + " by Kalvex" + ". Click for more.";
+
+    titleLabel.setText ("Vantorel", juce::dontSendNotification);
+    titleLabel.setFont (juce::Font (22.0f, juce::Font::bold));
+    titleLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (titleLabel);
+
+    subtitleLabel.setText ("Pattern Editor & Librarian", juce::dontSendNotification);
+    for (auto* label : { &titleLabel, &subtitleLabel })
+    {
+        label->setTooltip (tooltip);
+        // The title block opens the about page: its clicks go to the window.
+        label->setInterceptsMouseClicks (false, false);
+    }
+    subtitleLabel.setFont (juce::Font (13.0f));
+    subtitleLabel.setColour (juce::Label::textColourId, P::inkSecondary);
+    subtitleLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (subtitleLabel);
+
+    addAndMakeVisible (*presetBar);
+    addAndMakeVisible (*synthPanel);
+    addAndMakeVisible (*monitorStrip);
+    addAndMakeVisible (*patternEditor);
+    addAndMakeVisible (*learnCatcher);
+
+    addMouseListener (&knobEdgeDrag, true);
+    learnCatcher->onOpenMidiMap = [this]
+    { openMidiMapOverlay(); };
+    patternEditor->onShowMidiMap = [this]
+    { openMidiMapOverlay(); };
+    qarn::ui::connectSlotCommands (*presetBar, *patternEditor);
+    qarn::ui::connectToWindow (*synthPanel, *this);
+    qarn::ui::connectToWindow (*monitorStrip, *this);
+
+    optionsButton.setWantsKeyboardFocus (false);
+    optionsButton.setMouseClickGrabsKeyboardFocus (false);
+    optionsButton.onClick = [this]
+    { showOptionsMenu(); };
+    addAndMakeVisible (optionsButton);
+
+    calibrationQuestion = std::make_unique<CalibrationQuestion> (*this);
+
+    setWantsKeyboardFocus (true);
+
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    updateTooltipWindow();
+    setSize (initialWidth, initialHeight);
+
+    panelColourNews->addChangeListener (this);
+    owner.addMidiControlListener (this);
+    syncPanelColour();
+    showStoredProblems();
+
+    // Changes made before the window opened bring up no question.
+    lastSeenMappingCount = owner.mappingChangeCounter();
+    mappingWatch.startTimer (mappingWatchMs);
+}
+
+VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
+{
+    calibrationQuestion.reset();
+    processorRef.removeMidiControlListener (this);
+    panelColourNews->removeChangeListener (this);
+    // A MIDI-driven slider run still open ends here, while its control lives, so that the edit it
+    // made is kept as its one undo step.
+    endMidiGesture();
+    mappingWatch.stopTimer();
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    closeLabelEditors (*this);
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+    qarn::ui::PanelDialog::closeAll (*this);
+    removeMouseListener (&knobEdgeDrag);
+
+    aboutPanel.reset();
+    midiMapOverlay.reset();
+    pedalboardOverlay.reset();
+    effectsOverlay.reset();
+    soundModelOverlay.reset();
+}
+
+//==============================================================================
+void VantorelAudioProcessorEditor::syncPanelColour()
+{
+    const auto colour = static_cast<int> (processorRef.getSharedPanelColour());
+    const auto& key = qarn::ui::panelColourProperty();
+    auto& props = getProperties();
+    if (props.contains (key) && static_cast<int> (props[key]) == colour)
+        return;
+    props.set (key, colour);
+    repaint();
+}
+
+void VantorelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == panelColourNews.get())
+        syncPanelColour();
+}
+
+void VantorelAudioProcessorEditor::showStoredProblems()
+{
+    for (const auto& sentence : { processorRef.takeStateProblem(), processorRef.takeSettingsProblem() })
+        if (sentence.isNotEmpty())
+            qarn::ui::PanelDialog::show (this, "Vantorel", sentence, {}, nullptr);
+}
+
+//==============================================================================
+void VantorelAudioProcessorEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    auto work = juce::Rectangle<int> (12, 8, juce::jmax (0, width - 24), juce::jmax (0, height - 16));
+
+    auto row = work.removeFromTop (32);
+    const auto rowHeight = row.getHeight();
+    titleLabel.setBounds (row.removeFromLeft (128));
+    const auto wordmarkSlot = row.removeFromLeft (80);
+    wordmarkArea = { wordmarkSlot.getX() + (wordmarkSlot.getWidth() - 72) / 2, 8 + (rowHeight - 30) / 2, 72, 30 };
+    subtitleLabel.setBounds (row.removeFromLeft (168));
+    const auto optionsSlot = row.removeFromRight (80);
+    optionsButton.setBounds (optionsSlot.getX() + (optionsSlot.getWidth() - 80) / 2, 8 + (rowHeight - 28) / 2, 80, 28);
+    row.removeFromRight (16);
+    presetBar->setBounds (row);
+
+    upperGrooveY = rowHeight + 14;
+
+    work.removeFromTop (12);
+    auto soundRow = work.removeFromTop (112);
+    monitorStrip->setBounds (soundRow.removeFromRight (280));
+    soundRow.removeFromRight (8);
+    synthPanel->setBounds (soundRow);
+
+    work.removeFromTop (10);
+    patternEditor->setBounds (work);
+
+    learnCatcher->setBounds (getLocalBounds());
+    for (auto* page : std::initializer_list<juce::Component*> { midiMapOverlay.get(), aboutPanel.get() })
+        if (page != nullptr)
+            page->setBounds (getLocalBounds());
+    for (auto* overlay : std::initializer_list<juce::Component*> { soundModelOverlay.get(), effectsOverlay.get(), pedalboardOverlay.get() })
+        if (overlay != nullptr)
+            overlay->setBounds (overlayArea());
+
+    if (topDim.isVisible())
+        layoutOverlays();
+}
+
+void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (qarn::ui::findPanelColour (this));
+
+    const auto left = 12.0f;
+    const auto right = static_cast<float> (getWidth() - 12);
+    qarn::ui::drawGroove (g, left, right, static_cast<float> (synthPanel->getBottom() + 6));
+    qarn::ui::drawGroove (g, left, right, static_cast<float> (upperGrooveY));
+
+    if (! wordmarkArea.isEmpty())
+        qarn::ui::drawMakerWordmark (g, wordmarkArea.toFloat(), 15.0f, juce::Justification::centredLeft);
+}
+
+juce::Rectangle<int> VantorelAudioProcessorEditor::overlayArea() const
+{
+    const auto y = patternEditor->getY() + 84;
+    return { 0, y, getWidth(), juce::jmax (0, getHeight() - y) };
+}
+
+//==============================================================================
+VantorelAudioProcessorEditor::CalibrationQuestion::CalibrationQuestion (VantorelAudioProcessorEditor& owner)
+    : window (owner),
+      dueMs (owner.processorRef.getClock().nowMs() + calibrationQuestionDelayMs)
+{
+    startTimer (calibrationQuestionLookMs);
+}
+
+void VantorelAudioProcessorEditor::CalibrationQuestion::check()
+{
+    if (window.processorRef.getClock().nowMs() < dueMs)
+        return;
+    stopTimer();
+    if (window.isShowing())
+        qarn::ui::askCalibrationChoice (window.processorRef, &window);
+}

@@ -1,0 +1,159 @@
+// The panel palette and its helpers: colour lookup through the parents, the dark test, ink
+// substitution, grooves, label widths and shortcut texts.
+#include "ui/support/UiFixture.h"
+
+#include "ui/kit/PanelHelpers.h"
+
+#include <cmath>
+
+using namespace qarn::ui;
+using qarn::test::pixelNear;
+
+namespace
+{
+    juce::Colour grey (juce::uint8 level)
+    {
+        return juce::Colour (level, level, level);
+    }
+
+    void setPanelColour (juce::Component& c, juce::uint32 argb)
+    {
+        c.getProperties().set (panelColourProperty(), static_cast<juce::int64> (argb));
+    }
+
+    int ceilWidth (const juce::String& line, float height)
+    {
+        return static_cast<int> (std::ceil (juce::Font (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::bold)
+                                                .getStringWidthFloat (line)));
+    }
+}
+
+class PanelHelpers : public qarn::test::UiFixture
+{
+};
+
+TEST_F (PanelHelpers, PanelColourComesFromTheNearestParentThatHoldsOne)
+{
+    juce::Component editor, panel, control;
+    editor.addChildComponent (panel);
+    panel.addChildComponent (control);
+
+    EXPECT_EQ (findPanelColour (nullptr), PanelPalette::panel);
+    EXPECT_EQ (findPanelColour (&control), PanelPalette::panel) << "no editor above: the default panel";
+
+    setPanelColour (editor, 0xff2a2b2f);
+    EXPECT_EQ (findPanelColour (&control), juce::Colour (0xff2a2b2f));
+    EXPECT_EQ (findPanelColour (&editor), juce::Colour (0xff2a2b2f));
+
+    setPanelColour (panel, 0xff445566);
+    EXPECT_EQ (findPanelColour (&control), juce::Colour (0xff445566)) << "the nearest one wins";
+}
+
+TEST_F (PanelHelpers, DarkTestWeighsTheChannelsAndIgnoresAlpha)
+{
+    const struct
+    {
+        const char* name;
+        juce::Colour colour;
+        bool dark;
+    } cases[] = {
+        { "grey 127 is dark", grey (127), true },
+        { "grey 128 is light", grey (128), false },
+        { "the default panel is light", PanelPalette::panel, false },
+        { "near black is dark", juce::Colour (0xff2a2b2f), true },
+        { "alpha does not count", juce::Colour (0x10ffffff), false },
+        { "pure green is light (weight 0.691)", juce::Colour (0xff00ff00), false },
+        { "pure red is dark (weight 0.241)", juce::Colour (0xffff0000), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (isDarkColour (c.colour), c.dark);
+    }
+}
+
+TEST_F (PanelHelpers, InkTurnsLightOnDarkPanelsKeepingItsAlpha)
+{
+    juce::Component lightEditor, darkEditor, lightControl, darkControl, loose;
+    setPanelColour (lightEditor, 0xffc3c5c7);
+    setPanelColour (darkEditor, 0xff2a2b2f);
+    lightEditor.addChildComponent (lightControl);
+    darkEditor.addChildComponent (darkControl);
+
+    const auto third = juce::Colour (0xff2f80ed);
+    const struct
+    {
+        const char* name;
+        const juce::Component* on;
+        juce::Colour ink, expected;
+    } cases[] = {
+        { "light panel keeps ink", &lightControl, PanelPalette::ink, PanelPalette::ink },
+        { "light panel keeps secondary ink", &lightControl, PanelPalette::inkSecondary, PanelPalette::inkSecondary },
+        { "no editor above keeps ink", &loose, PanelPalette::ink, PanelPalette::ink },
+        { "dark panel: ink", &darkControl, PanelPalette::ink, PanelPalette::inkLight },
+        { "dark panel: secondary ink", &darkControl, PanelPalette::inkSecondary, PanelPalette::inkSecondaryLight },
+        { "dark panel: ink at alpha 0x80", &darkControl, PanelPalette::ink.withAlpha (static_cast<juce::uint8> (0x80)),
+          PanelPalette::inkLight.withAlpha (static_cast<juce::uint8> (0x80)) },
+        { "dark panel: a third colour passes", &darkControl, third, third },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (inkOnPanel (c.on, c.ink), c.expected);
+    }
+}
+
+TEST_F (PanelHelpers, LabelWidthMeasuresTheWidestLineInBoldAtItsHeight)
+{
+    EXPECT_EQ (labelTextWidth (""), 0);
+    EXPECT_EQ (labelTextWidth ("fold"), ceilWidth ("fold", 13.0f));
+
+    // A line feed switches to height 11.5; lines end at a line feed, a carriage return or both,
+    // and the wider line counts.
+    for (const juce::String text : { "slide\nlane amount", "slide\r\nlane amount" })
+    {
+        SCOPED_TRACE (text.quoted());
+        EXPECT_EQ (labelTextWidth (text), juce::jmax (ceilWidth ("slide", 11.5f), ceilWidth ("lane amount", 11.5f)));
+    }
+    EXPECT_EQ (labelTextWidth ("slide\rlane amount"), ceilWidth ("lane amount", 13.0f)) << "no line feed: height 13";
+    EXPECT_LT (labelTextWidth ("slide\nlane amount"), ceilWidth ("lane amount", 13.0f));
+}
+
+TEST_F (PanelHelpers, ShortcutTextsAreRewrittenForCtrl)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        { "Shift+Cmd+Z", "Ctrl+Shift+Z" },
+        { "Cmd+Z", "Ctrl+Z" },
+        { "Undo (Cmd+Z), redo (Shift+Cmd+Z)", "Undo (Ctrl+Z), redo (Ctrl+Shift+Z)" },
+        { "Alt-click resets", "Alt-click resets" },
+        { "cmd+z", "cmd+z" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (platformShortcutText (c.text), juce::String (c.expected));
+    }
+}
+
+TEST_F (PanelHelpers, GroovesAreADarkLineAboveOrLeftOfALightOne)
+{
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (image);
+        drawGroove (g, 2.0f, 30.0f, 10.0f);
+        drawVerticalGroove (g, 20.0f, 20.0f, 38.0f);
+    }
+
+    // A 1-pixel line at y = 10 covers the pixel rows 9 and 10 half each.
+    EXPECT_TRUE (pixelNear (image, 15, 9, PanelPalette::grooveDark.withAlpha (0.5f), 2));
+    EXPECT_TRUE (pixelNear (image, 15, 11, PanelPalette::grooveLight.withAlpha (0.5f), 2));
+    EXPECT_TRUE (pixelNear (image, 19, 30, PanelPalette::grooveDark.withAlpha (0.5f), 2));
+    EXPECT_TRUE (pixelNear (image, 21, 30, PanelPalette::grooveLight.withAlpha (0.5f), 2));
+}

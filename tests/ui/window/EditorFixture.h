@@ -1,0 +1,38 @@
+// The editor window as the processor makes it, for the tests of its layout, keys, options menu
+// and overlays.
+#pragma once
+
+#include "ui/kit/PanelDialog.h"
+#include "ui/sound/SoundPanelSupport.h"
+#include "ui/support/UiFixture.h"
+#include "ui/window/PluginEditor.h"
+
+#include <memory>
+
+namespace qarn::test
+{
+    class EditorFixture : public UiFixture
+    {
+    protected:
+        ~EditorFixture() override
+        {
+            editorInstance.reset();
+            UiDriver::pumpPending();
+        }
+
+        /** The window, made on first use at its initial size. */
+        VantorelAudioProcessorEditor& editor()
+        {
+            if (editorInstance == nullptr)
+                editorInstance = makeWindow (processor());
+            return *editorInstance;
+        }
+
+        static std::unique_ptr<VantorelAudioProcessorEditor> makeWindow (VantorelAudioProcessor& owner)
+        {
+            return std::unique_ptr<VantorelAudioProcessorEditor> (static_cast<VantorelAudioProcessorEditor*> (owner.createEditor()));
+        }
+
+        std::unique_ptr<VantorelAudioProcessorEditor> editorInstance;
+    };
+}

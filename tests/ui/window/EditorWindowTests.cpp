@@ -1,0 +1,319 @@
+// The editor window's layout at its sizes, its painting, its panel colour and what it leaves
+// behind when it closes.
+#include "ui/window/EditorFixture.h"
+
+#include "domain/PatternText.h"
+#include "midimap/LearnTargets.h"
+#include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
+#include "ui/midimap/MidiLearnCatcher.h"
+#include "ui/pattern/AltActionButton.h"
+#include "ui/pattern/PatternEditor.h"
+#include "ui/sound/MonitorStrip.h"
+#include "ui/sound/PresetBar.h"
+#include "ui/sound/SynthPanel.h"
+
+using qarn::test::UiDriver;
+using P = qarn::ui::PanelPalette;
+using R = juce::Rectangle<int>;
+
+namespace
+{
+    class EditorWindowTest : public qarn::test::EditorFixture
+    {
+    };
+
+    struct Layout
+    {
+        R title, wordmark, subtitle, options, presetBar, synth, strip, pattern, overlay;
+        int upperGroove;
+    };
+
+    /** The window's Alt-click button that carries the target. */
+    qarn::ui::AltActionButton* altButtonIn (juce::Component& window, const juce::String& target)
+    {
+        juce::Array<juce::Component*> found;
+        qarn::ui::midi::collectMidiTargets (window, found);
+        for (auto* c : found)
+            if (c->getProperties()[qarn::ui::midi::midiTargetProperty()].toString() == target)
+                return dynamic_cast<qarn::ui::AltActionButton*> (c);
+        return nullptr;
+    }
+
+    Layout layoutOf (VantorelAudioProcessorEditor& e)
+    {
+        return { e.getTitleLabel().getBounds(),
+                 e.getWordmarkArea(),
+                 e.getSubtitleLabel().getBounds(),
+                 e.getOptionsButton().getBounds(),
+                 e.getPresetBar().getBounds(),
+                 e.getSynthPanel().getBounds(),
+                 e.getMonitorStrip().getBounds(),
+                 e.getPatternEditor().getBounds(),
+                 e.overlayArea(),
+                 e.getUpperGrooveY() };
+    }
+}
+
+TEST_F (EditorWindowTest, LaysOutTheThreeBandsAtTheLimitsAndTheInitialSize)
+{
+    EXPECT_EQ (editor().getWidth(), 1120);
+    EXPECT_EQ (editor().getHeight(), 904);
+
+    const struct
+    {
+        int width, height;
+        Layout expected;
+    } cases[] = {
+        { 1120, 904, { R (12, 8, 128, 32), R (144, 9, 72, 30), R (220, 8, 168, 32), R (1028, 10, 80, 28), R (388, 8, 624, 32), R (12, 52, 808, 112), R (828, 52, 280, 112), R (12, 174, 1096, 722), R (0, 258, 1120, 646), 46 } },
+        { 1100, 824, { R (12, 8, 128, 32), R (144, 9, 72, 30), R (220, 8, 168, 32), R (1008, 10, 80, 28), R (388, 8, 604, 32), R (12, 52, 788, 112), R (808, 52, 280, 112), R (12, 174, 1076, 642), R (0, 258, 1100, 566), 46 } },
+        { 2400, 1800, { R (12, 8, 128, 32), R (144, 9, 72, 30), R (220, 8, 168, 32), R (2308, 10, 80, 28), R (388, 8, 1904, 32), R (12, 52, 2088, 112), R (2108, 52, 280, 112), R (12, 174, 2376, 1618), R (0, 258, 2400, 1542), 46 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height));
+        editor().setSize (c.width, c.height);
+        const auto got = layoutOf (editor());
+        EXPECT_EQ (got.title, c.expected.title);
+        EXPECT_EQ (got.wordmark, c.expected.wordmark);
+        EXPECT_EQ (got.subtitle, c.expected.subtitle);
+        EXPECT_EQ (got.options, c.expected.options);
+        EXPECT_EQ (got.presetBar, c.expected.presetBar);
+        EXPECT_EQ (got.synth, c.expected.synth);
+        EXPECT_EQ (got.strip, c.expected.strip);
+        EXPECT_EQ (got.pattern, c.expected.pattern);
+        EXPECT_EQ (got.overlay, c.expected.overlay);
+        EXPECT_EQ (got.upperGroove, c.expected.upperGroove);
+        EXPECT_EQ (editor().getLearnCatcher().getBounds(), editor().getLocalBounds());
+
+        const auto image = qarn::test::writeSnapshot (editor(), "editor-" + juce::String (c.width) + "x" + juce::String (c.height));
+        EXPECT_TRUE (qarn::test::pixelNear (image, 4, c.height / 2, P::panel)) << "the panel colour in the margin";
+        EXPECT_TRUE (qarn::test::grooveAt (image, c.width / 2, 46, true)) << "the upper groove";
+        EXPECT_TRUE (qarn::test::grooveAt (image, 200, 170, true)) << "the groove under the sound row";
+        EXPECT_TRUE (qarn::test::pixelNear (image, 10, 45, P::panel)) << "grooves run from x 12";
+        EXPECT_TRUE (qarn::test::pixelNear (image, c.width - 11, 45, P::panel)) << "to W - 12";
+        EXPECT_LT (qarn::test::darkestIn (image, c.expected.title).getBrightness(), 0.2f) << "the title in ink";
+        const auto wordmarkInk = qarn::test::darkestIn (image, c.expected.wordmark);
+        EXPECT_GT (wordmarkInk.getBlue(), wordmarkInk.getRed() + 30) << "the wordmark's blue";
+    }
+}
+
+TEST_F (EditorWindowTest, SizesOutsideTheLimitsEndAtTheLimits)
+{
+    const struct
+    {
+        R asked;
+        int width, height;
+    } cases[] = {
+        { R (0, 0, 0, 0), 1100, 824 },
+        { R (0, 0, 2401, 1801), 2400, 1800 },
+        { R (0, 0, 50, 5000), 1100, 1800 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked.toString());
+        editor().setBoundsConstrained (c.asked);
+        EXPECT_EQ (editor().getWidth(), c.width);
+        EXPECT_EQ (editor().getHeight(), c.height);
+        EXPECT_EQ (editor().getPatternEditor().getBottom(), c.height - 8);
+    }
+}
+
+TEST_F (EditorWindowTest, ThePanelsLieInTheirOrderUnderTheLearnCatcherAndTheOptionsKey)
+{
+    auto& e = editor();
+    std::vector<juce::Component*> order;
+    for (auto* child : e.getChildren())
+        order.push_back (child);
+    const std::vector<juce::Component*> expected { &e.getTitleLabel(), &e.getSubtitleLabel(), &e.getPresetBar(), &e.getSynthPanel(), &e.getMonitorStrip(),
+                                                   &e.getPatternEditor(), &e.getLearnCatcher(), &e.getOptionsButton() };
+    ASSERT_GE (order.size(), expected.size());
+    order.resize (expected.size());
+    EXPECT_EQ (order, expected);
+
+    EXPECT_EQ (e.getTitleLabel().getText(), "Vantorel");
+    EXPECT_EQ (e.getSubtitleLabel().getText(), "Pattern Editor & Librarian");
+    EXPECT_EQ (e.getTitleLabel().getTooltip(), "Vantorel v1.1.1 by Kalvex. Click for more.");
+    EXPECT_EQ (e.getSubtitleLabel().getTooltip(), e.getTitleLabel().getTooltip());
+    EXPECT_EQ (e.getOptionsButton().getButtonText(), "options");
+    EXPECT_FALSE (e.getOptionsButton().getWantsKeyboardFocus());
+    EXPECT_TRUE (e.getWantsKeyboardFocus());
+    EXPECT_NE (e.getTooltipWindow(), nullptr) << "tooltips are on by default";
+}
+
+TEST_F (EditorWindowTest, BlackMakesThePanelDarkAndTheTitleLightAndOnlyThisWindowFollows)
+{
+    auto otherProcessor = qarn::test::makeProcessorAs (juce::AudioProcessor::wrapperType_VST3, processorClock, ports);
+    auto other = makeWindow (*otherProcessor);
+
+    editor().handleOptionsMenuResult (109);
+    UiDriver::pumpPending();
+    EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (editor().getProperties()[qarn::ui::panelColourProperty()])), 0xff2a2b2fu);
+
+    const auto image = qarn::test::writeSnapshot (editor(), "editor-black-1120x904");
+    EXPECT_TRUE (qarn::test::pixelNear (image, 4, 400, juce::Colour (0xff2a2b2fu)));
+    EXPECT_GT (qarn::test::brightestIn (image, editor().getTitleLabel().getBounds()).getBrightness(), 0.85f) << "light ink on the dark panel";
+
+    const auto otherImage = qarn::test::writeSnapshot (*other, "editor-beside-black-1120x904");
+    EXPECT_TRUE (qarn::test::pixelNear (otherImage, 4, 400, P::panel)) << "the colour is this instance's own";
+
+    // Shared, every open window repaints in the new colour.
+    editor().handleOptionsMenuResult (11);
+    editor().handleOptionsMenuResult (112);
+    UiDriver::pumpPending();
+    EXPECT_TRUE (qarn::test::pixelNear (qarn::test::writeSnapshot (*other, "editor-shared-blue-1120x904"), 4, 400, juce::Colour (0xff1f58a8u)));
+}
+
+TEST_F (EditorWindowTest, TwoWindowsOfOneProcessorShareOneLookOneAltWatcherAndTheColour)
+{
+    look.reset();   // the windows alone hold the look here
+    const auto panelLookInForce = []
+    { return dynamic_cast<qarn::ui::PanelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()); };
+    ASSERT_EQ (panelLookInForce(), nullptr);
+
+    std::weak_ptr<qarn::ui::AltMode> watcher;
+    {
+        auto first = makeWindow (processor());
+        auto* const installed = panelLookInForce();
+        ASSERT_NE (installed, nullptr) << "the first window makes the look the default";
+        watcher = qarn::ui::AltMode::shared();
+        {
+            auto second = makeWindow (processor());
+            EXPECT_EQ (panelLookInForce(), installed);
+            EXPECT_EQ (&first->getLookAndFeel(), installed);
+            EXPECT_EQ (&second->getLookAndFeel(), installed);
+            EXPECT_EQ (qarn::ui::AltMode::shared(), watcher.lock()) << "one Alt watcher for both";
+
+            // One poll of the watcher reaches the dice of both windows.
+            auto* const firstDice = altButtonIn (*first, "ui:tools.generate");
+            auto* const secondDice = altButtonIn (*second, "ui:tools.generate");
+            ASSERT_TRUE (firstDice != nullptr && secondDice != nullptr);
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+            watcher.lock()->timerCallback();
+            EXPECT_TRUE (firstDice->showsAlt());
+            EXPECT_TRUE (secondDice->showsAlt());
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+            watcher.lock()->timerCallback();
+            EXPECT_FALSE (secondDice->showsAlt());
+            UiDriver::pumpPending();
+
+            // "Black" chosen in one window: both panels show it, with a light title.
+            first->handleOptionsMenuResult (109);
+            UiDriver::pumpPending();
+            for (auto* window : { first.get(), second.get() })
+            {
+                SCOPED_TRACE (window == first.get() ? "first" : "second");
+                EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (window->getProperties()[qarn::ui::panelColourProperty()])), 0xff2a2b2fu);
+                const auto image = qarn::test::writeSnapshot (*window, window == first.get() ? "editor-first-of-two-1120x904" : "editor-second-of-two-1120x904");
+                EXPECT_TRUE (qarn::test::pixelNear (image, 4, 400, juce::Colour (0xff2a2b2fu)));
+                EXPECT_GT (qarn::test::brightestIn (image, window->getTitleLabel().getBounds()).getBrightness(), 0.85f);
+            }
+        }
+        EXPECT_EQ (panelLookInForce(), installed) << "the look stays while a window is open";
+        EXPECT_FALSE (watcher.expired());
+    }
+    UiDriver::pumpPending();
+    EXPECT_EQ (panelLookInForce(), nullptr) << "the last window takes the look away";
+    EXPECT_TRUE (watcher.expired()) << "and the Alt watcher";
+    look = qarn::ui::sharedPanelLookAndFeel();
+}
+
+TEST_F (EditorWindowTest, AClickAtEditorPoint254By566PlacesE2OnStep3)
+{
+    // The point the standalone program's end-to-end test clicks and later samples on screen.
+    qarn::test::OnDesktop shown (editor());
+    driver.click (editor(), { 254, 566 });
+    UiDriver::pumpPending();
+
+    const auto spans = qarn::domain::noteSpans (processor().getEditedPattern());
+    ASSERT_EQ (spans.size(), 1u);
+    EXPECT_EQ (spans[0].first, 2);
+    EXPECT_EQ (spans[0].last, 2);
+    EXPECT_EQ (qarn::domain::noteName (spans[0].pitch), "E2");
+}
+
+TEST_F (EditorWindowTest, AStateThatCouldNotBeReadIsToldOnceInADialog)
+{
+    const char garbage[] = "not a state at all";
+    processor().setStateInformation (garbage, static_cast<int> (sizeof (garbage)));
+
+    const auto dialogs = qarn::test::dialogsOn (editor());
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_TRUE (dialogs[0]->getMessage().startsWith ("Session state: ")) << dialogs[0]->getMessage();
+    EXPECT_EQ (dialogs[0]->getButtonTexts(), juce::StringArray ("OK"));
+
+    auto second = makeWindow (processor());
+    EXPECT_TRUE (qarn::test::dialogsOn (*second).empty()) << "the sentence is shown once";
+}
+
+TEST_F (EditorWindowTest, ClosingWithADialogAMenuALabelEditAndOverlaysOpenLeavesNothingBehind)
+{
+    bool called = false;
+    {
+        auto window = makeWindow (processor());
+        qarn::test::OnDesktop shown (*window);
+        qarn::ui::PanelDialog::show (window.get(), "A question", "Still open?", { "Yes", "No" }, [&called] (int)
+                                     { called = true; });
+        window->toggleEffectsOverlay();
+        window->openMidiMapOverlay();
+        window->openAboutPanel();
+        window->showOptionsMenu();
+        window->getTitleLabel().setEditable (true);
+        window->getTitleLabel().showEditor();
+        ASSERT_NE (window->getTitleLabel().getCurrentTextEditor(), nullptr);
+        window->getTitleLabel().getCurrentTextEditor()->setText ("typed");
+        ASSERT_EQ (menus.shown.size(), 1u);
+    }
+    UiDriver::pumpPending();
+    EXPECT_FALSE (called) << "no dialog callback runs as the window goes";
+    menus.choose (3);   // an answer after the window is gone does nothing
+    UiDriver::pumpPending();
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+}
+
+TEST_F (EditorWindowTest, TheRollAndTheSyncRowFollowTheSizeAndTheWrapper)
+{
+    const struct
+    {
+        int width, height;
+        R roll;   // in the pattern editor panel
+    } sizes[] = {
+        { 1120, 904, R (5, 186, 1086, 301) },
+        { 1100, 824, R (5, 186, 1066, 237) },
+        { 2400, 1800, R (5, 186, 2366, 985) },
+    };
+
+    auto plugInProcessor = qarn::test::makeProcessorAs (juce::AudioProcessor::wrapperType_VST3, processorClock, ports);
+    auto plugIn = makeWindow (*plugInProcessor);
+    const struct
+    {
+        const char* name;
+        VantorelAudioProcessorEditor& window;
+        bool standalone;
+    } wrappers[] = { { "standalone", editor(), true }, { "plug-in", *plugIn, false } };
+
+    for (const auto& w : wrappers)
+    {
+        auto& panel = w.window.getPatternEditor();
+        panel.transportBar.timerCallback();
+        const auto tempoText = panel.transportBar.tempoSlider.getTextFromValue (panel.transportBar.tempoSlider.getValue());
+        for (const auto& s : sizes)
+        {
+            SCOPED_TRACE (juce::String (w.name) + " " + juce::String (s.width) + "x" + juce::String (s.height));
+            w.window.setSize (s.width, s.height);
+            EXPECT_EQ (panel.getLocalArea (&panel.roll, panel.roll.getLocalBounds()), s.roll);
+
+            auto& shown = w.standalone ? panel.clockOutButton : panel.dawSyncButton;
+            auto& hidden = w.standalone ? panel.dawSyncButton : panel.clockOutButton;
+            EXPECT_TRUE (shown.isVisible());
+            EXPECT_FALSE (hidden.isVisible());
+            EXPECT_EQ (shown.getButtonText(), w.standalone ? "clock out" : "daw sync");
+            EXPECT_EQ (tempoText == "DAW tempo", ! w.standalone) << tempoText;
+
+            const auto image = qarn::test::writeSnapshot (w.window, juce::String ("editor-") + (w.standalone ? "standalone-" : "plugin-") + juce::String (s.width) + "x" + juce::String (s.height));
+            const auto lamp = w.window.getLocalArea (&shown, shown.getLocalBounds());
+            EXPECT_LT (qarn::test::darkestIn (image, lamp).getBrightness(), 0.3f) << "the lamp's label in ink";
+            EXPECT_TRUE (qarn::test::pixelNear (image, 4, s.height / 2, P::panel));
+        }
+    }
+}
