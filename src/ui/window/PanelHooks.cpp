@@ -1,12 +1,8 @@
-// The hooks by which panels reach the window and each other.
+// The preset bar's slot commands, run on the pattern editor panel.
 #include "ui/window/PanelHooks.h"
 
 #include "ui/pattern/PatternEditor.h"
-#include "ui/sound/EffectsPanel.h"
-#include "ui/sound/MonitorStrip.h"
 #include "ui/sound/PresetBar.h"
-#include "ui/sound/SynthPanel.h"
-#include "ui/window/PluginEditor.h"
 
 namespace qarn::ui
 {
@@ -23,25 +19,5 @@ namespace qarn::ui
         { panel.unlockInSlot (part); };
         commands.confirmUnlockAllSlots = [&panel]
         { panel.confirmUnlockAllSlots(); };
-    }
-
-    void connectToWindow (MonitorStrip& strip, VantorelAudioProcessorEditor& window)
-    {
-        strip.onToggleEffects = [&window]
-        { window.toggleEffectsOverlay(); };
-        strip.onTogglePedalboard = [&window]
-        { window.togglePedalboardOverlay(); };
-    }
-
-    void connectToWindow (SynthPanel& panel, VantorelAudioProcessorEditor& window)
-    {
-        panel.onToggleSoundModel = [&window]
-        { window.toggleSoundModelOverlay(); };
-    }
-
-    void connectToWindow (EffectsPanel& panel, VantorelAudioProcessorEditor& window)
-    {
-        panel.onToggleSoundModel = [&window]
-        { window.toggleSoundModelOverlay(); };
     }
 }

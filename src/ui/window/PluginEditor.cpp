@@ -107,8 +107,8 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     patternEditor->onShowMidiMap = [this]
     { openMidiMapOverlay(); };
     qarn::ui::connectSlotCommands (*presetBar, *patternEditor);
-    qarn::ui::connectToWindow (*synthPanel, *this);
-    qarn::ui::connectToWindow (*monitorStrip, *this);
+    connectPanel (*synthPanel);
+    connectPanel (*monitorStrip);
 
     optionsButton.setWantsKeyboardFocus (false);
     optionsButton.setMouseClickGrabsKeyboardFocus (false);

@@ -16,6 +16,7 @@ namespace qarn::ui
 {
     class AboutPanel;
     class EffectsOverlay;
+    class EffectsPanel;
     class MidiLearnCatcher;
     class MidiMapOverlay;
     class PedalboardOverlay;
@@ -81,6 +82,12 @@ public:
 
     void toggleSoundModelOverlay();
     void closeSoundModelOverlay();
+    /** Sets the hooks by which a panel reaches the overlays: the strip's effects and pedals keys,
+        the panels' filter and distortion controls. The window builds its own panels so; a test
+        that builds one on its own does the same. The window must outlive the panel. */
+    void connectPanel (qarn::ui::MonitorStrip& strip);
+    void connectPanel (qarn::ui::SynthPanel& panel);
+    void connectPanel (qarn::ui::EffectsPanel& panel);
     void toggleEffectsOverlay();
     void closeEffectsOverlay();
     /** Closes the pedal-board overlay when open; otherwise, with a pedal board, opens it over the

@@ -15,7 +15,6 @@
 #include "ui/sound/stomp/PedalboardOverlay.h"
 #include "ui/window/AboutPanel.h"
 #include "ui/window/MakerAddresses.h"
-#include "ui/window/PanelHooks.h"
 
 #include <array>
 
@@ -417,11 +416,31 @@ void VantorelAudioProcessorEditor::closeSoundModelOverlay()
     dropLowerOverlay (soundModelOverlay);
 }
 
+void VantorelAudioProcessorEditor::connectPanel (qarn::ui::MonitorStrip& strip)
+{
+    strip.onToggleEffects = [this]
+    { toggleEffectsOverlay(); };
+    strip.onTogglePedalboard = [this]
+    { togglePedalboardOverlay(); };
+}
+
+void VantorelAudioProcessorEditor::connectPanel (qarn::ui::SynthPanel& panel)
+{
+    panel.onToggleSoundModel = [this]
+    { toggleSoundModelOverlay(); };
+}
+
+void VantorelAudioProcessorEditor::connectPanel (qarn::ui::EffectsPanel& panel)
+{
+    panel.onToggleSoundModel = [this]
+    { toggleSoundModelOverlay(); };
+}
+
 void VantorelAudioProcessorEditor::toggleEffectsOverlay()
 {
     toggleLowerOverlay (effectsOverlay, &VantorelAudioProcessorEditor::closeEffectsOverlay);
     if (effectsOverlay != nullptr)
-        qarn::ui::connectToWindow (effectsOverlay->getPanel(), *this);
+        connectPanel (effectsOverlay->getPanel());
 }
 
 void VantorelAudioProcessorEditor::closeEffectsOverlay()

@@ -9,7 +9,6 @@
 #include "ui/sound/EffectsPanel.h"
 #include "ui/sound/MonitorStrip.h"
 #include "ui/sound/SoundPanelSupport.h"
-#include "ui/window/PanelHooks.h"
 #include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
@@ -455,7 +454,7 @@ TEST_F (EffectsPanelTest, TheFxKeyOpensAndClosesTheOverlayInPlaceOfTheFilterPage
 {
     editor->closeEffectsOverlay();
     MonitorStrip strip (processor());
-    connectToWindow (strip, *editor);
+    editor->connectPanel (strip);
     editor->addAndMakeVisible (strip);
     strip.setBounds (0, 0, 280, 112);
 

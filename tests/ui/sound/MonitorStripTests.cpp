@@ -9,7 +9,6 @@
 #include "ui/sound/MonitorStrip.h"
 #include "ui/sound/SoundModelPage.h"
 #include "ui/sound/SoundPanelSupport.h"
-#include "ui/window/PanelHooks.h"
 #include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
@@ -20,7 +19,7 @@ class MonitorStripTest : public qarn::test::UiFixture
 protected:
     MonitorStripTest()
     {
-        connectToWindow (strip, *editor);
+        editor->connectPanel (strip);
         editor->addAndMakeVisible (strip);
         strip.setBounds (840, 40, 280, 112);
     }

@@ -8,7 +8,6 @@
 #include "ui/sound/SoundModelPage.h"
 #include "ui/sound/SoundPanelSupport.h"
 #include "ui/sound/SynthPanel.h"
-#include "ui/window/PanelHooks.h"
 #include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
@@ -35,7 +34,7 @@ class SynthPanelTest : public qarn::test::UiFixture
 protected:
     SynthPanelTest()
     {
-        connectToWindow (panel, *editor);
+        editor->connectPanel (panel);
         editor->addAndMakeVisible (panel);
         panel.setBounds (0, 40, 840, 112);
     }

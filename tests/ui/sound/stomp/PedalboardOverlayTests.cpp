@@ -11,7 +11,6 @@
 #include "ui/sound/SoundPanelSupport.h"
 #include "ui/sound/stomp/BoardTestSupport.h"
 #include "ui/sound/stomp/PedalboardOverlay.h"
-#include "ui/window/PanelHooks.h"
 #include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
@@ -388,7 +387,7 @@ TEST_F (PedalboardOverlayTest, CloseKeyAndTheEditorsToggleKeepOneOverlayAtATime)
 
     // The monitor strip's pedals key reaches the same toggle.
     MonitorStrip strip (processor());
-    connectToWindow (strip, *editor);
+    editor->connectPanel (strip);
     editor->addAndMakeVisible (strip);
     strip.setBounds (840, 40, 280, 112);
     driver.click (strip.getPedalsKey(), { 5, strip.getPedalsKey().getHeight() / 2 });
