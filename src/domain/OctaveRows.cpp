@@ -1,6 +1,8 @@
 // Octave rows of the steps, and folding and clamping of pitches.
 #include "domain/OctaveRows.h"
 
+#include "domain/NoteEdits.h"
+
 #include <algorithm>
 
 namespace qarn::domain
@@ -111,6 +113,80 @@ namespace qarn::domain
         if (pitch < 0)
             return static_cast<std::int32_t> (mod12 (pitch));
         return static_cast<std::int32_t> (pitch);
+    }
+
+    OctaveEdit assignStepToRow (const Pattern& pattern, const OctaveBands& bands, std::int32_t step, std::int32_t row,
+                                std::int32_t root)
+    {
+        OctaveEdit edit { pattern, bands };
+        if (step < 0 || step > 15)
+            return edit;
+
+        // The pitch moves by the whole distance asked for; only the stored band is held to the
+        // rows the root shows, so that C1 kept on top of row 0 still reaches C0 for root C.
+        const auto stored = static_cast<std::int8_t> (rowRangeFor (root).clamp (row));
+        const auto span = spanContaining (noteSpans (pattern), step);
+
+        if (! span || span->startsWithTie)
+        {
+            edit.bands[at (step)] = stored;
+            return edit;
+        }
+
+        const auto rows = stepOctaveRows (pattern, bands, root);
+        const auto pitch = clampPitch (span->pitch);
+        const auto moved = std::int64_t { pitch } + 12 * (std::int64_t { row } - rows[at (span->first)]);
+        if (moved < 0 || moved > topPitch)
+            return edit;
+        if (moved != pitch)
+            edit.pattern = moveNote (pattern, span->first, span->first, static_cast<std::int32_t> (moved));
+        for (auto s = span->first; s <= std::min (span->last, 15); ++s)
+            edit.bands[at (s)] = stored;
+        return edit;
+    }
+
+    bool canShiftPatternOctave (const Pattern& pattern, std::int32_t direction)
+    {
+        if (direction == 0)
+            return false;
+        const auto d = direction > 0 ? 1 : -1;
+
+        auto any = false;
+        for (const auto& span : noteSpans (pattern))
+        {
+            if (span.startsWithTie)
+                continue;
+            const auto moved = clampPitch (span.pitch) + 12 * d;
+            if (moved < 0 || moved > topPitch)
+                return false;
+            any = true;
+        }
+        return any;
+    }
+
+    std::optional<OctaveEdit> shiftPatternOctave (const Pattern& pattern, const OctaveBands& bands, std::int32_t root,
+                                                  std::int32_t direction)
+    {
+        if (! canShiftPatternOctave (pattern, direction))
+            return std::nullopt;
+        const auto d = direction > 0 ? 1 : -1;
+
+        const auto range = rowRangeFor (root);
+        const auto rows = stepOctaveRows (pattern, bands, root);
+        OctaveEdit edit { pattern, bands };
+        std::array<bool, 16> inNote {};
+        for (const auto& span : noteSpans (pattern))
+        {
+            if (span.startsWithTie)
+                continue;
+            edit = assignStepToRow (edit.pattern, edit.bands, span.first, rows[at (span.first)] + d, root);
+            for (auto s = span.first; s <= std::min (span.last, 15); ++s)
+                inNote[at (s)] = true;
+        }
+        for (std::int32_t s = 0; s < 16; ++s)
+            if (! inNote[at (s)])
+                edit.bands[at (s)] = static_cast<std::int8_t> (range.clamp (std::int64_t { rows[at (s)] } + d));
+        return edit;
     }
 
     std::int32_t clampPitch (std::uint8_t note) noexcept

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qarn::domain
 {
@@ -34,6 +35,36 @@ namespace qarn::domain
     /** The pitch pitchClass semitones above the root in the given row, brought into 0-48 with
         its pitch class kept: above C4 into 37-48, below C0 into 0-11. */
     [[nodiscard]] std::int32_t foldPitch (std::int32_t pitchClass, std::int32_t row, std::int32_t root) noexcept;
+
+    /** A pattern with its octave bands, as an octave edit leaves them. */
+    struct OctaveEdit
+    {
+        Pattern pattern;
+        OctaveBands bands;
+
+        bool operator== (const OctaveEdit&) const noexcept = default;
+    };
+
+    /** Puts the step in the row. A step inside a note span that starts with a note moves the whole
+        span by whole octaves, from the row it is in now (stepOctaveRows) to the row asked for, and
+        stores the row in the bands of every step of the span; when the moved pitch would leave
+        0-48 nothing changes. A step without such a note only stores the row in its own band. The
+        pitch moves by the full distance even when the row lies beyond the rows the root shows (the
+        row below row 0 for root C); the band stored is held to those rows. A note's byte keeps bit
+        7 and a pitch above C4 until its pitch really changes. A step outside 0-15 changes nothing. */
+    [[nodiscard]] OctaveEdit assignStepToRow (const Pattern& pattern, const OctaveBands& bands, std::int32_t step,
+                                              std::int32_t row, std::int32_t root);
+
+    /** Whether the whole pattern can move an octave up (+1) or down (-1): it has a note span that
+        starts with a note, and every such note (at most C4) stays within 0-48 when moved. */
+    [[nodiscard]] bool canShiftPatternOctave (const Pattern& pattern, std::int32_t direction);
+
+    /** The whole pattern an octave up (+1) or down (-1): every note span that starts with a note
+        moves one row and keeps its place in the octave, and every other step's row moves with it
+        (held to the rows the root shows). Every note moves, or none: nothing when
+        canShiftPatternOctave says no or the direction is 0. */
+    [[nodiscard]] std::optional<OctaveEdit> shiftPatternOctave (const Pattern& pattern, const OctaveBands& bands,
+                                                                std::int32_t root, std::int32_t direction);
 
     /** The pitch of a note byte (bit 7 cleared), at most 48. */
     [[nodiscard]] std::int32_t clampPitch (std::uint8_t note) noexcept;

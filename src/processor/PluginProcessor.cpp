@@ -33,6 +33,7 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
 {
     slotMemory.setSlotSwitch (&toolScales);
     slotMemory.setScaleUnsetFlags (&toolScales);
+    slotMemory.setScaleKeeper (&toolScales);
 
     // The audio side holds the session's edited pattern from the first block on.
     {

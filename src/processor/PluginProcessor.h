@@ -318,6 +318,10 @@ public:
     /** The user's named scales from the settings file; rows without a name or with a mask outside
         1-4095 are skipped. Empty without a settings file. */
     std::vector<qarn::UserScale> readUserScales() const;
+    /** Reads the settings file again, so that readUserScales gives the list as it is stored now,
+        with the scales other instances and the standalone saved or deleted since. Message thread;
+        touches the disk, so for a menu about to open rather than for every refresh. */
+    void reloadUserScales();
     /** Stores the list in place of the readable rows, after reading the file afresh: the rows
         readUserScales skips are written back unchanged, and so is a scale another instance saved
         since this one last read the list, unless the list names it. A stored text that is no

@@ -109,8 +109,10 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     auto restored = std::move (*result.state);
     const auto restoredParameters = restored.parameters;
     restored.parameters = {};   // the live session never holds the parameter tree
+    bool colourChanged = false;
     {
         const juce::ScopedLock hold (mainLock);
+        colourChanged = restored.panelColour != session.panelColour;
         session = std::move (restored);
         soundModel.adoptRestoredSessionLocked();
         slotMemory.publishEditedPatternLocked();
@@ -135,6 +137,9 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     slotMemory.clearHistoriesLater();
     broadcastChange();
+    // An open editor shows the restored session's colour; the news is posted, so any thread may send it.
+    if (colourChanged)
+        PanelColourNews::shared()->sendChangeMessage();
     portReopen.triggerAsyncUpdate();
     // The host is not told: the project it just loaded is not modified.
 }

@@ -41,6 +41,13 @@ std::vector<qarn::UserScale> VantorelAudioProcessor::readUserScales() const
     return settings != nullptr ? qarn::readUserScalesText (settings->getValue (userScalesKey)) : std::vector<qarn::UserScale> {};
 }
 
+void VantorelAudioProcessor::reloadUserScales()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (settings != nullptr)
+        settings->reload();
+}
+
 juce::Result VantorelAudioProcessor::writeUserScales (const std::vector<qarn::UserScale>& scales)
 {
     JUCE_ASSERT_MESSAGE_THREAD

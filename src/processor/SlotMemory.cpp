@@ -309,7 +309,7 @@ bool qarn::SlotMemory::stepThroughHistory (bool backwards)
     auto& history = histories[static_cast<std::size_t> (now.slot)];
     const auto& side = backwards ? history.undoEntries() : history.redoEntries();
     // A step that gives back the slot's context takes the present one across.
-    const auto present = ! side.empty() && side.back().context != nullptr ? slotContextOf (now.slot) : nullptr;
+    const auto present = side.empty() ? nullptr : presentContextLike (now.slot, side.back().context.get());
     const auto restore = backwards ? history.undo (now.pattern, now.state, present) : history.redo (now.pattern, now.state, present);
     if (! restore)
         return false;
@@ -638,20 +638,16 @@ void qarn::SlotMemory::takeQueuedSlotChange()
 // Scale change of the current slot
 
 void qarn::SlotMemory::applyScaleChange (const ScaleSpec& from, const ScaleSpec& to, bool transpose, bool fit,
-                                         const juce::String& description)
+                                         const juce::String& description, const std::optional<ScaleRecord>& replaced)
 {
+    applyPendingHistoryClear();
     const auto shift = transpose && from.root != to.root ? qarn::shortestShift (from.root, to.root) : 0;
+    const auto before = currentSlotNow();
 
     if (from.root != to.root)
     {
         // Each band keeps its absolute register, moved by the shift.
-        int current = 0;
-        std::array<std::int8_t, 16> bands {};
-        {
-            const juce::ScopedLock hold (mainLock);
-            current = session.currentSlot;
-            bands = session.octaveBands[static_cast<std::size_t> (current)];
-        }
+        auto bands = before.state.octaveBands;
         for (auto& band : bands)
         {
             if (band == qarn::domain::unsetOctaveBand)
@@ -660,16 +656,25 @@ void qarn::SlotMemory::applyScaleChange (const ScaleSpec& from, const ScaleSpec&
             const auto rounded = static_cast<int> (std::nearbyint (moved));   // halves to even
             band = static_cast<std::int8_t> (juce::jlimit (-128, 127, rounded));
         }
-        setOctaveBands (current, bands);
+        setOctaveBands (before.slot, bands);
     }
 
-    auto pattern = getEditedPattern();
+    auto pattern = before.pattern;
     if (shift != 0)
         pattern = qarn::domain::transposeAll (pattern, shift);
     if (fit && (to.mask & 0x0fffu) != 0)
         pattern = qarn::domain::fitToScale (pattern, to);
-    if (shift != 0 || fit)
-        editPattern (pattern, description);
+    if (shift == 0 && ! fit)
+        return;
+
+    setEditedPattern (pattern);
+    if (getEditedPattern() == before.pattern)
+        return;
+    // The scale the change replaced comes back with the notes, so the line never sits outside
+    // the scale shown.
+    const auto context = replaced ? scaleContextOf (before.state.octaveBands, *replaced) : nullptr;
+    histories[static_cast<std::size_t> (before.slot)].push (before.pattern, utf8 (description), std::nullopt, context);
+    broadcastChange();
 }
 
 //==============================================================================

@@ -66,6 +66,29 @@ namespace qarn
             virtual void setSlotScaleUnset (int slot, bool unset) = 0;
         };
 
+        /** The scale a scale change replaced, which its undo step gives back (and its redo the
+            scale that came): the global scale when that is the one in force, else the slot's own
+            (none: the slot has no scale of its own). */
+        struct ScaleRecord
+        {
+            bool global = false;
+            domain::ScaleSpec globalScale;
+            SlotScale own;
+
+            bool operator== (const ScaleRecord&) const = default;
+        };
+
+        /** Where the scale in force lives (the scales per slot keep it); a scale change's undo step
+            reads it and gives it back. */
+        class ScaleKeeper
+        {
+        public:
+            virtual ~ScaleKeeper() = default;
+            /** The scale in force for the slot now, as a record of the given kind. */
+            virtual ScaleRecord scaleRecordOf (int slot, bool global) const = 0;
+            virtual void giveBackScale (int slot, const ScaleRecord& record) = 0;
+        };
+
         /** playPosition is the audio thread's position inside the playing pattern in steps, -1
             while it does not play. Everything handed in outlives this. */
         SlotMemory (juce::CriticalSection& mainLock, SessionState& session, HubNotices& notices,
@@ -76,6 +99,10 @@ namespace qarn
         /** Message thread, before the first whole-contents write; null: the flag reads as not unset
             and is not written. */
         void setScaleUnsetFlags (ScaleUnsetFlags* flags) noexcept { unsetFlags = flags; }
+
+        /** Message thread, before the first scale change that records its scale; null: such a
+            step gives back the pattern and the octave bands only. */
+        void setScaleKeeper (ScaleKeeper* keeper) noexcept { scaleKeeper = keeper; }
 
         static bool isSlot (int slot) noexcept { return slot >= 0 && slot < slotCount; }
         static std::size_t clampedSlot (int slot) noexcept;
@@ -186,9 +213,11 @@ namespace qarn
 
         /** Moves the current slot's pattern and octave bands from one scale to another: re-bases
             the bands when the roots differ, transposes by the shortest shift when asked, folds the
-            notes into the new scale when asked; at most one undo step. */
+            notes into the new scale when asked; at most one undo step. With the scale the change
+            replaced, the step gives back that scale and the bands as they were too, and its redo
+            the scale and the bands it made. */
         void applyScaleChange (const domain::ScaleSpec& from, const domain::ScaleSpec& to, bool transpose, bool fit,
-                               const juce::String& description);
+                               const juce::String& description, const std::optional<ScaleRecord>& replaced = std::nullopt);
 
         /** Under the main lock: the edited pattern with its mutes to the audio thread. */
         void publishEditedPatternLocked();
@@ -221,7 +250,13 @@ namespace qarn
         /** The slot's scale, unset flag, source, carried bytes and sequence-file texts, for an undo
             step that gives them back. */
         std::shared_ptr<const domain::HistoryContext> slotContextOf (int slot) const;
-        /** Gives a slot back what slotContextOf recorded; null or a context of another kind: nothing. */
+        /** The record of a scale step: the bands and the scale as they were. */
+        std::shared_ptr<const domain::HistoryContext> scaleContextOf (const std::array<std::int8_t, 16>& bands,
+                                                                      const ScaleRecord& scale) const;
+        /** What the slot holds now, recorded as the context is: the other side of its undo or redo.
+            Null for null. */
+        std::shared_ptr<const domain::HistoryContext> presentContextLike (int slot, const domain::HistoryContext* context) const;
+        /** Gives a slot back what slotContextOf or scaleContextOf recorded; null: nothing. */
         void restoreSlotContext (int slot, const domain::HistoryContext* context);
         /** Stores one slot's entry of a per-slot session field; out of range or unchanged: nothing. */
         template <typename Value>
@@ -237,6 +272,7 @@ namespace qarn
         const std::atomic<double>& playPosition;
         SlotSwitch* slotSwitch = nullptr;
         ScaleUnsetFlags* unsetFlags = nullptr;
+        ScaleKeeper* scaleKeeper = nullptr;
 
         // Per-slot data kept beside the model; message thread only, not saved.
         std::array<domain::PatternHistory, slotCount> histories;

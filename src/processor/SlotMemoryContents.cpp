@@ -1,4 +1,5 @@
-// A slot's whole contents as one record, written as one undo step that gives all of it back.
+// A slot's whole contents as one record, written as one undo step that gives all of it back, and
+// the record with which a scale change's undo step gives back the scale and bands it replaced.
 #include "processor/SlotMemory.h"
 
 namespace
@@ -11,6 +12,13 @@ namespace
         std::optional<qarn::SlotSource> source;
         std::optional<qarn::domain::CarriedDumpBytes> carriedBytes;
         std::optional<qarn::SlotMemory::SeqHeaderTexts> seqHeaderTexts;
+    };
+
+    /** What a scale step gives back beside the pattern: the octave bands and the scale in force. */
+    struct ScaleContext final : qarn::domain::HistoryContext
+    {
+        std::array<std::int8_t, 16> bands {};
+        qarn::SlotMemory::ScaleRecord scale;
     };
 
     std::shared_ptr<const SlotContext> contextOf (const qarn::SlotContents& contents)
@@ -69,8 +77,36 @@ std::shared_ptr<const qarn::domain::HistoryContext> qarn::SlotMemory::slotContex
     return contextOf (getSlotContents (slot));
 }
 
+std::shared_ptr<const qarn::domain::HistoryContext> qarn::SlotMemory::scaleContextOf (const std::array<std::int8_t, 16>& bands,
+                                                                                      const ScaleRecord& scale) const
+{
+    auto context = std::make_shared<ScaleContext>();
+    context->bands = bands;
+    context->scale = scale;
+    return context;
+}
+
+std::shared_ptr<const qarn::domain::HistoryContext> qarn::SlotMemory::presentContextLike (int slot,
+                                                                                          const domain::HistoryContext* context) const
+{
+    if (const auto* scaleStep = dynamic_cast<const ScaleContext*> (context))
+    {
+        const auto scale = scaleKeeper != nullptr ? scaleKeeper->scaleRecordOf (slot, scaleStep->scale.global) : scaleStep->scale;
+        return scaleContextOf (getOctaveBands (slot), scale);
+    }
+    return context != nullptr ? slotContextOf (slot) : nullptr;
+}
+
 void qarn::SlotMemory::restoreSlotContext (int slot, const domain::HistoryContext* context)
 {
+    if (const auto* scaleStep = dynamic_cast<const ScaleContext*> (context))
+    {
+        setOctaveBands (slot, scaleStep->bands);
+        if (scaleKeeper != nullptr)
+            scaleKeeper->giveBackScale (slot, scaleStep->scale);
+        return;
+    }
+
     const auto* own = dynamic_cast<const SlotContext*> (context);
     if (own == nullptr)
         return;

@@ -70,6 +70,7 @@ void qarn::ToolScales::setToolSettings (const ToolSettings& wanted)
     bool fitDue = false;
     bool snapDue = false;
     int followTarget = -1;
+    std::optional<SlotMemory::ScaleRecord> replaced;
     {
         const juce::ScopedLock hold (mainLock);
         const auto stored = session.toolSettings;
@@ -91,6 +92,7 @@ void qarn::ToolScales::setToolSettings (const ToolSettings& wanted)
         }
         else
         {
+            replaced = SlotMemory::ScaleRecord { wanted.scaleGlobal, scaleOf (stored), session.slotScales[slot] };
             if (! wanted.scaleGlobal)
             {
                 const auto own = ownScaleFor (wantedScale);
@@ -137,7 +139,7 @@ void qarn::ToolScales::setToolSettings (const ToolSettings& wanted)
 
     if (rootChanged || fitDue)
         slots.applyScaleChange ({ inForce.root, wanted.scaleMask }, wantedScale, shift != 0, fitDue,
-                                shift != 0 ? "Transpose to the new root" : "Fit notes to scale");
+                                shift != 0 ? "Transpose to the new root" : "Fit notes to scale", replaced);
 
     if (snapDue && ! fitDue)
     {
@@ -378,6 +380,31 @@ int qarn::ToolScales::incomingScale() const
         }
     }
     return scale;
+}
+
+qarn::SlotMemory::ScaleRecord qarn::ToolScales::scaleRecordOf (int slot, bool global) const
+{
+    const juce::ScopedLock hold (mainLock);
+    return { global, scaleOf (session.toolSettings), session.slotScales[SlotMemory::clampedSlot (slot)] };
+}
+
+void qarn::ToolScales::giveBackScale (int slot, const SlotMemory::ScaleRecord& record)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! SlotMemory::isSlot (slot))
+        return;
+    {
+        const juce::ScopedLock hold (mainLock);
+        const auto s = static_cast<std::size_t> (slot);
+        if (record.global)
+            setScaleOf (session.toolSettings, record.globalScale);
+        else
+            session.slotScales[s] = qarn::storableScale (record.own);
+        if (slot == session.currentSlot && ! isScaleUnsetLocked (slot))
+            lastScaleInForce = scaleInForceLocked();
+    }
+    markHostDirty();
+    broadcastChange();
 }
 
 void qarn::ToolScales::leavingSlotLocked (int leaving)

@@ -38,14 +38,16 @@ namespace qarn
     /** The session's tool settings with the scale per slot. The record's scale fields always hold
         the global scale; what the tools see is the scale in force for the current slot: the
         global one, the slot's own, or, while the slot's scale is unset, the one in force before.
-        Each pattern change made here is one named undo step of the slot memory.
+        Each pattern change made here is one named undo step of the slot memory; the step of a
+        root or scale change gives back, with the notes, the scale it replaced.
 
         Locking: the main lock guards the session, followRootFrom and lastScaleInForce. Pattern and
         band changes go through the slot memory with the lock released.
 
         Threads: message thread; leavingSlotLocked under the main lock. */
     class ToolScales final : public SlotMemory::SlotSwitch,
-                             public SlotMemory::ScaleUnsetFlags
+                             public SlotMemory::ScaleUnsetFlags,
+                             public SlotMemory::ScaleKeeper
     {
     public:
         /** asksAboutUnsetScales says whether a pattern without scale data waits for the user's
@@ -90,6 +92,10 @@ namespace qarn
         // SlotMemory::SlotSwitch
         void leavingSlotLocked (int slot) override;
         void arrivedAtSlot (int slot) override;
+
+        // SlotMemory::ScaleKeeper: the undo and redo of a root or scale change.
+        SlotMemory::ScaleRecord scaleRecordOf (int slot, bool global) const override;
+        void giveBackScale (int slot, const SlotMemory::ScaleRecord& record) override;
 
     private:
         void markHostDirty() { notices.markHostDirty(); }

@@ -7,7 +7,9 @@
 #include <climits>
 
 using namespace qarn::domain;
+using qarn::test::padded;
 using qarn::test::sketch;
+using qarn::test::sketchOf;
 
 namespace
 {
@@ -21,6 +23,13 @@ namespace
         auto bands = unsetBands();
         for (const auto& [step, band] : set)
             bands[static_cast<std::size_t> (step)] = static_cast<std::int8_t> (band);
+        return bands;
+    }
+
+    OctaveBands rowsBands (std::int8_t row)
+    {
+        OctaveBands bands;
+        bands.fill (row);
         return bands;
     }
 
@@ -83,6 +92,78 @@ TEST (FixNoteRows, WritesRowsOfNoteSpansOnly)
     expected[3] = 3;
     expected[6] = 0;
     EXPECT_EQ (fixNoteRows (pattern, bands, 0), expected);
+}
+
+TEST (AssignStepToRow, MovesTheWholeNoteByOctavesOrStoresTheRestsBand)
+{
+    const struct
+    {
+        const char* name;
+        const char* pattern;
+        OctaveBands bands;
+        std::int32_t step, row, root;
+        const char* after;
+        OctaveBands afterBands;
+    } cases[] = {
+        { "C2 into row 3", "24", unsetBands(), 0, 3, 0, "36", bandsWith ({ { 0, 3 } }) },
+        { "the row the note is in already only stores the band", "24", unsetBands(), 0, 2, 0, "24", bandsWith ({ { 0, 2 } }) },
+        { "a row the note cannot reach changes nothing", "40", unsetBands(), 0, 4, 0, "40", unsetBands() },
+        { "the second step moves the whole note", "24 - 28", unsetBands(), 1, 1, 0, "12 - 28", bandsWith ({ { 0, 1 }, { 1, 1 } }) },
+        { "a rest stores its own band", ". 24", unsetBands(), 0, 4, 0, ". 24", bandsWith ({ { 0, 4 } }) },
+        { "an orphan tie stores its own band", "- 24", unsetBands(), 0, 3, 0, "- 24", bandsWith ({ { 0, 3 } }) },
+        { "C1 on top of row 0 goes down to C0 for root C", "12", bandsWith ({ { 0, 0 } }), 0, -1, 0, "0", bandsWith ({ { 0, 0 } }) },
+        { "C1 on top of row 0 cannot go two rows down", "12", bandsWith ({ { 0, 0 } }), 0, -2, 0, "12", bandsWith ({ { 0, 0 } }) },
+        { "C4 on top of row 3 has no room a row up", "48", bandsWith ({ { 0, 3 } }), 0, 4, 0, "48", bandsWith ({ { 0, 3 } }) },
+        { "E1 into row -1 of root F", "16", unsetBands(), 0, -1, 5, "4", bandsWith ({ { 0, -1 } }) },
+        { "bit 7 stays while the pitch does not move", "149", unsetBands(), 0, 1, 0, "149", bandsWith ({ { 0, 1 } }) },
+        { "a step past 15 changes nothing", "24", unsetBands(), 16, 3, 0, "24", unsetBands() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto edit = assignStepToRow (sketch (c.pattern), c.bands, c.step, c.row, c.root);
+        EXPECT_EQ (sketchOf (edit.pattern), padded (c.after));
+        EXPECT_EQ (edit.bands, c.afterBands);
+    }
+}
+
+TEST (ShiftPatternOctave, MovesEveryNoteOrNone)
+{
+    const auto none = std::optional<const char*> {};
+    const struct
+    {
+        const char* name;
+        const char* pattern;
+        OctaveBands bands;
+        std::int32_t root, direction;
+        std::optional<const char*> after;
+        OctaveBands afterBands;
+    } cases[] = {
+        { "up, the rests' rows with it", "24 . 28 -", unsetBands(), 0, +1, "36 . 40 -", rowsBands (3) },
+        { "C1 kept in row 0 moves down with the others", "12 24", bandsWith ({ { 0, 0 } }), 0, -1, "0 12",
+          qarn::test::leadingThen<OctaveBands> ({ 0 }, 1) },
+        { "a note below C1 keeps every note down", "11 24", unsetBands(), 0, -1, none, unsetBands() },
+        { "a note above C3 keeps every note up", "37 12", unsetBands(), 0, +1, none, unsetBands() },
+        { "C4 on top of row 3 has no room up", "48", bandsWith ({ { 0, 3 } }), 0, +1, none, unsetBands() },
+        { "F0 of root F has no room down", "5", unsetBands(), 5, -1, none, unsetBands() },
+        { "no note at all", "- . -", unsetBands(), 0, +1, none, unsetBands() },
+        { "the orphan tie does not count", "- 24", unsetBands(), 0, -1, "- 12", rowsBands (1) },
+        { "no direction", "24", unsetBands(), 0, 0, none, unsetBands() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto pattern = sketch (c.pattern);
+        const auto edit = shiftPatternOctave (pattern, c.bands, c.root, c.direction);
+        EXPECT_EQ (canShiftPatternOctave (pattern, c.direction), c.after.has_value());
+        ASSERT_EQ (edit.has_value(), c.after.has_value());
+        if (! edit)
+            continue;
+        EXPECT_EQ (sketchOf (edit->pattern), padded (*c.after));
+        EXPECT_EQ (edit->bands, c.afterBands);
+    }
 }
 
 TEST (OctaveRowOf, RoundsTowardsTheLowerRowBelowTheRoot)

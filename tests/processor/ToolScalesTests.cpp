@@ -59,7 +59,11 @@ namespace
         askUnset stands for the "askUnsetScale" setting. */
     struct ScaleRig
     {
-        ScaleRig() { slots.setSlotSwitch (&scales); }
+        ScaleRig()
+        {
+            slots.setSlotSwitch (&scales);
+            slots.setScaleKeeper (&scales);
+        }
 
         void startWith (const Pattern& pattern)
         {
@@ -298,6 +302,63 @@ TEST_F (ScalesPerSlot, ASlotSelectedUnderAGlobalScaleIsBroughtToIt)
     EXPECT_EQ (slots.getEditedPattern().entries[0].note, 19) << "C to G is 5 down, the shortest way";
     EXPECT_EQ (slots.getOctaveBands (3), bands (1));
     EXPECT_EQ (slots.undoText(), "To the global scale");
+}
+
+TEST_F (ToolScales, UndoOfARootOrScaleChangeGivesBackTheScaleAndBandsWithTheNotesAndRedoTheNewOnes)
+{
+    const struct
+    {
+        const char* name;
+        bool global;
+        std::initializer_list<int> before;
+        int root;
+        std::uint16_t mask;
+        bool snap;
+        const char* undo;
+        std::vector<int> after;
+        std::int8_t bandAfter;
+    } cases[] = {
+        { "C to D, transposed up 2", false, { 24, 26, 28 }, 2, allNotes, false, "Transpose to the new root", { 26, 28, 30 }, 2 },
+        { "C to B, transposed down 1 with the bands", false, { 24, 26, 28 }, 11, allNotes, false, "Transpose to the new root", { 23, 25, 27 }, 1 },
+        { "C to G in the global scale", true, { 24, 26, 28 }, 7, allNotes, false, "Transpose to the new root", { 19, 21, 23 }, 1 },
+        { "C major to D major, transposed and fitted", false, { 24, 25, 28 }, 2, major, true, "Transpose to the new root", { 26, 26, 30 }, 2 },
+        { "all notes to C major, fitted", false, { 25, 27 }, 0, major, true, "Fit notes to scale", { 26, 26 }, 2 },
+        { "all notes to C major in the global scale, fitted", true, { 25, 27 }, 0, major, true, "Fit notes to scale", { 26, 26 }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto fresh = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        auto& tools = *fresh;
+        auto settings = tools.getToolSettings();
+        settings.scaleGlobal = c.global;
+        tools.setToolSettings (settings);
+        tools.setSlotPattern (0, notes (c.before), "Load pattern");
+        tools.setOctaveBands (0, bands (2));
+        const auto patternBefore = tools.getEditedPattern();
+        const auto count = c.before.size();
+
+        ::setScale (tools, c.root, c.mask, true, c.snap);
+        ASSERT_EQ (tools.undoText(), c.undo);
+        const auto patternAfter = tools.getEditedPattern();
+        ASSERT_EQ (pitchesOf (patternAfter, count), c.after);
+        ASSERT_EQ (tools.getOctaveBands (0), bands (c.bandAfter));
+
+        ASSERT_TRUE (tools.undo());
+        EXPECT_EQ (tools.getEditedPattern(), patternBefore);
+        EXPECT_EQ (tools.getToolSettings().scaleRoot, 0) << "the root it replaced";
+        EXPECT_EQ (tools.getToolSettings().scaleMask, allNotes) << "the scale it replaced";
+        EXPECT_EQ (tools.getSlotScale (0), qarn::SlotScale {}) << "all notes on C is no scale of its own";
+        EXPECT_EQ (tools.getOctaveBands (0), bands (2));
+
+        ASSERT_TRUE (tools.redo());
+        EXPECT_EQ (tools.getEditedPattern(), patternAfter);
+        EXPECT_EQ (tools.getToolSettings().scaleRoot, c.root);
+        EXPECT_EQ (tools.getToolSettings().scaleMask, c.mask);
+        EXPECT_EQ (tools.getOctaveBands (0), bands (c.bandAfter));
+        EXPECT_EQ (tools.undoText(), c.undo);
+    }
 }
 
 TEST_F (ToolScales, UserScalesKeepOnlyRowsWithANameAndAMaskOf1To4095)

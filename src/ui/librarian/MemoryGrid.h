@@ -6,6 +6,7 @@
 
 #include "domain/Pattern.h"
 #include "domain/PatternDump.h"
+#include "domain/StepLocks.h"
 #include "session/SessionState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,14 +22,16 @@ class VantorelAudioProcessor;
 namespace qarn::ui
 {
     /** A whole slot as the clipboard keeps it: the pattern as stored (its mutes not applied), the
-        carried dump bytes, the scale with its unset flag, the octave bands and the source. */
+        carried dump bytes, the scale with its unset flag, the octave bands with the step locks and
+        mutes, and the source. */
     struct SlotClipboard
     {
         domain::Pattern pattern;
         std::optional<domain::CarriedDumpBytes> carried;
         SlotScale scale;
         bool scaleUnset = false;
-        std::array<std::int8_t, 16> octaveBands {};
+        /** Octave bands, step locks and mute mask. */
+        domain::SlotEditState edit;
         int fromSlot = 0;
         std::optional<SlotSource> source;
     };
@@ -92,11 +95,11 @@ namespace qarn::ui
         // step in that slot's own history that gives back its whole previous state.
 
         /** The one writer: the pattern with its carried bytes (their address made the slot's own),
-            scale, unset flag (kept only for a pattern with a note of its own), octave bands and
-            source; the slot's locks stay and its mutes go when the pattern changes. */
+            scale, unset flag (kept only for a pattern with a note of its own), octave bands, step
+            locks and mutes, and source. */
         void writeSlot (int slot, const domain::Pattern& pattern, const std::optional<domain::CarriedDumpBytes>& carried,
-                        const SlotScale& scale, bool scaleUnset, const std::array<std::int8_t, 16>& octaveBands,
-                        const char* undoName, const std::optional<SlotSource>& source);
+                        const SlotScale& scale, bool scaleUnset, const domain::SlotEditState& edit, const char* undoName,
+                        const std::optional<SlotSource>& source);
 
         void copySlot (int slot);
         void cutSlot (int slot);
@@ -148,6 +151,9 @@ namespace qarn::ui
 
     private:
         SlotClipboard readSlot (int slot) const;
+        /** The slot's own state with every step a rest, as clear, cut and move leave it: its locks
+            stay, and its mutes go with the notes they were set on. */
+        SlotClipboard emptiedSlot (int slot) const;
         void writeClip (int slot, const SlotClipboard& state, const char* undoName);
         void report (const juce::String& sentence);
         void updateGhost (juce::Point<int> pointerInGrid, int target, SlotMoveMode mode);

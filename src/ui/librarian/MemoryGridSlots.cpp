@@ -24,11 +24,6 @@ namespace qarn::ui
                                 { return ! span.startsWithTie; });
         }
 
-        bool samePattern (domain::Pattern a, const domain::Pattern& b)
-        {
-            a.location = b.location;
-            return a == b;
-        }
     }
 
     SlotClipboard MemoryGrid::readSlot (int slot) const
@@ -39,28 +34,35 @@ namespace qarn::ui
         state.carried = contents.carriedBytes;
         state.scale = contents.scale;
         state.scaleUnset = contents.scaleUnset;
-        state.octaveBands = contents.edit.octaveBands;
+        state.edit = contents.edit;
         state.fromSlot = slot;
         state.source = contents.source;
         return state;
     }
 
+    SlotClipboard MemoryGrid::emptiedSlot (int slot) const
+    {
+        auto own = readSlot (slot);
+        own.pattern = domain::clearSteps (own.pattern);
+        own.edit.muteMask = 0;
+        return own;
+    }
+
     void MemoryGrid::writeSlot (int slot, const domain::Pattern& pattern, const std::optional<domain::CarriedDumpBytes>& carried,
-                                const SlotScale& scale, bool scaleUnset, const std::array<std::int8_t, 16>& octaveBands,
-                                const char* undoName, const std::optional<SlotSource>& source)
+                                const SlotScale& scale, bool scaleUnset, const domain::SlotEditState& edit, const char* undoName,
+                                const std::optional<SlotSource>& source)
     {
         if (! isSlotNumber (slot))
             return;
 
-        // One record, so that the slot's undo step gives all of it back together.
+        // One record, so that the slot's undo step gives all of it back together: a slot's mutes
+        // and locks travel with its pattern, so a copy plays and exports what the original does.
         auto contents = processor.getSlotContents (slot);
-        if (! samePattern (pattern, contents.pattern))
-            contents.edit.muteMask = 0;   // mutes belong to the pattern they were set on
         contents.pattern = pattern;
         contents.source = source;
         contents.scale = scale;
         contents.scaleUnset = scaleUnset && hasOwnNote (pattern);
-        contents.edit.octaveBands = octaveBands;
+        contents.edit = edit;
         contents.carriedBytes = carried;
         if (contents.carriedBytes)
             contents.carriedBytes->addressBytes = { static_cast<std::uint8_t> (slot / 16), static_cast<std::uint8_t> (slot % 16) };
@@ -70,7 +72,7 @@ namespace qarn::ui
 
     void MemoryGrid::writeClip (int slot, const SlotClipboard& state, const char* undoName)
     {
-        writeSlot (slot, state.pattern, state.carried, state.scale, state.scaleUnset, state.octaveBands, undoName, state.source);
+        writeSlot (slot, state.pattern, state.carried, state.scale, state.scaleUnset, state.edit, undoName, state.source);
     }
 
     void MemoryGrid::report (const juce::String& sentence)
@@ -91,9 +93,7 @@ namespace qarn::ui
     {
         if (! isSlotNumber (slot))
             return;
-        auto own = readSlot (slot);
-        own.pattern = domain::clearSteps (own.pattern);
-        writeClip (slot, own, "Clear");
+        writeClip (slot, emptiedSlot (slot), "Clear");
         report ("Cleared " + slotLabel (slot) + " (every step a rest; its step count and triplet stay). Cmd+Z in that slot undoes it.");
     }
 
@@ -102,9 +102,7 @@ namespace qarn::ui
         if (! isSlotNumber (slot))
             return;
         copySlot (slot);
-        auto own = *clip;
-        own.pattern = domain::clearSteps (own.pattern);
-        writeClip (slot, own, "Cut");
+        writeClip (slot, emptiedSlot (slot), "Cut");
         report ("Cut " + slotLabel (slot) + ": it is now empty, and the pattern is ready to paste. Cmd+Z in that slot undoes it.");
     }
 
@@ -132,9 +130,7 @@ namespace qarn::ui
         case SlotMoveMode::move:
         {
             writeClip (to, fromState, "Move here");
-            auto emptied = fromState;
-            emptied.pattern = domain::clearSteps (emptied.pattern);
-            writeClip (from, emptied, "Move away");
+            writeClip (from, emptiedSlot (from), "Move away");
             processor.selectSlot (to);
             report ("Moved " + fromLabel + " to " + toLabel + ". Each slot's Cmd+Z undoes its half.");
             return;

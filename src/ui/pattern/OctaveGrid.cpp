@@ -1,29 +1,20 @@
-// The octave grid's construction, state operations, geometry, the one rule every octave edit
-// uses, its commands, pointer gestures and menus.
+// The octave grid's construction, state operations, geometry, commands, pointer gestures and
+// menus; the octave edits themselves are the pattern model's.
 #include "ui/pattern/OctaveGrid.h"
 
-#include "domain/NoteEdits.h"
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
 #include "ui/pattern/PianoRoll.h"
 #include "ui/pattern/StepBits.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace qarn::ui
 {
-    using domain::NoteSpan;
     using domain::Pattern;
 
     namespace
     {
-        /** A span the grid moves: one that starts with a note, not with a tie. */
-        bool counts (const NoteSpan& span) noexcept
-        {
-            return ! span.startsWithTie;
-        }
-
         juce::String arrowTooltip (const char* direction)
         {
             return juce::String ("The whole pattern an octave ") + direction + ": every note keeps its row and its step, and the octaves move with them. Greyed when a note has no room (C0-C4). "
@@ -213,38 +204,9 @@ namespace qarn::ui
     //==============================================================================
     // Edits
 
-    void OctaveGrid::assignStepToRow (Pattern& p, domain::OctaveBands& bands, int step, int row) const
-    {
-        if (step < 0 || step > 15)
-            return;
-
-        row = juce::jlimit (lowestRow(), lowestRow() + 4, row);
-        const auto rows = domain::stepOctaveRows (p, bands, scale.root);
-        const auto span = domain::spanContaining (domain::noteSpans (p), step);
-        const auto stored = static_cast<std::int8_t> (row);
-
-        if (! span || ! counts (*span))
-        {
-            bands[stepIndex (step)] = stored;
-            return;
-        }
-
-        // The byte keeps bit 7 and anything beyond C4 until the pitch really changes.
-        const auto pitch = domain::clampPitch (span->pitch);
-        const auto moved = pitch + 12 * (row - rows[stepIndex (span->first)]);
-        if (moved < 0 || moved > 48)
-            return;
-        if (moved != pitch)
-            p = domain::moveNote (p, span->first, span->first, moved);
-        for (auto s = span->first; s <= juce::jmin (span->last, 15); ++s)
-            bands[stepIndex (s)] = stored;
-    }
-
     void OctaveGrid::paintCell (int step, int row)
     {
-        auto p = pattern;
-        auto bands = octaveBands;
-        assignStepToRow (p, bands, step, row);
+        const auto [p, bands] = domain::assignStepToRow (pattern, octaveBands, step, row, scale.root);
 
         if (bands != octaveBands)
         {
@@ -271,11 +233,10 @@ namespace qarn::ui
 
     void OctaveGrid::setAllStepsToRow (int row, const juce::String& description)
     {
-        auto p = pattern;
-        auto bands = octaveBands;
+        domain::OctaveEdit edit { pattern, octaveBands };
         for (int j = 0; j < 16; ++j)
-            assignStepToRow (p, bands, j, row);
-        applyWithBands (p, bands, description);
+            edit = domain::assignStepToRow (edit.pattern, edit.bands, j, row, scale.root);
+        applyWithBands (edit.pattern, edit.bands, description);
     }
 
     void OctaveGrid::resetToHomeRow()
@@ -285,50 +246,15 @@ namespace qarn::ui
 
     void OctaveGrid::shiftPatternOctave (int direction)
     {
-        if (direction == 0)
-            return;
-        const auto d = direction > 0 ? 1 : -1;
-
-        std::vector<NoteSpan> moving;
-        std::copy_if (spans.begin(), spans.end(), std::back_inserter (moving), counts);
-        const auto noRoom = [d] (const NoteSpan& s)
-        {
-            const auto moved = domain::clampPitch (s.pitch) + 12 * d;
-            return moved < 0 || moved > 48;
-        };
-        if (moving.empty() || std::any_of (moving.begin(), moving.end(), noRoom))
-            return;
-
-        const auto rows = domain::stepOctaveRows (pattern, octaveBands, scale.root);
-        auto p = pattern;
-        auto bands = octaveBands;
-        std::uint32_t inNotes = 0;
-        for (const auto& span : moving)
-        {
-            assignStepToRow (p, bands, span.first, rows[stepIndex (span.first)] + d);
-            inNotes = withStepRange (inNotes, span.first, span.last, true);
-        }
-        for (int s = 0; s < 16; ++s)
-            if ((inNotes & stepBit (s)) == 0)
-                bands[stepIndex (s)] = static_cast<std::int8_t> (juce::jlimit (lowestRow(), lowestRow() + 4, rows[stepIndex (s)] + d));
-
-        applyWithBands (p, bands, d > 0 ? "Pattern octave up" : "Pattern octave down");
+        const auto edit = domain::shiftPatternOctave (pattern, octaveBands, scale.root, direction);
+        if (edit)
+            applyWithBands (edit->pattern, edit->bands, direction > 0 ? "Pattern octave up" : "Pattern octave down");
     }
 
     void OctaveGrid::updateArrowKeys()
     {
-        bool any = false, upRoom = true, downRoom = true;
-        for (const auto& span : spans)
-        {
-            if (! counts (span))
-                continue;
-            any = true;
-            const auto pitch = domain::clampPitch (span.pitch);
-            upRoom = upRoom && pitch <= 36;
-            downRoom = downRoom && pitch >= 12;
-        }
-        upKey.setEnabled (any && upRoom);
-        downKey.setEnabled (any && downRoom);
+        upKey.setEnabled (domain::canShiftPatternOctave (pattern, +1));
+        downKey.setEnabled (domain::canShiftPatternOctave (pattern, -1));
     }
 
     void OctaveGrid::storeLocks (const domain::StepLocks& newLocks)

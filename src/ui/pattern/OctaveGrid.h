@@ -146,9 +146,6 @@ namespace qarn::ui
         void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     private:
-        /** Puts the step's note (the whole span) or, without one, the step itself in the row;
-            a note that would leave 0..48 changes nothing. */
-        void assignStepToRow (domain::Pattern& p, domain::OctaveBands& bands, int step, int row) const;
         /** The live write of a click or a drag step. */
         void paintCell (int step, int row);
         void storeLocks (const domain::StepLocks& newLocks);

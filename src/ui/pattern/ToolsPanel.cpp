@@ -104,6 +104,8 @@ namespace qarn::ui
                              "the list: your own scales, and saving the current one as yours.");
         scaleBox.onChange = [this]
         { scaleChosen(); };
+        scaleBox.onMenuOpening = [this]
+        { scaleMenuOpening(); };
         addAndMakeVisible (scaleBox);
 
         for (int k = 0; k < 12; ++k)

@@ -91,6 +91,21 @@ namespace qarn::ui
             JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RootBox)
         };
 
+        /** The scale box, which tells the panel when its menu is about to open. */
+        class ScaleBox : public juce::ComboBox
+        {
+        public:
+            ScaleBox() = default;
+
+            /** Runs before the menu opens, so that the panel can bring its items up to date. */
+            std::function<void()> onMenuOpening;
+
+            void showPopup() override;
+
+        private:
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaleBox)
+        };
+
         /** The question over the scale section for a pattern that came from the unit or a file
             without a root or scale. Its buttons only answer the processor, whose change hides it. */
         class UnsetPrompt : public juce::Component,
@@ -154,6 +169,9 @@ namespace qarn::ui
 
         /** Refills the scale box when the user scales differ from those it was built from. */
         void buildScaleMenu();
+        /** Before the scale box's menu opens: reads the stored user scales again, since another
+            instance or the standalone may have changed them, and rebuilds the menu when they did. */
+        void scaleMenuOpening();
         /** The scale box id that shows the mask: a built-in scale (1-N), a user scale (200 + its
             position) or the custom item (100). */
         int scaleIdForMask (std::uint16_t mask);
@@ -256,7 +274,7 @@ namespace qarn::ui
         bool updatingControls = false;
 
         juce::Label rootLabel, noteHintLabel;
-        juce::ComboBox scaleBox;
+        ScaleBox scaleBox;
         RootBox rootBox;
         juce::OwnedArray<NoteToggle> noteToggles;
         juce::OwnedArray<NumberBox> weightBoxes;

@@ -81,6 +81,20 @@ namespace qarn::ui
         updatingControls = wasUpdating;
     }
 
+    void ToolsPanel::scaleMenuOpening()
+    {
+        processor.reloadUserScales();
+        buildScaleMenu();
+        scaleBox.setSelectedId (scaleIdForMask (toolSettings.scaleMask), juce::dontSendNotification);
+    }
+
+    void ToolsPanel::ScaleBox::showPopup()
+    {
+        if (onMenuOpening != nullptr)
+            onMenuOpening();
+        juce::ComboBox::showPopup();
+    }
+
     int ToolsPanel::scaleIdForMask (std::uint16_t mask)
     {
         const auto builtIn = domain::findScaleByMask (mask);

@@ -148,6 +148,25 @@ namespace qarn::test
         driver.release (board, { 100, 10 });
     }
 
+    TEST_F (MemoryGridGestures, ACopiedSlotLeavesAsAMidiFileWithoutItsMutedStep)
+    {
+        processor().setSlotPattern (0, sketch ("24a 26 - 28s 31"), "Fill");
+        processor().setMuteMask (0, 0b1000);   // the 28 on step 4
+        grid->moveSlot (0, 1, ui::SlotMoveMode::copy);
+        grid->dragSlotOutAsMidi (1);
+        ASSERT_EQ (drags.started.size(), 1u);
+
+        juce::FileInputStream in (dragFolder().getChildFile ("Vantorel 1-A2.mid"));
+        juce::MidiFile midi;
+        ASSERT_TRUE (in.openedOk() && midi.readFrom (in));
+        std::vector<int> notes;
+        for (int t = 0; t < midi.getNumTracks(); ++t)
+            for (const auto* event : *midi.getTrack (t))
+                if (event->message.isNoteOn())
+                    notes.push_back (event->message.getNoteNumber());
+        EXPECT_EQ (notes, (std::vector<int> { 36, 38, 43 })) << "C2, D2 and G2; the muted E2 stays out";
+    }
+
     TEST_F (MemoryGridGestures, PastTheWindowsEdgeTheSlotLeavesAsAMidiFile)
     {
         OnDesktop shown (board);

@@ -42,13 +42,15 @@ namespace qarn::test
             return f;
         }
 
-        /** What a slot holds after arriving state and keeping its own locks: mutes gone. */
-        SlotContents arrived (const SlotFill& from, const SlotFill& into, int intoSlot)
+        /** What a slot holds after another slot's state arrived: everything of it, its mutes and
+            locks included, with the carried bytes addressed to the receiving slot. */
+        SlotContents arrived (const SlotFill& from, int intoSlot)
         {
             SlotContents c;
             c.pattern = from.pattern;
             c.edit.octaveBands = from.bands;
-            c.edit.locks.note = into.noteLocks;
+            c.edit.locks.note = from.noteLocks;
+            c.edit.muteMask = from.mutes;
             c.scale = from.scale;
             c.scaleUnset = from.unset;
             c.source = from.source;
@@ -58,20 +60,21 @@ namespace qarn::test
             return c;
         }
 
-        /** The slot's own state with every step a rest: no own note, so no unset scale. */
+        /** The slot's own state with every step a rest: no own note, so no unset scale; its locks
+            stay and its mutes go with the notes. */
         SlotContents emptied (const SlotFill& own, int slot)
         {
-            auto c = arrived (own, own, slot);
+            auto c = arrived (own, slot);
             c.pattern = domain::clearSteps (own.pattern);
             c.scaleUnset = false;
+            c.edit.muteMask = 0;
             return c;
         }
 
         SlotContents untouched (const SlotFill& own)
         {
-            auto c = arrived (own, own, 0);
+            auto c = arrived (own, 0);
             c.carriedBytes = own.carried;
-            c.edit.muteMask = own.mutes;
             c.seqHeaderTexts = own.seqTexts;
             return c;
         }
@@ -98,7 +101,7 @@ namespace qarn::test
             { "paste", [] (ui::MemoryGrid& g)
               { g.copySlot (0); g.pasteSlot (1); },
               untouched (a),
-              arrived (a, b, 1),
+              arrived (a, 1),
               "",
               "Paste",
               { "Copied 1-A1. Paste with Ctrl+V or the right-click menu.", "Pasted 1-A1 into 1-A2. Ctrl+Z in that slot undoes it." },
@@ -122,7 +125,7 @@ namespace qarn::test
             { "move", [] (ui::MemoryGrid& g)
               { g.moveSlot (0, 1, SlotMoveMode::move); },
               emptied (a, 0),
-              arrived (a, b, 1),
+              arrived (a, 1),
               "Move away",
               "Move here",
               { "Moved 1-A1 to 1-A2. Each slot's Ctrl+Z undoes its half." },
@@ -130,15 +133,15 @@ namespace qarn::test
             { "copy to", [] (ui::MemoryGrid& g)
               { g.moveSlot (0, 1, SlotMoveMode::copy); },
               untouched (a),
-              arrived (a, b, 1),
+              arrived (a, 1),
               "",
               "Copy here",
               { "Copied 1-A1 to 1-A2. Ctrl+Z in 1-A2 undoes it." },
               1 },
             { "swap", [] (ui::MemoryGrid& g)
               { g.moveSlot (0, 1, SlotMoveMode::swap); },
-              arrived (b, a, 0),
-              arrived (a, b, 1),
+              arrived (b, 0),
+              arrived (a, 1),
               "Swap",
               "Swap",
               { "Swapped 1-A1 and 1-A2. Each slot's Ctrl+Z undoes its half." },

@@ -253,6 +253,29 @@ TEST_F (OctaveGridView, TheArrowKeysMoveThePatternAnOctaveWhileEveryNoteHasRoom)
     EXPECT_EQ (undoNames().size(), 4u) << "no room: nothing";
 }
 
+TEST_F (OctaveGridView, TheDownKeyMovesANoteKeptOnTopOfTheLowestRowWithTheOthers)
+{
+    // C1 kept in row 0 (as painting the roll's top row in the lowest octave stores it) has room
+    // down to C0 for root C, so the key is enabled and the note moves with every other note.
+    load ("12 24");
+    processor().setOctaveBands (0, bandsOf ({ 0 }));
+    settleViews();
+    ASSERT_EQ (grid->rowName (0), "C0");
+    EXPECT_TRUE (grid->getDownKey().isEnabled());
+
+    driver.click (grid->getDownKey(), { 5, 5 });
+    settleViews();
+    EXPECT_EQ (steps(), padded ("0 12"));
+    EXPECT_EQ (undoNames(), std::vector<std::string> { "Pattern octave down" });
+    EXPECT_FALSE (grid->getDownKey().isEnabled()) << "C0 has no room further down";
+
+    ASSERT_TRUE (processor().undo());
+    settleViews();
+    EXPECT_EQ (steps(), padded ("12 24"));
+    EXPECT_EQ (bands()[0], 0);
+    EXPECT_TRUE (grid->getDownKey().isEnabled());
+}
+
 TEST_F (OctaveGridView, AltClickAndTheStepMenuLockOctavesWithoutAnUndoStep)
 {
     load ("24 28");

@@ -251,6 +251,39 @@ TEST_F (ToolsPanelScales, AScaleAnotherInstanceSavedMeanwhileStaysUnlessThisSave
         << "nothing saved is lost; the name saved here replaces theirs";
 }
 
+TEST_F (ToolsPanelScales, TheMenuShowsScalesAnotherInstanceSavedOrDeletedWhenItOpens)
+{
+    panel();
+    changeSettings ([] (auto& t)
+                    { t.scaleMask = oddMask; });
+    ASSERT_EQ (scaleBox().getSelectedId(), 100);
+
+    const auto userItems = [this]
+    {
+        // The box's menu as it opens; JUCE shows it for real, so it is closed again at once.
+        scaleBox().showPopup();
+        juce::PopupMenu::dismissAllActiveMenus();
+        settle();
+        std::vector<std::pair<int, juce::String>> items;
+        for (const auto& r : scaleMenuRows())
+            if (r.id >= 200 && r.id < 400)
+                items.emplace_back (r.id, r.text);
+        return items;
+    };
+    using Items = std::vector<std::pair<int, juce::String>>;
+
+    // A plug-in instance in the same home, sharing the settings file.
+    auto other = qarn::test::makeProcessorAs (juce::AudioProcessor::wrapperType_VST3, processorClock, ports);
+    ASSERT_TRUE (other->writeUserScales ({ { "Theirs", oddMask } }).wasOk());
+    EXPECT_EQ (userItems(), (Items { { 200, "Theirs" } }));
+    EXPECT_EQ (scaleBox().getSelectedId(), 200) << "the box shows the current notes as the scale it now knows";
+
+    ASSERT_TRUE (other->writeUserScales ({}).wasOk());
+    EXPECT_EQ (userItems(), Items {});
+    EXPECT_EQ (scaleBox().getSelectedId(), 100);
+    other.reset();
+}
+
 TEST_F (ToolsPanelScales, AStoredTextThatIsNoScaleListIsLeftAloneAndTheSaveSaysSo)
 {
     for (const auto* stored : { "<Scales><Scale name=\"Cut", "<Colours><Colour/></Colours>", "just words" })

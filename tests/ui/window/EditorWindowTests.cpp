@@ -164,6 +164,34 @@ TEST_F (EditorWindowTest, BlackMakesThePanelDarkAndTheTitleLightAndOnlyThisWindo
     EXPECT_TRUE (qarn::test::pixelNear (qarn::test::writeSnapshot (*other, "editor-shared-blue-1120x904"), 4, 400, juce::Colour (0xff1f58a8u)));
 }
 
+TEST_F (EditorWindowTest, AHostRestoreRepaintsTheOpenWindowInTheRestoredColour)
+{
+    const auto colourOf = [] (VantorelAudioProcessorEditor& window)
+    { return static_cast<std::uint32_t> (static_cast<int> (window.getProperties()[qarn::ui::panelColourProperty()])); };
+    const auto restore = [this] (const juce::MemoryBlock& block)
+    {
+        processor().setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        UiDriver::pumpPending();
+    };
+
+    auto saved = qarn::test::makeProcessorAs (juce::AudioProcessor::wrapperType_VST3, processorClock, ports);
+    juce::MemoryBlock plain, black;
+    saved->getStateInformation (plain);
+    saved->setSharedPanelColour (0xff2a2b2fu);
+    saved->getStateInformation (black);
+    saved.reset();
+    UiDriver::pumpPending();
+    ASSERT_EQ (colourOf (editor()), P::panel.getARGB());
+
+    restore (black);
+    EXPECT_EQ (colourOf (editor()), 0xff2a2b2fu);
+    EXPECT_TRUE (qarn::test::pixelNear (qarn::test::writeSnapshot (editor(), "editor-restored-black-1120x904"), 4, 400,
+                                        juce::Colour (0xff2a2b2fu)));
+
+    restore (plain);
+    EXPECT_EQ (colourOf (editor()), P::panel.getARGB()) << "a session without a colour of its own";
+}
+
 TEST_F (EditorWindowTest, TwoWindowsOfOneProcessorShareOneLookOneAltWatcherAndTheColour)
 {
     look.reset();   // the windows alone hold the look here
