@@ -1,5 +1,6 @@
 // Loading a backup into the memory: a .vntr memory file or a file of System Exclusive pattern
 // dumps, each pattern into the slot it names, after one question. Nothing is sent to the unit.
+#include "device/controller/ControllerTexts.h"
 #include "device/controller/DeviceController.h"
 #include "librarian/formats/PatternFileRead.h"
 #include "librarian/formats/SysexFile.h"
@@ -78,6 +79,14 @@ namespace qarn::device
 
     void DeviceController::loadBackup (const juce::String& path)
     {
+        // The strip offers the chooser only while idle, but its answer comes later: a transfer or
+        // a question may have begun meanwhile (a mapped "send", say).
+        if (isBusy())
+        {
+            setStatus (busyUnitSentence, true);
+            return;
+        }
+
         // Only a full path names a file; anything else is a file that cannot be read.
         const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
         const auto name = file.getFileName();
