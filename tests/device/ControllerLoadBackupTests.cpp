@@ -141,6 +141,25 @@ TEST_F (ControllerLoadBackup, DumpsGoToTheSlotsTheirAddressesNameWhateverTheExte
     EXPECT_EQ (c().statusText(), "Loaded 2 pattern(s) from " + file.getFullPathName() + " into the memory. 1 dump(s) had no valid slot and were left out." + undoSentence);
 }
 
+TEST_F (ControllerLoadBackup, TheSummaryKeepsThePathAsItIsAndRewritesOnlyTheUndoSentence)
+{
+    // A folder whose name holds the macOS key's name is not a shortcut text.
+    const auto cmds = folder.getChildFile ("Cmds");
+    ASSERT_TRUE (cmds.createDirectory());
+    const auto syx = cmds.getChildFile ("Cmd.syx");
+    ASSERT_TRUE (syx.replaceWithData (dumpTo (memoryPattern (1), 0, 2).data(), 123));
+    const auto vntr = cmds.getChildFile ("all.vntr");
+    const auto container = writeVntrFile ({ entryFor (dumpTo (memoryPattern (2), 0, 4), 4) });
+    ASSERT_TRUE (vntr.replaceWithData (container.data(), container.size()));
+
+    load (syx);
+    EXPECT_EQ (c().statusText(), "Loaded 1 pattern(s) from " + syx.getFullPathName() + " into the memory." + undoSentence);
+    EXPECT_TRUE (questions.back().text.startsWith ("Put 1 pattern(s) from\n" + syx.getFullPathName() + "\n"));
+
+    load (vntr);
+    EXPECT_EQ (c().statusText(), "Loaded 1 pattern(s) from " + vntr.getFullPathName() + " into the memory, with their scales." + undoSentence);
+}
+
 TEST_F (ControllerLoadBackup, EveryRefusalSaysNothingLoadedAndLeavesTheMemoryAsItWas)
 {
     const auto huge = folder.getChildFile ("huge.syx");

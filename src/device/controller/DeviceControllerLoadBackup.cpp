@@ -141,6 +141,7 @@ namespace qarn::device
         }
 
         const auto source = juce::String (static_cast<int> (entries.size())) + " pattern(s) from\n" + path;
-        offerToMemory (std::move (entries), "Load backup", "Load backup?", source, platformShortcutText (summary + undoLine));
+        // Only the undo sentence names a key; the path stays as the user's folders spell it.
+        offerToMemory (std::move (entries), "Load backup", "Load backup?", source, summary + platformShortcutText (undoLine));
     }
 }
