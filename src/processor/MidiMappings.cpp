@@ -14,12 +14,10 @@ namespace
 {
     constexpr const char* hostTrackText = "DAW track";
 
-    /** Whole milliseconds of the clock as the millisecond counter gives them, never below 1, so
-        that 0 stays "no event yet". */
-    std::uint32_t eventTime (double nowMs)
+    /** Whole milliseconds of the clock, never below 1, so that 0 stays "no event yet". */
+    std::int64_t eventTime (double nowMs)
     {
-        const auto whole = static_cast<std::uint64_t> (std::max (0.0, std::floor (nowMs)));
-        return std::max<std::uint32_t> (1u, static_cast<std::uint32_t> (whole & 0xffffffffu));
+        return std::max<std::int64_t> (1, static_cast<std::int64_t> (std::max (0.0, std::floor (nowMs))));
     }
 }
 

@@ -26,9 +26,11 @@ namespace qarn
         int channel = 0;
         int cc = 0;
         int value = 0;
-        std::uint32_t timeMs = 0;   // on the clock, whole ms, never below 1 once an event came
-        juce::String sourceText;    // the input's name, or "DAW track"
-        bool notLearned = false;    // learning refused it: its input plays notes
+        // On the clock, whole ms, never below 1 once an event came; as wide as the clock, so that
+        // an age taken after 2^32 ms of uptime is still right.
+        std::int64_t timeMs = 0;
+        juce::String sourceText;   // the input's name, or "DAW track"
+        bool notLearned = false;   // learning refused it: its input plays notes
 
         bool operator== (const LastControllerEvent&) const = default;
     };

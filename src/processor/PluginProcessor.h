@@ -551,7 +551,7 @@ public:
     qarn::MappingSetup getMappingSetup() const { return midiMappings.getMappingSetup(); }
     juce::MidiDeviceInfo getControllerInput() const { return portWiring.getControllerInput(); }
     /** Whether the chosen controller input is open now. */
-    bool isControllerInputOpen() const noexcept { return portWiring.isControllerInputOpen(); }
+    bool isControllerInputOpen() const { return portWiring.isControllerInputOpen(); }
     bool openControllerInput (const juce::MidiDeviceInfo& device, bool countAsChange) { return midiMappings.openControllerInput (device, countAsChange); }
     void setControllerChannel (int channel, bool countAsChange) { midiMappings.setControllerChannel (channel, countAsChange); }
     int getControllerChannel() const { return midiMappings.getControllerChannel(); }

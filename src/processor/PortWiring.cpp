@@ -575,7 +575,7 @@ bool qarn::PortWiring::openControllerInput (const juce::MidiDeviceInfo& device)
     }
     else
     {
-        closeInput (controllerInput);
+        closeControllerInput();
         setPortFailure (PortRoute::controllerInput, {});
     }
 
@@ -594,7 +594,7 @@ void qarn::PortWiring::adoptControllerInput (const juce::MidiDeviceInfo& device)
         if (device.identifier == session.controllerInputIdentifier)
             return;   // the open controller input stays as it is
     }
-    closeInput (controllerInput);
+    closeControllerInput();
     {
         const juce::ScopedLock hold (mainLock);
         session.controllerInputIdentifier = device.identifier;
@@ -619,7 +619,26 @@ bool qarn::PortWiring::openControllerPort (const juce::MidiDeviceInfo& port)
         }
     }
 
-    return openInputPort (controllerInput, incomingMidi.controllerCallback(), PortRoute::controllerInput, "the controller input", port);
+    const auto opened = openInputPort (controllerInput, incomingMidi.controllerCallback(), PortRoute::controllerInput, "the controller input", port);
+    controllerInputOpenId = opened ? port.identifier : juce::String();
+    return opened;
+}
+
+void qarn::PortWiring::closeControllerInput()
+{
+    closeInput (controllerInput);
+    controllerInputOpenId.clear();
+}
+
+bool qarn::PortWiring::controllerInputOpenFor (const juce::String& identifier) const
+{
+    return controllerInput != nullptr && identifier.isNotEmpty() && controllerInputOpenId == identifier;
+}
+
+bool qarn::PortWiring::isControllerInputOpen() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return controllerInputOpenFor (session.controllerInputIdentifier);
 }
 
 bool qarn::PortWiring::openInputPort (std::unique_ptr<MidiPorts::Input>& input, juce::MidiInputCallback& callback,
@@ -645,14 +664,20 @@ void qarn::PortWiring::reopenControllerInput()
         const juce::ScopedLock hold (mainLock);
         id = session.controllerInputIdentifier;
     }
-    if (id.isEmpty() || controllerInput != nullptr)
+    if (controllerInputOpenFor (id))
         return;
+
+    // A restored session may name another input, or none: the one open now no longer drives the
+    // mappings.
+    const auto closedOne = controllerInput != nullptr;
+    closeControllerInput();
 
     // Only the identifier is matched, never the name. A device that is missing or does not open
     // keeps its place in the session; the port watch tries again.
-    if (const auto port = findByIdentifier (midiPorts.availableInputs(), id))
-        if (openControllerPort (*port))
-            broadcastChange();
+    const auto port = id.isEmpty() ? std::nullopt : findByIdentifier (midiPorts.availableInputs(), id);
+    const auto opened = port.has_value() && openControllerPort (*port);
+    if (opened || closedOne)
+        broadcastChange();
 }
 
 std::vector<juce::MidiDeviceInfo> qarn::PortWiring::wantedMappedPorts (const std::vector<qarn::MidiMapping>& mappings,
@@ -779,7 +804,7 @@ std::vector<qarn::MappedInputStatus> qarn::PortWiring::getMappedInputStatus() co
         if (mapping.port.isEmpty() || std::any_of (rows.begin(), rows.end(), [&] (const auto& row)
                                                    { return row.port == mapping.port; }))
             continue;
-        const auto connected = (mapping.port == controllerId && controllerInput != nullptr) || isMappedInputOpen (mapping.port);
+        const auto connected = (mapping.port == controllerId && controllerInputOpenFor (controllerId)) || isMappedInputOpen (mapping.port);
         rows.push_back ({ mapping.port, mapping.portName.isNotEmpty() ? mapping.portName : mapping.port, connected });
     }
     return rows;
@@ -820,7 +845,7 @@ void qarn::PortWiring::watchPorts (double nowMs)
     (void) clockSender.rescanTargets();
     openDeviceOutputs();
 
-    const auto controllerMissing = controllerId.isNotEmpty() && controllerInput == nullptr;
+    const auto controllerMissing = controllerId.isNotEmpty() && ! controllerInputOpenFor (controllerId);
     const auto wanted = wantedMappedPorts (mappings, controllerId);
     const auto mappedMissing = std::any_of (wanted.begin(), wanted.end(), [this] (const auto& w)
                                             { return ! isMappedInputOpen (w.identifier); });
@@ -892,7 +917,7 @@ juce::MidiDeviceInfo qarn::PortWiring::getNotesInput() const
 
 void qarn::PortWiring::closeInputs()
 {
-    closeInput (controllerInput);
+    closeControllerInput();
     for (auto& mapped : mappedInputs)
         closeInput (mapped->input);
     mappedInputs.clear();

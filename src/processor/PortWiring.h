@@ -152,8 +152,10 @@ namespace qarn
             one, the open controller input closes, the shared one is stored and reopened; one that
             is stored already stays open as it is. */
         void adoptControllerInput (const juce::MidiDeviceInfo& device);
-        /** Opens the saved controller input when it is listed and none is open; the choice is kept
-            when the device is missing or does not open. Broadcasts a change when it opened. */
+        /** Brings the controller input in line with the stored choice, as after a state restore:
+            an input open on another device, or open while none is stored, closes; the stored one
+            opens when it is listed and not open yet. The choice is kept when the device is missing
+            or does not open. Broadcasts a change when an input opened or closed. */
         void reopenControllerInput();
         /** Opens or closes the extra inputs so that exactly those the mappings name are open, and
             while learning every other listed input too, but for the controller input, the unit's
@@ -176,7 +178,9 @@ namespace qarn
         juce::MidiDeviceInfo getNotesInput() const;
 
         bool isTb03InputOpen() const noexcept { return tb03Input != nullptr; }
-        bool isControllerInputOpen() const noexcept { return controllerInput != nullptr; }
+        /** The stored controller input is open: an input still open on a device the session no
+            longer names does not count. Takes the main lock. */
+        bool isControllerInputOpen() const;
         bool isNotesInputOpen() const noexcept { return notesInput != nullptr; }
         std::size_t getMappedInputCount() const noexcept { return mappedInputs.size(); }
 
@@ -208,6 +212,9 @@ namespace qarn
         bool routingSwitch (bool SessionState::*field) const;
         void sendToUnitOutput (const juce::MidiMessage& message);
         bool openControllerPort (const juce::MidiDeviceInfo& port);
+        void closeControllerInput();
+        /** The controller input is open on the device with this identifier (not empty). */
+        bool controllerInputOpenFor (const juce::String& identifier) const;
         bool openNotesPort (const juce::MidiDeviceInfo& port);
         /** Closes the open input, then opens the port with the callback and starts it; the route
             keeps the sentence of a port that did not open. */
@@ -238,6 +245,7 @@ namespace qarn
 
         // The inputs opened here. Their callbacks live in the incoming MIDI, which outlives them.
         std::unique_ptr<platform::MidiPorts::Input> controllerInput, tb03Input, notesInput;
+        juce::String controllerInputOpenId;   // the device the open controller input listens to
         std::vector<std::unique_ptr<MappedInput>> mappedInputs;
         std::map<int, juce::MidiDeviceInfo> sourcePorts;   // every mapped input ever opened, by source id
         int nextSourceId = 2;

@@ -94,7 +94,7 @@ namespace qarn::device
 
     bool DeviceController::isBusy() const
     {
-        return state != DeviceRunState::Idle || processor.getDeviceConnection().isWaitingForReply() || questionOpen;
+        return state != DeviceRunState::Idle || processor.getDeviceConnection().isWaitingForReply() || isQuestionOpen();
     }
 
     bool DeviceController::readyForTransfer() const
@@ -114,7 +114,7 @@ namespace qarn::device
                                 std::function<void (DeviceController&, bool)> answer)
     {
         // The question is open before confirm runs, since an owner may answer from inside it.
-        questionOpen = true;
+        ++openQuestions;
         auto answered = std::make_shared<bool> (false);
         const auto question = confirm;
         question (title, text, okText, [weak = juce::WeakReference<DeviceController> (this), answered, answer = std::move (answer)] (bool accepted)
@@ -124,8 +124,14 @@ namespace qarn::device
             *answered = true;
             if (auto* controller = weak.get())
             {
-                controller->questionOpen = false;
+                --controller->openQuestions;
                 answer (*controller, accepted);
+            }
+            // The answer may have opened another question; the write then waits for that one.
+            if (auto* controller = weak.get(); controller != nullptr && controller->writeWaitsForQuestion && ! controller->isQuestionOpen())
+            {
+                controller->writeWaitsForQuestion = false;
+                controller->post (&DeviceController::sessionStep);
             } });
     }
 

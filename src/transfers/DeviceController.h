@@ -66,7 +66,8 @@ namespace qarn::device
 
         The owner sets confirm and chooseTarget. confirm must call its result exactly once, with
         true for the accepting button and false otherwise: until it does, the controller counts
-        the question as open and refuses every transfer.
+        the question as open and refuses every transfer. Open questions are counted; a write that
+        reaches its question while another is open asks once the last open one closes.
 
         Threads: message thread only, as are the link's events and the callbacks' results. */
     class DeviceController : public juce::ChangeBroadcaster
@@ -130,15 +131,17 @@ namespace qarn::device
 
         /** Puts the patterns of a .vntr memory file, or of a file of pattern dumps of any other
             extension, into the memory slots they came from, through offerToMemory. Needs no open
-            port and no idle link, and sends nothing. A file that cannot be read or holds nothing
-            to place leaves the memory as it was with an error status "Nothing loaded: ". path is
-            the file's full path. */
+            port, and sends nothing. A file that cannot be read or holds nothing to place leaves
+            the memory as it was with an error status "Nothing loaded: ". path is the file's full
+            path. The file chooser answers later: a file that arrives while the controller is busy
+            (a transfer runs, the link awaits a reply or a question is open) is refused with the
+            strip's busy sentence as an error, so that no second question opens beside another. */
         void loadBackup (const juce::String& path);
 
         /** Puts the entries into the memory, after the question titled title when any slot
             changes; each slot gets one undo entry named undoName and the status becomes summary.
             source says what the patterns are, for the question. Read all uses it, and so does
-            loading a backup, which needs no open port and no idle link. */
+            loading a backup, which needs no open port. */
         void offerToMemory (std::vector<MemoryLoadEntry> entries, const juce::String& undoName, const juce::String& title,
                             const juce::String& source, const juce::String& summary);
 
@@ -162,7 +165,7 @@ namespace qarn::device
         bool unitPortsOpen() const;
 
         /** A question of the controller waits for its answer. */
-        bool isQuestionOpen() const noexcept { return questionOpen; }
+        bool isQuestionOpen() const noexcept { return openQuestions > 0; }
 
         /** "restore " and the slot label (1-A1 ... 4-B8) of the restore point, or "restore". */
         juce::String restoreButtonText() const;
@@ -213,7 +216,8 @@ namespace qarn::device
         /** Calls the step on the message thread later, unless the controller is gone by then. */
         void post (void (DeviceController::*step)());
 
-        /** Asks through confirm; the answer runs once, only while the controller lives. */
+        /** Asks through confirm; the answer runs once, only while the controller lives. Once the
+            last open question is answered, a write that waited for it asks its own. */
         void ask (const juce::String& title, const juce::String& text, const juce::String& okText,
                   std::function<void (DeviceController&, bool)> answer);
 
@@ -254,7 +258,9 @@ namespace qarn::device
         juce::String sendAllBackupFolder;
         std::array<std::optional<std::vector<std::uint8_t>>, UnitReadRun::slotCount> sendAllUnitDumps;
         RestorePoint restore;
-        bool questionOpen = false;
+        int openQuestions = 0;
+        // The write session reached its question while another one was open.
+        bool writeWaitsForQuestion = false;
 
         // While the controller opens a unit port itself, the link's notice is that open's
         // sentence, not the failure of a transfer's request.

@@ -4,6 +4,7 @@
 #include "librarian/formats/SysexFile.h"
 #include "librarian/formats/VntrFile.h"
 #include "platform/ShortcutText.h"
+#include "transfers/ControllerTexts.h"
 #include "transfers/DeviceController.h"
 
 #include <bitset>
@@ -78,6 +79,14 @@ namespace qarn::device
 
     void DeviceController::loadBackup (const juce::String& path)
     {
+        // The strip offers the chooser only while idle, but its answer comes later: a transfer or
+        // a question may have begun meanwhile (a mapped "send", say).
+        if (isBusy())
+        {
+            setStatus (busyUnitSentence, true);
+            return;
+        }
+
         // Only a full path names a file; anything else is a file that cannot be read.
         const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
         const auto name = file.getFileName();
@@ -132,6 +141,7 @@ namespace qarn::device
         }
 
         const auto source = juce::String (static_cast<int> (entries.size())) + " pattern(s) from\n" + path;
-        offerToMemory (std::move (entries), "Load backup", "Load backup?", source, platformShortcutText (summary + undoLine));
+        // Only the undo sentence names a key; the path stays as the user's folders spell it.
+        offerToMemory (std::move (entries), "Load backup", "Load backup?", source, summary + platformShortcutText (undoLine));
     }
 }

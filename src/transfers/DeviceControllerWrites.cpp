@@ -85,6 +85,7 @@ namespace qarn::device
     void DeviceController::startWriteSession (std::unique_ptr<SlotWriteSession> session, bool forSendAll)
     {
         writeSession = std::move (session);
+        writeWaitsForQuestion = false;
         state = forSendAll ? DeviceRunState::SendAllWriting : DeviceRunState::WritingSlot;
 
         const auto name = text (writeSession->slotName());
@@ -119,7 +120,12 @@ namespace qarn::device
                 writeSession->confirm();
                 post (&DeviceController::sessionStep);
             }
-            else if (! questionOpen)
+            else if (isQuestionOpen())
+            {
+                // Asked once the other question closes (ask), never two at once.
+                writeWaitsForQuestion = true;
+            }
+            else
             {
                 askWriteConfirmation();
             }

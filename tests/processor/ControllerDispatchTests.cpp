@@ -33,7 +33,7 @@ TEST_F (ControllerDispatch, AHostControlChangeTheTableMovedIsRecordedAsTheDawTra
     EXPECT_EQ (last.channel, 5);
     EXPECT_EQ (last.cc, 74);
     EXPECT_EQ (last.value, 127);
-    EXPECT_EQ (last.timeMs, static_cast<std::uint32_t> (clock.nowMs()));
+    EXPECT_EQ (last.timeMs, static_cast<std::int64_t> (clock.nowMs()));
     EXPECT_FALSE (last.notLearned);
 }
 

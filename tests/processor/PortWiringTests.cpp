@@ -401,6 +401,55 @@ TEST_F (PortWiringInProcessor, StoredInputsWhoseDevicesAreAbsentWhenASessionLoad
     EXPECT_TRUE (ports.openPorts ("tb-in") == 1);
 }
 
+TEST_F (PortWiringInProcessor, ASessionRestoredIntoARunningInstanceOpensTheControllerInputItNames)
+{
+    ports.plugInput ("Knobs", "ctl-1");
+    ports.plugInput ("Faders", "fad-1");
+    ASSERT_TRUE (p().openControllerInput ({ "Knobs", "ctl-1" }, false));
+    ASSERT_TRUE (p().isControllerInputOpen());
+
+    const auto restore = [this] (const juce::String& identifier, const juce::String& name)
+    {
+        auto saved = qarn::test::richSession();
+        saved.controllerInputIdentifier = identifier;
+        saved.controllerInputName = name;
+        saved.mappings.resize (1);   // no mapped input of its own
+        const auto block = qarn::test::hostBlock (qarn::writeSessionState (saved));
+        p().setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    };
+
+    // Another input: until the ports reopen, the open one is not the named one.
+    restore ("fad-1", "Faders");
+    EXPECT_FALSE (p().isControllerInputOpen()) << "Knobs is open, but the session names Faders";
+    ProcessorTestAccess::reopenPorts (p());
+    EXPECT_EQ (ports.openPorts ("ctl-1"), 0) << "the old device no longer drives the mappings";
+    EXPECT_EQ (ports.openPorts ("fad-1"), 1);
+    EXPECT_TRUE (p().isControllerInputOpen());
+
+    // The same input again stays open as it is.
+    restore ("fad-1", "Faders");
+    ProcessorTestAccess::reopenPorts (p());
+    EXPECT_EQ (ports.timesOpened ("fad-1"), 1);
+    EXPECT_TRUE (p().isControllerInputOpen());
+
+    // One that is not plugged in: the open one closes and the choice is kept for the watch.
+    restore ("ghost-1", "Ghost");
+    ProcessorTestAccess::reopenPorts (p());
+    EXPECT_EQ (ports.openPorts ("fad-1"), 0);
+    EXPECT_FALSE (p().isControllerInputOpen());
+    EXPECT_EQ (p().getControllerInput().identifier, "ghost-1");
+    ports.plugInput ("Ghost", "ghost-1");
+    (void) p().rescanPorts();
+    EXPECT_EQ (ports.openPorts ("ghost-1"), 1);
+    EXPECT_TRUE (p().isControllerInputOpen());
+
+    // None: the open one closes.
+    restore ({}, {});
+    ProcessorTestAccess::reopenPorts (p());
+    EXPECT_EQ (ports.openPorts ("ghost-1"), 0);
+    EXPECT_FALSE (p().isControllerInputOpen());
+}
+
 TEST_F (PortWiringInProcessor, SharedMappingsReachOtherInstancesAndNewOnes)
 {
     qarn::MappingSetup setup;

@@ -1,7 +1,8 @@
 // Loading a backup through the device controller: a .vntr memory file with each slot's scale,
 // bands and mutes, or a file of pattern dumps placed by their addresses; one question, one undo
 // step per slot, every refusal leaving the memory as it was, and nothing sent to the unit, also
-// while its ports are closed or a transfer runs.
+// while its ports are closed; a file chosen while a transfer runs or a question is open is
+// refused, and a write that waited for another question asks once that one closes.
 #include "ControllerFixture.h"
 
 #include "librarian/formats/PatternFileRead.h"
@@ -39,6 +40,7 @@ namespace
     }
 
     const juce::String undoSentence = " Each slot's Ctrl+Z undoes it there. Nothing was sent to the unit.";
+    const juce::String busySentence = "Busy: wait for the current operation to finish.";
 
     class ControllerLoadBackup : public ControllerFixture
     {
@@ -139,6 +141,25 @@ TEST_F (ControllerLoadBackup, DumpsGoToTheSlotsTheirAddressesNameWhateverTheExte
     EXPECT_EQ (c().statusText(), "Loaded 2 pattern(s) from " + file.getFullPathName() + " into the memory. 1 dump(s) had no valid slot and were left out." + undoSentence);
 }
 
+TEST_F (ControllerLoadBackup, TheSummaryKeepsThePathAsItIsAndRewritesOnlyTheUndoSentence)
+{
+    // A folder whose name holds the macOS key's name is not a shortcut text.
+    const auto cmds = folder.getChildFile ("Cmds");
+    ASSERT_TRUE (cmds.createDirectory());
+    const auto syx = cmds.getChildFile ("Cmd.syx");
+    ASSERT_TRUE (syx.replaceWithData (dumpTo (memoryPattern (1), 0, 2).data(), 123));
+    const auto vntr = cmds.getChildFile ("all.vntr");
+    const auto container = writeVntrFile ({ entryFor (dumpTo (memoryPattern (2), 0, 4), 4) });
+    ASSERT_TRUE (vntr.replaceWithData (container.data(), container.size()));
+
+    load (syx);
+    EXPECT_EQ (c().statusText(), "Loaded 1 pattern(s) from " + syx.getFullPathName() + " into the memory." + undoSentence);
+    EXPECT_TRUE (questions.back().text.startsWith ("Put 1 pattern(s) from\n" + syx.getFullPathName() + "\n"));
+
+    load (vntr);
+    EXPECT_EQ (c().statusText(), "Loaded 1 pattern(s) from " + vntr.getFullPathName() + " into the memory, with their scales." + undoSentence);
+}
+
 TEST_F (ControllerLoadBackup, EveryRefusalSaysNothingLoadedAndLeavesTheMemoryAsItWas)
 {
     const auto huge = folder.getChildFile ("huge.syx");
@@ -183,18 +204,24 @@ TEST_F (ControllerLoadBackup, EveryRefusalSaysNothingLoadedAndLeavesTheMemoryAsI
     EXPECT_FALSE (p().canUndo());
 }
 
-TEST_F (ControllerLoadBackup, LoadsWhileTheUnitsPortsAreClosedAndWhileATransferRuns)
+TEST_F (ControllerLoadBackup, LoadsWhileTheUnitsPortsAreClosedButNotWhileATransferRuns)
 {
     const auto file = write ("two.syx", joined ({ dumpTo (memoryPattern (1), 0, 0), dumpTo (memoryPattern (2), 3, 15) }));
+    const auto before = memory();
 
+    // A file chosen while a Backup reads the unit is refused as the strip refuses a busy unit.
     c().backup (home.home().getChildFile ("unit").getFullPathName());
     turn();
     ASSERT_EQ (c().runState(), DeviceRunState::BackingUp);
     load (file);
-    EXPECT_EQ (p().getSlotPattern (63), located (memoryPattern (2), 63));
+    EXPECT_EQ (c().statusText(), busySentence);
+    EXPECT_TRUE (c().statusIsError());
+    EXPECT_TRUE (questions.empty());
+    EXPECT_EQ (memory(), before);
     EXPECT_EQ (c().runState(), DeviceRunState::BackingUp);
     ASSERT_TRUE (runUntilQuiet());
-    EXPECT_EQ (p().getSlotPattern (63), located (memoryPattern (2), 63));
+    EXPECT_TRUE (c().statusText().startsWith ("Backup complete: all 64 patterns saved to ")) << c().statusText();
+    EXPECT_EQ (memory(), before);
 
     c().chooseInput (-1);
     c().chooseOutput (-1);
@@ -203,4 +230,117 @@ TEST_F (ControllerLoadBackup, LoadsWhileTheUnitsPortsAreClosedAndWhileATransferR
     load (closed);
     EXPECT_EQ (p().getSlotPattern (18), located (memoryPattern (3), 18));
     EXPECT_EQ (c().statusText(), "Loaded 1 pattern(s) from " + closed.getFullPathName() + " into the memory." + undoSentence);
+}
+
+TEST_F (ControllerLoadBackup, AFileChosenDuringAWriteIsRefusedInEitherPhaseAndTheWriteStillVerifies)
+{
+    // The write is the one a mapped "send" starts while the file chooser is up; the chooser's
+    // answer arrives while the write reads its slot, or while the write's question is open.
+    const auto file = write ("one.syx", dumpTo (memoryPattern (4), 0, 9));
+    for (const auto whileAsking : { false, true })
+    {
+        SCOPED_TRACE (whileAsking ? "while the write asks" : "while the write reads its slot");
+        questions.clear();
+        fillSlot (5, memoryPattern (whileAsking ? 7 : 8));
+        const auto before = memory();
+
+        c().writeSlot (5, 5);
+        if (whileAsking)
+            ASSERT_TRUE (runUntilQuiet());
+        else
+            turn (0.0);
+        ASSERT_EQ (c().runState(), DeviceRunState::WritingSlot);
+        ASSERT_EQ (questions.size(), whileAsking ? 1u : 0u);
+
+        c().loadBackup (file.getFullPathName());
+        EXPECT_EQ (c().statusText(), busySentence);
+        EXPECT_TRUE (c().statusIsError());
+        EXPECT_EQ (questions.size(), whileAsking ? 1u : 0u) << "the load asks nothing";
+        EXPECT_EQ (memory(), before);
+
+        ASSERT_TRUE (runUntilQuiet());
+        ASSERT_EQ (questions.size(), 1u);
+        EXPECT_EQ (questions[0].title, "Write to the TD-3-MO?");
+        answer (true);
+        ASSERT_TRUE (runUntilQuiet());
+        EXPECT_EQ (c().runState(), DeviceRunState::Idle);
+        EXPECT_TRUE (c().statusText().startsWith ("Verified: group 1, pattern 6 now holds this pattern")) << c().statusText();
+        EXPECT_EQ (unit.slotBytes (5), writeOf (memoryPattern (whileAsking ? 7 : 8), 5));
+        EXPECT_EQ (memory(), before);
+    }
+
+    // Idle again, the same file loads.
+    questions.clear();
+    load (file);
+    EXPECT_EQ (p().getSlotPattern (9), located (memoryPattern (4), 9));
+}
+
+TEST_F (ControllerLoadBackup, WhileTheLoadQuestionIsOpenASendIsRefusedAndWorksOnceItIsAnswered)
+{
+    fillSlot (5, memoryPattern (8));
+    const auto file = write ("one.syx", dumpTo (memoryPattern (4), 0, 9));
+    c().loadBackup (file.getFullPathName());
+    ASSERT_EQ (questions.size(), 1u);
+    ASSERT_TRUE (c().isBusy());
+
+    // The other order: the file first, then the mapped "send".
+    c().writeSlot (5, 5);
+    dispatchPendingMessages();
+    EXPECT_EQ (c().runState(), DeviceRunState::Idle);
+    EXPECT_TRUE (receivedBytes().empty());
+
+    answer (true);
+    dispatchPendingMessages();
+    EXPECT_EQ (p().getSlotPattern (9), located (memoryPattern (4), 9));
+    EXPECT_FALSE (c().isBusy());
+
+    c().writeSlot (5, 5);
+    ASSERT_TRUE (runUntilQuiet());
+    ASSERT_EQ (questions.size(), 2u);
+    answer (true);
+    ASSERT_TRUE (runUntilQuiet());
+    EXPECT_EQ (unit.slotBytes (5), writeOf (memoryPattern (8), 5));
+    EXPECT_EQ (c().runState(), DeviceRunState::Idle);
+}
+
+TEST_F (ControllerLoadBackup, AWriteThatReachesItsQuestionWhileAnotherIsOpenAsksWhenThatOneCloses)
+{
+    fillSlot (5, memoryPattern (8));
+    device::MemoryLoadEntry entry;
+    entry.slot = 9;
+    entry.pattern = memoryPattern (4);
+
+    // A question opened while the write reads its slot: the write waits for it.
+    c().writeSlot (5, 5);
+    turn (0.0);
+    c().offerToMemory ({ entry }, "Load backup", "Load backup?", "1 pattern(s) from\nsomewhere", "Loaded.");
+    ASSERT_EQ (questions.size(), 1u);
+    for (int i = 0; i < 20; ++i)
+        turn();
+    EXPECT_EQ (questions.size(), 1u) << "one question at a time";
+    EXPECT_EQ (c().runState(), DeviceRunState::WritingSlot);
+
+    answer (true);
+    dispatchPendingMessages();
+    EXPECT_EQ (p().getSlotPattern (9), located (memoryPattern (4), 9));
+    ASSERT_EQ (questions.size(), 2u) << "the write asks once the other question closed";
+    EXPECT_EQ (questions[1].title, "Write to the TD-3-MO?");
+    EXPECT_TRUE (c().isQuestionOpen());
+    answer (true);
+    ASSERT_TRUE (runUntilQuiet());
+    EXPECT_EQ (c().runState(), DeviceRunState::Idle);
+    EXPECT_EQ (unit.slotBytes (5), writeOf (memoryPattern (8), 5));
+
+    // Two open questions are two: answering one leaves the controller busy.
+    entry.pattern = memoryPattern (5);
+    c().offerToMemory ({ entry }, "Load backup", "Load backup?", "a", "Loaded.");
+    entry.slot = 10;
+    c().offerToMemory ({ entry }, "Load backup", "Load backup?", "b", "Loaded.");
+    ASSERT_EQ (questions.size(), 4u);
+    questions[2].result (false);
+    EXPECT_TRUE (c().isQuestionOpen());
+    EXPECT_TRUE (c().isBusy());
+    questions[3].result (false);
+    EXPECT_FALSE (c().isQuestionOpen());
+    EXPECT_FALSE (c().isBusy());
 }

@@ -6,6 +6,7 @@
 #include "librarian/formats/FormatTexts.h"
 #include "platform/UserFolders.h"
 #include "processor/PluginProcessor.h"
+#include "transfers/ControllerTexts.h"
 #include "ui/kit/Seams.h"
 #include "ui/librarian/ActionList.h"
 #include "ui/librarian/UnitStrip.h"
@@ -20,7 +21,6 @@ namespace qarn::ui
         using StripAction = std::function<void (UnitStrip&)>;
         using Hook = std::function<void()> UnitStrip::*;
 
-        constexpr auto busyReason = "Busy: wait for the current operation to finish.";
         constexpr auto portsReason = "Choose the unit's MIDI ports first (midi).";
         constexpr auto backupFolderTitle = "Choose where to save the backup (a new folder is made inside it)";
         constexpr auto loadBackupTitle = "Load into the memory: a .vntr memory file, a backup's all.syx, or any .syx of pattern dumps";
@@ -63,7 +63,7 @@ namespace qarn::ui
             now.pattern = slot % 16 + 1;
             now.ready = strip.isUnitReady();
             if (! now.ready)
-                now.reason = strip.getDeviceController().unitPortsOpen() ? busyReason : portsReason;
+                now.reason = strip.getDeviceController().unitPortsOpen() ? device::busyUnitSentence : portsReason;
             return now;
         }
 

@@ -165,7 +165,7 @@ namespace qarn::ui
             line << "channel " << last.channel << ", CC " << last.cc << " = " << last.value;
 
             const auto now = static_cast<std::int64_t> (processor.getClock().nowMs());
-            const auto agoMs = std::max<std::int64_t> (0, now - static_cast<std::int64_t> (last.timeMs));
+            const auto agoMs = std::max<std::int64_t> (0, now - last.timeMs);
             if (agoMs < 2000)
                 line << " (now)";
             else

@@ -180,11 +180,17 @@ namespace qarn::device
             return;
 
         const auto device = deviceFor (inputDevices, id);
-        if (controllerPort)
-            (void) processor.openControllerInput (device, true);
-        else
-            (void) processor.openNotesInput (device);
+        const auto opened = controllerPort ? processor.openControllerInput (device, true) : processor.openNotesInput (device);
         refreshInputPorts();
+
+        // A choice that does not open is forgotten and the list falls back to "(none)"; the kept
+        // sentence says why on the status line, as a unit port's failure does.
+        if (! opened)
+        {
+            const auto route = controllerPort ? VantorelAudioProcessor::PortRoute::controllerInput : VantorelAudioProcessor::PortRoute::notesInput;
+            if (const auto why = processor.getPortFailure (route); why.isNotEmpty())
+                controller.setStatus (why, true);
+        }
     }
 
     void MidiPortsPanel::routingSwitched (Lamp lamp)

@@ -306,6 +306,18 @@ namespace qarn::test
             EXPECT_EQ (map.getStatusLabel().getText(), last + a.age) << a.atMs;
         }
 
+        // A machine up for more than 2^32 ms (about 49.7 days) ages the controller as any other.
+        const auto longUp = 4294967296.0 + 50000.0;
+        processorClock.set (longUp);
+        ASSERT_TRUE (ports.feed ("pads-id", juce::MidiMessage::controllerEvent (3, 74, 98)));
+        p.pumpTick();
+        for (const auto& a : ages)
+        {
+            processorClock.set (longUp + a.atMs);
+            map.timerCallback();
+            EXPECT_EQ (map.getStatusLabel().getText(), fixed + "   Last CC: Pads, channel 3, CC 74 = 98" + a.age) << "long up, " << a.atMs;
+        }
+
         // A controller refused by learning because its input plays notes says why.
         p.startLearning ("param:cutoff", "cutoff");
         processorClock.set (200000.0);

@@ -212,6 +212,38 @@ namespace qarn::test
         EXPECT_EQ (list (List::notesPort).getSelectedId(), 1);
     }
 
+    TEST_F (MidiPortsActions, AControllerOrNotesInputThatDoesNotOpenSaysWhyWhereTheUnitsPortsDo)
+    {
+        plugBoth ("Keys", "k");
+        plugBoth ("Pads", "p");
+        ports.refuseToOpen ("p-in");
+        makePanel();
+
+        const struct
+        {
+            List which;
+            const char* what;
+        } cases[] = { { List::controllerPort, "the controller input" }, { List::notesPort, "the notes input" } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            unit().setStatus ("Ready.", false);
+            choose (list (c.which), 3);
+            UiDriver::pumpPending();
+            EXPECT_EQ (list (c.which).getSelectedId(), 1) << "the choice falls back to none";
+            EXPECT_EQ (unit().statusText(), juce::String ("Could not open ") + c.what + " \"Pads\" (id p-in). It may have been unplugged; press rescan (midi panel).");
+            EXPECT_TRUE (unit().statusIsError());
+
+            // A choice that opens says nothing of its own.
+            unit().setStatus ("Ready.", false);
+            choose (list (c.which), 2);
+            EXPECT_EQ (list (c.which).getSelectedId(), 2);
+            EXPECT_EQ (unit().statusText(), "Ready.");
+        }
+        EXPECT_EQ (hub().getControllerInput().identifier, "k-in");
+        EXPECT_EQ (hub().getNotesInput().identifier, "k-in");
+    }
+
     TEST_F (MidiPortsActions, PatternPortChoicesGoToTheProcessor)
     {
         ports.plugOutput ("Synth", "out-synth");
