@@ -3,6 +3,8 @@
 // press write nothing, and no byte changes that a gesture did not move.
 #include "ui/pattern/PatternViewsFixture.h"
 
+#include "ui/kit/PanelPalette.h"
+
 #include <limits>
 
 using namespace qarn::ui;
@@ -135,7 +137,7 @@ TEST_F (PatternViewsBadInput, OneStepPaintsTheOthersAsPastTheEndInEveryView)
 {
     load ("24a", 1);
     const auto image = qarn::test::writeSnapshot (board, "pattern-views-one-step-1096x500");
-    const auto dimmed = qarn::test::over (qarn::ui::noteGridBackground, juce::Colour (0xcc141518));
+    const auto dimmed = qarn::test::over (qarn::ui::PanelPalette::gridBackground, juce::Colour (0xcc141518));
     const auto columns = roll->columns();
     for (int lane = 0; lane < 4; ++lane)
     {

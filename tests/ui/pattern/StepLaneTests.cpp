@@ -4,6 +4,7 @@
 #include "ui/pattern/PatternViewsFixture.h"
 
 #include "domain/NoteEdits.h"
+#include "ui/kit/PanelPalette.h"
 
 using namespace qarn::ui;
 using qarn::test::linesOf;
@@ -323,8 +324,8 @@ TEST_F (StepLanes, AMuteDragMutesARunThatTheRollShowsHollow)
     const auto image = qarn::test::writeSnapshot (*roll, "roll-muted-1086x301");
     const auto y = rowY (0);
     // Off the cross that marks each muted step.
-    EXPECT_TRUE (qarn::test::pixelNear (image, stepX (4) - 15, y, qarn::ui::noteGridBackground, 8)) << "hollow";
-    EXPECT_FALSE (qarn::test::pixelNear (image, stepX (2) - 15, y, qarn::ui::noteGridBackground, 40)) << "filled";
+    EXPECT_TRUE (qarn::test::pixelNear (image, stepX (4) - 15, y, qarn::ui::PanelPalette::gridBackground, 8)) << "hollow";
+    EXPECT_FALSE (qarn::test::pixelNear (image, stepX (2) - 15, y, qarn::ui::PanelPalette::gridBackground, 40)) << "filled";
 
     // A press on a muted step unmutes; the drag writes that to every step it passes, and going
     // back does not restore them.
