@@ -14,7 +14,7 @@ namespace qarn::test
         using ui::MidiMapOverlay;
         using R = juce::Rectangle<int>;
 
-        const juce::Colour veil { 0x59000000 };
+        const juce::Colour& veil = ui::PanelPalette::mapVeil;
 
         class MapOverlayLook : public MapOverlayFixture,
                                public testing::WithParamInterface<juce::AudioProcessor::WrapperType>
@@ -86,7 +86,7 @@ namespace qarn::test
                                 over (underVeil, ui::PanelPalette::learnHighlight.withAlpha (static_cast<juce::uint8> (64)))));
 
         // An unmapped learnable control is only outlined: its middle shows the veil alone.
-        EXPECT_TRUE (pixelNear (steady, 450, 400, over (juce::Colour (0xff3a3d42), veil)));
+        EXPECT_TRUE (pixelNear (steady, 450, 400, over (juce::Colour (sectionColour), veil)));
     }
 
     INSTANTIATE_TEST_SUITE_P (BothWrappers, MapOverlayLook,
