@@ -166,11 +166,11 @@ TEST_F (StepLanes, AltClickLocksOnlyTheLanesFlagAndTheFlagStaysEditable)
     {
         SCOPED_TRACE (step + 1);
         const auto cell = accentLane.cellArea (step).toNearestInt();
-        EXPECT_TRUE (qarn::test::pixelNear (image, cell.getCentreX(), 0, juce::Colour (0xffff3b30), 60));
+        EXPECT_TRUE (qarn::test::pixelNear (image, cell.getCentreX(), 0, qarn::ui::PanelPalette::lockRed, 60));
         EXPECT_GT (qarn::test::brightestIn (image, { cell.getRight() - 12, cell.getY() + 3, 8, cell.getHeight() - 6 }).getPerceivedBrightness(), 0.85f);
     }
     const auto unlocked = accentLane.cellArea (2).toNearestInt();
-    EXPECT_FALSE (qarn::test::pixelNear (image, unlocked.getCentreX(), 0, juce::Colour (0xffff3b30), 60));
+    EXPECT_FALSE (qarn::test::pixelNear (image, unlocked.getCentreX(), 0, qarn::ui::PanelPalette::lockRed, 60));
     clickStep (accentLane, 2, UiDriver::alt);
 
     clickStep (accentLane, 1);
