@@ -2,6 +2,7 @@
 // the one table every view paints from shows here by name.
 #include <gtest/gtest.h>
 
+#include "processor/PluginProcessor.h"
 #include "ui/kit/PanelPalette.h"
 
 #include <cstdint>
@@ -156,6 +157,9 @@ TEST (PanelPalette, TheOfferedPanelColoursHoldTheirValues)
         { "Orange", P::hardwareOrange, 0xffe5741d },
         { "Purple", P::hardwarePurple, 0xff663d96 },
     });
+
+    // The processor, below the views, keeps its own copy of the default.
+    EXPECT_EQ (VantorelAudioProcessor::defaultPanelColour, P::panel.getARGB());
 }
 
 TEST (PanelPalette, ThePedalBoardsColoursHoldTheirValues)
