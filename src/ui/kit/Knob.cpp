@@ -216,7 +216,7 @@ namespace qarn::ui
         {
             bool on;
             juce::Colour colour;
-        } rings[] = { { firstMark, juce::Colour (0xff2f80ed) }, { secondMark, juce::Colour (0xff9b51e0) } };
+        } rings[] = { { firstMark, P::knobMarkFirst }, { secondMark, P::knobMarkSecond } };
 
         for (const auto& ring : rings)
         {

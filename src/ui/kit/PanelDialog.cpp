@@ -187,9 +187,9 @@ namespace qarn::ui
         messageView.setScrollbarsShown (true);
         messageView.setIndents (0, 0);
         messageView.setFont (juce::Font (14.0f));
-        messageView.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-        messageView.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-        messageView.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+        messageView.setColour (juce::TextEditor::backgroundColourId, P::transparent);
+        messageView.setColour (juce::TextEditor::outlineColourId, P::transparent);
+        messageView.setColour (juce::TextEditor::focusedOutlineColourId, P::transparent);
         messageView.setWantsKeyboardFocus (false);
         messageView.setMouseClickGrabsKeyboardFocus (false);
         messageView.setText (message, false);

@@ -173,7 +173,7 @@ namespace qarn::ui
                                           bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
                                           bool isMouseOver, bool isMouseDown)
     {
-        g.setColour (juce::Colour (0xff1d1e21));
+        g.setColour (P::scrollTrack);
         g.fillRect (x, y, width, height);
 
         if (thumbSize < 1)

@@ -2,6 +2,8 @@
 // line, and rows of one key and one line on what it does, split by section headings.
 #pragma once
 
+#include "ui/kit/PanelPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -37,8 +39,8 @@ namespace qarn::ui
     {
     public:
         static constexpr int listWidth = 460;
-        /** The warning's ink: the panel red 0xffcc3330 darkened by 0.3, 0xff9c2724. */
-        static juce::Colour warningColour() { return juce::Colour (0xffcc3330).darker (0.3f); }
+        /** The warning's ink: the panel red darkened by 0.3. */
+        static juce::Colour warningColour() { return PanelPalette::red.darker (0.3f); }
 
         /** The warning shows, as "! " + warning, only when showWarning is true and the warning is
             not empty. */

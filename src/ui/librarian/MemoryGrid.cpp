@@ -4,6 +4,7 @@
 #include "librarian/formats/FormatTexts.h"
 #include "processor/PluginProcessor.h"
 #include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
 
 namespace qarn::ui
 {
@@ -13,13 +14,7 @@ namespace qarn::ui
         constexpr float sectionGap = 6.0f;    // between sections A and B
         constexpr float corner = 2.5f;
 
-        const juce::Colour accent (0xffff5424);
-        const juce::Colour usedFill (0xff5a5d63);
-        const juce::Colour unusedOutline (0xff95989c);
-        const juce::Colour unitBar (0xff5fd3a6);
-        const juce::Colour fileBar (0xffb9a2ff);
-        const juce::Colour editedMark (0xffffc04a);
-        const juce::Colour focusFrame (0x992c63c6);
+        using P = PanelPalette;
 
         /** The pitch box of a slot in a grid of the given size. */
         juce::Rectangle<float> pitchBox (int slot, float width, float height)
@@ -122,8 +117,8 @@ namespace qarn::ui
     //==============================================================================
     void MemoryGrid::paint (juce::Graphics& g)
     {
-        const auto ink = inkOnPanel (this, juce::Colour (0xff1f2023));
-        const auto secondaryInk = inkOnPanel (this, juce::Colour (0xff6c6f74));
+        const auto ink = inkOnPanel (this, P::ink);
+        const auto secondaryInk = inkOnPanel (this, P::inkSecondary);
 
         g.setFont (juce::Font (12.0f, juce::Font::bold));
         g.setColour (ink);
@@ -146,24 +141,24 @@ namespace qarn::ui
 
             if (view.current)
             {
-                g.setColour (accent);
+                g.setColour (P::accent);
                 g.fillRoundedRectangle (cell, corner);
-                g.setColour (juce::Colours::black);
+                g.setColour (P::black);
                 g.drawRoundedRectangle (nonNegative (cell.reduced (0.5f)), corner, 1.5f);
                 g.setFont (bold);
                 g.drawText (label, cell.translated (0.0f, -1.0f), juce::Justification::centred, false);
             }
             else if (view.used)
             {
-                g.setColour (usedFill);
+                g.setColour (P::slotUsed);
                 g.fillRoundedRectangle (cell, corner);
                 g.setFont (view.hasNotes ? bold : plain);
-                g.setColour (view.hasNotes ? juce::Colours::white : juce::Colours::white.withAlpha (0.55f));
+                g.setColour (view.hasNotes ? P::white : P::white.withAlpha (0.55f));
                 g.drawText (label, cell.translated (0.0f, -1.0f), juce::Justification::centred, false);
             }
             else
             {
-                g.setColour (unusedOutline);
+                g.setColour (P::grooveDark);
                 g.drawRoundedRectangle (nonNegative (cell.reduced (0.5f)), corner, 1.0f);
                 g.setFont (plain);
                 g.setColour (secondaryInk);
@@ -172,8 +167,8 @@ namespace qarn::ui
 
             if (view.used && view.origin != 0)
             {
-                const auto barColour = view.current ? juce::Colours::black.withAlpha (0.7f) : view.origin == 1 ? unitBar
-                                                                                                               : fileBar;
+                const auto barColour = view.current ? P::black.withAlpha (0.7f) : view.origin == 1 ? P::slotFromUnit
+                                                                                                   : P::slotFromFile;
                 g.setColour (barColour);
                 const auto w = cell.getWidth();
                 const auto h = cell.getHeight();
@@ -190,14 +185,14 @@ namespace qarn::ui
                 juce::Path dashed;
                 const float dashes[] = { 3.0f, 2.0f };
                 juce::PathStrokeType (2.0f).createDashedStroke (dashed, frame, dashes, 2);
-                g.setColour (accent);
+                g.setColour (P::accent);
                 g.fillPath (dashed);
             }
 
             if (view.used && view.edited)
             {
                 g.setFont (juce::Font (11.0f, juce::Font::bold));
-                g.setColour (view.current ? juce::Colours::black : editedMark);
+                g.setColour (view.current ? P::black : P::slotEdited);
                 g.drawText ("*", juce::Rectangle<float> (cell.getRight() - 8.0f, cell.getY() - 1.0f, 8.0f, 9.0f),
                             juce::Justification::centred, false);
             }
@@ -206,7 +201,7 @@ namespace qarn::ui
         if (pressedSlot >= 0 && ! dragging)
         {
             const auto cell = slotRect (pressedSlot);
-            g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x38)));
+            g.setColour (P::black.withAlpha (static_cast<juce::uint8> (0x38)));
             g.fillRoundedRectangle (cell, corner);
             g.setColour (ink);
             g.drawRoundedRectangle (cell.expanded (3.0f), 4.5f, 2.0f);
@@ -233,7 +228,7 @@ namespace qarn::ui
 
         if (hasKeyboardFocus (false))
         {
-            g.setColour (focusFrame);
+            g.setColour (P::selection.withAlpha (static_cast<juce::uint8> (0x99)));
             g.drawRect (getLocalBounds(), 1);
         }
     }

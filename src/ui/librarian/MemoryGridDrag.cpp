@@ -6,6 +6,7 @@
 #include "librarian/formats/MidiExport.h"
 #include "processor/PluginProcessor.h"
 #include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
 #include "ui/librarian/ExternalDrag.h"
 
@@ -168,16 +169,16 @@ namespace qarn::ui
         const auto e = static_cast<float> (juce::jmin (juce::jmax (getHeight() - 6, 0), 24));
         const auto f = static_cast<float> (juce::jmax (getWidth() - 6, 0));
 
-        g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x47)));
+        g.setColour (PanelPalette::black.withAlpha (static_cast<juce::uint8> (0x47)));
         g.fillRoundedRectangle (4.5f, 5.5f, f, e, 3.0f);
 
-        g.setColour ((current ? juce::Colour (0xffff5424) : juce::Colour (0xff2b2c2f)).withAlpha (static_cast<juce::uint8> (0xeb)));
+        g.setColour ((current ? PanelPalette::accent : PanelPalette::capBody).withAlpha (static_cast<juce::uint8> (0xeb)));
         g.fillRoundedRectangle (3.0f, 3.0f, f, e, 3.0f);
 
-        g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0xe6)));
+        g.setColour (PanelPalette::white.withAlpha (static_cast<juce::uint8> (0xe6)));
         g.drawRoundedRectangle (3.5f, 3.5f, juce::jmax (0.0f, f - 1.0f), juce::jmax (0.0f, e - 1.0f), 3.0f, 1.5f);
 
-        g.setColour (current ? juce::Colours::black : juce::Colours::white);
+        g.setColour (current ? PanelPalette::black : PanelPalette::white);
         g.setFont (juce::Font (13.0f, juce::Font::bold));
         g.drawText (label, juce::Rectangle<float> (3.0f, 3.0f, f, e), juce::Justification::centred, false);
 
@@ -190,11 +191,11 @@ namespace qarn::ui
 
         // The panel colour of the parents only: the ghost itself carries none.
         const auto* parent = getParentComponent();
-        const auto panel = parent != nullptr ? findPanelColour (parent) : juce::Colour (0xffc3c5c7);
+        const auto panel = parent != nullptr ? findPanelColour (parent) : PanelPalette::panel;
         const auto dark = isDarkColour (panel);
-        g.setColour ((dark ? juce::Colour (0xfff2f1ec) : juce::Colour (0xff1f2023)).withAlpha (static_cast<juce::uint8> (0xe6)));
+        g.setColour ((dark ? PanelPalette::inkLight : PanelPalette::ink).withAlpha (static_cast<juce::uint8> (0xe6)));
         g.fillRoundedRectangle (pill, 3.0f);
-        g.setColour (dark ? juce::Colour (0xff1f2023) : juce::Colour (0xffc3c5c7));
+        g.setColour (dark ? PanelPalette::ink : PanelPalette::panel);
         g.setFont (captionFont);
         g.drawText (caption, pill, juce::Justification::centred, false);
     }

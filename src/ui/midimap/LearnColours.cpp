@@ -1,5 +1,7 @@
 #include "ui/midimap/LearnColours.h"
 
+#include "ui/kit/PanelPalette.h"
+
 #include <cmath>
 
 namespace qarn::ui::learn
@@ -25,17 +27,17 @@ namespace qarn::ui::learn
         const auto label = labelBox (box, text);
         g.setColour (fill);
         g.fillRoundedRectangle (label, 3.0f);
-        g.setColour (juce::Colours::white);
+        g.setColour (PanelPalette::white);
         g.setFont (labelFont());
         g.drawText (text, label, juce::Justification::centred, false);
     }
 
     void drawLearning (juce::Graphics& g, juce::Rectangle<float> box, juce::uint8 fillAlpha)
     {
-        g.setColour (learning.withAlpha (fillAlpha));
+        g.setColour (PanelPalette::learnHighlight.withAlpha (fillAlpha));
         g.fillRoundedRectangle (box, 4.0f);
-        g.setColour (learning);
+        g.setColour (PanelPalette::learnHighlight);
         g.drawRoundedRectangle (box, 4.0f, 2.5f);
-        drawLabel (g, box, learningText, learning);
+        drawLabel (g, box, learningText, PanelPalette::learnHighlight);
     }
 }

@@ -1,16 +1,11 @@
-// How MIDI learn is shown wherever it is shown: the two colours and the label drawn on a
-// control's box. Message thread.
+// How MIDI learn is shown wherever it is shown: the label drawn on a control's box, in the
+// palette's two learn colours. Message thread.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace qarn::ui::learn
 {
-    /** The control being learned. */
-    inline const juce::Colour learning { 0xffff8a24 };
-    /** A mapped control. */
-    inline const juce::Colour mapped { 0xff2c63c6 };
-
     /** The text on the box of the control being learned. */
     inline const char* const learningText = "move a control";
 

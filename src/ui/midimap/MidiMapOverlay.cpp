@@ -4,6 +4,7 @@
 #include "midimap/LearnTargets.h"
 #include "midimap/MappingList.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/midimap/LearnColours.h"
 
 #include <algorithm>
@@ -13,8 +14,7 @@ namespace qarn::ui
 {
     namespace
     {
-        const juce::Colour veil { 0x59000000 };
-        const juce::Colour barFill { 0xf0202125 };
+        using P = PanelPalette;
 
         /** Each channel moved towards white: 255 - (255 - c) * keep, truncated. */
         juce::Colour towardsWhite (juce::Colour colour, float keep)
@@ -24,9 +24,9 @@ namespace qarn::ui
             return juce::Colour (channel (colour.getRed()), channel (colour.getGreen()), channel (colour.getBlue()));
         }
 
-        const juce::Colour mappedFill = learn::mapped.withAlpha (static_cast<juce::uint8> (0x59));
-        const juce::Colour mappedOutline = towardsWhite (learn::mapped, 0.71428573f);
-        const juce::Colour unmappedOutline = towardsWhite (learn::mapped, 0.625f).withAlpha (static_cast<juce::uint8> (0xcc));
+        const juce::Colour mappedFill = P::learnMapped.withAlpha (static_cast<juce::uint8> (0x59));
+        const juce::Colour mappedOutline = towardsWhite (P::learnMapped, 0.71428573f);
+        const juce::Colour unmappedOutline = towardsWhite (P::learnMapped, 0.625f).withAlpha (static_cast<juce::uint8> (0xcc));
 
         constexpr juce::uint8 blinkOnAlpha = 115, blinkOffAlpha = 64;
 
@@ -78,10 +78,10 @@ namespace qarn::ui
         helpLabel.setText ("MIDI map: click a control, then move a knob or press a button on any MIDI controller. "
                            "Right-click a control to forget its mapping.",
                            juce::dontSendNotification);
-        setUpLabel (helpLabel, 13.0f, juce::Colours::white);
+        setUpLabel (helpLabel, 13.0f, P::white);
         addAndMakeVisible (helpLabel);
 
-        setUpLabel (statusLabel, 12.0f, juce::Colour (0xccffffff));
+        setUpLabel (statusLabel, 12.0f, P::mapStatusText);
         addAndMakeVisible (statusLabel);
         statusText();
 
@@ -223,7 +223,7 @@ namespace qarn::ui
 
     void MidiMapOverlay::paint (juce::Graphics& g)
     {
-        g.fillAll (veil);
+        g.fillAll (P::mapVeil);
 
         const auto mappings = processor.getMappings();
         const auto learnTarget = processor.getLearnTarget();
@@ -242,7 +242,7 @@ namespace qarn::ui
                 g.fillRoundedRectangle (box, 4.0f);
                 g.setColour (mappedOutline);
                 g.drawRoundedRectangle (box, 4.0f, 2.0f);
-                learn::drawLabel (g, box, describeMappingShort (*mapping), learn::mapped);
+                learn::drawLabel (g, box, describeMappingShort (*mapping), P::learnMapped);
             }
             else
             {
@@ -251,9 +251,9 @@ namespace qarn::ui
             }
         }
 
-        g.setColour (barFill);
+        g.setColour (P::mapBar);
         g.fillRect (topBar);
-        g.setColour (learn::learning);
+        g.setColour (P::learnHighlight);
         g.fillRect (topBar.withTop (std::max (topBar.getY(), topBar.getBottom() - 2)));
     }
 

@@ -63,7 +63,7 @@ namespace qarn::ui::icons
             g.fillRoundedRectangle (x, y + 1.5f, d, d, corner);
         }
 
-        auto face = juce::Colour (hovered ? 0xfff5f2eb : 0xfff4f1ea);
+        auto face = hovered ? P::dieFaceHovered : P::dieFace;
         if (! enabled)
             face = face.withMultipliedAlpha (0.45f);
         g.setColour (face);

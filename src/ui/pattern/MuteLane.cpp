@@ -2,11 +2,17 @@
 #include "ui/pattern/MuteLane.h"
 
 #include "processor/PluginProcessor.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/pattern/PianoRoll.h"
 #include "ui/pattern/StepBits.h"
 
 namespace qarn::ui
 {
+    namespace
+    {
+        using P = PanelPalette;
+    }
+
     MuteLane::MuteLane (VantorelAudioProcessor& owner, PianoRoll& rollToFollow)
         : processor (owner),
           roll (rollToFollow),
@@ -138,8 +144,8 @@ namespace qarn::ui
     {
         const auto h = static_cast<float> (getHeight());
         const juce::Font bold11 (11.0f, juce::Font::bold), bold13 (13.0f, juce::Font::bold);
-        g.fillAll (noteGridBackground);
-        g.setColour (juce::Colour (0xffd8dade));
+        g.fillAll (P::gridBackground);
+        g.setColour (P::gridInk);
         g.setFont (bold11);
         g.drawText ("M", juce::Rectangle<float> (24.0f, 0.0f, 10.0f, h), juce::Justification::centred, true);
 
@@ -155,9 +161,9 @@ namespace qarn::ui
             const auto cell = cellArea (i);
             if (isMuted (i))
             {
-                g.setColour (juce::Colour (steps[stepIndex (i)].state == domain::StepState::rest ? 0xff7d818b : 0xffd8dade));
+                g.setColour (steps[stepIndex (i)].state == domain::StepState::rest ? P::gridInkDim : P::gridInk);
                 g.fillRoundedRectangle (cell, 3.0f);
-                g.setColour (noteGridBackground);
+                g.setColour (P::gridBackground);
                 g.setFont (bold13);
                 g.drawText ("M", cell, juce::Justification::centred, false);
             }

@@ -1,6 +1,8 @@
 // Step-column arithmetic and the shared note-grid painters.
 #include "ui/pattern/NoteGrid.h"
 
+#include "ui/kit/PanelPalette.h"
+
 #include <cmath>
 #include <limits>
 
@@ -8,6 +10,8 @@ namespace qarn::ui
 {
     namespace
     {
+        using P = PanelPalette;
+
         /** A family of parallel 45-degree lines: x = c + slope * y for c = phase + k * period,
             every integer k with first <= c < end. Slope -1 rises to the right, +1 falls. */
         struct Diagonals
@@ -95,7 +99,7 @@ namespace qarn::ui
             {
                 juce::Graphics::ScopedSaveState saved (g);
                 g.reduceClipRegion (covered.withTop (innerTop).withBottom (innerBottom));
-                g.setColour (juce::Colours::black);   // images draw at the fill's opacity
+                g.setColour (P::black);   // images draw at the fill's opacity
                 for (auto y = innerTop; y < innerBottom; y += stripHeight)
                     g.drawImageAt (strip, covered.getX(), y);
             }
@@ -177,7 +181,7 @@ namespace qarn::ui
     {
         if (step < 0 || step >= StepColumns::stepCount)
             return;
-        g.setColour (juce::Colours::white.withAlpha (0.07f));
+        g.setColour (P::white.withAlpha (0.07f));
         g.fillRect (juce::Rectangle<float> (columns.stepX (step), top, columns.stepWidth, height));
     }
 
@@ -188,13 +192,13 @@ namespace qarn::ui
 
     void paintOutsideSteps (juce::Graphics& g, juce::Rectangle<float> area)
     {
-        g.setColour (juce::Colour (0xcc141518));
+        g.setColour (P::gridOutside);
         g.fillRect (area);
 
         // Rising lines every 9 px.
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (area.toNearestInt());
-        fillDiagonals (g, area, juce::Colour (0xff3a3c42), 9, 1.0f, linesOver (area, false));
+        fillDiagonals (g, area, P::gridOutsideHatch, 9, 1.0f, linesOver (area, false));
     }
 
     void paintLockHatch (juce::Graphics& g, juce::Rectangle<float> area, float corner)
@@ -205,25 +209,25 @@ namespace qarn::ui
         g.reduceClipRegion (cell);
 
         // Rising and falling lines every 6 px.
-        strokeDiagonals (g, area, juce::Colours::white.withAlpha (static_cast<juce::uint8> (56)), 6, 1.2f,
+        strokeDiagonals (g, area, P::white.withAlpha (static_cast<juce::uint8> (56)), 6, 1.2f,
                          { linesOver (area, false), linesOver (area, true) });
     }
 
     void paintLockBadge (juce::Graphics& g, juce::Rectangle<float> area, float corner)
     {
-        g.setColour (juce::Colour (0xffff3b30));
+        g.setColour (P::lockRed);
         g.drawRoundedRectangle (area.expanded (1.0f), corner, 1.8f);
 
         const auto s = juce::jlimit (8.0f, 12.0f, juce::jmin (area.getWidth() / 2.0f, area.getHeight() - 2.0f));
         const juce::Rectangle<float> badge (area.getRight() - s - 2.0f, area.getCentreY() - s / 2.0f, s, s);
-        g.setColour (juce::Colour (0xe0141518));
+        g.setColour (P::lockBadge);
         g.fillRoundedRectangle (badge, 2.0f);
 
         // The padlock: a shackle over a body, a = 0.6 s, inset 0.2 s from the badge's top left.
         const auto a = 0.6f * s;
         const auto x = badge.getX() + 0.2f * s;
         const auto y = badge.getY() + 0.2f * s;
-        g.setColour (juce::Colour (0xffe8e8e8));
+        g.setColour (P::padlock);
 
         juce::Path shackle;
         shackle.addCentredArc (x + a / 2.0f, y + 0.42f * a, 0.31f * a, 0.42f * a, 0.0f,
@@ -234,7 +238,7 @@ namespace qarn::ui
 
     void paintClearLaneCell (juce::Graphics& g, juce::Rectangle<float> cell)
     {
-        g.setColour (juce::Colour (0xff34363c).brighter (0.3f));
+        g.setColour (P::gridLine.brighter (0.3f));
         g.drawRoundedRectangle (cell, 3.0f, 1.0f);
     }
 

@@ -54,9 +54,6 @@ namespace qarn::ui
         [[nodiscard]] juce::Rectangle<int> stepAreaClip (float viewHeight) const noexcept;
     };
 
-    /** What every note-grid view fills its background with. */
-    inline const juce::Colour noteGridBackground { 0xff1c1d20 };
-
     /** Moves a view's play column to the step (0..15, or -1 for none): nothing when it is there
         already, else stores it and repaints only the old and the new column. */
     void movePlayColumn (juce::Component& view, const StepColumns& columns, int& playStep, int step);

@@ -10,9 +10,6 @@ namespace qarn::ui
     namespace
     {
         constexpr double midiGestureEndMs = 400.0;
-        const juce::Colour fieldColour { 0xff141416 };
-        const juce::Colour disabledFieldColour { 0xff46484c };
-        const juce::Colour disabledTextColour { 0xff9a9ca1 };
 
         int clampValue (int v)
         {
@@ -193,7 +190,7 @@ namespace qarn::ui
         editor->setJustification (juce::Justification::centred);
         editor->setInputRestrictions (3, "0123456789");
         editor->setFont (juce::Font (15.0f));
-        editor->setColour (juce::TextEditor::backgroundColourId, fieldColour);
+        editor->setColour (juce::TextEditor::backgroundColourId, PanelPalette::numberWell);
         editor->setColour (juce::TextEditor::textColourId, PanelPalette::amber);
         editor->setColour (juce::TextEditor::outlineColourId, PanelPalette::amber.withAlpha (0.6f));
         editor->setColour (juce::TextEditor::focusedOutlineColourId, PanelPalette::amber);
@@ -289,13 +286,13 @@ namespace qarn::ui
         const juce::Rectangle<float> field (1.0f, 1.0f, static_cast<float> (juce::jmax (getWidth() - 2, 0)),
                                             static_cast<float> (juce::jmax (getHeight() - 2, 0)));
 
-        g.setColour (enabled ? fieldColour : disabledFieldColour);
+        g.setColour (enabled ? PanelPalette::numberWell : PanelPalette::numberWellDisabled);
         g.fillRoundedRectangle (field, 3.0f);
 
         if (editor != nullptr && editor->isVisible())
             return;
 
-        auto colour = disabledTextColour;
+        auto colour = PanelPalette::numberTextDisabled;
         if (enabled)
             colour = dimmed ? PanelPalette::amber.withMultipliedSaturation (0.15f).withAlpha (0.45f) : PanelPalette::amber;
 

@@ -3,19 +3,19 @@
 #include "ui/pattern/OctaveGrid.h"
 
 #include "domain/NoteEdits.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/pattern/StepBits.h"
 
 namespace qarn::ui
 {
     namespace
     {
-        const juce::Colour cellFill { 0xff2a2c31 };
+        using P = PanelPalette;
 
         /** Low octaves dark, high octaves pale: by row + 1, limited to 0..5. */
         juce::Colour rowColour (int row)
         {
-            static const juce::uint32 colours[] = { 0xff2b6f8c, 0xff2f9c9e, 0xff46b98a, 0xff7ccf7a, 0xffb5df86, 0xffdbeea9 };
-            return juce::Colour (colours[juce::jlimit (0, 5, row + 1)]);
+            return P::octaveRows[static_cast<std::size_t> (juce::jlimit (0, 5, row + 1))];
         }
 
         juce::Font bold (float height)
@@ -26,7 +26,7 @@ namespace qarn::ui
 
     void OctaveGrid::paint (juce::Graphics& g)
     {
-        g.fillAll (noteGridBackground);
+        g.fillAll (P::gridBackground);
         paintLabels (g);
         paintSteps (g);
     }
@@ -42,7 +42,7 @@ namespace qarn::ui
             const auto allowed = isAllowed (r);
             if (textHeight > 0.0f)
             {
-                g.setColour (juce::Colour (0xff9a9ca1).withAlpha (allowed ? 1.0f : 0.45f));
+                g.setColour (P::octaveRowName.withAlpha (allowed ? 1.0f : 0.45f));
                 g.setFont (bold (textHeight));
                 g.drawText (rowName (r), juce::Rectangle<float> (4.0f, y, 39.0f, rh), juce::Justification::centredRight, false);
             }
@@ -59,9 +59,9 @@ namespace qarn::ui
             if (altMode->isAltDown() && r == hoverRow)
             {
                 const auto box = allBox (r);
-                g.setColour (juce::Colour (hoverAll ? 0xffff5424 : 0xff4a4d53));
+                g.setColour (hoverAll ? P::accent : P::rowKey);
                 g.fillRoundedRectangle (box, 2.0f);
-                g.setColour (hoverAll ? juce::Colours::black : juce::Colours::white);
+                g.setColour (hoverAll ? P::black : P::white);
                 g.setFont (bold (juce::jmin (rh - 2.0f, 9.5f)));
                 g.drawText ("all", box, juce::Justification::centred, false);
             }
@@ -94,7 +94,7 @@ namespace qarn::ui
             for (auto r = lo + 4; r >= lo; --r)
             {
                 auto cell = cellArea (j, r);
-                g.setColour (cellFill);
+                g.setColour (P::gridRow);
                 g.fillRoundedRectangle (cell, 2.0f);
 
                 if (r == row && ! counting)
@@ -119,8 +119,7 @@ namespace qarn::ui
 
                     if (j == span->first && rh > 2.0f)
                     {
-                        const auto ink = octaveLocked ? juce::Colour (0xfff0f0f0)
-                                                      : (rowColour (r).getPerceivedBrightness() > 0.55f ? juce::Colour (0xff0d2e1c) : juce::Colour (0xffeaf6ef));
+                        const auto ink = octaveLocked ? P::lockedLabel : (rowColour (r).getPerceivedBrightness() > 0.55f ? P::octaveInkOnPale : P::octaveInkOnDark);
                         g.setColour (ink);
                         g.setFont (bold (juce::jmin (rh - 2.0f, 10.0f)));
                         g.drawText (juce::String (r), cell, juce::Justification::centred, false);
@@ -151,14 +150,14 @@ namespace qarn::ui
         const auto e = static_cast<float> (juce::jmax (getHeight() - 1, 0));
         const auto top = down ? 1.5f : 0.5f;
 
-        auto face = juce::Colour (0xff2a2c31);
+        auto face = P::gridKeyFace;
         if (! enabled)
             face = face.withMultipliedAlpha (0.5f);
         else if (highlighted)
             face = face.brighter (0.15f);
         g.setColour (face);
         g.fillRoundedRectangle ({ 0.5f, top, d, e }, 3.0f);
-        g.setColour (juce::Colour (0xff7d818b).withMultipliedAlpha (enabled ? 1.0f : 0.5f));
+        g.setColour (P::gridInkDim.withMultipliedAlpha (enabled ? 1.0f : 0.5f));
         g.drawRoundedRectangle ({ 1.0f, top + 0.5f, juce::jmax (d - 1.0f, 0.0f), juce::jmax (e - 1.0f, 0.0f) }, 3.0f, 1.0f);
 
         const auto cx = d / 2.0f + 0.5f, cy = e / 2.0f + top;
@@ -166,7 +165,7 @@ namespace qarn::ui
         const auto c = 0.275f * m * static_cast<float> (direction);   // the tip points the key's way
         juce::Path arrow;
         arrow.addTriangle (cx - m / 2.0f, cy + c, cx + m / 2.0f, cy + c, cx, cy - c);
-        g.setColour (juce::Colour (0xffd8dade).withAlpha (static_cast<juce::uint8> (enabled ? 255 : 76)));
+        g.setColour (P::gridInk.withAlpha (static_cast<juce::uint8> (enabled ? 255 : 76)));
         g.fillPath (arrow);
     }
 }

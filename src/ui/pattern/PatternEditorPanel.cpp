@@ -397,7 +397,7 @@ namespace qarn::ui
             box (P::grooveLight, 7.0f, r.getX() - 6, r.getY() - 5, r.getWidth() + 12, r.getHeight() + 12);
             box (P::grooveDark.darker (0.3f), 7.0f, r.getX() - 6, r.getY() - 6, r.getWidth() + 12, r.getHeight() + 12);
             box (P::well, 6.0f, r.getX() - 5, r.getY() - 5, r.getWidth() + 10, r.getHeight() + 10);
-            box (juce::Colour (0xff1c1d20), 4.0f, r.getX() - 2, r.getY() - 2, r.getWidth() + 4, r.getHeight() + 4);
+            box (P::gridBackground, 4.0f, r.getX() - 2, r.getY() - 2, r.getWidth() + 4, r.getHeight() + 4);
         }
     }
 
@@ -408,9 +408,9 @@ namespace qarn::ui
         {
             const auto y = static_cast<float> (r.getY() + 3);
             const auto h = juce::jmax (static_cast<float> (r.getHeight() - 6), 0.0f);
-            g.setColour (juce::Colour (0x8c000000));
+            g.setColour (P::dividerShadow);
             g.fillRect (juce::Rectangle<float> (x0 - 1.0f, y, 1.5f, h));
-            g.setColour (juce::Colour (0x29ffffff));
+            g.setColour (P::dividerLight);
             g.fillRect (juce::Rectangle<float> (x0 + 0.5f, y, 1.0f, h));
         }
     }

@@ -4,6 +4,7 @@
 
 #include "domain/NoteEdits.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/pattern/StepBits.h"
 
 #include <algorithm>
@@ -36,8 +37,8 @@ namespace qarn::ui
         foldButton.setClickingTogglesState (false);
         foldButton.setWantsKeyboardFocus (false);
         foldButton.setMouseClickGrabsKeyboardFocus (false);
-        foldButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff5424));
-        foldButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff000000));
+        foldButton.setColour (juce::TextButton::buttonOnColourId, PanelPalette::lampOn);
+        foldButton.setColour (juce::TextButton::textColourOnId, PanelPalette::black);
         foldButton.setTooltip ("F: fold to scale (the same switch as in the tools). On: only the scale's notes have rows, taller.");
         foldButton.onClick = [this]
         {

@@ -3,20 +3,16 @@
 #include "ui/pattern/PianoRoll.h"
 
 #include "domain/PatternText.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/pattern/StepBits.h"
 
 namespace qarn::ui
 {
     namespace
     {
-        const juce::Colour background { 0xff1c1d20 };
-        const juce::Colour lineColour { 0xff34363c };
-        const juce::Colour amber { 0xfff2b33d };
-        const juce::Colour noteEdge { 0xff8a5a0c };
-        const juce::Colour endBar { 0xffe8e8e8 };
-        const juce::Colour headerInk { 0xffd8dade };
-        const juce::Colour dimInk { 0xff7d818b };
-        const juce::Colour shade = juce::Colours::black.withAlpha (0.55f);
+        using P = PanelPalette;
+
+        const juce::Colour shade = P::black.withAlpha (0.55f);
 
         juce::Font bold (float height)
         {
@@ -71,7 +67,7 @@ namespace qarn::ui
 
     void PianoRoll::paint (juce::Graphics& g)
     {
-        g.fillAll (background);
+        g.fillAll (P::gridBackground);
         paintRows (g);
 
         const auto grid = gridBounds();
@@ -83,7 +79,7 @@ namespace qarn::ui
 
             for (int i = 0; i <= 16; ++i)
             {
-                g.setColour (i % beatGroup() == 0 ? juce::Colour (0xff4a4d55) : lineColour);
+                g.setColour (i % beatGroup() == 0 ? P::gridBeatLine : P::gridLine);
                 g.fillRect (juce::Rectangle<float> (std::trunc (stepX (i)), grid.getY(), 1.0f, grid.getHeight()));
             }
 
@@ -100,9 +96,9 @@ namespace qarn::ui
 
             if (gesture == Gesture::rubberBand && rubberBand.getWidth() > 0.0f && rubberBand.getHeight() > 0.0f)
             {
-                g.setColour (juce::Colours::white.withAlpha (0.08f));
+                g.setColour (P::white.withAlpha (0.08f));
                 g.fillRect (rubberBand);
-                g.setColour (juce::Colours::white);
+                g.setColour (P::white);
                 juce::Path outline;
                 outline.addRectangle (rubberBand);
                 strokeDashed (g, outline, 1.2f, 5.0f, 3.0f);
@@ -113,7 +109,7 @@ namespace qarn::ui
             {
                 const auto x0 = stepX (count);
                 paintOutsideSteps (g, { x0, grid.getY(), grid.getRight() - x0, grid.getHeight() });
-                g.setColour (endBar);
+                g.setColour (P::gridBright);
                 g.fillRect (juce::Rectangle<float> (x0 - 1.0f, grid.getY(), 2.0f, grid.getHeight()));
                 g.setFont (bold (10.0f));
                 g.drawText ("END", juce::Rectangle<float> (x0 + 3.0f, grid.getY() + 2.0f, 30.0f, 12.0f), juce::Justification::centredLeft, true);
@@ -124,7 +120,7 @@ namespace qarn::ui
 
         if (hiddenNotes > 0)
         {
-            g.setColour (endBar);
+            g.setColour (P::gridBright);
             g.setFont (bold (11.0f));
             g.drawText (juce::String (hiddenNotes) + (hiddenNotes == 1 ? " note hidden by fold" : " notes hidden by fold"),
                         juce::Rectangle<float> (0.0f, 0.0f, grid.getRight() - 4.0f, 16.0f), juce::Justification::centredRight, true);
@@ -146,24 +142,24 @@ namespace qarn::ui
             const auto black = isBlackKey (pitchClass);
             const auto inScale = allNotes || ((scale.mask >> (r % 12)) & 1) != 0;
 
-            g.setColour (juce::Colour (black ? 0xff222327 : 0xff2a2c31));
+            g.setColour (black ? P::gridRowBlack : P::gridRow);
             g.fillRect (juce::Rectangle<float> (keyColumnWidth, y, grid.getWidth(), rh));
             if (grid.getWidth() > 0.0f)
             {
-                g.setColour (lineColour);
+                g.setColour (P::gridLine);
                 g.fillRect (juce::Rectangle<float> (keyColumnWidth, std::trunc (y), grid.getWidth(), 1.0f));
             }
 
             juce::Colour keyFill, label;
             if (inScale)
             {
-                keyFill = juce::Colour (black ? 0xff3a3c41 : 0xffe9e9e9);
-                label = juce::Colour (black ? 0xff9a9ca1 : 0xff2a2b2e);
+                keyFill = black ? P::rollKeyBlack : P::rollKeyWhite;
+                label = black ? P::rollLabelBlack : P::rollLabelWhite;
             }
             else
             {
-                keyFill = juce::Colour (black ? 0xff2a2b2f : 0xff8e8e8e);
-                label = juce::Colour (black ? 0xff5d5f64 : 0xff4a4b4e);
+                keyFill = black ? P::rollKeyBlackOut : P::rollKeyWhiteOut;
+                label = black ? P::rollLabelBlackOut : P::rollLabelWhiteOut;
             }
             const juce::Rectangle<float> key (6.0f, y + 1.0f, 54.0f, rh - 2.0f);
             g.setColour (keyFill);
@@ -174,7 +170,7 @@ namespace qarn::ui
                 const auto d = juce::jmin (rh - 4.0f, 5.0f);
                 if (d > 0.0f)
                 {
-                    g.setColour (black ? juce::Colours::white : background);
+                    g.setColour (black ? P::white : P::gridBackground);
                     g.fillEllipse (11.0f, key.getCentreY() - d / 2.0f, d, d);
                 }
             }
@@ -198,7 +194,7 @@ namespace qarn::ui
         const auto plateAlpha = juce::jlimit (0, 255, juce::roundToInt (255.0f * 0.92f * alpha));
         const auto keyAlpha = juce::jlimit (0.0f, 1.0f, alpha);
 
-        g.setColour (juce::Colour (0x1c1d20u).withAlpha (static_cast<juce::uint8> (plateAlpha)));
+        g.setColour (P::gridBackground.withAlpha (static_cast<juce::uint8> (plateAlpha)));
         g.fillRoundedRectangle (juce::Rectangle<float> (6.0f, top + 1.0f, 54.0f, rh - 2.0f), 2.0f);
 
         const auto keyHeight = juce::jmax (rh - 4.0f, 0.0f);
@@ -208,9 +204,9 @@ namespace qarn::ui
         {
             const juce::Rectangle<float> cell (7.0f + 18.0f * static_cast<float> (k), top + 2.0f, 16.0f, keyHeight);
             const auto hovered = row == hoverRow && k == hoverZone;
-            g.setColour (juce::Colour (hovered ? 0xffff5424 : 0xff4a4d53).withMultipliedAlpha (keyAlpha));
+            g.setColour ((hovered ? P::accent : P::rowKey).withMultipliedAlpha (keyAlpha));
             g.fillRoundedRectangle (cell, 2.0f);
-            g.setColour ((hovered ? juce::Colours::black : juce::Colours::white).withMultipliedAlpha (keyAlpha));
+            g.setColour ((hovered ? P::black : P::white).withMultipliedAlpha (keyAlpha));
             g.drawText (letters[k], cell, juce::Justification::centred, false);
         }
     }
@@ -230,13 +226,13 @@ namespace qarn::ui
 
             if (isSelected (span.first))
             {
-                g.setColour (juce::Colours::white);
+                g.setColour (P::white);
                 g.drawRoundedRectangle (inner.expanded (1.5f), 4.0f, 1.6f);
             }
 
             if (isDashed (span))
             {
-                g.setColour (amber);
+                g.setColour (P::amber);
                 juce::Path outline;
                 outline.addRoundedRectangle (inner, 3.0f);
                 strokeDashed (g, outline, 1.5f, 4.0f, 3.0f);
@@ -252,12 +248,12 @@ namespace qarn::ui
             const auto slid = head.slide != 0;
             const auto locked = (locks.note & stepBit (span.first)) != 0;
 
-            auto body = juce::Colour (accented ? 0xffe36b5a : 0xfff2b33d);
+            auto body = accented ? P::noteAccent : P::amber;
             if (locked)
                 body = lockDimmed (body);
             g.setColour (body);
             g.fillRoundedRectangle (inner, 3.0f);
-            g.setColour (noteEdge);
+            g.setColour (P::noteEdge);
             g.drawRoundedRectangle (inner, 3.0f, 1.0f);
 
             if (accented)
@@ -271,20 +267,20 @@ namespace qarn::ui
             const auto arrow = slid && rh >= 7.0f;
             if (arrow)
             {
-                g.setColour (juce::Colour (0xff58a6e0));
+                g.setColour (P::noteSlide);
                 drawSlideArrow (g, inner, sw, rh);
-                g.setColour (noteEdge);
+                g.setColour (P::noteEdge);
             }
 
             // Ties and grip in the colour in effect: the accent's shade when no arrow reset it.
-            g.setColour (accented && ! arrow ? shade : noteEdge);
+            g.setColour (accented && ! arrow ? shade : P::noteEdge);
             for (auto s = span.first + 1; s <= span.last && s < 16; ++s)
                 g.fillRect (juce::Rectangle<float> (std::trunc (stepX (s)), inner.getY() + 0.3f * inner.getHeight(), 1.0f, 0.4f * inner.getHeight()));
             g.fillRect (juce::Rectangle<float> (inner.getRight() - 4.0f, inner.getY() + 3.0f, 2.0f, juce::jmax (inner.getHeight() - 6.0f, 0.0f)));
 
             if (inner.getHeight() >= 10.0f && inner.getWidth() > 30.0f)
             {
-                g.setColour (locked ? juce::Colour (0xfff0f0f0) : (accented ? juce::Colours::black : juce::Colour (0xff2a1a00)));
+                g.setColour (locked ? P::lockedLabel : (accented ? P::black : P::noteLabel));
                 g.setFont (bold (juce::jmin (inner.getHeight() - 1.0f, 12.0f)));
                 g.drawText (domain::noteName (span.pitch),
                             juce::Rectangle<float> (inner.getX() + 6.0f, inner.getY(), juce::jmax (inner.getWidth() - 14.0f, 0.0f), inner.getHeight()),
@@ -318,13 +314,13 @@ namespace qarn::ui
                 const auto hollow = inner.reduced (1.5f);
                 if (! hollow.isEmpty())
                 {
-                    g.setColour (background);
+                    g.setColour (P::gridBackground);
                     g.fillRoundedRectangle (hollow, 2.0f);
                 }
-                g.setColour (amber);
+                g.setColour (P::amber);
                 g.drawRoundedRectangle (inner.reduced (0.5f), 3.0f, 1.5f);
 
-                g.setColour (amber.withAlpha (0.45f));
+                g.setColour (P::amber.withAlpha (0.45f));
                 for (auto j = firstMuted; j <= span.last && j < 16; ++j)
                 {
                     const juce::Rectangle<float> cross (stepX (j) + 4.0f, inner.getY() + 2.5f, sw - 8.0f, inner.getHeight() - 5.0f);
@@ -337,7 +333,7 @@ namespace qarn::ui
 
             if (firstMuted == span.first && inner.getHeight() >= 10.0f && inner.getWidth() > 30.0f)
             {
-                g.setColour (dimInk);
+                g.setColour (P::gridInkDim);
                 g.setFont (bold (juce::jmin (inner.getHeight() - 1.0f, 12.0f)));
                 g.drawText (isDashed (span) ? dashedLabel (span) : juce::String (domain::noteName (span.pitch)),
                             juce::Rectangle<float> (inner.getX() + 6.0f, inner.getY(), juce::jmax (inner.getWidth() - 12.0f, 0.0f), inner.getHeight()),
@@ -365,17 +361,17 @@ namespace qarn::ui
                 juce::Colour ink;
                 if (i == playStep)
                 {
-                    g.setColour (headerInk);
+                    g.setColour (P::gridInk);
                     g.fillRect (juce::Rectangle<float> (cell.getX() + 1.0f, top + 2.0f, juce::jmax (sw - 2.0f, 0.0f), 22.0f));
                     const auto centre = cell.getCentreX();
                     juce::Path marker;
                     marker.addTriangle (centre - 5.0f, top + 25.0f, centre + 5.0f, top + 25.0f, centre, top + 31.0f);
                     g.fillPath (marker);
-                    ink = background;
+                    ink = P::gridBackground;
                 }
                 else
                 {
-                    ink = i < count ? headerInk : dimInk;
+                    ink = i < count ? P::gridInk : P::gridInkDim;
                 }
 
                 const auto strong = (i % beatGroup() == 0 && i < count) || i == playStep;
@@ -386,12 +382,12 @@ namespace qarn::ui
 
             if (count < 16)
             {
-                g.setColour (endBar);
+                g.setColour (P::gridBright);
                 g.fillRect (juce::Rectangle<float> (stepX (count) - 1.0f, top, 2.0f, headerHeight));
             }
         }
 
-        g.setColour (dimInk);
+        g.setColour (P::gridInkDim);
         g.setFont (juce::Font (11.0f));
         g.drawText ("STEP", juce::Rectangle<float> (0.0f, top, 58.0f, headerHeight), juce::Justification::centredRight, true);
     }

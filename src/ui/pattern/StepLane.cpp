@@ -5,6 +5,7 @@
 #include "domain/NoteEdits.h"
 #include "domain/OctaveRows.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/pattern/PianoRoll.h"
 #include "ui/pattern/StepBits.h"
 
@@ -17,19 +18,21 @@ namespace qarn::ui
 
     namespace
     {
+        using P = PanelPalette;
+
         struct LaneKind
         {
             const char* plural;
             const char* undoWord;   // the lane word, capitalised
             const char* letter;
-            juce::uint32 colour;
+            juce::Colour colour;
             int pips;
         };
 
-        constexpr LaneKind laneKinds[] = {
-            { "accents", "Accent", "A", 0xffe36b5a, 2 },
-            { "slides", "Slide", "S", 0xff58a6e0, 3 },
-            { "ties", "Tie", "T", 0xfff2b33d, 4 },
+        const LaneKind laneKinds[] = {
+            { "accents", "Accent", "A", P::noteAccent, 2 },
+            { "slides", "Slide", "S", P::noteSlide, 3 },
+            { "ties", "Tie", "T", P::amber, 4 },
         };
 
         const LaneKind& kindInfo (int kind) noexcept
@@ -57,18 +60,18 @@ namespace qarn::ui
         const auto e = static_cast<float> (juce::jmax (getHeight() - 1, 0));
         const auto top = down ? 1.5f : 0.5f;
 
-        auto face = juce::Colour (0xff2a2c31);
+        auto face = P::gridKeyFace;
         if (highlighted)
             face = face.brighter (0.15f);
         g.setColour (face);
         g.fillRoundedRectangle ({ 0.5f, top, d, e }, 3.0f);
-        g.setColour (juce::Colour (0xff7d818b));
+        g.setColour (P::gridInkDim);
         g.drawRoundedRectangle ({ 1.0f, top + 0.5f, juce::jmax (d - 1.0f, 0.0f), juce::jmax (e - 1.0f, 0.0f) }, 3.0f, 1.0f);
 
         // A circular arrow from about two o'clock round to just before twelve.
         const auto r = 0.28f * juce::jmin (d, e);
         const auto cx = d / 2.0f + 0.5f, cy = e / 2.0f + top;
-        const auto ink = juce::Colour (0xffd8dade).withAlpha (isEnabled() ? 1.0f : 0.4f);
+        const auto ink = P::gridInk.withAlpha (isEnabled() ? 1.0f : 0.4f);
         constexpr auto startAngle = 1.0995574f, endAngle = 5.969026f;
         juce::Path arc;
         arc.addCentredArc (cx, cy, r, r, 0.0f, startAngle, endAngle, true);
@@ -360,11 +363,11 @@ namespace qarn::ui
     {
         const auto h = static_cast<float> (getHeight());
         const auto& info = kindInfo (kind);
-        g.fillAll (noteGridBackground);
+        g.fillAll (P::gridBackground);
 
         // The letter between the dice and the amount box.
         const auto diceRight = static_cast<float> (dice.getRight());
-        g.setColour (juce::Colour (0xffd8dade));
+        g.setColour (P::gridInk);
         g.setFont (bold (11.0f));
         g.drawText (info.letter, juce::Rectangle<float> (diceRight, 0.0f, juce::jmax (34.0f - diceRight, 0.0f), h), juce::Justification::centred, true);
 
@@ -382,12 +385,12 @@ namespace qarn::ui
 
             if (flag)
             {
-                const auto colour = juce::Colour (info.colour);
+                const auto colour = info.colour;
                 g.setColour (locked ? lockDimmed (colour) : colour);
                 g.fillRoundedRectangle (cell, 3.0f);
                 if (locked)
                     paintLockHatch (g, cell, 3.0f);
-                g.setColour (locked ? juce::Colour (0xfff0f0f0) : juce::Colours::black);
+                g.setColour (locked ? P::lockedLabel : P::black);
                 g.setFont (bold (13.0f));
                 g.drawText (info.letter, cell, juce::Justification::centred, false);
             }
@@ -397,7 +400,7 @@ namespace qarn::ui
             }
             else
             {
-                g.setColour (i < count ? juce::Colour (0xff34363c).brighter (0.5f) : juce::Colour (0xff7d818b));
+                g.setColour (i < count ? P::gridLine.brighter (0.5f) : P::gridInkDim);
                 g.fillRect (juce::Rectangle<float> (cell.getX() + cell.getWidth() / 2.0f - 4.0f, 1.5f + cell.getHeight() / 2.0f - 1.0f, 8.0f, 2.0f));
             }
 

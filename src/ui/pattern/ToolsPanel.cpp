@@ -15,9 +15,6 @@ namespace qarn::ui
     {
         using P = PanelPalette;
 
-        const juce::Colour setOnlyOutline { 0xffe8a33d };
-        const juce::Colour toggleKey { 0xff2b2c2f };
-
         const char* const weightTip =
             "How often the randomizer picks this note, relative to the others, 0 to 100. 0 = never (still drawable by hand). "
             "Drag up or down, or double-click to type; hold Cmd to set every note at once; hold Shift+Alt (Shift+Option) to "
@@ -444,7 +441,7 @@ namespace qarn::ui
 
         if (setOnlyMode)
         {
-            g.setColour (setOnlyOutline);
+            g.setColour (P::hintOutline);
             for (const juce::Component* c : std::initializer_list<const juce::Component*> { &densityKnob, &rootsKnob, &setOnlyHint })
                 g.drawRoundedRectangle (c->getBounds().expanded (1).toFloat(), 4.0f, 2.0f);
             if (! weightBoxes.isEmpty())
@@ -636,9 +633,9 @@ namespace qarn::ui
             // Each channel a little nearer white: c becomes 255 - (255 - c) x 0.8695652, truncated.
             const auto lift = [] (juce::uint8 c)
             { return static_cast<juce::uint8> (255.0 - (255.0 - c) * 0.8695652); };
-            const juce::Colour lighter (lift (toggleKey.getRed()), lift (toggleKey.getGreen()), lift (toggleKey.getBlue()),
-                                        toggleKey.getAlpha());
-            g.setGradientFill (juce::ColourGradient (lighter, 0.0f, 1.0f, toggleKey, 0.0f, static_cast<float> (h + 1), false));
+            const juce::Colour lighter (lift (P::capBody.getRed()), lift (P::capBody.getGreen()), lift (P::capBody.getBlue()),
+                                        P::capBody.getAlpha());
+            g.setGradientFill (juce::ColourGradient (lighter, 0.0f, 1.0f, P::capBody, 0.0f, static_cast<float> (h + 1), false));
             g.fillRoundedRectangle (key.toFloat(), 3.0f);
 
             g.setColour (P::white);

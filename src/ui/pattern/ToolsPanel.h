@@ -11,6 +11,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/kit/Knob.h"
 #include "ui/kit/LampButton.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/pattern/DiceButton.h"
 #include "ui/pattern/NumberBox.h"
 #include "ui/pattern/ShuffleButton.h"
@@ -291,10 +292,10 @@ namespace qarn::ui
         DiceButton randomizePatternButton { 6, "pattern" };
         ShuffleButton shuffleNotesButton { "notes", 0 };
         DiceButton randomizeNotesButton { 5, "notes" };
-        Knob densityKnob { "density", juce::Colour (0xff2c63c6), "0", "10" };
-        Knob rootsKnob { "roots", juce::Colour (0xff2c63c6), "0", "10" };
+        Knob densityKnob { "density", PanelPalette::blue, "0", "10" };
+        Knob rootsKnob { "roots", PanelPalette::blue, "0", "10" };
         ShuffleButton evolveButton { "evolve", 1 };
-        Knob evolveAmountKnob { "evolve", juce::Colour (0xff2c63c6), "0", "10" };
+        Knob evolveAmountKnob { "evolve", PanelPalette::blue, "0", "10" };
         LampButton keepRootsButton { "keep\nroots" };
 
         // Evolve: a run lasts while its last result is on screen.

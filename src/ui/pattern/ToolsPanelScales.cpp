@@ -324,7 +324,7 @@ namespace qarn::ui
         const auto W = static_cast<float> (getWidth()), H = static_cast<float> (getHeight());
         g.setColour (findPanelColour (this).withAlpha (static_cast<juce::uint8> (219)));
         g.fillRoundedRectangle (0.0f, 0.0f, W, H, 5.0f);
-        g.setColour (juce::Colour (0xffe8a33d));
+        g.setColour (PanelPalette::hintOutline);
         g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (W - 2.0f, 0.0f), juce::jmax (H - 2.0f, 0.0f), 5.0f, 2.0f);
     }
 }

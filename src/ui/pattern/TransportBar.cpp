@@ -130,9 +130,9 @@ namespace qarn::ui
     void TransportBar::RecordCount::paint (juce::Graphics& g)
     {
         const auto w = static_cast<float> (getWidth()), h = static_cast<float> (getHeight());
-        g.setColour (juce::Colour (0xe01c1d20));
+        g.setColour (P::gridBackground.withAlpha (static_cast<juce::uint8> (0xe0)));
         g.fillRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f);
-        g.setColour (juce::Colour (0xffcc3330));
+        g.setColour (P::red);
         g.drawRoundedRectangle (1.5f, 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), 4.0f, 1.5f);
         g.setColour (P::white);
         g.setFont (juce::Font (13.0f, juce::Font::bold));

@@ -39,14 +39,14 @@ namespace qarn::ui
             const juce::Graphics::ScopedSaveState outside (g);
             g.excludeClipRegion (card.reduced (8, 0));
             g.excludeClipRegion (card.reduced (0, 8));
-            g.fillAll (juce::Colour (0x9e000000));
+            g.fillAll (PanelPalette::overlayVeil);
         }
         if (card.isEmpty())
             return;
 
         // The rectangle form of the shadow is drawn from gradients, where the path form blurs an
         // image of the whole card on every paint; what it fills lies under the card's corners.
-        juce::DropShadow (juce::Colour (0x73000000), 14, { 0, 3 }).drawForRectangle (g, card);
+        juce::DropShadow (PanelPalette::cardShadow, 14, { 0, 3 }).drawForRectangle (g, card);
 
         const auto box = card.toFloat();
         g.setColour (findPanelColour (this));

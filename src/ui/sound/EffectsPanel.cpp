@@ -17,8 +17,6 @@ namespace qarn::ui
     {
         using P = PanelPalette;
 
-        const juce::Colour red { 0xffcc3330 };
-        const juce::Colour grey { 0xff8e8b86 };
         constexpr int knobWidth = 70;
         constexpr int band = 20;   // the section title's band at the top of each box
 
@@ -55,23 +53,23 @@ namespace qarn::ui
     EffectsPanel::EffectsPanel (VantorelAudioProcessor& owner)
         : shown303 (! owner.getSoundModelLive().distortion303.load()),
           processor (owner),
-          drive ("drive", red, "0", "10"),
-          tone ("tone", red, "dark", "bright"),
-          distortionMix ("mix", grey, "dry", "wet"),
-          delayTime ("time", red, "1/32", "1/2"),
-          feedback ("feedback", red, "0", "90"),
-          delayMix ("mix", grey, "dry", "wet"),
-          highPass ("high-pass", red, "20", "2k"),
-          lowPass ("low-pass", red, "500", "20k"),
-          lowCut ("low cut", red, "20", "1k"),
-          lowFreq ("low freq", red, "40", "500"),
-          lowGain ("low", grey, "-15", "+15"),
-          midFreq ("mid freq", red, "100", "8k"),
-          midGain ("mid", grey, "-15", "+15"),
-          midQ ("mid Q", red, "wide", "narrow"),
-          highFreq ("high freq", red, "1k", "12k"),
-          highGain ("high", grey, "-15", "+15"),
-          highCut ("high cut", red, "1k", "20k")
+          drive ("drive", P::red, "0", "10"),
+          tone ("tone", P::red, "dark", "bright"),
+          distortionMix ("mix", P::knobCap, "dry", "wet"),
+          delayTime ("time", P::red, "1/32", "1/2"),
+          feedback ("feedback", P::red, "0", "90"),
+          delayMix ("mix", P::knobCap, "dry", "wet"),
+          highPass ("high-pass", P::red, "20", "2k"),
+          lowPass ("low-pass", P::red, "500", "20k"),
+          lowCut ("low cut", P::red, "20", "1k"),
+          lowFreq ("low freq", P::red, "40", "500"),
+          lowGain ("low", P::knobCap, "-15", "+15"),
+          midFreq ("mid freq", P::red, "100", "8k"),
+          midGain ("mid", P::knobCap, "-15", "+15"),
+          midQ ("mid Q", P::red, "wide", "narrow"),
+          highFreq ("high freq", P::red, "1k", "12k"),
+          highGain ("high", P::knobCap, "-15", "+15"),
+          highCut ("high cut", P::red, "1k", "20k")
     {
         auto& tree = processor.getParameterTree();
 

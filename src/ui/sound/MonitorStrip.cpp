@@ -11,8 +11,6 @@ namespace qarn::ui
 {
     namespace
     {
-        const juce::Colour grey { 0xff8e8b86 };
-
         /** The parameter's plain value; 0 when the tree lacks it. */
         float plainValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
         {
@@ -23,8 +21,8 @@ namespace qarn::ui
 
     MonitorStrip::MonitorStrip (VantorelAudioProcessor& owner)
         : processor (owner),
-          decayKnob ("decay", grey, "min", "max"),
-          levelKnob ("level", grey, "-48", "+6")
+          decayKnob ("decay", PanelPalette::knobCap, "min", "max"),
+          levelKnob ("level", PanelPalette::knobCap, "-48", "+6")
     {
         auto& tree = processor.getParameterTree();
 

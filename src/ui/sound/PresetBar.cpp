@@ -22,8 +22,8 @@ namespace qarn::ui
         using presets::Kind;
 
         const juce::Colour ink { PanelPalette::ink };
-        /** 0xffff3b30 made darker by 0.15: each of R, G and B times 1/1.15, truncated. */
-        const juce::Colour lockRed { 0xffdd3329 };
+        /** The lock red made darker by 0.15: each of R, G and B times 1/1.15, truncated. */
+        const juce::Colour lockRed = PanelPalette::lockRed.darker (0.15f);
 
         /** The ink of a key: its alpha times disabledAlpha while the key or a parent is disabled. */
         juce::Colour keyInk (const juce::Component& key, float disabledAlpha)

@@ -15,9 +15,6 @@ namespace qarn::ui
 {
     namespace
     {
-        const juce::Colour red { 0xffcc3330 };
-        const juce::Colour grey { 0xff8e8b86 };
-
         juce::String controllerTooltip (bool td3, bool tb03)
         {
             if (td3 && tb03)
@@ -32,13 +29,13 @@ namespace qarn::ui
 
     SynthPanel::SynthPanel (VantorelAudioProcessor& owner)
         : processor (owner),
-          glide ("glide", red, "min", "max"),
-          cutoff ("cutoff", red, "min", "max"),
-          resonance ("resonance", red, "0", "10"),
-          envMod ("env mod", red, "0", "10"),
-          decay ("decay", red, "min", "max"),
-          accent ("accent", red, "0", "10"),
-          level ("level", grey, "-48", "+6")
+          glide ("glide", PanelPalette::red, "min", "max"),
+          cutoff ("cutoff", PanelPalette::red, "min", "max"),
+          resonance ("resonance", PanelPalette::red, "0", "10"),
+          envMod ("env mod", PanelPalette::red, "0", "10"),
+          decay ("decay", PanelPalette::red, "min", "max"),
+          accent ("accent", PanelPalette::red, "0", "10"),
+          level ("level", PanelPalette::knobCap, "-48", "+6")
     {
         auto& tree = processor.getParameterTree();
 

@@ -49,17 +49,17 @@ void VantorelAudioProcessorEditor::TopDim::paint (juce::Graphics& g)
     {
         const juce::Graphics::ScopedSaveState keep (g);
         g.excludeClipRegion (c);
-        g.fillAll (P::black.withAlpha (static_cast<juce::uint8> (0x9e)));
+        g.fillAll (P::overlayVeil);
         if (! c.isEmpty())
         {
             juce::Path glow;
             glow.addRoundedRectangle (c.toFloat().expanded (3.0f), 8.0f);
-            juce::DropShadow (juce::Colour (0xd9ffa040), 18, {}).drawForPath (g, glow);
+            juce::DropShadow (P::cutOutGlow, 18, {}).drawForPath (g, glow);
         }
     }
     if (! c.isEmpty())
     {
-        g.setColour (juce::Colour (0xffffbe6e));
+        g.setColour (P::cutOutFrame);
         g.drawRoundedRectangle (c.toFloat().expanded (2.5f), 8.0f, 2.0f);
     }
 }

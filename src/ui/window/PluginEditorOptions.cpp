@@ -4,6 +4,7 @@
 #include "platform/Launcher.h"
 #include "processor/PluginProcessor.h"
 #include "ui/kit/PanelDialog.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
 #include "ui/midimap/MidiLearnCatcher.h"
 #include "ui/midimap/MidiMapOverlay.h"
@@ -20,6 +21,8 @@
 
 namespace
 {
+    using P = qarn::ui::PanelPalette;
+
     struct PanelColourChoice
     {
         int id;
@@ -27,26 +30,26 @@ namespace
         std::uint32_t argb;
     };
 
-    constexpr std::array<PanelColourChoice, 8> softColours { {
-        { 100, "Silver", 0xffc3c5c7u },
-        { 101, "Ivory", 0xffd8d6cfu },
-        { 102, "Sand", 0xffcfc6b6u },
-        { 103, "Rose", 0xffd0bfbfu },
-        { 104, "Lavender", 0xffc4bfd1u },
-        { 105, "Mist blue", 0xffbac4cfu },
-        { 106, "Sage", 0xffbcc6b8u },
-        { 107, "Stone", 0xffb4b4b0u },
+    const std::array<PanelColourChoice, 8> softColours { {
+        { 100, "Silver", P::panel.getARGB() },
+        { 101, "Ivory", P::softIvory.getARGB() },
+        { 102, "Sand", P::softSand.getARGB() },
+        { 103, "Rose", P::softRose.getARGB() },
+        { 104, "Lavender", P::softLavender.getARGB() },
+        { 105, "Mist blue", P::softMistBlue.getARGB() },
+        { 106, "Sage", P::softSage.getARGB() },
+        { 107, "Stone", P::softStone.getARGB() },
     } };
 
-    constexpr std::array<PanelColourChoice, 8> hardwareColours { {
-        { 108, "Silver", 0xffb9bdc2u },
-        { 109, "Black", 0xff2a2b2fu },
-        { 110, "Red", 0xffc4262eu },
-        { 111, "Yellow", 0xfff0c419u },
-        { 112, "Blue", 0xff1f58a8u },
-        { 113, "Green", 0xff2f8a4fu },
-        { 114, "Orange", 0xffe5741du },
-        { 115, "Purple", 0xff663d96u },
+    const std::array<PanelColourChoice, 8> hardwareColours { {
+        { 108, "Silver", P::hardwareSilver.getARGB() },
+        { 109, "Black", P::hardwareBlack.getARGB() },
+        { 110, "Red", P::hardwareRed.getARGB() },
+        { 111, "Yellow", P::hardwareYellow.getARGB() },
+        { 112, "Blue", P::hardwareBlue.getARGB() },
+        { 113, "Green", P::hardwareGreen.getARGB() },
+        { 114, "Orange", P::hardwareOrange.getARGB() },
+        { 115, "Purple", P::hardwarePurple.getARGB() },
     } };
 
     const PanelColourChoice* findColourChoice (int id)

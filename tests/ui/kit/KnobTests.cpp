@@ -216,7 +216,8 @@ TEST_F (KnobTest, MarkerRingsSitBesideEachOther)
     const auto at = [&] (float outside)
     { return juce::roundToInt (static_cast<float> (dial.getX()) - outside - 0.5f); };
 
-    const juce::Colour blue (0xff2f80ed), purple (0xff9b51e0);
+    const auto& blue = PanelPalette::knobMarkFirst;
+    const auto& purple = PanelPalette::knobMarkSecond;
     knob.setTopLeftPosition (0, 0);
     knob.setMarks (true, true);
     auto both = qarn::test::writeSnapshot (board, "knob-two-rings");

@@ -181,7 +181,7 @@ TEST_F (LookAndFeelGallery, DrawsKeysSlidersKnobsTabsAndScrollBarsInThePanelLook
     EXPECT_TRUE (pixelNear (image, back->getRight() + 10 - 10, 230 + 8, P::keyBottom, 3));
 
     // The dark scroll bar: its background, its thumb in the panel colour darkened by 0.05.
-    EXPECT_TRUE (pixelNear (image, 420 + 7, 90 + 175, juce::Colour (0xff1d1e21), 2));
+    EXPECT_TRUE (pixelNear (image, 420 + 7, 90 + 175, P::scrollTrack, 2));
     const auto thumbY = 90 + scrollBar.getHeight() / 4;
     EXPECT_TRUE (pixelNear (image, 420 + 3, thumbY, P::panel.darker (0.05f), 3));
 }
@@ -192,7 +192,7 @@ TEST_F (LookAndFeelGallery, AScrollBarWithoutThumbShowsOnlyItsBackground)
     juce::Graphics g (image);
     look->get().drawScrollbar (g, scrollBar, 0, 0, 14, 100, true, 30, 0, true, false);
     for (const auto y : { 2, 30, 50, 97 })
-        EXPECT_TRUE (pixelNear (image, 7, y, juce::Colour (0xff1d1e21), 0)) << y;
+        EXPECT_TRUE (pixelNear (image, 7, y, P::scrollTrack, 0)) << y;
 }
 
 TEST_F (LookAndFeelGallery, ATintOfAlphaZeroLooksExactlyLikeNoTint)
@@ -227,13 +227,13 @@ TEST_F (LookAndFeelGallery, DisabledKeysDrawAtHalfAlphaAndDisabledSlidersAtPoint
 
 TEST_F (LookAndFeelGallery, RotaryTicksTurnLightOnADarkPanel)
 {
-    board.getProperties().set (panelColourProperty(), static_cast<juce::int64> (0xff2a2b2f));
-    board.fill = juce::Colour (0xff2a2b2f);
+    board.getProperties().set (panelColourProperty(), static_cast<juce::int64> (P::hardwareBlack.getARGB()));
+    board.fill = P::hardwareBlack;
     const auto image = qarn::test::writeSnapshot (board, "gallery-dark");
 
     const auto cx = 330.0f, cy = 150.0f, q = 45.6f * std::sqrt (0.5f);
     EXPECT_TRUE (pixelNear (image, juce::roundToInt (cx - q), juce::roundToInt (cy + q),
-                            over (juce::Colour (0xff2a2b2f), P::inkLight.withAlpha (0.8f)), 40));
+                            over (P::hardwareBlack, P::inkLight.withAlpha (0.8f)), 40));
 
     // A label turns light on the dark panel; a combo box's text stays dark on its light key.
     juce::Label label ({}, "Swing");

@@ -107,21 +107,21 @@ TEST_F (PanelDialogTest, CoversTheEditorWithAVeilAndACentredBoxWhoseLastButtonIs
     EXPECT_EQ (dialog->getMessage(), "Every used slot is written to the TD-3-MO and read back.");
 
     const auto image = qarn::test::writeSnapshot (*editor, "dialog-1120x904");
-    EXPECT_TRUE (pixelNear (image, 10, 10, qarn::test::over (hostPixel, juce::Colours::black.withAlpha (static_cast<juce::uint8> (0x59))), 3))
+    EXPECT_TRUE (pixelNear (image, 10, 10, qarn::test::over (hostPixel, PanelPalette::black.withAlpha (static_cast<juce::uint8> (0x59))), 3))
         << "the veil";
     EXPECT_TRUE (pixelNear (image, box.getX() + 200, box.getY() + 45, PanelPalette::panel, 3)) << "the box, under its title row";
 }
 
 TEST_F (PanelDialogTest, OnADarkPanelTheBoxIsDarkAndItsTextsLight)
 {
-    editor->getProperties().set (panelColourProperty(), static_cast<juce::int64> (0xff2a2b2f));
+    editor->getProperties().set (panelColourProperty(), static_cast<juce::int64> (PanelPalette::hardwareBlack.getARGB()));
     auto* dialog = PanelDialog::show (&anchor, "Forget this mapping?", "The controller stops moving the cutoff.",
                                       { "Forget", "Cancel" }, answers.plain());
     const auto image = qarn::test::writeSnapshot (*editor, "dialog-dark-1120x904");
     const auto box = dialog->getBoxBounds();
     const auto inner = box.reduced (16);
 
-    EXPECT_TRUE (pixelNear (image, box.getX() + 4, box.getCentreY(), juce::Colour (0xff2a2b2f), 3));
+    EXPECT_TRUE (pixelNear (image, box.getX() + 4, box.getCentreY(), PanelPalette::hardwareBlack, 3));
     EXPECT_GT (qarn::test::brightestIn (image, inner.withHeight (24)).getRed(), 0xd8) << "title";
     EXPECT_GT (qarn::test::brightestIn (image, dialog->getChildComponent (0)->getBounds()).getRed(), 0xd8) << "message";
 }

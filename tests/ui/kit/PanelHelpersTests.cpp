@@ -41,9 +41,9 @@ TEST_F (PanelHelpers, PanelColourComesFromTheNearestParentThatHoldsOne)
     EXPECT_EQ (findPanelColour (nullptr), PanelPalette::panel);
     EXPECT_EQ (findPanelColour (&control), PanelPalette::panel) << "no editor above: the default panel";
 
-    setPanelColour (editor, 0xff2a2b2f);
-    EXPECT_EQ (findPanelColour (&control), juce::Colour (0xff2a2b2f));
-    EXPECT_EQ (findPanelColour (&editor), juce::Colour (0xff2a2b2f));
+    setPanelColour (editor, PanelPalette::hardwareBlack.getARGB());
+    EXPECT_EQ (findPanelColour (&control), PanelPalette::hardwareBlack);
+    EXPECT_EQ (findPanelColour (&editor), PanelPalette::hardwareBlack);
 
     setPanelColour (panel, 0xff445566);
     EXPECT_EQ (findPanelColour (&control), juce::Colour (0xff445566)) << "the nearest one wins";
@@ -60,7 +60,7 @@ TEST_F (PanelHelpers, DarkTestWeighsTheChannelsAndIgnoresAlpha)
         { "grey 127 is dark", grey (127), true },
         { "grey 128 is light", grey (128), false },
         { "the default panel is light", PanelPalette::panel, false },
-        { "near black is dark", juce::Colour (0xff2a2b2f), true },
+        { "the black panel is dark", PanelPalette::hardwareBlack, true },
         { "alpha does not count", juce::Colour (0x10ffffff), false },
         { "pure green is light (weight 0.691)", juce::Colour (0xff00ff00), false },
         { "pure red is dark (weight 0.241)", juce::Colour (0xffff0000), true },
@@ -76,8 +76,8 @@ TEST_F (PanelHelpers, DarkTestWeighsTheChannelsAndIgnoresAlpha)
 TEST_F (PanelHelpers, InkTurnsLightOnDarkPanelsKeepingItsAlpha)
 {
     juce::Component lightEditor, darkEditor, lightControl, darkControl, loose;
-    setPanelColour (lightEditor, 0xffc3c5c7);
-    setPanelColour (darkEditor, 0xff2a2b2f);
+    setPanelColour (lightEditor, PanelPalette::panel.getARGB());
+    setPanelColour (darkEditor, PanelPalette::hardwareBlack.getARGB());
     lightEditor.addChildComponent (lightControl);
     darkEditor.addChildComponent (darkControl);
 

@@ -106,7 +106,7 @@ namespace qarn::test
         auto& warning = const_cast<juce::Label&> (list.getWarningLabel());
         EXPECT_EQ (warning.getText(), "! No reply within 3000 ms.");
         EXPECT_EQ (warning.getTooltip(), "No reply within 3000 ms.");
-        EXPECT_EQ (warning.findColour (juce::Label::textColourId), juce::Colour (0xff9c2724));
+        EXPECT_EQ (warning.findColour (juce::Label::textColourId), juce::Colour (0xff9c2724));   // the red darkened by 0.3, by hand
         EXPECT_TRUE (warning.getFont().isBold());
         EXPECT_FLOAT_EQ (warning.getFont().getHeight(), 12.0f);
         EXPECT_FLOAT_EQ (warning.getMinimumHorizontalScale(), 0.8f);
@@ -115,7 +115,7 @@ namespace qarn::test
         EXPECT_FLOAT_EQ (list.getTitleLabel().getFont().getHeight(), 14.0f);
         EXPECT_TRUE (list.getLabel (0)->getFont().isBold());
         EXPECT_FALSE (list.getLabel (1)->getFont().isBold());
-        EXPECT_EQ (list.getLabel (1)->findColour (juce::Label::textColourId), juce::Colour (0xff6c6f74));
+        EXPECT_EQ (list.getLabel (1)->findColour (juce::Label::textColourId), ui::PanelPalette::inkSecondary);
         EXPECT_FLOAT_EQ (list.getLabel (1)->getMinimumHorizontalScale(), 0.9f);
     }
 

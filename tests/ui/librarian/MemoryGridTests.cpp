@@ -11,11 +11,7 @@ namespace qarn::test
 {
     namespace
     {
-        const juce::Colour accent (0xffff5424);
-        const juce::Colour usedFill (0xff5a5d63);
-        const juce::Colour unitBar (0xff5fd3a6);
-        const juce::Colour fileBar (0xffb9a2ff);
-        const juce::Colour amber (0xffffc04a);
+        using P = ui::PanelPalette;
 
         /** Whether some pixel in the area is within tolerance of the colour. */
         bool anyPixelNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 12)
@@ -117,24 +113,24 @@ namespace qarn::test
             EXPECT_EQ (grid->viewOf (slot), view) << slot;
 
         const auto image = writeSnapshot (*grid, "memory-grid-340x80");
-        EXPECT_TRUE (pixelNear (image, 17, 3, accent));
-        EXPECT_TRUE (pixelNear (image, 37, 3, usedFill));
-        EXPECT_TRUE (pixelNear (image, 44, 16, unitBar));
-        EXPECT_TRUE (pixelNear (image, 24, 16, over (accent, juce::Colours::black.withAlpha (0.7f))));
-        EXPECT_TRUE (pixelNear (image, 57, 10, fileBar));
-        EXPECT_TRUE (anyPixelNear (image, { 45, 1, 8, 8 }, amber)) << "edited from the unit";
-        EXPECT_FALSE (anyPixelNear (image, { 65, 1, 8, 8 }, amber)) << "as opened";
-        EXPECT_EQ (darkestIn (image, { 26, 1, 7, 8 }), juce::Colours::black) << "the current slot's *";
-        EXPECT_TRUE (anyPixelNear (image, { 73, 0, 2, 20 }, accent, 8)) << "the queued dash";
-        EXPECT_FALSE (anyPixelNear (image, { 96, 1, 18, 18 }, unitBar, 40)) << "an unused slot shows no bar";
-        EXPECT_FALSE (anyPixelNear (image, { 96, 1, 18, 18 }, amber, 40)) << "nor a *";
-        EXPECT_EQ (darkestIn (image, { 17, 5, 14, 10 }), juce::Colours::black) << "the current label is black";
+        EXPECT_TRUE (pixelNear (image, 17, 3, P::accent));
+        EXPECT_TRUE (pixelNear (image, 37, 3, P::slotUsed));
+        EXPECT_TRUE (pixelNear (image, 44, 16, P::slotFromUnit));
+        EXPECT_TRUE (pixelNear (image, 24, 16, over (P::accent, P::black.withAlpha (0.7f))));
+        EXPECT_TRUE (pixelNear (image, 57, 10, P::slotFromFile));
+        EXPECT_TRUE (anyPixelNear (image, { 45, 1, 8, 8 }, P::slotEdited)) << "edited from the unit";
+        EXPECT_FALSE (anyPixelNear (image, { 65, 1, 8, 8 }, P::slotEdited)) << "as opened";
+        EXPECT_EQ (darkestIn (image, { 26, 1, 7, 8 }), P::black) << "the current slot's *";
+        EXPECT_TRUE (anyPixelNear (image, { 73, 0, 2, 20 }, P::accent, 8)) << "the queued dash";
+        EXPECT_FALSE (anyPixelNear (image, { 96, 1, 18, 18 }, P::slotFromUnit, 40)) << "an unused slot shows no bar";
+        EXPECT_FALSE (anyPixelNear (image, { 96, 1, 18, 18 }, P::slotEdited, 40)) << "nor a *";
+        EXPECT_EQ (darkestIn (image, { 17, 5, 14, 10 }), P::black) << "the current label is black";
 
         // Taller cells keep the 12-pixel label and the bars' proportions.
         grid->setSize (1120, 200);
         const auto large = writeSnapshot (*grid, "memory-grid-1120x200");
         const auto cell = grid->slotRect (1).toNearestInt();
-        EXPECT_TRUE (pixelNear (large, cell.getCentreX(), cell.getBottom() - 3, unitBar));
+        EXPECT_TRUE (pixelNear (large, cell.getCentreX(), cell.getBottom() - 3, P::slotFromUnit));
     }
 
     TEST_F (MemoryGridView, InTheEditorTheGridFillsTheUnitStripRightOfItsBlocks)
@@ -162,12 +158,12 @@ namespace qarn::test
             const auto cell = shown.slotRect (slot).toNearestInt();
             return area.getPosition() + cell.getPosition() + juce::Point<int> (2, 2);
         };
-        EXPECT_TRUE (pixelNear (image, at (0).x, at (0).y, accent)) << "the current slot";
-        EXPECT_TRUE (pixelNear (image, at (1).x, at (1).y, usedFill)) << "a used slot";
+        EXPECT_TRUE (pixelNear (image, at (0).x, at (0).y, P::accent)) << "the current slot";
+        EXPECT_TRUE (pixelNear (image, at (1).x, at (1).y, P::slotUsed)) << "a used slot";
         const auto unitCell = window.getLocalArea (&shown, shown.slotRect (1).toNearestInt());
-        EXPECT_TRUE (anyPixelNear (image, unitCell.withTrimmedTop (unitCell.getHeight() - 4), unitBar)) << "the unit's source bar";
+        EXPECT_TRUE (anyPixelNear (image, unitCell.withTrimmedTop (unitCell.getHeight() - 4), P::slotFromUnit)) << "the unit's source bar";
         const auto fileCell = window.getLocalArea (&shown, shown.slotRect (2).toNearestInt());
-        EXPECT_TRUE (anyPixelNear (image, fileCell, fileBar)) << "the file's source bar";
+        EXPECT_TRUE (anyPixelNear (image, fileCell, P::slotFromFile)) << "the file's source bar";
     }
 
     TEST_F (MemoryGridView, TheTooltipExplainsTheSlotAndTheUnitsLine)

@@ -7,6 +7,7 @@
 #include "midimap/LearnTargets.h"
 #include "ui/kit/Knob.h"
 #include "ui/kit/LampButton.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/midimap/LearnColours.h"
 #include "ui/midimap/MidiLearnCatcher.h"
 #include "ui/sound/EffectsPanel.h"
@@ -268,10 +269,10 @@ namespace qarn::test
             const auto box = ui::learn::boxAround (control->getBounds());
             const auto label = ui::learn::labelBox (box, ui::learn::learningText);
             const auto y = juce::roundToInt (box.getCentreY());
-            EXPECT_TRUE (pixelNear (image, juce::roundToInt (box.getX()), y, ui::learn::learning, 24));
+            EXPECT_TRUE (pixelNear (image, juce::roundToInt (box.getX()), y, ui::PanelPalette::learnHighlight, 24));
             // The label box, left of its text and below it.
-            EXPECT_TRUE (pixelNear (image, juce::roundToInt (label.getX()) + 2, juce::roundToInt (label.getCentreY()), ui::learn::learning));
-            EXPECT_TRUE (pixelNear (image, juce::roundToInt (label.getCentreX()), juce::roundToInt (label.getBottom()) - 1, ui::learn::learning));
+            EXPECT_TRUE (pixelNear (image, juce::roundToInt (label.getX()) + 2, juce::roundToInt (label.getCentreY()), ui::PanelPalette::learnHighlight));
+            EXPECT_TRUE (pixelNear (image, juce::roundToInt (label.getCentreX()), juce::roundToInt (label.getBottom()) - 1, ui::PanelPalette::learnHighlight));
             // White text inside it.
             EXPECT_GT (brightestIn (image, label.toNearestInt().reduced (4, 3)).getBrightness(), 0.9f);
         }

@@ -28,7 +28,7 @@ namespace qarn::test
     class MapOverlayFixture : public EditorFixture
     {
     protected:
-        static constexpr juce::uint32 controlColour = 0xff8d9196;
+        static constexpr juce::uint32 controlColour = 0xff8d9196, sectionColour = 0xff3a3d42;
 
         MapOverlayFixture()
         {
@@ -81,7 +81,7 @@ namespace qarn::test
 
         std::unique_ptr<OnDesktop> shown;
         juce::Component holder;
-        Board section { juce::Colour (0xff3a3d42) }, knob { juce::Colour (controlColour) },
+        Board section { juce::Colour (sectionColour) }, knob { juce::Colour (controlColour) },
             lamp { juce::Colour (controlColour) }, barred, partly;
     };
 }

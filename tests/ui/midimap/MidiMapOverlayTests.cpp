@@ -3,6 +3,7 @@
 #include "ui/midimap/MapOverlayFixture.h"
 
 #include "midimap/MappingSetup.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/midimap/LearnColours.h"
 #include "ui/support/RepaintCounter.h"
 
@@ -13,7 +14,7 @@ namespace qarn::test
         using ui::MidiMapOverlay;
         using R = juce::Rectangle<int>;
 
-        const juce::Colour veil { 0x59000000 };
+        const juce::Colour& veil = ui::PanelPalette::mapVeil;
 
         class MapOverlayLook : public MapOverlayFixture,
                                public testing::WithParamInterface<juce::AudioProcessor::WrapperType>
@@ -64,28 +65,28 @@ namespace qarn::test
         // The bar's last two rows are orange, the row above them is the bar.
         for (const int x : { 4, 400, 1095 })
         {
-            EXPECT_TRUE (pixelNear (steady, x, 50, ui::learn::learning)) << x;
-            EXPECT_TRUE (pixelNear (steady, x, 51, ui::learn::learning)) << x;
-            EXPECT_FALSE (pixelNear (steady, x, 49, ui::learn::learning, 40)) << x;
+            EXPECT_TRUE (pixelNear (steady, x, 50, ui::PanelPalette::learnHighlight)) << x;
+            EXPECT_TRUE (pixelNear (steady, x, 51, ui::PanelPalette::learnHighlight)) << x;
+            EXPECT_FALSE (pixelNear (steady, x, 49, ui::PanelPalette::learnHighlight, 40)) << x;
         }
 
         // The mapped lamp's label box, left of its text, in the mapped blue.
         const auto lampBox = ui::learn::boxAround (lamp.getBounds());
         EXPECT_TRUE (pixelNear (steady, static_cast<int> (lampBox.getX()) + 2, static_cast<int> (lampBox.getBottom()) - 13 + 7,
-                                ui::learn::mapped));
+                                ui::PanelPalette::learnMapped));
 
         // The learned knob's fill blinks between alpha 64 and 115 on the 400 ms tick.
         const auto underVeil = over (juce::Colour (controlColour), veil);
-        EXPECT_TRUE (pixelNear (steady, 350, 345, over (underVeil, ui::learn::learning.withAlpha (static_cast<juce::uint8> (64)))));
+        EXPECT_TRUE (pixelNear (steady, 350, 345, over (underVeil, ui::PanelPalette::learnHighlight.withAlpha (static_cast<juce::uint8> (64)))));
         map.timerCallback();
         const auto lit = writeSnapshot (editor(), name + "-blink");
-        EXPECT_TRUE (pixelNear (lit, 350, 345, over (underVeil, ui::learn::learning.withAlpha (static_cast<juce::uint8> (115)))));
+        EXPECT_TRUE (pixelNear (lit, 350, 345, over (underVeil, ui::PanelPalette::learnHighlight.withAlpha (static_cast<juce::uint8> (115)))));
         map.timerCallback();
         EXPECT_TRUE (pixelNear (writeSnapshot (editor(), name), 350, 345,
-                                over (underVeil, ui::learn::learning.withAlpha (static_cast<juce::uint8> (64)))));
+                                over (underVeil, ui::PanelPalette::learnHighlight.withAlpha (static_cast<juce::uint8> (64)))));
 
         // An unmapped learnable control is only outlined: its middle shows the veil alone.
-        EXPECT_TRUE (pixelNear (steady, 450, 400, over (juce::Colour (0xff3a3d42), veil)));
+        EXPECT_TRUE (pixelNear (steady, 450, 400, over (juce::Colour (sectionColour), veil)));
     }
 
     INSTANTIATE_TEST_SUITE_P (BothWrappers, MapOverlayLook,

@@ -15,7 +15,6 @@ using qarn::test::pixelNear;
 namespace
 {
     using P = PanelPalette;
-    const juce::Colour dieFace { 0xfff4f1ea };
 
     int saturationOf (juce::Colour c)
     {
@@ -119,12 +118,12 @@ TEST_F (ControlsSnapshot, DrawsTheKitsControlsInTheirStates)
     {
         SCOPED_TRACE (juce::String (p.die + 1) + " at " + juce::String (p.i) + "," + juce::String (p.j));
         const auto at = pip (p.die, p.i, p.j);
-        EXPECT_TRUE (pixelNear (image, at.x, at.y, p.ink ? P::ink : dieFace, 40));
+        EXPECT_TRUE (pixelNear (image, at.x, at.y, p.ink ? P::ink : P::dieFace, 40));
     }
 
     // Alt held: the die with an alternate action shows the back-arrow and no pips.
     const auto altCentre = pip (6, 2, 2) + juce::Point<int> (0, 0);
-    EXPECT_TRUE (pixelNear (image, altCentre.x, altCentre.y, dieFace, 6)) << "no centre pip under the back-arrow";
+    EXPECT_TRUE (pixelNear (image, altCentre.x, altCentre.y, P::dieFace, 6)) << "no centre pip under the back-arrow";
     EXPECT_TRUE (pixelNear (image, 250 + juce::roundToInt (1.75f + 26.5f / 2.0f + 0.32f * 26.5f), 10 + 15, P::ink, 80))
         << "the arc at 3 o'clock";
 
@@ -139,9 +138,9 @@ TEST_F (ControlsSnapshot, DrawsTheKitsControlsInTheirStates)
     EXPECT_TRUE (pixelNear (image, lampOff.getX() + 25, lampOff.getY() + 19, P::capBody.brighter (0.55f), 6));
     EXPECT_LT (image.getPixelAt (lampOn.getX() + 25, lampOn.getY() + 19).getRed(), 0x50);
 
-    // Number boxes: wells 0xff141416 and 0xff46484c; amber digits, faded ones, a grey dash.
-    EXPECT_TRUE (pixelNear (image, plainBox.getX() + 4, plainBox.getY() + 11, juce::Colour (0xff141416), 2));
-    EXPECT_TRUE (pixelNear (image, disabledBox.getX() + 4, disabledBox.getY() + 11, juce::Colour (0xff46484c), 2));
+    // Number boxes: the plain and the disabled well; amber digits, faded ones, a grey dash.
+    EXPECT_TRUE (pixelNear (image, plainBox.getX() + 4, plainBox.getY() + 11, P::numberWell, 2));
+    EXPECT_TRUE (pixelNear (image, disabledBox.getX() + 4, disabledBox.getY() + 11, P::numberWellDisabled, 2));
     const auto digits = qarn::test::brightestIn (image, plainBox.getBounds().reduced (3));
     EXPECT_TRUE (pixelNear (image, 0, 0, P::panel, 2));
     EXPECT_LT (std::abs (digits.getRed() - P::amber.getRed()) + std::abs (digits.getGreen() - P::amber.getGreen()), 40);

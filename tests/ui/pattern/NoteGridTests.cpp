@@ -3,6 +3,7 @@
 // on a scaled display.
 #include <gtest/gtest.h>
 
+#include "ui/kit/PanelPalette.h"
 #include "ui/pattern/NoteGrid.h"
 
 #include <cstdlib>
@@ -11,15 +12,17 @@ using namespace qarn::ui;
 
 namespace
 {
+    using P = PanelPalette;
+
     /** The steps past the end as described: a dim fill, then a 1-px line from (d, bottom) to
         (d + height, top) for d from left - height, every 9 px, inside the area rounded. */
     void outsideStepsLineByLine (juce::Graphics& g, juce::Rectangle<float> area)
     {
-        g.setColour (juce::Colour (0xcc141518));
+        g.setColour (P::gridOutside);
         g.fillRect (area);
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (area.toNearestInt());
-        g.setColour (juce::Colour (0xff3a3c42));
+        g.setColour (P::gridOutsideHatch);
         for (auto d = area.getX() - area.getHeight(); d < area.getRight(); d += 9.0f)
             g.drawLine (d, area.getBottom(), d + area.getHeight(), area.getY(), 1.0f);
     }
@@ -31,7 +34,7 @@ namespace
         juce::Path cell;
         cell.addRoundedRectangle (area, corner);
         g.reduceClipRegion (cell);
-        g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (56)));
+        g.setColour (P::white.withAlpha (static_cast<juce::uint8> (56)));
         const auto h = area.getHeight();
         for (auto d = area.getX() - h; d < area.getRight(); d += 6.0f)
         {
@@ -47,7 +50,7 @@ namespace
                            juce::SoftwareImageType());
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
-        g.fillAll (juce::Colour (0xff2a2c31));
+        g.fillAll (P::gridRow);
         paint (g);
         return image;
     }

@@ -610,10 +610,10 @@ TEST_F (PatternEditorPanelTest, PaintsThePanelTheFramesAndTheDivider)
                qarn::test::darkestIn (image, { dividerX - 4, p.frames[2].getCentreY(), 1, 1 }).getBrightness() + 0.001f);
 
     // A dark panel colour from the parent fills the panel.
-    board.getProperties().set ("qarnPanelColour", static_cast<juce::int64> (0xff2a2b2f));
-    board.fill = juce::Colour (0xff2a2b2f);
+    board.getProperties().set ("qarnPanelColour", static_cast<juce::int64> (PanelPalette::hardwareBlack.getARGB()));
+    board.fill = PanelPalette::hardwareBlack;
     image = qarn::test::writeSnapshot (board, "pattern-editor-1096x722-dark");
-    EXPECT_TRUE (qarn::test::pixelNear (image, 110 + 4, 5, juce::Colour (0xff2a2b2f)));
+    EXPECT_TRUE (qarn::test::pixelNear (image, 110 + 4, 5, PanelPalette::hardwareBlack));
 
     for (const auto& size : { std::pair { 1076, 642 }, std::pair { 2376, 1618 } })
     {

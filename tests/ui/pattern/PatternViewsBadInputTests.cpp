@@ -3,6 +3,8 @@
 // press write nothing, and no byte changes that a gesture did not move.
 #include "ui/pattern/PatternViewsFixture.h"
 
+#include "ui/kit/PanelPalette.h"
+
 #include <limits>
 
 using namespace qarn::ui;
@@ -97,7 +99,7 @@ TEST_F (PatternViewsBadInput, NoteBytesBeyondC4CountAsC4AndKeepTheirBytesUntilMo
     EXPECT_FALSE (grid->getUpKey().isEnabled()) << "60 counts as 48";
     EXPECT_TRUE (grid->getDownKey().isEnabled());
     const auto image = qarn::test::writeSnapshot (*grid, "octave-grid-raw-bytes-1086x65");
-    EXPECT_TRUE (pixelNear (image, stepX (1) - 20, juce::roundToInt (0.5 * gridHeight / 5.0), juce::Colour (0xffdbeea9), 4))
+    EXPECT_TRUE (pixelNear (image, stepX (1) - 20, juce::roundToInt (0.5 * gridHeight / 5.0), PanelPalette::octaveRows[5], 4))
         << "step 1 in row 4, C4's";
 
     const auto noteByte = [this] (int step)
@@ -135,7 +137,7 @@ TEST_F (PatternViewsBadInput, OneStepPaintsTheOthersAsPastTheEndInEveryView)
 {
     load ("24a", 1);
     const auto image = qarn::test::writeSnapshot (board, "pattern-views-one-step-1096x500");
-    const auto dimmed = qarn::test::over (qarn::ui::noteGridBackground, juce::Colour (0xcc141518));
+    const auto dimmed = qarn::test::over (PanelPalette::gridBackground, PanelPalette::gridOutside);
     const auto columns = roll->columns();
     for (int lane = 0; lane < 4; ++lane)
     {
@@ -146,7 +148,7 @@ TEST_F (PatternViewsBadInput, OneStepPaintsTheOthersAsPastTheEndInEveryView)
             found = pixelNear (image, 5 + juce::roundToInt (columns.stepX (8)) + 20 + dx, y, dimmed, 3);
         EXPECT_TRUE (found) << "the veil past the end";
     }
-    EXPECT_TRUE (pixelNear (image, 5 + stepX (1) - 15, lanesY + laneHeight / 2, juce::Colour (0xffe36b5a), 3)) << "step 1 plays";
+    EXPECT_TRUE (pixelNear (image, 5 + stepX (1) - 15, lanesY + laneHeight / 2, PanelPalette::noteAccent, 3)) << "step 1 plays";
 
     // A click past the end still edits the step: it is kept, and plays when the count grows.
     driver.click (lane (StepLane::accents), laneCell (2));

@@ -10,10 +10,7 @@ using qarn::test::pixelNear;
 
 namespace
 {
-    const juce::Colour background { 0xff1c1d20 };
-    const juce::Colour gridCellFill { 0xff2a2c31 };
-    const juce::Colour red { 0xffff3b30 };
-    const juce::Colour accentColour { 0xffe36b5a };
+    using P = PanelPalette;
 
     bool differs (juce::Colour a, juce::Colour b, int tolerance)
     {
@@ -24,7 +21,7 @@ namespace
     int firstInk (const juce::Image& image, int x0, int x1, int y)
     {
         for (int x = x0; x <= x1; ++x)
-            if (differs (image.getPixelAt (x, y), background, 4))
+            if (differs (image.getPixelAt (x, y), P::gridBackground, 4))
                 return x;
         return -1;
     }
@@ -92,7 +89,7 @@ TEST_F (PatternViewsSnapshot, GridRollAndLanesShareTheRollsColumnsWithLockedAndM
             EXPECT_NEAR (firstInk (image, x0, x0 + 8, gridBottomRow), cellLeft, 1.5) << "grid, bottom row";
         }
         EXPECT_NEAR (firstInk (image, x0, x0 + 8, muteMiddle), cellLeft, 1.5) << "mute lane";
-        EXPECT_FALSE (differs (image.getPixelAt (boardX (columns.stepX (i)), rollTopRow), juce::Colour (i % 4 == 0 ? 0xff4a4d55 : 0xff34363c), 3))
+        EXPECT_FALSE (differs (image.getPixelAt (boardX (columns.stepX (i)), rollTopRow), i % 4 == 0 ? P::gridBeatLine : P::gridLine, 3))
             << "the roll's column line";
     }
 
@@ -104,43 +101,43 @@ TEST_F (PatternViewsSnapshot, GridRollAndLanesShareTheRollsColumnsWithLockedAndM
         return cell.translated (5.0f, static_cast<float> (laneTop (lane))).toNearestInt();
     };
     const auto locked = cellOf (0, 0), plain = cellOf (0, 3);
-    EXPECT_TRUE (pixelNear (image, locked.getCentreX(), accentTop, red, 60)) << "the lock's outline above the cell";
-    EXPECT_FALSE (pixelNear (image, plain.getCentreX(), accentTop, red, 60));
-    EXPECT_TRUE (pixelNear (image, plain.getX() + 3, plain.getCentreY(), accentColour, 3));
+    EXPECT_TRUE (pixelNear (image, locked.getCentreX(), accentTop, P::lockRed, 60)) << "the lock's outline above the cell";
+    EXPECT_FALSE (pixelNear (image, plain.getCentreX(), accentTop, P::lockRed, 60));
+    EXPECT_TRUE (pixelNear (image, plain.getX() + 3, plain.getCentreY(), P::noteAccent, 3));
     const auto under = qarn::test::darkestIn (image, locked.reduced (3, 3).withWidth (10));
-    EXPECT_FALSE (differs (under, lockDimmed (accentColour), 4)) << "dimmed under its hatch";
+    EXPECT_FALSE (differs (under, lockDimmed (P::noteAccent), 4)) << "dimmed under its hatch";
     const auto dash = cellOf (0, 4);
-    EXPECT_TRUE (pixelNear (image, dash.getCentreX(), accentTop + laneHeight / 2, juce::Colour (0xff34363c).brighter (0.5f), 3));
-    EXPECT_TRUE (pixelNear (image, dash.getX() + 3, accentTop + laneHeight / 2, background, 3));
+    EXPECT_TRUE (pixelNear (image, dash.getCentreX(), accentTop + laneHeight / 2, P::gridLine.brighter (0.5f), 3));
+    EXPECT_TRUE (pixelNear (image, dash.getX() + 3, accentTop + laneHeight / 2, P::gridBackground, 3));
 
     // The ties lane shows the tie on step 3; the slides lane the slides of steps 2 and 7.
-    EXPECT_TRUE (pixelNear (image, cellOf (2, 2).getX() + 3, laneTop (2) + laneHeight / 2, juce::Colour (0xfff2b33d), 3));
-    EXPECT_TRUE (pixelNear (image, cellOf (1, 1).getX() + 3, laneTop (1) + laneHeight / 2, juce::Colour (0xff58a6e0), 3));
+    EXPECT_TRUE (pixelNear (image, cellOf (2, 2).getX() + 3, laneTop (2) + laneHeight / 2, P::amber, 3));
+    EXPECT_TRUE (pixelNear (image, cellOf (1, 1).getX() + 3, laneTop (1) + laneHeight / 2, P::noteSlide, 3));
 
     // The mute lane: the muted note light, the muted rest grey, the rest outlined.
-    EXPECT_TRUE (pixelNear (image, cellOf (3, 3).getX() + 3, muteMiddle, juce::Colour (0xffd8dade), 3));
-    EXPECT_TRUE (pixelNear (image, cellOf (3, 4).getX() + 3, muteMiddle, juce::Colour (0xff7d818b), 3));
-    EXPECT_TRUE (pixelNear (image, cellOf (3, 5).getX() + 3, muteMiddle, background, 3));
+    EXPECT_TRUE (pixelNear (image, cellOf (3, 3).getX() + 3, muteMiddle, P::gridInk, 3));
+    EXPECT_TRUE (pixelNear (image, cellOf (3, 4).getX() + 3, muteMiddle, P::gridInkDim, 3));
+    EXPECT_TRUE (pixelNear (image, cellOf (3, 5).getX() + 3, muteMiddle, P::gridBackground, 3));
 
     // The roll draws the muted note hollow; the grid badges the octave lock of step 6 and of the
     // locked step 9.
-    EXPECT_TRUE (pixelNear (image, 5 + stepX (4) - 15, rollY + rowY (7), background, 8));
+    EXPECT_TRUE (pixelNear (image, 5 + stepX (4) - 15, rollY + rowY (7), P::gridBackground, 8));
     for (const auto step : { 5, 8 })
-        EXPECT_TRUE (pixelNear (image, boardX (columns.stepX (step) + 30.0f), gridY + 1, red, 60)) << step + 1;
-    EXPECT_FALSE (pixelNear (image, boardX (columns.stepX (4) + 30.0f), gridY + 1, red, 60));
+        EXPECT_TRUE (pixelNear (image, boardX (columns.stepX (step) + 30.0f), gridY + 1, P::lockRed, 60)) << step + 1;
+    EXPECT_FALSE (pixelNear (image, boardX (columns.stepX (4) + 30.0f), gridY + 1, P::lockRed, 60));
 
     // The play column veils the gaps of step 7 in every view.
     const auto gap = boardX (columns.stepX (6)) + 2;
-    const auto veiled = over (background, juce::Colours::white.withAlpha (0.07f));
+    const auto veiled = over (P::gridBackground, P::white.withAlpha (0.07f));
     EXPECT_TRUE (pixelNear (image, gap, gridY + gridHeight / 2, veiled, 2));
     EXPECT_TRUE (pixelNear (image, gap, muteMiddle, veiled, 2));
-    EXPECT_TRUE (pixelNear (image, boardX (columns.stepX (7)) + 2, muteMiddle, background, 2));
+    EXPECT_TRUE (pixelNear (image, boardX (columns.stepX (7)) + 2, muteMiddle, P::gridBackground, 2));
 
     // Steps 15 and 16 lie past the step count in every view.
-    const auto dimmed = over (background, juce::Colour (0xcc141518));
+    const auto dimmed = over (P::gridBackground, P::gridOutside);
     for (const auto y : { laneTop (0) + 10, laneTop (3) + 10 })
         EXPECT_TRUE (nearOnSomeOf (image, boardX (columns.stepX (14)) + 20, y, dimmed)) << y;
-    EXPECT_TRUE (nearOnSomeOf (image, boardX (columns.stepX (15)) + 2, gridY + gridHeight / 2, over (gridCellFill, juce::Colour (0xcc141518))) || nearOnSomeOf (image, boardX (columns.stepX (15)) + 2, gridY + gridHeight / 2, dimmed));
+    EXPECT_TRUE (nearOnSomeOf (image, boardX (columns.stepX (15)) + 2, gridY + gridHeight / 2, over (P::gridRow, P::gridOutside)) || nearOnSomeOf (image, boardX (columns.stepX (15)) + 2, gridY + gridHeight / 2, dimmed));
 }
 
 TEST_F (PatternViewsSnapshot, TheGridsLabelColumnNamesTheRowsAndMarksTheAllowedOctaves)
@@ -150,13 +147,14 @@ TEST_F (PatternViewsSnapshot, TheGridsLabelColumnNamesTheRowsAndMarksTheAllowedO
 
     // Rows 1 to 3 allowed by default: their squares are filled, rows 0 and 4 only outlined.
     const auto rh = gridHeight / 5.0;
-    const juce::uint32 rowColours[] = { 0xff2f9c9e, 0xff46b98a, 0xff7ccf7a, 0xffb5df86, 0xffdbeea9 };
+    const auto rowColour = [] (int r)
+    { return P::octaveRows[static_cast<std::size_t> (r + 1)]; };   // by row + 1, from the row below C0
     for (int r = 0; r < 5; ++r)
     {
         SCOPED_TRACE (r);
         const auto y = juce::roundToInt ((4 - r + 0.5) * rh);
         const auto filled = r >= 1 && r <= 3;
-        EXPECT_EQ (pixelNear (image, 50, y, juce::Colour (rowColours[r]), 4), filled);
+        EXPECT_EQ (pixelNear (image, 50, y, rowColour (r), 4), filled);
         EXPECT_EQ (grid->isAllowed (r), filled);
     }
 
@@ -167,7 +165,7 @@ TEST_F (PatternViewsSnapshot, TheGridsLabelColumnNamesTheRowsAndMarksTheAllowedO
         return brightestIn (image, { 28, y + 2, 16, juce::roundToInt (rh) - 4 });
     };
     EXPECT_GT (nameInk (2).getPerceivedBrightness(), nameInk (4).getPerceivedBrightness() + 0.1f);
-    EXPECT_TRUE (pixelNear (image, 45, juce::roundToInt (2.5 * rh), background, 2));
+    EXPECT_TRUE (pixelNear (image, 45, juce::roundToInt (2.5 * rh), P::gridBackground, 2));
 
     // The note cells: C2 on step 1 in row 2, C3 on step 2 in row 3, C1 on step 3 in row 1, each
     // in its row's colour; the rests after it outlined in C1's row.
@@ -175,9 +173,9 @@ TEST_F (PatternViewsSnapshot, TheGridsLabelColumnNamesTheRowsAndMarksTheAllowedO
     for (const auto& [step, row] : { std::pair { 0, 2 }, std::pair { 1, 3 }, std::pair { 2, 1 } })
     {
         const auto x = juce::roundToInt (columns.stepX (step) + 8.0f);
-        EXPECT_TRUE (pixelNear (image, x, juce::roundToInt ((4 - row + 0.5) * rh) - 3, juce::Colour (rowColours[row]), 4)) << step;
+        EXPECT_TRUE (pixelNear (image, x, juce::roundToInt ((4 - row + 0.5) * rh) - 3, rowColour (row), 4)) << step;
     }
     const auto restCell = grid->cellArea (3, 1).toNearestInt();
-    EXPECT_TRUE (pixelNear (image, restCell.getX(), restCell.getCentreY(), juce::Colour (rowColours[1]), 40));
-    EXPECT_TRUE (pixelNear (image, restCell.getCentreX(), restCell.getCentreY(), gridCellFill, 2));
+    EXPECT_TRUE (pixelNear (image, restCell.getX(), restCell.getCentreY(), rowColour (1), 40));
+    EXPECT_TRUE (pixelNear (image, restCell.getCentreX(), restCell.getCentreY(), P::gridRow, 2));
 }

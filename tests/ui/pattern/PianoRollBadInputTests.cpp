@@ -165,7 +165,7 @@ TEST_F (RollBadInput, StepCountsOutsideOneToSixteenPaintAsTheirPlayingLength)
         const auto length = qarn::domain::playingLength (pattern);
         if (length < 16)
         {
-            EXPECT_TRUE (qarn::test::pixelNear (image, static_cast<int> (80.0 + length * 62.875), rowY (11), juce::Colour (0xffe8e8e8), 2)) << "the end bar";
+            EXPECT_TRUE (qarn::test::pixelNear (image, static_cast<int> (roll->stepX (length)), rowY (11), qarn::ui::PanelPalette::gridBright, 2)) << "the end bar";
         }
     }
 }

@@ -345,10 +345,10 @@ TEST_F (RollMenus, AltShowsTheRowKeysWithTheirTooltips)
     driver.moveTo (*roll, { 33, y });
     holdAlt (true);
     const auto image = qarn::test::writeSnapshot (*roll, "roll-rowkeys-1086x301");
-    const auto top = qarn::test::RollFixture::rowY (7) - 275.0 / 26.0;
-    EXPECT_TRUE (qarn::test::pixelNear (image, 33, juce::roundToInt (top + 4.0), juce::Colour (0xffff5424), 2)) << "the hovered key";
-    EXPECT_TRUE (qarn::test::pixelNear (image, 10, juce::roundToInt (top + 4.0), juce::Colour (0xff4a4d53), 2));
-    EXPECT_TRUE (qarn::test::pixelNear (image, 24, juce::roundToInt (top + 4.0), qarn::test::over (juce::Colour (0xffe9e9e9), juce::Colour (0xeb1c1d20)), 3))
+    const auto top = qarn::test::RollFixture::rowY (7) - roll->rowHeight() / 2.0;
+    EXPECT_TRUE (qarn::test::pixelNear (image, 33, juce::roundToInt (top + 4.0), PanelPalette::accent, 2)) << "the hovered key";
+    EXPECT_TRUE (qarn::test::pixelNear (image, 10, juce::roundToInt (top + 4.0), PanelPalette::rowKey, 2));
+    EXPECT_TRUE (qarn::test::pixelNear (image, 24, juce::roundToInt (top + 4.0), qarn::test::over (PanelPalette::rollKeyWhite, PanelPalette::gridBackground.withAlpha (static_cast<juce::uint8> (0xeb))), 3))
         << "the plate over the key";
 
     EXPECT_EQ (roll->rowName (12), "C (top row)");

@@ -9,10 +9,7 @@ using qarn::test::sketch;
 
 namespace
 {
-    const juce::Colour background { 0xff1c1d20 };
-    const juce::Colour whiteRowBand { 0xff2a2c31 };
-    const juce::Colour amber { 0xfff2b33d };
-    const juce::Colour endInk { 0xffe8e8e8 };
+    using P = PanelPalette;
 
     /** How much brighter than the background the area is, summed over its pixels. */
     double inkIn (const juce::Image& image, juce::Rectangle<int> area)
@@ -20,7 +17,7 @@ namespace
         double sum = 0.0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                sum += image.getPixelAt (x, y).getPerceivedBrightness() - background.getPerceivedBrightness();
+                sum += image.getPixelAt (x, y).getPerceivedBrightness() - P::gridBackground.getPerceivedBrightness();
         return sum;
     }
 
@@ -69,17 +66,17 @@ TEST_F (RollSnapshot, TripletPatternsMarkEveryThirdStep)
     for (int i = 0; i < 16; ++i)
     {
         SCOPED_TRACE (i + 1);
-        const auto x = static_cast<int> (80.0 + i * 62.875);
-        EXPECT_TRUE (pixelNear (tripletImage, x, y, juce::Colour (i % 3 == 0 ? 0xff4a4d55 : 0xff34363c), 2));
-        EXPECT_TRUE (pixelNear (straightImage, x, y, juce::Colour (i % 4 == 0 ? 0xff4a4d55 : 0xff34363c), 2));
-        EXPECT_TRUE (pixelNear (tripletImage, x + 10, y, whiteRowBand, 2));
+        const auto x = static_cast<int> (roll->stepX (i));
+        EXPECT_TRUE (pixelNear (tripletImage, x, y, i % 3 == 0 ? P::gridBeatLine : P::gridLine, 2));
+        EXPECT_TRUE (pixelNear (straightImage, x, y, i % 4 == 0 ? P::gridBeatLine : P::gridLine, 2));
+        EXPECT_TRUE (pixelNear (tripletImage, x + 10, y, P::gridRow, 2));
     }
 
     // The same numbers drawn bold carry more ink than drawn plain.
     for (int i = 0; i < 16; ++i)
     {
         SCOPED_TRACE (i + 1);
-        const juce::Rectangle<int> cellArea (static_cast<int> (80.0 + i * 62.875) + 2, 2, 58, 22);
+        const juce::Rectangle<int> cellArea (static_cast<int> (roll->stepX (i)) + 2, 2, 58, 22);
         const auto tripletInk = inkIn (tripletImage, cellArea);
         const auto straightInk = inkIn (straightImage, cellArea);
         const auto boldInTriplet = i % 3 == 0, boldStraight = i % 4 == 0;
@@ -112,18 +109,18 @@ TEST_F (RollSnapshot, TheFoldHidesRowsAndCountsTheNotesItHides)
     const auto expectedWidth = textWidth ("1 note hidden by fold", 11.0f);
     EXPECT_NEAR (banner.getEnd(), 1082, 2);
     EXPECT_NEAR (banner.getLength(), expectedWidth, 3);
-    EXPECT_TRUE (pixelNear (image, 100, 8, background, 1)) << "nothing else in the banner";
+    EXPECT_TRUE (pixelNear (image, 100, 8, P::gridBackground, 1)) << "nothing else in the banner";
 
     // The header now runs from 16 to 42, the grid below it: the top row's band starts at 42.
-    EXPECT_TRUE (pixelNear (image, 462, 40, background, 1));
-    EXPECT_TRUE (pixelNear (image, 462, 44, whiteRowBand, 1));
-    EXPECT_TRUE (pixelNear (image, 462, 12, background, 1));
+    EXPECT_TRUE (pixelNear (image, 462, 40, P::gridBackground, 1));
+    EXPECT_TRUE (pixelNear (image, 462, 44, P::gridRow, 1));
+    EXPECT_TRUE (pixelNear (image, 462, 12, P::gridBackground, 1));
 
     // Six rows of (301 - 42) / 6: E2 (row 2) is the bottom row, G2 (row 5) the third from it.
     const auto rh = (301.0f - 42.0f) / 6.0f;
-    EXPECT_TRUE (pixelNear (image, stepX (1) + 20, juce::roundToInt (42.0f + 5.5f * rh), amber, 2));
-    EXPECT_TRUE (pixelNear (image, stepX (2) + 20, juce::roundToInt (42.0f + 3.5f * rh), amber, 2));
-    EXPECT_TRUE (pixelNear (image, stepX (5) + 20, juce::roundToInt (42.0f + 2.5f * rh), amber, 2));
+    EXPECT_TRUE (pixelNear (image, stepX (1) + 20, juce::roundToInt (42.0f + 5.5f * rh), P::amber, 2));
+    EXPECT_TRUE (pixelNear (image, stepX (2) + 20, juce::roundToInt (42.0f + 3.5f * rh), P::amber, 2));
+    EXPECT_TRUE (pixelNear (image, stepX (5) + 20, juce::roundToInt (42.0f + 2.5f * rh), P::amber, 2));
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE (isAmberish (image.getPixelAt (stepX (3) + 20, juce::roundToInt (42.0f + (static_cast<float> (i) + 0.5f) * rh))))
             << "the hidden note is not drawn";
@@ -141,19 +138,19 @@ TEST_F (RollSnapshot, ALockedAccentedNoteIsDimmedHatchedAndBadged)
 
     const auto rect = roll->noteRect (roll->getSpans()[0]);
     const juce::Rectangle<float> inner (rect.getX() + 1.5f, rect.getY() + 1.0f, rect.getWidth() - 3.0f, rect.getHeight() - 2.0f);
-    const auto body = lockDimmed (juce::Colour (0xffe36b5a));
+    const auto body = lockDimmed (P::noteAccent);
 
     // The red outline one pixel outside, the light label, the hatch over the dimmed body.
-    EXPECT_TRUE (pixelNear (image, 120, static_cast<int> (inner.getY() - 1.0f), juce::Colour (0xffff3b30), 40));
+    EXPECT_TRUE (pixelNear (image, 120, static_cast<int> (inner.getY() - 1.0f), P::lockRed, 40));
     const juce::Rectangle<int> label (static_cast<int> (inner.getX() + 6.0f), static_cast<int> (inner.getY()), 24, static_cast<int> (inner.getHeight()));
-    EXPECT_GT (qarn::test::brightestIn (image, label).getPerceivedBrightness(), 0.85f) << "0xfff0f0f0, not black";
+    EXPECT_GT (qarn::test::brightestIn (image, label).getPerceivedBrightness(), 0.85f) << "the locked label, not black";
     const juce::Rectangle<int> plain (static_cast<int> (inner.getX() + 25.0f), static_cast<int> (inner.getY() + 3.0f), 30, static_cast<int> (inner.getHeight() - 6.0f));
     const auto darkest = qarn::test::darkestIn (image, plain);
     const auto brightest = qarn::test::brightestIn (image, plain);
     EXPECT_LT (std::abs (darkest.getRed() - body.getRed()) + std::abs (darkest.getGreen() - body.getGreen()), 12);
-    const auto hatched = over (body, juce::Colours::white.withAlpha (static_cast<juce::uint8> (56)));
+    const auto hatched = over (body, P::white.withAlpha (static_cast<juce::uint8> (56)));
     EXPECT_GE (brightest.getRed(), hatched.getRed() - 8) << "hatch lines, crossing twice as bright";
-    EXPECT_LE (brightest.getRed(), over (hatched, juce::Colours::white.withAlpha (static_cast<juce::uint8> (56))).getRed() + 4);
+    EXPECT_LE (brightest.getRed(), over (hatched, P::white.withAlpha (static_cast<juce::uint8> (56))).getRed() + 4);
 
     // The badge: a dark square at the note's right end.
     const auto s = juce::jlimit (8.0f, 12.0f, juce::jmin (inner.getWidth() / 2.0f, inner.getHeight() - 2.0f));
@@ -177,14 +174,14 @@ TEST_F (RollSnapshot, ANoteMutedFromItsThirdStepIsHollowAndCrossedFromThere)
     const auto image = qarn::test::writeSnapshot (*roll, "roll-muted-1086x301");
 
     const auto y = rowY (4);
-    EXPECT_TRUE (pixelNear (image, stepX (6) - 10, y, amber, 2)) << "sounding steps keep their body";
-    EXPECT_TRUE (pixelNear (image, static_cast<int> (roll->stepX (6)) - 2, y, amber, 2));
+    EXPECT_TRUE (pixelNear (image, stepX (6) - 10, y, P::amber, 2)) << "sounding steps keep their body";
+    EXPECT_TRUE (pixelNear (image, static_cast<int> (roll->stepX (6)) - 2, y, P::amber, 2));
 
     const auto top = juce::roundToInt (roll->noteRect (roll->getSpans()[0]).getY() + 1.0f);
-    EXPECT_TRUE (pixelNear (image, stepX (7), top + 4, background, 2)) << "hollow from the first muted step";
-    EXPECT_TRUE (pixelNear (image, stepX (8), top + 4, background, 2));
-    EXPECT_TRUE (pixelNear (image, stepX (7), y, over (background, amber.withAlpha (0.45f)), 30)) << "crossed";
-    EXPECT_TRUE (pixelNear (image, stepX (8), y, over (background, amber.withAlpha (0.45f)), 30));
+    EXPECT_TRUE (pixelNear (image, stepX (7), top + 4, P::gridBackground, 2)) << "hollow from the first muted step";
+    EXPECT_TRUE (pixelNear (image, stepX (8), top + 4, P::gridBackground, 2));
+    EXPECT_TRUE (pixelNear (image, stepX (7), y, over (P::gridBackground, P::amber.withAlpha (0.45f)), 30)) << "crossed";
+    EXPECT_TRUE (pixelNear (image, stepX (8), y, over (P::gridBackground, P::amber.withAlpha (0.45f)), 30));
 
     // The label stays as drawn at the note's start, in the dark ink, not redrawn grey.
     const auto labelInk = qarn::test::darkestIn (image, { static_cast<int> (roll->stepX (4)) + 8, y - 5, 14, 10 });
@@ -209,7 +206,7 @@ TEST_F (RollSnapshot, RawNoteBytesAndOrphanTiesAreDrawnDashedWithTheirNames)
         SCOPED_TRACE (text);
 
         // No body: the middle of the note right of its label shows the row band.
-        EXPECT_TRUE (pixelNear (image, juce::roundToInt (inner.getRight() - 6.0f), y, juce::Colour (0xff2a2c31), 2));
+        EXPECT_TRUE (pixelNear (image, juce::roundToInt (inner.getRight() - 6.0f), y, P::gridRow, 2));
 
         // The label starts 4 px in and is as wide as its text in bold 11.
         const auto ink = inkRange (image, { juce::roundToInt (inner.getX() + 2.0f), y - 3, juce::roundToInt (inner.getWidth() - 6.0f), 6 }, isAmberish);
@@ -231,15 +228,15 @@ TEST_F (RollSnapshot, StepsPastTheStepCountAreHatchedAfterAnEndBar)
     roll->setPlayStep (2);
 
     const auto image = qarn::test::writeSnapshot (*roll, "roll-steps12-1086x301");
-    const auto x0 = 80.0f + 12.0f * 62.875f;
+    const auto x0 = roll->stepX (12);
     const auto y = rowY (11);
 
-    EXPECT_TRUE (pixelNear (image, static_cast<int> (x0), y, endInk, 2)) << "the end bar";
-    EXPECT_TRUE (pixelNear (image, static_cast<int> (x0), 10, endInk, 2)) << "and its part in the header";
+    EXPECT_TRUE (pixelNear (image, static_cast<int> (x0), y, P::gridBright, 2)) << "the end bar";
+    EXPECT_TRUE (pixelNear (image, static_cast<int> (x0), 10, P::gridBright, 2)) << "and its part in the header";
 
     // Beyond it every pixel of an empty row is the dimmed band or a hatch line.
     const juce::Rectangle<int> beyond (static_cast<int> (x0) + 4, y - 6, 200, 12);
-    const auto dimmed = over (whiteRowBand, juce::Colour (0xcc141518));
+    const auto dimmed = over (P::gridRow, P::gridOutside);
     const auto darkest = qarn::test::darkestIn (image, beyond);
     EXPECT_LT (std::abs (darkest.getRed() - dimmed.getRed()) + std::abs (darkest.getBlue() - dimmed.getBlue()), 6);
     EXPECT_GT (qarn::test::brightestIn (image, beyond).getPerceivedBrightness(), dimmed.getPerceivedBrightness() + 0.05f) << "hatch lines";
@@ -253,6 +250,6 @@ TEST_F (RollSnapshot, StepsPastTheStepCountAreHatchedAfterAnEndBar)
     const auto grey = qarn::test::brightestIn (image, { stepX (14) - 12, 6, 24, 14 });
     EXPECT_LT (grey.getPerceivedBrightness(), 0.6f);
     EXPECT_GT (grey.getPerceivedBrightness(), 0.35f);
-    EXPECT_TRUE (pixelNear (image, stepX (3) - 28, 5, juce::Colour (0xffd8dade), 2));
-    EXPECT_TRUE (pixelNear (image, stepX (3), 28, juce::Colour (0xffd8dade), 30)) << "the marker below the header";
+    EXPECT_TRUE (pixelNear (image, stepX (3) - 28, 5, P::gridInk, 2));
+    EXPECT_TRUE (pixelNear (image, stepX (3), 28, P::gridInk, 30)) << "the marker below the header";
 }

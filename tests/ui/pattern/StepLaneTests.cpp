@@ -4,6 +4,7 @@
 #include "ui/pattern/PatternViewsFixture.h"
 
 #include "domain/NoteEdits.h"
+#include "ui/kit/PanelPalette.h"
 
 using namespace qarn::ui;
 using qarn::test::linesOf;
@@ -165,11 +166,11 @@ TEST_F (StepLanes, AltClickLocksOnlyTheLanesFlagAndTheFlagStaysEditable)
     {
         SCOPED_TRACE (step + 1);
         const auto cell = accentLane.cellArea (step).toNearestInt();
-        EXPECT_TRUE (qarn::test::pixelNear (image, cell.getCentreX(), 0, juce::Colour (0xffff3b30), 60));
+        EXPECT_TRUE (qarn::test::pixelNear (image, cell.getCentreX(), 0, qarn::ui::PanelPalette::lockRed, 60));
         EXPECT_GT (qarn::test::brightestIn (image, { cell.getRight() - 12, cell.getY() + 3, 8, cell.getHeight() - 6 }).getPerceivedBrightness(), 0.85f);
     }
     const auto unlocked = accentLane.cellArea (2).toNearestInt();
-    EXPECT_FALSE (qarn::test::pixelNear (image, unlocked.getCentreX(), 0, juce::Colour (0xffff3b30), 60));
+    EXPECT_FALSE (qarn::test::pixelNear (image, unlocked.getCentreX(), 0, qarn::ui::PanelPalette::lockRed, 60));
     clickStep (accentLane, 2, UiDriver::alt);
 
     clickStep (accentLane, 1);
@@ -323,8 +324,8 @@ TEST_F (StepLanes, AMuteDragMutesARunThatTheRollShowsHollow)
     const auto image = qarn::test::writeSnapshot (*roll, "roll-muted-1086x301");
     const auto y = rowY (0);
     // Off the cross that marks each muted step.
-    EXPECT_TRUE (qarn::test::pixelNear (image, stepX (4) - 15, y, qarn::ui::noteGridBackground, 8)) << "hollow";
-    EXPECT_FALSE (qarn::test::pixelNear (image, stepX (2) - 15, y, qarn::ui::noteGridBackground, 40)) << "filled";
+    EXPECT_TRUE (qarn::test::pixelNear (image, stepX (4) - 15, y, qarn::ui::PanelPalette::gridBackground, 8)) << "hollow";
+    EXPECT_FALSE (qarn::test::pixelNear (image, stepX (2) - 15, y, qarn::ui::PanelPalette::gridBackground, 40)) << "filled";
 
     // A press on a muted step unmutes; the drag writes that to every step it passes, and going
     // back does not restore them.

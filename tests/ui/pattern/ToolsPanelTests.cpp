@@ -270,7 +270,7 @@ TEST_F (ToolsPanelScaleControls, ShiftAndAltTogetherShowTheSetOnlyLookAfterOneTi
     EXPECT_TRUE (hint->getFont().isBold());
     const auto shot = qarn::test::writeSnapshot (board, "tools-setonly-1096x118");
     const auto density = knob ("density").getBounds();
-    EXPECT_TRUE (qarn::test::pixelNear (shot, density.getCentreX(), density.getY() - 1, juce::Colour (0xffe8a33d), 40)) << "the outline";
+    EXPECT_TRUE (qarn::test::pixelNear (shot, density.getCentreX(), density.getY() - 1, PanelPalette::hintOutline, 40)) << "the outline";
 
     holdKeys (UiDriver::alt);
     tools.timerCallback();
@@ -294,7 +294,7 @@ TEST_F (ToolsPanelScaleControls, TheUnsetPromptDisablesTheSixScaleControlsAndNot
 
     const auto shot = qarn::test::writeSnapshot (board, "tools-unset-1096x118");
     const auto area = prompt().getBounds();
-    EXPECT_TRUE (qarn::test::pixelNear (shot, area.getCentreX(), area.getY() + 1, juce::Colour (0xffe8a33d), 40)) << "the amber outline";
+    EXPECT_TRUE (qarn::test::pixelNear (shot, area.getCentreX(), area.getY() + 1, PanelPalette::hintOutline, 40)) << "the amber outline";
     // 110 px high: a title of 18, a gap of 3, then three rows of (79 - 8) / 3 = 23 px 4 apart;
     // the third shared with "don't ask again" at its right half.
     EXPECT_EQ (promptButton ("1. its original root...").getBounds(), juce::Rectangle<int> (8, 26, 234, 23));

@@ -360,10 +360,10 @@ TEST_F (TransportBarTest, LitKeyAndRecordCountPaintAsTheirColours)
     // The lit play key: lampOn beside its black triangle; the stop key unlit.
     EXPECT_TRUE (qarn::test::pixelNear (image, 4, 14, PanelPalette::lampOn, 30));
     EXPECT_FALSE (qarn::test::pixelNear (image, 70, 14, PanelPalette::lampOn, 60));
-    EXPECT_TRUE (qarn::test::pixelNear (image, 15, 14, juce::Colours::black, 40));
+    EXPECT_TRUE (qarn::test::pixelNear (image, 15, 14, PanelPalette::black, 40));
     // The count's dark body with the red outline, white text somewhere inside.
-    EXPECT_TRUE (qarn::test::pixelNear (image, 36, 50, qarn::test::over (PanelPalette::panel, juce::Colour (0xe01c1d20)), 12));
-    EXPECT_TRUE (qarn::test::pixelNear (image, 34, 50, juce::Colour (0xffcc3330), 50));
+    EXPECT_TRUE (qarn::test::pixelNear (image, 36, 50, qarn::test::over (PanelPalette::panel, PanelPalette::gridBackground.withAlpha (static_cast<juce::uint8> (0xe0))), 12));
+    EXPECT_TRUE (qarn::test::pixelNear (image, 34, 50, PanelPalette::red, 50));
     EXPECT_GT (qarn::test::brightestIn (image, { 40, 40, 50, 20 }).getBrightness(), 0.9f);
     click (bar->recordKey);
 }

@@ -410,7 +410,7 @@ TEST_F (EffectsPanelTest, SnapshotShowsTheSectionsTitlesAndGrooves)
     // Over the editor: the veil around the card, the card in the panel colour with its outline.
     const auto overEditor = qarn::test::writeSnapshot (*editor, "effects-overlay-1120x904");
     const auto o = overlay()->getPosition();
-    EXPECT_TRUE (qarn::test::pixelNear (overEditor, o.x + 4, o.y + 390, qarn::test::over (PanelPalette::panel, juce::Colour (0x9e000000))));
+    EXPECT_TRUE (qarn::test::pixelNear (overEditor, o.x + 4, o.y + 390, qarn::test::over (PanelPalette::panel, PanelPalette::overlayVeil)));
     EXPECT_TRUE (qarn::test::pixelNear (overEditor, o.x + 600, o.y + 30, PanelPalette::panel)) << "the card";
     EXPECT_TRUE (qarn::test::pixelNear (overEditor, o.x + 600, o.y + 8, PanelPalette::grooveDark, 24)) << "the card's outline";
 }

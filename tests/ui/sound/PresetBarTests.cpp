@@ -20,7 +20,7 @@ using qarn::test::UiDriver;
 
 namespace
 {
-    const juce::Colour lockRed { 0xffdd3329 };
+    const juce::Colour lockRed { 0xffdd3329 };   // the lock red darkened by 0.15, worked out by hand
 
     Preset named (const juce::String& name, Kind kind)
     {

@@ -253,7 +253,7 @@ TEST_F (SoundModelPageTest, SnapshotShowsTheVeilTheCardAndTheColumns)
 {
     const auto image = qarn::test::writeSnapshot (theEditor(), "sound-model-overlay-1120x904");
     const auto o = overlay()->getPosition();
-    EXPECT_TRUE (qarn::test::pixelNear (image, o.x + 4, o.y + 390, qarn::test::over (PanelPalette::panel, juce::Colour (0x9e000000))));
+    EXPECT_TRUE (qarn::test::pixelNear (image, o.x + 4, o.y + 390, qarn::test::over (PanelPalette::panel, PanelPalette::overlayVeil)));
     EXPECT_TRUE (qarn::test::pixelNear (image, o.x + 300, o.y + 20, PanelPalette::panel)) << "the card";
     EXPECT_TRUE (qarn::test::pixelNear (image, o.x + 600, o.y + 8, PanelPalette::grooveDark, 24)) << "the card's outline";
 

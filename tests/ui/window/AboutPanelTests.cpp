@@ -143,10 +143,10 @@ TEST_F (AboutPanelTest, TheCloseKeyClosesAndTheLinksReachTheLauncher)
 
 TEST_F (AboutPanelTest, OnADarkPanelTheCardTurnsDarkAndItsTextsLight)
 {
-    editor->getProperties().set (panelColourProperty(), static_cast<juce::int64> (0xff2a2b2f));
+    editor->getProperties().set (panelColourProperty(), static_cast<juce::int64> (P::hardwareBlack.getARGB()));
     const auto image = qarn::test::writeSnapshot (*editor, "about-dark-1120x904");
 
-    EXPECT_TRUE (pixelNear (image, 335, 290, juce::Colour (0xff2a2b2f), 3));
+    EXPECT_TRUE (pixelNear (image, 335, 290, P::hardwareBlack, 3));
     EXPECT_LT (distance (qarn::test::brightestIn (image, { 354, 300, 140, 30 }), P::inkLight), 40) << "title";
     EXPECT_LT (distance (qarn::test::brightestIn (image, { 354, 450, 400, 14 }), P::inkSecondaryLight), 40) << "a secondary line";
     EXPECT_LT (distance (qarn::test::brightestIn (image, { 354, 504, 400, 14 }), P::inkLight), 40) << "a main line";

@@ -389,12 +389,12 @@ TEST_F (EditorOptionsTest, TheVeilLightsTheKeyThatOpenedTheOverlayAndMovesWithIt
     EXPECT_EQ (dim.cutOut, lamp.expanded (5, 3));
 
     const auto image = qarn::test::writeSnapshot (e, "editor-effects-veil-1120x904");
-    const auto veiled = qarn::test::over (P::panel, juce::Colour (0x9e000000));
+    const auto veiled = qarn::test::over (P::panel, P::overlayVeil);
     EXPECT_TRUE (qarn::test::pixelNear (image, 4, 100, veiled, 24)) << "the strip above the overlay is dark";
     EXPECT_TRUE (qarn::test::pixelNear (image, 4, 250, veiled, 24));
     const auto c = dim.cutOut;
     EXPECT_GT (qarn::test::brightestIn (image, c.reduced (1)).getBrightness(), 0.6f) << "the cut-out stays lit";
-    EXPECT_TRUE (qarn::test::pixelNear (image, c.getCentreX(), c.getY() - 3, juce::Colour (0xffffbe6e), 60)) << "the frame";
+    EXPECT_TRUE (qarn::test::pixelNear (image, c.getCentreX(), c.getY() - 3, P::cutOutFrame, 60)) << "the frame";
 
     // The veil takes no clicks: the lit key closes its overlay again.
     qarn::test::OnDesktop window (e);
@@ -468,5 +468,5 @@ TEST_F (EditorOptionsTest, WithoutASettingsFileTheOptionsStayAtTheirDefaultsAndT
     // The colour still changes: it stays with the session.
     window->handleOptionsMenuResult (109);
     UiDriver::pumpPending();
-    EXPECT_EQ (alone->getSharedPanelColour(), 0xff2a2b2fu);
+    EXPECT_EQ (alone->getSharedPanelColour(), P::hardwareBlack.getARGB());
 }

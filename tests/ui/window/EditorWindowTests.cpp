@@ -148,10 +148,10 @@ TEST_F (EditorWindowTest, BlackMakesThePanelDarkAndTheTitleLightAndOnlyThisWindo
 
     editor().handleOptionsMenuResult (109);
     UiDriver::pumpPending();
-    EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (editor().getProperties()[qarn::ui::panelColourProperty()])), 0xff2a2b2fu);
+    EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (editor().getProperties()[qarn::ui::panelColourProperty()])), P::hardwareBlack.getARGB());
 
     const auto image = qarn::test::writeSnapshot (editor(), "editor-black-1120x904");
-    EXPECT_TRUE (qarn::test::pixelNear (image, 4, 400, juce::Colour (0xff2a2b2fu)));
+    EXPECT_TRUE (qarn::test::pixelNear (image, 4, 400, P::hardwareBlack));
     EXPECT_GT (qarn::test::brightestIn (image, editor().getTitleLabel().getBounds()).getBrightness(), 0.85f) << "light ink on the dark panel";
 
     const auto otherImage = qarn::test::writeSnapshot (*other, "editor-beside-black-1120x904");
@@ -161,7 +161,7 @@ TEST_F (EditorWindowTest, BlackMakesThePanelDarkAndTheTitleLightAndOnlyThisWindo
     editor().handleOptionsMenuResult (11);
     editor().handleOptionsMenuResult (112);
     UiDriver::pumpPending();
-    EXPECT_TRUE (qarn::test::pixelNear (qarn::test::writeSnapshot (*other, "editor-shared-blue-1120x904"), 4, 400, juce::Colour (0xff1f58a8u)));
+    EXPECT_TRUE (qarn::test::pixelNear (qarn::test::writeSnapshot (*other, "editor-shared-blue-1120x904"), 4, 400, P::hardwareBlue));
 }
 
 TEST_F (EditorWindowTest, AHostRestoreRepaintsTheOpenWindowInTheRestoredColour)
@@ -231,9 +231,9 @@ TEST_F (EditorWindowTest, TwoWindowsOfOneProcessorShareOneLookOneAltWatcherAndTh
             for (auto* window : { first.get(), second.get() })
             {
                 SCOPED_TRACE (window == first.get() ? "first" : "second");
-                EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (window->getProperties()[qarn::ui::panelColourProperty()])), 0xff2a2b2fu);
+                EXPECT_EQ (static_cast<std::uint32_t> (static_cast<int> (window->getProperties()[qarn::ui::panelColourProperty()])), P::hardwareBlack.getARGB());
                 const auto image = qarn::test::writeSnapshot (*window, window == first.get() ? "editor-first-of-two-1120x904" : "editor-second-of-two-1120x904");
-                EXPECT_TRUE (qarn::test::pixelNear (image, 4, 400, juce::Colour (0xff2a2b2fu)));
+                EXPECT_TRUE (qarn::test::pixelNear (image, 4, 400, P::hardwareBlack));
                 EXPECT_GT (qarn::test::brightestIn (image, window->getTitleLabel().getBounds()).getBrightness(), 0.85f);
             }
         }

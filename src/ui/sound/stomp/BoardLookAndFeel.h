@@ -2,6 +2,8 @@
 // Message thread.
 #pragma once
 
+#include "ui/kit/PanelPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace stomp::ui
@@ -30,23 +32,7 @@ namespace stomp::ui
     };
 
     /** The board's named colours. */
-    struct BoardPalette
-    {
-        static inline const juce::Colour background { 0xff13161b };   // the board, dark ink on light keys
-        static inline const juce::Colour accent { 0xffe07a5f };       // default arcs, drop target
-        static inline const juce::Colour text { 0xffe6e9ee };
-        static inline const juce::Colour labelText { 0xff9aa3af };
-        static inline const juce::Colour muted { 0xff5f6773 };   // disabled texts, captions, no pedal
-        static inline const juce::Colour track { 0xff2c323c };   // dial tracks, meter wells, lamp off
-        static inline const juce::Colour key { 0xff20252d };
-        static inline const juce::Colour body { 0xff23282f };   // dial bodies
-        static inline const juce::Colour line { 0xff2a303a };   // outlines
-        static inline const juce::Colour card { 0xff191d23 };   // cards and strip
-        static inline const juce::Colour green { 0xff6fcf97 };
-        static inline const juce::Colour red { 0xffd97b6c };
-        static inline const juce::Colour before { 0xffeea338 };   // the FILTER bar and the pedals before it
-        static inline const juce::Colour after { 0xff8fb8e8 };
-    };
+    using BoardPalette = qarn::ui::PanelPalette::Board;
 
     /** The component property that holds a slider's arc colour. */
     const juce::Identifier& arcColourProperty();

@@ -78,7 +78,7 @@ namespace stomp::ui
         const auto cap = radius - (shouldDrawButtonAsDown ? 9.0f : 7.0f);
         if (cap <= 0.0f)
             return;
-        auto base = juce::Colour (0xff9aa3af).interpolatedWith (P::body, on ? 0.35f : 0.6f);
+        auto base = P::footswitchCap.interpolatedWith (P::body, on ? 0.35f : 0.6f);
         if (shouldDrawButtonAsHighlighted)
             base = base.brighter (0.15f);
         if (! isEnabled())

@@ -5,6 +5,7 @@
 
 #include "sound/stomp/Host.h"
 #include "ui/sound/stomp/BoardControls.h"
+#include "ui/sound/stomp/BoardLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,7 +32,7 @@ namespace stomp::ui
         void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     private:
-        juce::Colour colour { 0xffff5a3c };
+        juce::Colour colour { BoardPalette::footswitchStart };
         bool knownPedal = false;
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
 
@@ -103,7 +104,7 @@ namespace stomp::ui
         Footswitch footswitch;
         int shownType = -1;
         bool shownOn = true;
-        juce::Colour pedalColour { 0xff5f6773 };
+        juce::Colour pedalColour { BoardPalette::muted };
         bool dragging = false;
         bool dimmed = false;
 

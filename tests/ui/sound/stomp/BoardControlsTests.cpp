@@ -336,26 +336,27 @@ TEST_F (BoardControlsTest, ToggleTextFollowsAndSetsItsSwitch)
 //==============================================================================
 TEST_F (BoardControlsTest, LookHasTheBoardColours)
 {
+    using P = stomp::ui::BoardPalette;
     const struct
     {
         int id;
-        juce::uint32 colour;
+        juce::Colour colour;
     } colours[] = {
-        { juce::ResizableWindow::backgroundColourId, 0xff13161b },
-        { juce::Slider::rotarySliderFillColourId, 0xffe07a5f },
-        { juce::Slider::thumbColourId, 0xffe6e9ee },
-        { juce::Slider::trackColourId, 0xffe07a5f },
-        { juce::Slider::backgroundColourId, 0xff2c323c },
-        { juce::TextButton::buttonColourId, 0xff20252d },
-        { juce::TextButton::textColourOffId, 0xffe6e9ee },
-        { juce::TextButton::buttonOnColourId, 0xffe07a5f },
-        { juce::TextButton::textColourOnId, 0xff13161b },
-        { juce::Label::textColourId, 0xffe6e9ee },
+        { juce::ResizableWindow::backgroundColourId, P::background },
+        { juce::Slider::rotarySliderFillColourId, P::accent },
+        { juce::Slider::thumbColourId, P::text },
+        { juce::Slider::trackColourId, P::accent },
+        { juce::Slider::backgroundColourId, P::track },
+        { juce::TextButton::buttonColourId, P::key },
+        { juce::TextButton::textColourOffId, P::text },
+        { juce::TextButton::buttonOnColourId, P::accent },
+        { juce::TextButton::textColourOnId, P::background },
+        { juce::Label::textColourId, P::text },
     };
     for (const auto& c : colours)
     {
         SCOPED_TRACE (juce::String::toHexString (c.id));
-        EXPECT_EQ (look.findColour (c.id), juce::Colour (c.colour));
+        EXPECT_EQ (look.findColour (c.id), c.colour);
     }
 
     juce::TextButton key ("key");
@@ -365,7 +366,7 @@ TEST_F (BoardControlsTest, LookHasTheBoardColours)
 
 TEST_F (BoardControlsTest, KeyBackgroundBrightensForHoverAndPressAndFadesWhenDisabled)
 {
-    const auto key = juce::Colour (0xff20252d), on = juce::Colour (0xffe07a5f), line = juce::Colour (0xff2a303a);
+    const auto key = stomp::ui::BoardPalette::key, on = stomp::ui::BoardPalette::accent, line = stomp::ui::BoardPalette::line;
     const struct
     {
         const char* name;

@@ -368,15 +368,15 @@ TEST_F (BoardViewTest, LimiterLampTurnsRedWhileTheLimiterHoldsTheLevel)
     view.pollState();
     EXPECT_TRUE (view.isLimiting());
     EXPECT_EQ (limiter.getButtonText(), "Limiting");
-    EXPECT_EQ (limiter.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xd9d97b6c));
+    EXPECT_EQ (limiter.findColour (juce::TextButton::buttonOnColourId), P::red.withAlpha (static_cast<juce::uint8> (0xd9)));
     const auto image = qarn::test::writeSnapshot (view, "board-limiting-1332x476");
-    EXPECT_TRUE (qarn::test::pixelNear (image, 1110, 415, qarn::test::over (P::card, juce::Colour (0xd9d97b6c))));
+    EXPECT_TRUE (qarn::test::pixelNear (image, 1110, 415, qarn::test::over (P::card, P::red.withAlpha (static_cast<juce::uint8> (0xd9)))));
 
     host().setValue (row::limiter, 0.0f);
     view.pollState();
     EXPECT_FALSE (view.isLimiting()) << "the limiter switched off shows no limiting";
     EXPECT_EQ (limiter.getButtonText(), "Limiter");
-    EXPECT_EQ (limiter.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xd96fcf97));
+    EXPECT_EQ (limiter.findColour (juce::TextButton::buttonOnColourId), P::green.withAlpha (static_cast<juce::uint8> (0xd9)));
 
     host().setValue (row::limiter, 1.0f);
     board.limiting = false;

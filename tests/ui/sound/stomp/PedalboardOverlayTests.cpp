@@ -96,7 +96,7 @@ TEST_F (PedalboardOverlayTest, PedalboardSnapshotInTheEditor)
     EXPECT_EQ (overlay()->getBounds(), editor->overlayArea());
     const auto top = overlay()->getY();
     EXPECT_EQ (overlay()->getPanelArea(), juce::Rectangle<int> (12, 8, 1096, 447));
-    EXPECT_TRUE (qarn::test::pixelNear (image, 600, 880, qarn::test::over (PanelPalette::panel, juce::Colour (0x9e000000))))
+    EXPECT_TRUE (qarn::test::pixelNear (image, 600, 880, qarn::test::over (PanelPalette::panel, PanelPalette::overlayVeil)))
         << "the veil";
     EXPECT_TRUE (qarn::test::pixelNear (image, 20, top + 440, PanelPalette::panel)) << "the panel beside the board";
     EXPECT_TRUE (qarn::test::pixelNear (image, 30, top + 200, stomp::ui::BoardPalette::background)) << "the board's left edge";

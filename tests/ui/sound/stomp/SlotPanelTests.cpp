@@ -355,7 +355,7 @@ TEST_F (SlotPanelTest, FootswitchCapRunsFromTheBaseBrightenedToTheBaseDarkened)
         const auto image = qarn::test::writeSnapshot (footswitch, "board-footswitch-76x96");
 
         // Cap: centre (38, 59), radius 35 - 7 = 28; sampled 3 px inside its top and bottom.
-        const auto base = blended (juce::Colour (0xff9aa3af), P::body, c.towardsBody);
+        const auto base = blended (P::footswitchCap, P::body, c.towardsBody);
         const auto top = brightened (base, 0.25f), bottom = darkened (base, 0.25f);
         EXPECT_TRUE (qarn::test::pixelNear (image, 38, 34, blended (top, bottom, 3.5f / 56.0f), 3));
         EXPECT_TRUE (qarn::test::pixelNear (image, 38, 84, blended (top, bottom, 53.5f / 56.0f), 3));
