@@ -177,16 +177,16 @@ TEST_F (EditorWindowTest, AHostRestoreRepaintsTheOpenWindowInTheRestoredColour)
     auto saved = qarn::test::makeProcessorAs (juce::AudioProcessor::wrapperType_VST3, processorClock, ports);
     juce::MemoryBlock plain, black;
     saved->getStateInformation (plain);
-    saved->setSharedPanelColour (0xff2a2b2fu);
+    saved->setSharedPanelColour (P::hardwareBlack.getARGB());
     saved->getStateInformation (black);
     saved.reset();
     UiDriver::pumpPending();
     ASSERT_EQ (colourOf (editor()), P::panel.getARGB());
 
     restore (black);
-    EXPECT_EQ (colourOf (editor()), 0xff2a2b2fu);
+    EXPECT_EQ (colourOf (editor()), P::hardwareBlack.getARGB());
     EXPECT_TRUE (qarn::test::pixelNear (qarn::test::writeSnapshot (editor(), "editor-restored-black-1120x904"), 4, 400,
-                                        juce::Colour (0xff2a2b2fu)));
+                                        P::hardwareBlack));
 
     restore (plain);
     EXPECT_EQ (colourOf (editor()), P::panel.getARGB()) << "a session without a colour of its own";
