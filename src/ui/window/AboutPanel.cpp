@@ -76,8 +76,11 @@ namespace qarn::ui
     {
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AboutPanel> (this)]
                                          {
-            if (safe != nullptr && safe->onClose != nullptr)
-                safe->onClose(); });
+            if (safe == nullptr || safe->onClose == nullptr)
+                return;
+            // The owner deletes the page inside the call, so it runs from a copy.
+            const auto closing = safe->onClose;
+            closing(); });
     }
 
     juce::String AboutPanel::getVersionLine() const

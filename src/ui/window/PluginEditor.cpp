@@ -132,7 +132,7 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
 
     // Changes made before the window opened bring up no question.
     lastSeenMappingCount = owner.mappingChangeCounter();
-    mappingWatch.startTimer (mappingWatchMs);
+    mappingWatch.startTimer (mappingWatchTickMs);
 }
 
 VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
@@ -252,10 +252,17 @@ VantorelAudioProcessorEditor::CalibrationQuestion::CalibrationQuestion (Vantorel
     startTimer (calibrationQuestionLookMs);
 }
 
+void VantorelAudioProcessorEditor::lookForCalibrationQuestion()
+{
+    if (calibrationQuestion != nullptr)
+        calibrationQuestion->check();
+}
+
 void VantorelAudioProcessorEditor::CalibrationQuestion::check()
 {
-    if (window.processorRef.getClock().nowMs() < dueMs)
+    if (looked || window.processorRef.getClock().nowMs() < dueMs)
         return;
+    looked = true;
     stopTimer();
     if (window.isShowing())
         qarn::ui::askCalibrationChoice (window.processorRef, &window);

@@ -152,9 +152,14 @@ public:
         double lastLookMs;   // on the processor's clock
     };
     MappingWatch& getMappingWatch() noexcept { return mappingWatch; }
+    /** The calibration question's look, as its timer makes it; nothing once it has looked. */
+    void lookForCalibrationQuestion();
 
-    /** How often the mapping-change count is looked at, in ms. */
+    /** How often the mapping-change count is looked at, in ms of the processor's clock. */
     static constexpr int mappingWatchMs = 300;
+    /** How often the watch's timer wakes it to read the clock, in ms: a tenth of the period, so
+        a look comes at most this late. */
+    static constexpr int mappingWatchTickMs = mappingWatchMs / 10;
 
     //==============================================================================
     // What the tests and the other panels look at.
@@ -237,13 +242,15 @@ private:
     public:
         explicit CalibrationQuestion (VantorelAudioProcessorEditor& window);
         ~CalibrationQuestion() override { stopTimer(); }
-        /** The timer's look, also called by tests after moving the clock. */
+        /** The timer's look, also made through lookForCalibrationQuestion by tests that move
+            the clock. */
         void check();
 
     private:
         void timerCallback() override { check(); }
         VantorelAudioProcessorEditor& window;
         double dueMs = 0.0;
+        bool looked = false;   // the one look is made: shown or not, nothing more is asked
     };
     std::unique_ptr<CalibrationQuestion> calibrationQuestion;
 

@@ -119,10 +119,12 @@ VantorelAudioProcessorEditor::MappingWatch::MappingWatch (VantorelAudioProcessor
 
 void VantorelAudioProcessorEditor::MappingWatch::timerCallback()
 {
+    // The timer only wakes the watch; the processor's clock says when a look is due. Looks keep
+    // their 300 ms beat; after a long stall the beat starts again from now.
     const auto now = owner.processorRef.getClock().nowMs();
     if (now - lastLookMs < mappingWatchMs)
         return;
-    lastLookMs = now;
+    lastLookMs = now - lastLookMs < 2 * mappingWatchMs ? lastLookMs + mappingWatchMs : now;
     owner.offerMappingShare();
 }
 

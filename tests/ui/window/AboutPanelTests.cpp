@@ -174,3 +174,22 @@ TEST_F (AboutPanelTest, AClosedPageCallsNothingAndASmallHostGivesNoNegativeSizes
     }
     EXPECT_EQ (small.getVersionLine(), "Version 1.1.1  (VST3)");
 }
+
+TEST_F (AboutPanelTest, ItsOwnerMayDeleteItInsideTheCloseHook)
+{
+    // The window deletes the page in onClose. The hook's own captures must outlive that: the
+    // page runs a copy of it, so what the hook holds is still there after the page is gone.
+    auto held = std::make_shared<int> (7);
+    std::weak_ptr<int> watch = held;
+    int seen = 0;
+    page->onClose = [this, &seen, held = std::move (held)]
+    {
+        page.reset();
+        seen = *held;
+    };
+    page->close();
+    UiDriver::pumpPending();
+    EXPECT_EQ (page, nullptr);
+    EXPECT_EQ (seen, 7);
+    EXPECT_TRUE (watch.expired()) << "the copy goes once it has run";
+}

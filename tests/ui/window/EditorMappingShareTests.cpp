@@ -120,6 +120,28 @@ TEST_F (EditorMappingShareTest, TheQuestionAndTheRememberedChoiceDecideWhereTheM
     }
 }
 
+TEST_F (EditorMappingShareTest, TheWatchLooksEvery300MsOfTheProcessorsClock)
+{
+    // Its timer only wakes it, well within the period, so the processor's clock alone decides:
+    // a timer of the period itself, gated again by the clock, looked every 300 to 600 ms.
+    EXPECT_TRUE (editor().getMappingWatch().isTimerRunning());
+    EXPECT_LE (editor().getMappingWatch().getTimerInterval(), VantorelAudioProcessorEditor::mappingWatchMs / 10);
+
+    // A remembered "All" shares at every look that finds a change; the other instance shows it.
+    processor().setMappingShareChoice (0);
+    std::vector<int> looks;
+    for (int ms = 40; ms <= 3000; ms += 40)
+    {
+        other->setMappings ({}, false);
+        changeMappings();
+        tickAfter (40);
+        if (other->getMappings() == mapped)
+            looks.push_back (ms);
+    }
+    EXPECT_EQ (looks, (std::vector<int> { 320, 600, 920, 1200, 1520, 1800, 2120, 2400, 2720, 3000 }))
+        << "the looks keep their beat however late a tick wakes them";
+}
+
 TEST_F (EditorMappingShareTest, TheQuestionWaitsForAnOpenDialogLearningAndTheMidiMap)
 {
     auto& window = editor();
