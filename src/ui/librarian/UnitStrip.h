@@ -35,8 +35,8 @@ namespace qarn::ui
                       public juce::ChangeListener
     {
     public:
-        /** The action hooks of the pattern editor's file and unit actions; the fly-out rows and
-            the TB-03 keys run them. */
+        /** The action hooks: the pattern file actions (PatternFileActions::connectTo fills them)
+            and the MIDI map; the fly-out rows and the TB-03 keys run them. */
         std::function<void()> onOpen, onSaveSyx, onSaveSeq, onSaveVntr, onSaveMemory, onMidiMap, onExportMidi, onExportAllMidi,
             onImportMidi, onSavePrm, onOpenFromTb03, onSaveToTb03, onReadAllTb03, onSendAllTb03;
 

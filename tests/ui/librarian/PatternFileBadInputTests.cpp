@@ -29,13 +29,13 @@ TEST_F (PatternFileBadInput, AnswersAfterThePanelIsGoneDoNothing)
     const std::function<void()> answers[] = {
         [this]
         {
-            panel->saveSyxFile();
+            panel->fileActions.saveSyxFile();
             panel.reset();
             choose (fileIn ("late.syx"));
         },
         [this]
         {
-            panel->showOpenPatternChooser();
+            panel->fileActions.showOpenPatternChooser();
             panel.reset();
             choose (fileIn ("one.syx"));
         },
@@ -48,7 +48,7 @@ TEST_F (PatternFileBadInput, AnswersAfterThePanelIsGoneDoNothing)
         },
         [this]
         {
-            panel->saveSyxFile();
+            panel->fileActions.saveSyxFile();
             choose (fileIn ("taken"));
             auto* question = dialog();
             ASSERT_NE (question, nullptr);
@@ -60,7 +60,7 @@ TEST_F (PatternFileBadInput, AnswersAfterThePanelIsGoneDoNothing)
     {
         SCOPED_TRACE (i);
         panel = std::make_unique<ui::PatternEditor> (processor());
-        panel->lastFolder = folder;
+        panel->fileActions.lastFolder = folder;
         board.addAndMakeVisible (*panel);
         answers[i]();
         EXPECT_EQ (processor().getEditedPattern(), before);
@@ -78,7 +78,7 @@ TEST_F (PatternFileBadInput, NamesInsideAFileNeverBecomePaths)
     open (write ("odd.seq", *writeSeqFile (sketch ("24"), {}, header).bytes));
     ASSERT_TRUE (noDialog());
 
-    panel->saveSeqFile();
+    panel->fileActions.saveSeqFile();
     EXPECT_EQ (choosers.asked.back().request.folder, fileIn ("group1_pattern01.seq"));
     choose (fileIn ("group1_pattern01.seq"));
     EXPECT_TRUE (noDialog());
