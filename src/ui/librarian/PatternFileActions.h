@@ -31,7 +31,8 @@ namespace qarn::ui
     class UnitStrip;
 
     /** The file actions of the pattern editor: they read and change the slots only through the
-        processor's operations and show their dialogs over the anchor, the panel that owns them.
+        processor's operations, show their dialogs over the anchor, the panel that owns them, and
+        their menus next to the unit strip.
 
         Every chooser, menu and question answers later, through a weak reference to these
         actions: an answer that comes after they are gone (with the panel that owns them) does
@@ -43,11 +44,12 @@ namespace qarn::ui
     {
         VantorelAudioProcessor& processor;
         juce::Component& anchor;
+        juce::Component& menuTarget;
 
     public:
-        /** The actions of the processor's slots, with their dialogs and menus over the anchor,
-            which outlives them. */
-        PatternFileActions (VantorelAudioProcessor& processor, juce::Component& anchor);
+        /** The actions of the processor's slots, with their dialogs over the anchor and their
+            menus next to menuTarget (the unit strip whose keys start them); both outlive them. */
+        PatternFileActions (VantorelAudioProcessor& processor, juce::Component& anchor, juce::Component& menuTarget);
 
         /** Fills the strip's thirteen file hooks with these actions; a hook run once they are
             gone does nothing. */
@@ -282,7 +284,7 @@ namespace qarn::ui
         void openSeqFile (const juce::File& file, const std::vector<std::uint8_t>& bytes);
         void openSysexFile (const juce::File& file, const std::vector<std::uint8_t>& bytes);
         /** What the file menus are shown next to. */
-        juce::Component& menuAnchor() noexcept { return anchor; }
+        juce::Component& menuAnchor() noexcept { return menuTarget; }
 
         std::uint64_t choosersMade = 0;
         /** Closes the way back of a running eject's verdict; declared after the ejector, so it

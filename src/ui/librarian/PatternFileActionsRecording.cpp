@@ -82,7 +82,7 @@ namespace qarn::ui
         menu.addSectionHeader ("Quickly");
         menu.addItem (next + 1, "The next slot: " + slotLabel (next));
 
-        showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&anchor),
+        showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&menuAnchor()),
                        [safe = juce::WeakReference<PatternFileActions> (this), patterns] (int chosen)
                        {
                            if (safe == nullptr)

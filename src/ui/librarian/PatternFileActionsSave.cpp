@@ -31,9 +31,10 @@ namespace qarn::ui
         }
     }
 
-    PatternFileActions::PatternFileActions (VantorelAudioProcessor& owner, juce::Component& over)
+    PatternFileActions::PatternFileActions (VantorelAudioProcessor& owner, juce::Component& over, juce::Component& besides)
         : processor (owner),
-          anchor (over)
+          anchor (over),
+          menuTarget (besides)
     {
     }
 

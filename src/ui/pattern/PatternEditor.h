@@ -114,8 +114,9 @@ namespace qarn::ui
         ToolsPanel toolsPanel { processor };
 
         /** The librarian's file actions on the processor's slots, with their dialogs over this
-            panel; the unit strip's file hooks and the transport bar's recordings run them. */
-        PatternFileActions fileActions { processor, *this };
+            panel and their menus next to the unit strip; the strip's file hooks and the
+            transport bar's recordings run them. */
+        PatternFileActions fileActions { processor, *this, unitStrip };
 
         /** Filled by resized: the x of the top band's three separators, its height, and the
             octave, roll and lane frames in that order. */

@@ -370,3 +370,44 @@ TEST_F (Tb03WholeBank, SendAllRefusesAFolderThatIsNotWholeAndNamesFailedWrites)
     EXPECT_TRUE (showsOne ("Not all written", "1 written and read back identical; these did not work: II-B7. Do NOT press [TAP]. The folder as it was is in " + firstBackup().getFullPathName() + ": copy its files back onto the TB-03 drive's BACKUP folder."));
     EXPECT_EQ (contentsOf (patternFile (whole, tb03IndexOfSlot (31))), bytesOf (prmOf (sketch ("26"))));
 }
+
+//==============================================================================
+using FileMenus = Tb03Test;
+
+TEST_F (FileMenus, EveryMenuOfTheFileActionsOpensAtTheUnitStrip)
+{
+    plugDrive();
+    start (sketch ("24 26"));
+    write ("two.syx", joined ({ dumpOf (sketch ("30")), dumpOf (sketch ("31")) }));
+    write ("two.vntr", writeVntrFile ({ panel->fileActions.makeVntrEntry (0), panel->fileActions.makeVntrEntry (1) }));
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        { "patterns of a .syx", [this]
+          { open (fileIn ("two.syx")); } },
+        { "patterns of a .vntr", [this]
+          { open (fileIn ("two.vntr")); } },
+        { "open from TB-03", [this]
+          { panel->fileActions.openFromTb03(); } },
+        { "save to TB-03", [this]
+          { panel->fileActions.saveToTb03(); } },
+        { "recorded patterns", [this]
+          {
+              panel->fileActions.showRecordingResult ({ sketch ("20 30") });
+              answer (0);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto shownBefore = menus.shown.size();
+        c.show();
+        ASSERT_EQ (menus.shown.size(), shownBefore + 1);
+        EXPECT_EQ (menus.shown.back().target.getComponent(), &panel->unitStrip);
+        chooseItem (0);
+        closeDialogs();
+    }
+}
