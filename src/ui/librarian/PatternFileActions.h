@@ -246,14 +246,9 @@ namespace qarn::ui
             then the folder of the last file chosen. */
         juce::File lastFolder = qarn::vantorelDocumentsFolder();
 
-        /** The chooser shown last. A new one takes its place, and the answer of the one it
-            replaced is dropped. */
-        struct ActiveChooser
-        {
-            FileChooserRequest request;
-            std::uint64_t serial = 0;
-        };
-        std::unique_ptr<ActiveChooser> activeChooser;
+        /** The chooser on screen, until it answers. A new one takes its place and closes it, so
+            its answer never comes. */
+        std::unique_ptr<ShownChooser> activeChooser;
 
         /** The local time that names memory files. */
         std::function<juce::Time()> currentTime = []
@@ -272,8 +267,8 @@ namespace qarn::ui
 
         void writeMidiExport (const juce::File& folder, const std::vector<MidiExportEntry>& entries);
 
-        /** Makes the request the active chooser and shows it; onChosen gets the first chosen
-            file, or an empty one when the chooser was cancelled. */
+        /** Closes the active chooser and shows the request as the new one; onChosen gets the
+            first chosen file, or an empty one when the chooser was cancelled. */
         void launchChooser (FileChooserRequest request, std::function<void (const juce::File&)> onChosen);
         /** The save chooser for bytes made from the slot's pattern, or "Not saved" with the
             writer's error when there are none. */
@@ -286,7 +281,6 @@ namespace qarn::ui
         /** What the file menus are shown next to. */
         juce::Component& menuAnchor() noexcept { return menuTarget; }
 
-        std::uint64_t choosersMade = 0;
         /** Closes the way back of a running eject's verdict; declared after the ejector, so it
             closes first. */
         platform::DriveEjector::Ticket tb03EjectTicket;

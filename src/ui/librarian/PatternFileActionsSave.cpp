@@ -71,17 +71,14 @@ namespace qarn::ui
 
     void PatternFileActions::launchChooser (FileChooserRequest request, std::function<void (const juce::File&)> onChosen)
     {
-        const auto serial = ++choosersMade;
-        activeChooser = std::make_unique<ActiveChooser> (ActiveChooser { std::move (request), serial });
-        chooseFilesAsync (activeChooser->request,
-                          [safe = juce::WeakReference<PatternFileActions> (this), serial, onChosen = std::move (onChosen)] (const juce::Array<juce::File>& files)
-                          {
-                              // Gone, or replaced by a later chooser: this answer no longer counts.
-                              if (safe == nullptr || safe->activeChooser == nullptr || safe->activeChooser->serial != serial)
-                                  return;
-                              safe->activeChooser.reset();
-                              onChosen (files.isEmpty() ? juce::File() : files.getReference (0));
-                          });
+        // The earlier chooser goes first, with its answer: only one is ever on screen.
+        activeChooser.reset();
+        activeChooser = openFileChooser (request, [safe = juce::WeakReference<PatternFileActions> (this), onChosen = std::move (onChosen)] (const juce::Array<juce::File>& files)
+                                         {
+                                             if (safe == nullptr)
+                                                 return;
+                                             safe->activeChooser.reset();
+                                             onChosen (files.isEmpty() ? juce::File() : files.getReference (0)); });
     }
 
     VntrPatternEntry PatternFileActions::makeVntrEntry (int slot) const
