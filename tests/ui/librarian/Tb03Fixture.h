@@ -89,7 +89,7 @@ namespace qarn::test
         {
             labels.createDirectory();
             media.createDirectory();
-            panel->fileActions.tb03Sources = { {}, {}, labels, [this]
+            panel->fileActions.tb03Sources = { {}, labels, [this]
                                                { return mountTable.get(); } };
             panel->fileActions.tb03Ejector = std::make_unique<platform::DriveEjector> (
                 runner, ejectClock, [this]

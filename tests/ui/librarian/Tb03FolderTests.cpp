@@ -201,6 +201,35 @@ TEST_F (Tb03Folders, TheConnectDialogFollowsTheDriveAndContinuesOnceItIsThere)
     EXPECT_TRUE (noDialog());
 }
 
+TEST_F (Tb03Folders, AFolderChosenInTheConnectDialogIsNeverTakenForTheDrive)
+{
+    // A copy's parent picked once: used for that transfer only.
+    const auto stick = folder.getChildFile ("stick");
+    const auto copy = makeBackupFolder (stick.getChildFile ("BACKUP"));
+    juce::File got;
+    const auto use = [&] (juce::File f)
+    { got = f; };
+    panel->fileActions.withTb03Folder (use);
+    answer (1);
+    choose (stick);
+    ASSERT_EQ (got, copy);
+
+    // The next transfer asks again, and the drive alone shows as loaded.
+    got = juce::File();
+    panel->fileActions.withTb03Folder (use);
+    ASSERT_NE (dialog(), nullptr);
+    EXPECT_EQ (dialog()->getStatusText(), "TB-03 drive: not loaded yet (waiting for it...)");
+    EXPECT_FALSE (dialog()->getButton (0)->isEnabled());
+    EXPECT_EQ (panel->fileActions.findTb03Drive(), juce::File());
+    answer (2);
+    EXPECT_EQ (got, juce::File());
+
+    const auto backup = plugDrive();
+    panel->fileActions.withTb03Folder (use);
+    EXPECT_EQ (got, backup);
+    EXPECT_TRUE (noDialog());
+}
+
 TEST_F (Tb03Folders, AChosenDriveRootGivesItsBackupFolderAndAPatternFolderItself)
 {
     const auto copy = copyOnComputer();
