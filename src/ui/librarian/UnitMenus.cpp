@@ -159,22 +159,15 @@ namespace qarn::ui
             };
         }
 
-        /** Makes chooser the strip's last one, replacing the previous, and asks through the file
-            chooser seam; the answer counts only while the strip exists and the chooser is still
-            its last one. */
-        void launch (UnitStrip& strip, std::unique_ptr<juce::FileChooser> chooser, const FileChooserRequest& request,
-                     std::function<void (UnitStrip&, const juce::Array<juce::File>&)> onResult)
+        /** Closes the strip's last chooser and shows the request as the new one; the answer
+            counts only while the strip exists. */
+        void launch (UnitStrip& strip, const FileChooserRequest& request, std::function<void (UnitStrip&, const juce::Array<juce::File>&)> onResult)
         {
-            static juce::int64 made = 0;
-            const auto number = ++made;
-            strip.flyout.chooser = std::move (chooser);
-            strip.flyout.chooserNumber = number;
-            chooseFilesAsync (request, [safe = juce::Component::SafePointer<UnitStrip> (&strip), number, onResult = std::move (onResult)] (const juce::Array<juce::File>& files)
-                              {
-                                  // A later chooser may take the same address: the number tells them apart.
-                                  if (safe == nullptr || safe->flyout.chooser == nullptr || safe->flyout.chooserNumber != number)
-                                      return;
-                                  onResult (*safe, files); });
+            strip.flyout.chooser.reset();
+            strip.flyout.chooser = openFileChooser (request, [safe = juce::Component::SafePointer<UnitStrip> (&strip), onResult = std::move (onResult)] (const juce::Array<juce::File>& files)
+                                                    {
+                                                        if (safe != nullptr)
+                                                            onResult (*safe, files); });
         }
     }
 
@@ -265,7 +258,7 @@ namespace qarn::ui
             folder = userDocumentsFolder();
 
         const FileChooserRequest request { backupFolderTitle, folder, {}, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories };
-        launch (strip, std::make_unique<juce::FileChooser> (request.title, request.folder, request.patterns), request,
+        launch (strip, request,
                 [] (UnitStrip& s, const juce::Array<juce::File>& files)
                 {
                     if (files.isEmpty())
@@ -283,14 +276,9 @@ namespace qarn::ui
 
         const FileChooserRequest request { loadBackupTitle, start, loadBackupPatterns,
                                            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
-        launch (strip, makeLoadBackupChooser (start), request, [] (UnitStrip& s, const juce::Array<juce::File>& files)
+        launch (strip, request, [] (UnitStrip& s, const juce::Array<juce::File>& files)
                 {
                     if (! files.isEmpty() && files.getReference (0) != juce::File())
                         s.getDeviceController().loadBackup (files.getReference (0).getFullPathName()); });
-    }
-
-    std::unique_ptr<juce::FileChooser> makeLoadBackupChooser (juce::File start)
-    {
-        return std::make_unique<juce::FileChooser> (loadBackupTitle, start, loadBackupPatterns, true);
     }
 }

@@ -52,7 +52,4 @@ namespace qarn::ui
     /** "load backup...": asks for a .vntr memory file or a file of pattern dumps and loads it into
         the memory through the device controller, which asks first. */
     void chooseBackupToLoad (UnitStrip& strip);
-
-    /** The chooser of "load backup..." at start: the operating system's dialog, for "*.vntr;*.syx". */
-    [[nodiscard]] std::unique_ptr<juce::FileChooser> makeLoadBackupChooser (juce::File start);
 }

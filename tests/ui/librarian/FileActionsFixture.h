@@ -114,7 +114,7 @@ namespace qarn::test
         /** Opens the file as the open chooser's answer would. */
         void open (const juce::File& file)
         {
-            panel->openPatternFile (file);
+            panel->fileActions.openPatternFile (file);
             UiDriver::pumpPending();
         }
 

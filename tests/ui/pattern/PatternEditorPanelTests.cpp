@@ -535,7 +535,7 @@ TEST_F (PatternEditorPanelTest, APassRecordingEndsInItsResultDialog)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
-        p.showRecordingResult (c.patterns);
+        p.fileActions.showRecordingResult (c.patterns);
         auto* shown = qarn::test::newestDialogOn (board);
         ASSERT_NE (shown, nullptr);
         EXPECT_EQ (shown->getTitle(), c.title);
