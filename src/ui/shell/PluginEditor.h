@@ -2,6 +2,7 @@
 // program's main window. Message thread.
 #pragma once
 
+#include "processor/AudioOutputNews.h"
 #include "processor/MidiMappings.h"
 #include "ui/shell/Knob.h"
 #include "ui/shell/PanelLookAndFeel.h"
@@ -183,6 +184,11 @@ public:
     };
     TopDim& getTopDim() noexcept { return topDim; }
 
+    /** The line across the top of the window while the standalone program's audio runs on its
+        silent device; hidden otherwise. */
+    juce::Label& getAudioOutputLine() noexcept { return audioOutputLine; }
+    static constexpr int audioOutputLineHeight = 24;
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -195,6 +201,9 @@ private:
     /** The dialogs the processor has kept for the window: a state it could not read and a
         settings file it moved aside, each shown once. */
     void showStoredProblems();
+    /** Shows or hides the line on the missing audio output as the news says, and lays out again
+        when that changed. */
+    void syncAudioOutputLine();
     /** Shares the mappings and shows the sentence of a file that could not be written. */
     void shareMappingAndTell (bool alsoOpenInstances);
 
@@ -222,6 +231,10 @@ private:
     double lastMidiValueMs = 0.0;                               // on the processor's clock
     int lastSeenMappingCount = 0;                               // the processor's mapping-change count
     MappingWatch mappingWatch { *this };
+
+    // Whether the standalone program's audio runs on its silent device, and the line that says so.
+    std::shared_ptr<qarn::AudioOutputNews> audioOutputNews;
+    juce::Label audioOutputLine;
 
     /** Asks for the calibration once, calibrationQuestionDelayMs on the processor's clock after
         the window opened, when the window shows by then; owned, so nothing outlives the window. */
