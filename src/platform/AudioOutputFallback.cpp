@@ -48,6 +48,12 @@ namespace qarn::platform
 
     void AudioOutputFallback::update()
     {
+        // When no type had a device, the manager names none, and JUCE's audio settings then show
+        // no device list at all: the first type is named, not as the user's choice.
+        if (! managerPlays() && manager.getCurrentAudioDeviceType().isEmpty())
+            if (auto* first = manager.getAvailableDeviceTypes()[0])
+                manager.setCurrentAudioDeviceType (first->getTypeName(), false);
+
         if (managerPlays())
         {
             silent.reset();

@@ -23,7 +23,9 @@ namespace qarn::platform
         The manager tells the callbacks added last first that a device starts, so the fallback is
         made after the callback was added to the manager, and goes before the callback does.
         onChange runs when the silent device starts (true) and when it stopped for a device of
-        the manager (false).
+        the manager (false). While no device type had a device, the manager's first type is made
+        the current one (not as the user's choice), so that its audio settings list that type's
+        devices.
 
         Threads: message thread, where the manager starts and stops its devices. */
     class AudioOutputFallback final : private juce::AudioIODeviceCallback,

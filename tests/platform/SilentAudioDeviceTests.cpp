@@ -4,8 +4,11 @@
 
 #include "platform/AudioOutputFallback.h"
 #include "platform/SilentAudioDevice.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
+#include "support/ScopedEnvironment.h"
 
 #include <string>
 #include <vector>
@@ -20,8 +23,7 @@ namespace
     {
         void audioDeviceAboutToStart (juce::AudioIODevice* device) override
         {
-            events.push_back ("start " + std::to_string (juce::roundToInt (device->getCurrentSampleRate())) + "/"
-                              + std::to_string (device->getCurrentBufferSizeSamples()));
+            events.push_back ("start " + std::to_string (juce::roundToInt (device->getCurrentSampleRate())) + "/" + std::to_string (device->getCurrentBufferSizeSamples()));
         }
 
         void audioDeviceStopped() override { events.emplace_back ("stop"); }
@@ -51,7 +53,8 @@ namespace
     {
     public:
         FakeDevice (const bool& busyFlag)
-            : juce::AudioIODevice ("Card", "Fake"), busy (busyFlag) {}
+            : juce::AudioIODevice ("Card", "Fake"),
+              busy (busyFlag) {}
         ~FakeDevice() override { close(); }
 
         juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
@@ -110,7 +113,9 @@ namespace
     {
     public:
         FakeType (const bool& presentFlag, const bool& busyFlag)
-            : juce::AudioIODeviceType ("Fake"), present (presentFlag), busy (busyFlag) {}
+            : juce::AudioIODeviceType ("Fake"),
+              present (presentFlag),
+              busy (busyFlag) {}
 
         void scanForDevices() override {}
         juce::StringArray getDeviceNames (bool wantInputs) const override
@@ -248,8 +253,10 @@ TEST (AudioOutputFallback, RunsSilentWhileTheManagerPlaysNothingAndHandsOverToAD
     RecordingCallback callback;
     manager.addAudioCallback (&callback);
     std::vector<bool> told;
-    AudioOutputFallback fallback (manager, callback, clock, 2, [&] (bool silent)
-                                  { told.push_back (silent); }, SilentAudioDevice::Passes::calledByOwner);
+    AudioOutputFallback fallback (
+        manager, callback, clock, 2, [&] (bool silent)
+        { told.push_back (silent); },
+        SilentAudioDevice::Passes::calledByOwner);
 
     // None at all: the callback runs on the silent device at 48 kHz and 512.
     ASSERT_TRUE (fallback.isSilent());
@@ -302,5 +309,47 @@ TEST (AudioOutputFallback, StartsAtTheSavedChoiceWhenThatDeviceIsMissing)
     AudioOutputFallback fallback (manager, callback, clock, 2, nullptr, SilentAudioDevice::Passes::calledByOwner);
     EXPECT_EQ (fallback.nextFormat(), (AudioOutputFallback::Format { 96000.0, 128 }));
     EXPECT_EQ (callback.events, (std::vector<std::string> { "start 96000/128" }));
+    manager.removeAudioCallback (&callback);
+}
+
+TEST (AudioOutputFallback, TheAudioSettingsListJackBesideAlsaAndShowAlsasDevicesWhenNoneOpened)
+{
+    const qarn::test::ScopedEnvironment server ("JACK_DEFAULT_SERVER", "vantorel-test-no-server");
+    const qarn::test::ScopedEnvironment noStart ("JACK_NO_START_SERVER", "1");
+    ManualClock clock (0.0);
+    RecordingCallback callback;
+    juce::AudioDeviceManager manager;
+    (void) manager.initialise (0, 2, nullptr, true);
+    manager.addAudioCallback (&callback);
+    AudioOutputFallback fallback (manager, callback, clock, 2, nullptr, SilentAudioDevice::Passes::calledByOwner);
+
+    juce::AudioIODeviceType* jack = nullptr;
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+            jack = type;
+    ASSERT_NE (jack, nullptr);
+    jack->scanForDevices();
+    EXPECT_TRUE (jack->getDeviceNames (false).isEmpty()) << "no server, no device";
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "ALSA");
+
+    juce::AudioDeviceSelectorComponent settings (manager, 0, 0, 0, 2, false, true, false, false);
+    settings.setSize (500, 400);
+    juce::ComboBox* types = nullptr;
+    int deviceBoxes = 0;   // the combo boxes of the chosen type's own panel, one level down
+    for (auto* child : settings.getChildren())
+    {
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child); box != nullptr && types == nullptr)
+            types = box;
+        for (auto* grandchild : child->getChildren())
+            if (dynamic_cast<juce::ComboBox*> (grandchild) != nullptr)
+                ++deviceBoxes;
+    }
+    ASSERT_NE (types, nullptr);
+    juce::StringArray listed;
+    for (int i = 0; i < types->getNumItems(); ++i)
+        listed.add (types->getItemText (i));
+    EXPECT_EQ (listed.joinIntoString (", "), "ALSA, JACK");
+    EXPECT_EQ (types->getText(), "ALSA");
+    EXPECT_GE (deviceBoxes, 1) << "ALSA's output list shows";
     manager.removeAudioCallback (&callback);
 }
