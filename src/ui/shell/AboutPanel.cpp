@@ -44,8 +44,9 @@ namespace qarn::ui
     }
 
     //==============================================================================
-    AboutPanel::AboutPanel (const juce::String& host)
+    AboutPanel::AboutPanel (const juce::String& host, const juce::String& log)
         : hostLabel (host),
+          logPath (log),
           websiteLink (makerDomain, juce::URL (makerWebsite)),
           emailLink (supportAddress, juce::URL (juce::String ("mailto:") + supportAddress))
     {
@@ -83,6 +84,11 @@ namespace qarn::ui
     juce::String AboutPanel::getVersionLine() const
     {
         return juce::String ("Version ") + JucePlugin_VersionString + "  (" + hostLabel + ")";
+    }
+
+    juce::String AboutPanel::getLogLine() const
+    {
+        return logPath.isEmpty() ? juce::String() : "Log: " + logPath;
     }
 
     //==============================================================================
@@ -168,6 +174,15 @@ namespace qarn::ui
             const auto area = take (line.isEmpty() ? 8 : 18);
             g.setColour (isSecondaryNote (line) ? secondary : ink);
             g.drawText (line, area, juce::Justification::centredLeft, false);
+        }
+
+        // Under the notes, after a spacer: where the file actions' whole lists go. A long path
+        // is squeezed to fit rather than cut.
+        if (const auto logLine = getLogLine(); logLine.isNotEmpty())
+        {
+            take (8);
+            g.setColour (secondary);
+            g.drawFittedText (logLine, take (18), juce::Justification::centredLeft, 1, 0.6f);
         }
     }
 

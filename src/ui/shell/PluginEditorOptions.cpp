@@ -168,7 +168,8 @@ void VantorelAudioProcessorEditor::openAboutPanel()
 {
     if (aboutPanel != nullptr)
         return;
-    aboutPanel = std::make_unique<qarn::ui::AboutPanel> (juce::AudioProcessor::getWrapperTypeDescription (processorRef.wrapperType));
+    aboutPanel = std::make_unique<qarn::ui::AboutPanel> (juce::AudioProcessor::getWrapperTypeDescription (processorRef.wrapperType),
+                                                         processorRef.logFilePath());
     aboutPanel->onClose = [this]
     { aboutPanel.reset(); };
     addAndMakeVisible (*aboutPanel);

@@ -359,6 +359,7 @@ TEST_F (EditorOptionsTest, AClickOnTheTitleBlockOpensTheAboutPageButADragDoesNot
         ASSERT_NE (e.getAboutPanel(), nullptr);
         EXPECT_EQ (e.getAboutPanel()->getBounds(), e.getLocalBounds());
         EXPECT_EQ (e.getAboutPanel()->getVersionLine(), "Version 1.1.1  (Standalone)");
+        EXPECT_EQ (e.getAboutPanel()->getLogLine(), "Log: " + home.configHome().getChildFile ("Kalvex/Vantorel/Vantorel.log").getFullPathName());
         e.getAboutPanel()->close();
         UiDriver::pumpPending();
         EXPECT_EQ (e.getAboutPanel(), nullptr);

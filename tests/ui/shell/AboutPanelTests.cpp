@@ -141,6 +141,25 @@ TEST_F (AboutPanelTest, TheCloseKeyClosesAndTheLinksReachTheLauncher)
     EXPECT_EQ (closesAfterPump(), 0) << "a link does not close the page";
 }
 
+TEST_F (AboutPanelTest, NamesTheLogsPathUnderTheNotesWhenItHasOne)
+{
+    EXPECT_EQ (page->getLogLine(), "") << "made without a path";
+    const auto without = qarn::test::writeSnapshot (*editor, "about-1120x904");
+
+    const juce::String path ("/home/someone/.config/Kalvex/Vantorel/Vantorel.log");
+    page = std::make_unique<AboutPanel> ("Standalone", path);
+    editor->addAndMakeVisible (*page);
+    page->parentSizeChanged();
+    EXPECT_EQ (page->getLogLine(), "Log: " + path);
+    const auto with = qarn::test::writeSnapshot (*editor, "about-log-1120x904");
+
+    // Content from y 296: 76 of title, subtitle and version, 26 to the notes, 124 of notes, 8 of
+    // spacer, then the log's line of 18, clear of the button row at y 580.
+    const juce::Rectangle<int> logArea (354, 296 + 76 + 26 + 124 + 8, 412, 18);
+    EXPECT_LT (distance (qarn::test::darkestIn (with, logArea), P::inkSecondary), 60) << "drawn in the secondary ink";
+    EXPECT_GT (qarn::test::darkestIn (without, logArea).getBrightness(), 0.7f) << "nothing there without a path";
+}
+
 TEST_F (AboutPanelTest, OnADarkPanelTheCardTurnsDarkAndItsTextsLight)
 {
     editor->getProperties().set (panelColourProperty(), static_cast<juce::int64> (0xff2a2b2f));
