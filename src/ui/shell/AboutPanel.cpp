@@ -1,7 +1,6 @@
 // Layout, painting, keys and the deferred close of the about page.
 #include "ui/shell/AboutPanel.h"
 
-#include "platform/Launcher.h"
 #include "ui/shell/MakerAddresses.h"
 #include "ui/shell/PanelHelpers.h"
 #include "ui/shell/PanelPalette.h"
@@ -36,7 +35,7 @@ namespace qarn::ui
           address (addressToOpen)
     {
         onClick = [this]
-        { platform::Launcher::active().openUrl (address); };
+        { openAddress (*this, address); };
         setFont (juce::Font (13.0f), false, juce::Justification::centredLeft);
         setColour (juce::HyperlinkButton::textColourId, P::wordmarkSecond);
         setWantsKeyboardFocus (false);

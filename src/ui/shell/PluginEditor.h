@@ -71,7 +71,8 @@ public:
     void handleOptionsMenuResult (int id);
     /** The tooltip window exists exactly while tooltips are on (always without a settings file). */
     void updateTooltipWindow();
-    /** The local manual with the desktop's program for it, else the online manual. */
+    /** The local manual with the desktop's program for it, else the online manual; when no
+        program opens that, the window offers its address to copy. */
     void openManual();
     /** Opens the about page over the whole window; nothing when one is open. */
     void openAboutPanel();

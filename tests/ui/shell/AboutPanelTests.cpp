@@ -2,6 +2,7 @@
 #include "ui/support/UiFixture.h"
 
 #include "ui/shell/AboutPanel.h"
+#include "ui/sound/SoundPanelSupport.h"
 #include "ui/shell/PanelHelpers.h"
 
 using namespace qarn::ui;
@@ -139,6 +140,23 @@ TEST_F (AboutPanelTest, TheCloseKeyClosesAndTheLinksReachTheLauncher)
     EXPECT_TRUE (launcher.calls[0].target.startsWith ("https://"));
     EXPECT_EQ (launcher.calls[1].target, "mailto:support@kalvex.audio");
     EXPECT_EQ (closesAfterPump(), 0) << "a link does not close the page";
+}
+
+TEST_F (AboutPanelTest, ALinkNoProgramOpensIsOfferedToCopyOverThePage)
+{
+    qarn::test::OnDesktop window (*editor);
+    launcher.answer = false;
+    for (auto* child : page->getChildren())
+        if (auto* link = dynamic_cast<AboutPanel::Link*> (child); link != nullptr && link->getButtonText() == "support@kalvex.audio")
+            driver.click (*link, { 4, 10 });
+    EXPECT_EQ (closesAfterPump(), 0) << "the page stays";
+
+    const auto dialogs = qarn::test::dialogsOn (*editor);
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs[0]->getMessage(), "Could not open support@kalvex.audio. Copy it from here:");
+    ASSERT_NE (dialogs[0]->getTextField(), nullptr);
+    EXPECT_EQ (dialogs[0]->getTextField()->getText(), "support@kalvex.audio");
+    EXPECT_GT (editor->getIndexOfChildComponent (dialogs[0]), editor->getIndexOfChildComponent (page.get())) << "over the page";
 }
 
 TEST_F (AboutPanelTest, NamesTheLogsPathUnderTheNotesWhenItHasOne)
