@@ -392,7 +392,7 @@ public:
     void switchMidiOutOff();
     bool isMidiOutOn() const;
 
-    /** The log sink's file; empty, since no file logger is installed. */
+    /** The log file, "Vantorel.log" in the settings folder; empty without a settings folder. */
     juce::String logFilePath() const;
     /** "message" on the message thread, else the juce::Thread's name, else "thread 0x" and the
         system's thread id. Any thread. */

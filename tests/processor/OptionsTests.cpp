@@ -229,7 +229,8 @@ TEST (LogThreadName, NamesTheMessageThreadAJuceThreadOrTheSystemsId)
     EXPECT_TRUE (plain.substring (9).containsOnly ("0123456789abcdef")) << plain;
 
     qarn::test::TempHome home;
-    EXPECT_TRUE (makeProcessor (juce::AudioProcessor::wrapperType_VST3)->logFilePath().isEmpty());
+    EXPECT_EQ (makeProcessor (juce::AudioProcessor::wrapperType_VST3)->logFilePath(),
+               home.configHome().getChildFile ("Kalvex/Vantorel/Vantorel.log").getFullPathName());
 }
 
 // A damaged settings file froze or crashed every instance while the host loaded it.

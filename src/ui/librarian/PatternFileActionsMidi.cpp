@@ -128,6 +128,7 @@ namespace qarn::ui
         }
 
         changes.insert (changes.end(), fileNotes.begin(), fileNotes.end());
+        logNoteList ("Imported from " + fileName + "; to fit the TD-3-MO's patterns, these changed:", changes);
         if (changes.empty())
             return;
 

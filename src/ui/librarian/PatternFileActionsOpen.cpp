@@ -111,6 +111,7 @@ namespace qarn::ui
         auto read = readSysexFile (bytes);
         if (read.patterns.empty())
         {
+            logNoteList ("Opened nothing from " + file.getFullPathName() + ", which holds no pattern dump; the file noted:", read.notes);
             showMessage (&anchor, "Nothing opened", file.getFileName() + " holds no pattern dump, so the editor is unchanged." + formatNoteList (read.notes));
             return;
         }
@@ -137,6 +138,7 @@ namespace qarn::ui
         processor.setSlotCarriedBytes (slot, entry.carried);
         processor.markSlotSource (slot, SlotOrigin::file);
 
+        logNoteList ("Opened " + fromReader (describePattern (entry.pattern, entry.carried)) + " from " + file.getFullPathName() + "; the file also holds:", notes);
         if (! notes.empty())
             showMessage (&anchor, "Opened, with notes",
                          "Opened " + fromReader (describePattern (entry.pattern, entry.carried)) + " from " + file.getFileName() + ". The file also holds things that are not patterns:" + formatNoteList (notes));
@@ -180,6 +182,7 @@ namespace qarn::ui
         const auto dump = readSysexFile (entry.dump);
         if (dump.patterns.size() != 1)
         {
+            logNoteList ("Opened nothing from " + file.getFullPathName() + ": its pattern is not a pattern dump; reading it noted:", dump.notes);
             showMessage (&anchor, "Nothing opened",
                          "The pattern in " + file.getFileName() + " is not a pattern dump, so the editor is unchanged." + formatNoteList (dump.notes));
             return;
@@ -198,6 +201,7 @@ namespace qarn::ui
         // What the reader noted on the file (a file cut short, unknown keys) and on the dump.
         auto notes = fileNotes;
         notes.insert (notes.end(), dump.notes.begin(), dump.notes.end());
+        logNoteList ("Opened " + fromReader (describePattern (decoded.pattern, decoded.carried)) + " from " + file.getFullPathName() + "; reading the file noted:", notes);
         if (! notes.empty())
             showMessage (&anchor, "Opened, with notes",
                          "Opened " + fromReader (describePattern (decoded.pattern, decoded.carried)) + " from " + file.getFileName() + ". Reading the file noted:" + formatNoteList (notes));
@@ -220,6 +224,7 @@ namespace qarn::ui
         processor.clearSlotCarriedBytes (slot);
         processor.markSlotSource (slot, SlotOrigin::file);
 
+        logNoteList ("Opened " + label + " from " + file.getFullPathName() + "; Vantorel keeps differently:", read.notes);
         if (read.notes.empty())
             return;
 

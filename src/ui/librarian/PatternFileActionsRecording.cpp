@@ -169,6 +169,7 @@ namespace qarn::ui
                 problems.push_back (("could not write " + target.getFullPathName()).toStdString());
         }
 
+        logNoteList ("Saved " + juce::String (saved) + " recorded patterns in " + folder.getFullPathName() + "; not all were saved:", problems);
         auto text = "In " + folder.getFullPathName() + ".";
         if (! problems.empty())
             text << "\n\nNot all were saved:" << formatNoteList (problems);

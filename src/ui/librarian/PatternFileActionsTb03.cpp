@@ -152,6 +152,7 @@ namespace qarn::ui
         auto snapshot = readTb03Folder (folder);
         if (! snapshot.isWhole())
         {
+            logNoteList (snapshot.folder.getFullPathName() + " is not a whole TB-03 BACKUP folder, so nothing was written to it:", snapshot.problems);
             showMessage (&anchor, "Nothing written", notWholeStart (snapshot) + ", and it could clear what is missing.\n\n" + problemLines (snapshot, true));
             return;
         }
@@ -337,6 +338,7 @@ namespace qarn::ui
         auto snapshot = readTb03Folder (folder);
         if (! snapshot.isWhole())
         {
+            logNoteList (snapshot.folder.getFullPathName() + " is not a whole TB-03 BACKUP folder, so nothing was written to it:", snapshot.problems);
             showMessage (&anchor, "Nothing written", notWholeStart (snapshot) + ".\n\n" + problemLines (snapshot, false));
             return;
         }

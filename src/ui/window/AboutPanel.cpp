@@ -1,7 +1,6 @@
 // Layout, painting, keys and the deferred close of the about page.
 #include "ui/window/AboutPanel.h"
 
-#include "platform/Launcher.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/window/MakerAddresses.h"
@@ -36,7 +35,7 @@ namespace qarn::ui
           address (addressToOpen)
     {
         onClick = [this]
-        { platform::Launcher::active().openUrl (address); };
+        { openAddress (*this, address); };
         setFont (juce::Font (13.0f), false, juce::Justification::centredLeft);
         setColour (juce::HyperlinkButton::textColourId, P::wordmarkSecond);
         setWantsKeyboardFocus (false);
@@ -44,8 +43,9 @@ namespace qarn::ui
     }
 
     //==============================================================================
-    AboutPanel::AboutPanel (const juce::String& host)
+    AboutPanel::AboutPanel (const juce::String& host, const juce::String& log)
         : hostLabel (host),
+          logPath (log),
           websiteLink (makerDomain, juce::URL (makerWebsite)),
           emailLink (supportAddress, juce::URL (juce::String ("mailto:") + supportAddress))
     {
@@ -86,6 +86,11 @@ namespace qarn::ui
     juce::String AboutPanel::getVersionLine() const
     {
         return juce::String ("Version ") + JucePlugin_VersionString + "  (" + hostLabel + ")";
+    }
+
+    juce::String AboutPanel::getLogLine() const
+    {
+        return logPath.isEmpty() ? juce::String() : "Log: " + logPath;
     }
 
     //==============================================================================
@@ -171,6 +176,15 @@ namespace qarn::ui
             const auto area = take (line.isEmpty() ? 8 : 18);
             g.setColour (isSecondaryNote (line) ? secondary : ink);
             g.drawText (line, area, juce::Justification::centredLeft, false);
+        }
+
+        // Under the notes, after a spacer: where the file actions' whole lists go. A long path
+        // is squeezed to fit rather than cut.
+        if (const auto logLine = getLogLine(); logLine.isNotEmpty())
+        {
+            take (8);
+            g.setColour (secondary);
+            g.drawFittedText (logLine, take (18), juce::Justification::centredLeft, 1, 0.6f);
         }
     }
 

@@ -74,7 +74,8 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
       patternEditor (std::make_unique<qarn::ui::PatternEditor> (owner)),
       presetBar (std::make_unique<qarn::ui::PresetBar> (owner)),
       learnCatcher (std::make_unique<qarn::ui::MidiLearnCatcher> (owner, *this)),
-      panelColourNews (VantorelAudioProcessor::PanelColourNews::shared())
+      panelColourNews (VantorelAudioProcessor::PanelColourNews::shared()),
+      audioOutputNews (qarn::AudioOutputNews::shared())
 {
     const auto tooltip = juce::String ("Vantorel v") + JucePlugin_VersionString + " by Kalvex" + ". Click for more.";
 
@@ -116,6 +117,15 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     { showOptionsMenu(); };
     addAndMakeVisible (optionsButton);
 
+    audioOutputLine.setText ("No audio output: the preview is silent. Choose one in Options > Audio/MIDI Settings.", juce::dontSendNotification);
+    audioOutputLine.setFont (juce::Font (13.0f));
+    audioOutputLine.setJustificationType (juce::Justification::centredLeft);
+    audioOutputLine.setBorderSize ({ 0, 12, 0, 12 });
+    audioOutputLine.setColour (juce::Label::backgroundColourId, P::amber);
+    audioOutputLine.setColour (juce::Label::textColourId, P::ink);
+    audioOutputLine.setInterceptsMouseClicks (false, false);
+    addChildComponent (audioOutputLine);
+
     calibrationQuestion = std::make_unique<CalibrationQuestion> (*this);
 
     setWantsKeyboardFocus (true);
@@ -126,8 +136,10 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     setSize (initialWidth, initialHeight);
 
     panelColourNews->addChangeListener (this);
+    audioOutputNews->addChangeListener (this);
     owner.addMidiControlListener (this);
     syncPanelColour();
+    syncAudioOutputLine();
     showStoredProblems();
 
     // Changes made before the window opened bring up no question.
@@ -140,6 +152,7 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
     calibrationQuestion.reset();
     processorRef.removeMidiControlListener (this);
     panelColourNews->removeChangeListener (this);
+    audioOutputNews->removeChangeListener (this);
     // A MIDI-driven slider run still open ends here, while its control lives, so that the edit it
     // made is kept as its one undo step.
     endMidiGesture();
@@ -175,6 +188,18 @@ void VantorelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcast
 {
     if (source == panelColourNews.get())
         syncPanelColour();
+    else if (source == audioOutputNews.get())
+        syncAudioOutputLine();
+}
+
+void VantorelAudioProcessorEditor::syncAudioOutputLine()
+{
+    const auto show = audioOutputNews->isSilent();
+    if (show == audioOutputLine.isVisible())
+        return;
+    audioOutputLine.setVisible (show);
+    resized();
+    repaint();
 }
 
 void VantorelAudioProcessorEditor::showStoredProblems()
@@ -189,20 +214,23 @@ void VantorelAudioProcessorEditor::resized()
 {
     const auto width = getWidth();
     const auto height = getHeight();
-    auto work = juce::Rectangle<int> (12, 8, juce::jmax (0, width - 24), juce::jmax (0, height - 16));
+    // The line on the missing audio output pushes everything else down while it shows.
+    const auto lineHeight = audioOutputLine.isVisible() ? juce::jmin (audioOutputLineHeight, height) : 0;
+    audioOutputLine.setBounds (0, 0, width, lineHeight);
+    auto work = juce::Rectangle<int> (12, lineHeight + 8, juce::jmax (0, width - 24), juce::jmax (0, height - lineHeight - 16));
 
     auto row = work.removeFromTop (32);
     const auto rowHeight = row.getHeight();
     titleLabel.setBounds (row.removeFromLeft (128));
     const auto wordmarkSlot = row.removeFromLeft (80);
-    wordmarkArea = { wordmarkSlot.getX() + (wordmarkSlot.getWidth() - 72) / 2, 8 + (rowHeight - 30) / 2, 72, 30 };
+    wordmarkArea = { wordmarkSlot.getX() + (wordmarkSlot.getWidth() - 72) / 2, row.getY() + (rowHeight - 30) / 2, 72, 30 };
     subtitleLabel.setBounds (row.removeFromLeft (168));
     const auto optionsSlot = row.removeFromRight (80);
-    optionsButton.setBounds (optionsSlot.getX() + (optionsSlot.getWidth() - 80) / 2, 8 + (rowHeight - 28) / 2, 80, 28);
+    optionsButton.setBounds (optionsSlot.getX() + (optionsSlot.getWidth() - 80) / 2, row.getY() + (rowHeight - 28) / 2, 80, 28);
     row.removeFromRight (16);
     presetBar->setBounds (row);
 
-    upperGrooveY = rowHeight + 14;
+    upperGrooveY = lineHeight + rowHeight + 14;
 
     work.removeFromTop (12);
     auto soundRow = work.removeFromTop (112);

@@ -2,6 +2,7 @@
 // program's main window. Message thread.
 #pragma once
 
+#include "processor/AudioOutputNews.h"
 #include "processor/MidiMappings.h"
 #include "ui/kit/Knob.h"
 #include "ui/kit/PanelLookAndFeel.h"
@@ -71,7 +72,8 @@ public:
     void handleOptionsMenuResult (int id);
     /** The tooltip window exists exactly while tooltips are on (always without a settings file). */
     void updateTooltipWindow();
-    /** The local manual with the desktop's program for it, else the online manual. */
+    /** The local manual with the desktop's program for it, else the online manual; when no
+        program opens that, the window offers its address to copy. */
     void openManual();
     /** Opens the about page over the whole window; nothing when one is open. */
     void openAboutPanel();
@@ -195,6 +197,11 @@ public:
     };
     TopDim& getTopDim() noexcept { return topDim; }
 
+    /** The line across the top of the window while the standalone program's audio runs on its
+        silent device; hidden otherwise. */
+    juce::Label& getAudioOutputLine() noexcept { return audioOutputLine; }
+    static constexpr int audioOutputLineHeight = 24;
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -207,6 +214,9 @@ private:
     /** The dialogs the processor has kept for the window: a state it could not read and a
         settings file it moved aside, each shown once. */
     void showStoredProblems();
+    /** Shows or hides the line on the missing audio output as the news says, and lays out again
+        when that changed. */
+    void syncAudioOutputLine();
     /** Shares the mappings and shows the sentence of a file that could not be written. */
     void shareMappingAndTell (bool alsoOpenInstances);
 
@@ -234,6 +244,10 @@ private:
     double lastMidiValueMs = 0.0;                               // on the processor's clock
     int lastSeenMappingCount = 0;                               // the processor's mapping-change count
     MappingWatch mappingWatch { *this };
+
+    // Whether the standalone program's audio runs on its silent device, and the line that says so.
+    std::shared_ptr<qarn::AudioOutputNews> audioOutputNews;
+    juce::Label audioOutputLine;
 
     /** Asks for the calibration once, calibrationQuestionDelayMs on the processor's clock after
         the window opened, when the window shows by then; owned, so nothing outlives the window. */

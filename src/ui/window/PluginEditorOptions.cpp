@@ -171,7 +171,8 @@ void VantorelAudioProcessorEditor::openAboutPanel()
 {
     if (aboutPanel != nullptr)
         return;
-    aboutPanel = std::make_unique<qarn::ui::AboutPanel> (juce::AudioProcessor::getWrapperTypeDescription (processorRef.wrapperType));
+    aboutPanel = std::make_unique<qarn::ui::AboutPanel> (juce::AudioProcessor::getWrapperTypeDescription (processorRef.wrapperType),
+                                                         processorRef.logFilePath());
     aboutPanel->onClose = [this]
     { aboutPanel.reset(); };
     addAndMakeVisible (*aboutPanel);
@@ -335,10 +336,10 @@ void VantorelAudioProcessorEditor::handleOptionsMenuResult (int id)
                                      });
         break;
     case websiteId:
-        qarn::platform::Launcher::active().openUrl (juce::URL (qarn::ui::makerWebsite));
+        qarn::ui::openAddress (*this, juce::URL (qarn::ui::makerWebsite));
         break;
     case emailId:
-        qarn::platform::Launcher::active().openUrl (juce::URL (juce::String ("mailto:") + qarn::ui::supportAddress));
+        qarn::ui::openAddress (*this, juce::URL (juce::String ("mailto:") + qarn::ui::supportAddress));
         break;
     default:
         break;
@@ -360,11 +361,16 @@ void VantorelAudioProcessorEditor::updateTooltipWindow()
 
 void VantorelAudioProcessorEditor::openManual()
 {
-    auto& launcher = qarn::platform::Launcher::active();
     const auto manual = qarn::ui::localManualFile();
-    if (manual.existsAsFile() && launcher.openFile (manual))
+    if (! manual.existsAsFile())
+    {
+        qarn::ui::openAddress (*this, juce::URL (qarn::ui::onlineManual));
         return;
-    launcher.openUrl (juce::URL (qarn::ui::onlineManual));
+    }
+    qarn::platform::Launcher::active().openFile (manual, [safe = juce::Component::SafePointer<VantorelAudioProcessorEditor> (this)] (bool opened)
+                                                 {
+                                                     if (! opened && safe != nullptr)
+                                                         qarn::ui::openAddress (*safe, juce::URL (qarn::ui::onlineManual)); });
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include "librarian/formats/MidiExport.h"
 #include "librarian/formats/MidiTestFiles.h"
 #include "librarian/formats/PatternFileRead.h"
+#include "processor/LogSink.h"
 #include "support/ZeroFile.h"
 #include "ui/librarian/PatternFiles.h"
 
@@ -177,6 +178,38 @@ TEST_F (MidiFileActions, ChangesAreListedEightAtMostWithTheSlotInFrontOnlyForSev
     answer (0);
     EXPECT_TRUE (showsOne ("Imported, with changes", "Imported from two.mid. To fit the TD-3-MO's patterns, these changed:\n- 1-B1: Step 1: C8 is outside "
                                                      "C0-C4; moved by octaves to C4.\n- 1-B2: Step 1: C-1 is outside C0-C4; moved by octaves to C0."));
+}
+
+TEST_F (MidiFileActions, TheLogHoldsEveryChangeAndALogThatCannotBeWrittenLeavesTheImportAsItWas)
+{
+    // Ten notes at C8 (MIDI 108), each folded into C0-C4: ten changes, eight of them shown.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> high;
+    for (std::uint32_t i = 0; i < 10; ++i)
+        high.push_back ({ 24 * i, 108 });
+    const auto file = write ("high.mid", markedNotes ("1-A1, 16 steps, straight", high));
+    import (file);
+    ASSERT_NE (dialog(), nullptr);
+    const auto shown = dialog()->getMessage();
+    EXPECT_TRUE (shown.endsWith ("- ... and 2 more (all in the log)"));
+    const auto imported = processor().getSlotPattern (0);
+    closeDialogs();
+
+    juce::StringArray expected { "Imported from high.mid; to fit the TD-3-MO's patterns, these changed:" };
+    for (int step = 1; step <= 10; ++step)
+        expected.add ("- Step " + juce::String (step) + ": C8 is outside C0-C4; moved by octaves to C4.");
+    EXPECT_EQ (logEntries().joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    // The same file into slot 2 with a log folder that cannot be written: the same pattern, the
+    // same report.
+    auto sink = logging::LogSink::shared();
+    auto working = std::exchange (sink->fileLogger, std::make_unique<logging::LogFile> (juce::File ("/proc/vantorel-no-such-folder/Vantorel.log")));
+    processor().selectSlot (1);
+    import (file);
+    EXPECT_EQ (processor().getSlotPattern (1).entries, imported.entries);
+    EXPECT_EQ (processor().getSlotPattern (1).stepCount, imported.stepCount);
+    EXPECT_TRUE (showsOne ("Imported, with changes", shown));
+    sink->fileLogger = std::move (working);
+    EXPECT_EQ (logEntries().size(), 11) << "nothing more was written";
 }
 
 TEST_F (MidiFileActions, NotesFarAfterTheirMarkerAreCountedInTheChanges)

@@ -246,18 +246,80 @@ TEST_F (EditorWindowTest, TwoWindowsOfOneProcessorShareOneLookOneAltWatcherAndTh
     look = qarn::ui::sharedPanelLookAndFeel();
 }
 
-TEST_F (EditorWindowTest, AClickAtEditorPoint254By566PlacesE2OnStep3)
+TEST_F (EditorWindowTest, TheEndToEndTestsPointsHitStep3sE2AndTheLitStepHeader)
 {
-    // The point the standalone program's end-to-end test clicks and later samples on screen.
-    qarn::test::OnDesktop shown (editor());
-    driver.click (editor(), { 254, 566 });
-    UiDriver::pumpPending();
+    // The points the standalone program's end-to-end tests click and sample on screen: without
+    // the line on a missing audio output and with it (those tests run without one).
+    const struct
+    {
+        const char* name;
+        bool line;
+        int noteY, headerY;
+    } cases[] = { { "without the line", false, 566, 366 }, { "with the line", true, 577, 390 } };
 
-    const auto spans = qarn::domain::noteSpans (processor().getEditedPattern());
-    ASSERT_EQ (spans.size(), 1u);
-    EXPECT_EQ (spans[0].first, 2);
-    EXPECT_EQ (spans[0].last, 2);
-    EXPECT_EQ (qarn::domain::noteName (spans[0].pitch), "E2");
+    auto news = qarn::AudioOutputNews::shared();
+    const auto blank = processor().getEditedPattern();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        news->setSilent (c.line);
+        processor().setEditedPattern (blank);
+        auto window = makeWindow (processor());
+        qarn::test::OnDesktop shown (*window);
+        driver.click (*window, { 254, c.noteY });
+        UiDriver::pumpPending();
+
+        const auto spans = qarn::domain::noteSpans (processor().getEditedPattern());
+        ASSERT_EQ (spans.size(), 1u);
+        EXPECT_EQ (spans[0].first, 2);
+        EXPECT_EQ (spans[0].last, 2);
+        EXPECT_EQ (qarn::domain::noteName (spans[0].pitch), "E2");
+
+        // Step k's header is sampled 8 px right of its left edge: 17 + 80 + 62.875 k + 8.
+        window->getPatternEditor().roll.setPlayStep (4);
+        const auto image = qarn::test::writeSnapshot (*window, c.line ? "editor-step5-silent-1120x904" : "editor-step5-1120x904");
+        const auto headerX = [] (int k)
+        { return juce::roundToInt (17 + 80 + 62.875 * k + 8); };
+        EXPECT_TRUE (qarn::test::pixelNear (image, headerX (4), c.headerY, juce::Colour (0xffd8dade))) << "step 5 lit";
+        EXPECT_LT (image.getPixelAt (headerX (3), c.headerY).getBrightness(), 0.3f) << "step 4 dark";
+    }
+    news->setSilent (false);
+}
+
+TEST_F (EditorWindowTest, TheLineOnAMissingAudioOutputShowsOnlyWhileTheAudioRunsSilent)
+{
+    auto news = qarn::AudioOutputNews::shared();
+    auto& e = editor();
+    auto& line = e.getAudioOutputLine();
+    const auto without = layoutOf (e);
+    EXPECT_FALSE (line.isVisible());
+
+    news->setSilent (true);
+    UiDriver::pumpPending();
+    ASSERT_TRUE (line.isVisible());
+    EXPECT_EQ (line.getText(), "No audio output: the preview is silent. Choose one in Options > Audio/MIDI Settings.");
+    EXPECT_EQ (line.getBounds(), R (0, 0, 1120, 24));
+    const auto with = layoutOf (e);
+    EXPECT_EQ (with.title, without.title.translated (0, 24));
+    EXPECT_EQ (with.options, without.options.translated (0, 24));
+    EXPECT_EQ (with.synth, without.synth.translated (0, 24));
+    EXPECT_EQ (with.upperGroove, without.upperGroove + 24);
+    EXPECT_EQ (with.pattern, without.pattern.withTrimmedTop (24)) << "the pattern editor gives up the line's height";
+    const auto image = qarn::test::writeSnapshot (e, "editor-silent-1120x904");
+    EXPECT_TRUE (qarn::test::pixelNear (image, 1110, 12, P::amber));
+    EXPECT_LT (qarn::test::darkestIn (image, R (12, 4, 300, 16)).getBrightness(), 0.2f) << "the line's text in ink";
+
+    auto second = makeWindow (processor());
+    EXPECT_TRUE (second->getAudioOutputLine().isVisible()) << "a window opened while the audio runs silent shows it at once";
+    second.reset();
+
+    news->setSilent (false);
+    UiDriver::pumpPending();
+    EXPECT_FALSE (line.isVisible());
+    const auto after = layoutOf (e);
+    EXPECT_EQ (after.title, without.title);
+    EXPECT_EQ (after.pattern, without.pattern);
+    EXPECT_EQ (after.upperGroove, without.upperGroove);
 }
 
 TEST_F (EditorWindowTest, AStateThatCouldNotBeReadIsToldOnceInADialog)
