@@ -9,7 +9,9 @@
 # the next step.
 #
 # Every wait polls for what it waits for against a deadline far beyond a normal run, so a loaded
-# machine only makes the test slower. On a loaded machine the X server can also take a click that
+# machine only makes the test slower; no wait runs past the seconds the test is given in all (its
+# third argument, inside CTest's time-out), so a run that is too slow still ends with a sentence
+# that says where it stood. On a loaded machine the X server can also take a click that
 # the program never sees, so a click whose effect has not shown after a while is made again: the
 # first click goes only to a drawn editor, the note's click is repeated only while its cell is
 # still drawn empty, the close key's while the program runs, the options key's while no menu is
@@ -17,6 +19,13 @@
 set -u
 program="$1"
 how="$2"   # close, int, term or menu
+seconds="${3:-215}"
+
+# The test's end is fixed once, before a screen of its own is started, and carried into the
+# script run again under that screen.
+if [ -z "${QARN_TEST_END:-}" ]; then
+    export QARN_TEST_END=$((EPOCHSECONDS + seconds))
+fi
 
 # The window (1128 x 938 with its frame) must fit on a true-colour screen for the clicks and the
 # capture; on no display, or one too small or not of 24 bits, the test brings its own.
@@ -49,6 +58,13 @@ cat > "$legacy" <<'XML'
 </PROPERTIES>
 XML
 
+# The deadline of a wait of at most the given seconds: never past the test's end.
+deadline_in() {
+    local deadline=$((EPOCHSECONDS + $1))
+    [ "$deadline" -le "$QARN_TEST_END" ] || deadline=$QARN_TEST_END
+    echo "$deadline"
+}
+
 # The window opens at 1120x904. The editor lies inside JUCE's own title bar (26 px) and
 # resizable border (4 px). In the editor the piano roll takes (17, 360, 1086, 301): an 80 px key
 # column, then 16 steps of (1086 - 80) / 16 = 62.875 px; under its 26 px step header 13 rows
@@ -61,7 +77,11 @@ noteColour=f2b33d    # a note's body, neither accented nor locked
 emptyColour=2a2c31   # the cells of a row of a white key
 
 fail() {
-    echo "$1"
+    if [ "$EPOCHSECONDS" -ge "$QARN_TEST_END" ]; then
+        echo "$1; the test's $seconds s ran out"
+    else
+        echo "$1 (after $((EPOCHSECONDS - QARN_TEST_END + seconds)) s)"
+    fi
     cat "$home/out.log" 2>/dev/null
     [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
     exit 1
@@ -71,15 +91,15 @@ start() {
     "$program" > "$home/out.log" 2>&1 &
     pid=$!
     window=""
-    local deadline=$((SECONDS + 60))
-    while [ "$SECONDS" -lt "$deadline" ]; do
+    local deadline=$(deadline_in 60)
+    while [ "$EPOCHSECONDS" -lt "$deadline" ]; do
         kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
         window=$(xdotool search --name '^Vantorel$' 2>/dev/null | head -n 1)
         [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable' && break
         window=""
         sleep 0.2
     done
-    [ -n "$window" ] || fail "no window named Vantorel appeared within 60 s"
+    [ -n "$window" ] || fail "no window named Vantorel appeared"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     editorX=$((X + 4))
     editorY=$((Y + 4 + 26))
@@ -117,50 +137,50 @@ wait_for_note() {
     # The pointer goes to the screen's corner, outside the window, so that no hover or tooltip
     # covers the cells.
     xdotool mousemove --sync 0 0
-    local deadline=$((SECONDS + $1))
+    local deadline=$(deadline_in "$1")
     while :; do
         seen=$(sample "$noteX" "$noteY" "$emptyX" "$emptyY")
         near "${seen%% *}" "$noteColour" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         sleep 0.2
     done
 }
 
 # Polls until both cells are drawn empty: the editor is on the screen and takes clicks.
 wait_for_empty_cells() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
         seen=$(sample "$noteX" "$noteY" "$emptyX" "$emptyY")
         near "${seen%% *}" "$emptyColour" && near "${seen#* }" "$emptyColour" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         sleep 0.2
     done
 }
 
 # Clicks the note's cell until it shows a note, while it is still drawn empty.
 place_note() {
-    wait_for_empty_cells || fail "the editor did not show two empty cells within 60 s (screen: $seen)"
-    local deadline=$((SECONDS + 60))
+    wait_for_empty_cells || fail "the editor did not show two empty cells (screen: $seen)"
+    local deadline=$(deadline_in 60)
     while :; do
         xdotool mousemove --sync "$((editorX + noteX))" "$((editorY + noteY))" click 1
         wait_for_note "$retry" && return 0
-        [ "$SECONDS" -lt "$deadline" ] && near "${seen%% *}" "$emptyColour" || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] && near "${seen%% *}" "$emptyColour" || return 1
         echo "no note $retry s after the click: clicking again"
     done
 }
 
 # True when the program ends within the given seconds.
 ends_within() {
-    local deadline=$((SECONDS + $1))
+    local deadline=$(deadline_in "$1")
     while kill -0 "$pid" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
 }
 
 # Waits for the program's end, after a quit request, and expects a clean exit.
 finish() {
-    ends_within 60 || fail "the program did not quit within 60 s ($1)"
+    ends_within 60 || fail "the program did not quit ($1)"
     wait "$pid"
     local rc=$?
     pid=""
@@ -169,11 +189,11 @@ finish() {
 
 # Clicks the close key, the rightmost of the title bar's keys, until the program ends.
 close_window() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
         xdotool mousemove --sync "$((X + WIDTH - 4 - 12))" "$((Y + 4 + 13))" click 1
         ends_within "$retry" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 0   # finish says so
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 0   # finish says so
         echo "still running $retry s after the close key's click: clicking again"
     done
 }
@@ -185,16 +205,16 @@ menu_is_open() {
 
 # Clicks the options key at the right of the editor's title row until its menu is open.
 open_options_menu() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
         xdotool mousemove --sync "$((editorX + 1068))" "$((editorY + 24))" click 1
-        local shown=$((SECONDS + retry))
+        local shown=$(deadline_in "$retry")
         until menu_is_open; do
-            [ "$SECONDS" -lt "$shown" ] || break
+            [ "$EPOCHSECONDS" -lt "$shown" ] || break
             sleep 0.2
         done
         menu_is_open && return 0
-        [ "$SECONDS" -lt "$deadline" ] || fail "the options menu did not open within 60 s"
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || fail "the options menu did not open"
         echo "no menu $retry s after the options key's click: clicking again"
     done
 }
