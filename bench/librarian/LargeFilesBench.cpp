@@ -1,10 +1,14 @@
 // Cost of the largest pattern files the readers take in: MIDI files at the import's cap, made of
-// the events that cost JUCE's reader most. Each benchmark reads one whole file per iteration;
-// read the time of one iteration.
+// the events that cost JUCE's reader most, and .syx files at the pattern file cap made of
+// messages that are no pattern dump. Each benchmark reads one whole file per iteration; read the
+// time of one iteration.
 #include <benchmark/benchmark.h>
 
 #include "librarian/formats/MidiImport.h"
+#include "domain/PatternDump.h"
+#include "domain/PatternSketch.h"
 #include "librarian/formats/PatternFileRead.h"
+#include "librarian/formats/SysexFile.h"
 
 #include <cstdint>
 #include <vector>
@@ -96,3 +100,34 @@ static void readMidiFileAtThePatternFileCap (benchmark::State& state)
     readMidi (state, qarn::maxPatternFileBytes, static_cast<MidiFill> (state.range (0)));
 }
 BENCHMARK (readMidiFileAtThePatternFileCap)->ArgName ("fill")->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    /** The message repeated up to the pattern file cap. */
+    void readSysexFileOf (benchmark::State& state, const std::vector<std::uint8_t>& message)
+    {
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve (qarn::maxPatternFileBytes);
+        while (bytes.size() + message.size() <= qarn::maxPatternFileBytes)
+            bytes.insert (bytes.end(), message.begin(), message.end());
+        for (auto _ : state)
+            benchmark::DoNotOptimize (qarn::readSysexFile (bytes));
+        state.SetBytesProcessed (state.iterations() * static_cast<std::int64_t> (bytes.size()));
+    }
+}
+
+// F0 F7: 8.4 million empty messages.
+static void readSysexFileOfEmptyMessages (benchmark::State& state)
+{
+    readSysexFileOf (state, { 0xf0, 0xf7 });
+}
+BENCHMARK (readSysexFileOfEmptyMessages)->Unit (benchmark::kMillisecond);
+
+// 136,000 messages of a dump's length with one byte that is no MIDI data byte in the middle.
+static void readSysexFileOfDamagedDumps (benchmark::State& state)
+{
+    auto dump = *qarn::domain::encodePatternDump (qarn::test::sketch ("24 26a 28s"), {}).bytes;
+    dump[60] = 0x80;
+    readSysexFileOf (state, dump);
+}
+BENCHMARK (readSysexFileOfDamagedDumps)->Unit (benchmark::kMillisecond);
