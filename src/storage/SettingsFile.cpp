@@ -43,6 +43,8 @@ namespace qarn
                 return "it declares a document type, which a settings file never does";
             case XmlScreen::nestsTooDeeply:
                 return "its elements nest more deeply than a settings file's";
+            case XmlScreen::tooLarge:
+                return "its elements hold more attributes or names than a settings file's";
             case XmlScreen::notWellFormed:
             case XmlScreen::readable:
                 break;
