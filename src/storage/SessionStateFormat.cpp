@@ -406,6 +406,10 @@ namespace qarn
         if (length <= 0 || length > size - 8)
             return refused (notXml);
 
+        // Larger than any state this system writes: refused before it is copied into a text.
+        if (static_cast<size_t> (length) > maxXmlTextBytes)
+            return refused (sessionStateLead + juce::String (size) + " bytes from the host are more than any Vantorel state holds (at most " + juce::String (static_cast<juce::int64> (maxXmlTextBytes)) + " bytes of XML)");
+
         // JUCE's own unwrapping decodes the text in place, and a multi-byte sequence cut by the end
         // of the block reads past it; the text ends before the first broken sequence instead.
         const auto xml = parseXmlText (utf8TextBeforeFault (juce::addBytesToPointer (data, 8), static_cast<size_t> (length)));

@@ -12,6 +12,7 @@
 set -u
 program="$1"
 how="$2"   # close, int, term or menu
+seconds="${3:-275}"   # the seconds the whole test may take
 
 source "$(dirname "$0")/standalone-session.sh"
 
@@ -34,16 +35,16 @@ menu_is_open() {
 # Clicks the options key at the right of the editor's title row, under the line on the missing
 # audio output, until its menu is open.
 open_options_menu() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
         xdotool mousemove --sync "$((editorX + 1068))" "$((editorY + 24 + 24))" click 1
-        local shown=$((SECONDS + retry))
+        local shown=$(deadline_in retry)
         until menu_is_open; do
-            [ "$SECONDS" -lt "$shown" ] || break
+            [ "$EPOCHSECONDS" -lt "$shown" ] || break
             sleep 0.2
         done
         menu_is_open && return 0
-        [ "$SECONDS" -lt "$deadline" ] || fail "the options menu did not open within 60 s"
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || fail "the options menu did not open within 60 s"
         echo "no menu $retry s after the options key's click: clicking again"
     done
 }

@@ -5,6 +5,7 @@
 # window on the silent device, with the line that says so, and ends by its close key.
 set -u
 program="$1"
+seconds="${2:-275}"   # the seconds the whole test may take
 
 source "$(dirname "$0")/standalone-session.sh"
 

@@ -8,6 +8,7 @@
 # The waits, the clicks made again and the points sampled are those of standalone-session.sh.
 set -u
 program="$1"
+seconds="${2:-275}"   # the seconds the whole test may take
 
 source "$(dirname "$0")/standalone-session.sh"
 
@@ -31,11 +32,11 @@ lit_step() {
 
 # Polls for at most the given seconds until a step is lit; leaves it in "step".
 wait_for_lit_step() {
-    local deadline=$((SECONDS + $1))
+    local deadline=$(deadline_in $1)
     while :; do
         step=$(lit_step)
         [ "$step" -ne 0 ] && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         sleep 0.2
     done
 }
@@ -43,12 +44,12 @@ wait_for_lit_step() {
 # Presses Space with the pointer resting on the window's margin, where no tooltip opens, until a
 # step is lit; a press is made again only while none is.
 start_playing() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
         xdotool windowfocus --sync "$window" 2>/dev/null
         xdotool mousemove --sync "$((editorX + 4))" "$((editorY + 300))" key space
         wait_for_lit_step "$retry" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         echo "no step lit $retry s after Space: pressing it again"
     done
 }
@@ -59,11 +60,11 @@ start_playing || fail "Space lit no step within 60 s"
 first=$step
 
 # At the default 120 beats per minute a step lasts 125 ms: another one is lit within moments.
-deadline=$((SECONDS + 30))
+deadline=$(deadline_in 30)
 while :; do
     step=$(lit_step)
     [ "$step" -ne 0 ] && [ "$step" -ne "$first" ] && break
-    [ "$SECONDS" -lt "$deadline" ] || fail "the play position stayed on step $first for 30 s"
+    [ "$EPOCHSECONDS" -lt "$deadline" ] || fail "the play position stayed on step $first for 30 s"
     sleep 0.2
 done
 echo "without audio output the pattern plays: step $first, then step $step"

@@ -3,9 +3,24 @@
 # finding its editor, sampling the screen, clicking a note in, and ending the program.
 #
 # Every wait polls for what it waits for against a deadline far beyond a normal run, so a loaded
-# machine only makes a test slower. On a loaded machine the X server can also take a click or a key
-# that the program never sees, so one whose effect has not shown after a while is made again, but
-# only while the screen still shows the state it was made in.
+# machine only makes a test slower; no wait runs past the seconds the test is given in all (the
+# sourcing script sets "seconds", inside CTest's time-out), so a run that is too slow still ends
+# with a sentence that says where it stood. On a loaded machine the X server can also take a click
+# or a key that the program never sees, so one whose effect has not shown after a while is made
+# again, but only while the screen still shows the state it was made in.
+
+# The test's end is fixed once, before a screen of its own is started, and carried into the
+# script run again under that screen.
+if [ -z "${QARN_TEST_END:-}" ]; then
+    export QARN_TEST_END=$((EPOCHSECONDS + seconds))
+fi
+
+# The deadline of a wait of at most the given seconds: never past the test's end.
+deadline_in() {
+    local deadline=$((EPOCHSECONDS + $1))
+    [ "$deadline" -le "$QARN_TEST_END" ] || deadline=$QARN_TEST_END
+    echo "$deadline"
+}
 
 # The window (1128 x 938 with its frame) must fit on a true-colour screen for the clicks and the
 # capture; on no display, or one too small or not of 24 bits, the test brings its own.
@@ -54,7 +69,11 @@ emptyColour=2a2c31   # the cells of a row of a white key
 retry=10
 
 fail() {
-    echo "$1"
+    if [ "$EPOCHSECONDS" -ge "$QARN_TEST_END" ]; then
+        echo "$1; the test's $seconds s ran out"
+    else
+        echo "$1 (after $((EPOCHSECONDS - QARN_TEST_END + seconds)) s)"
+    fi
     cat "$home/out.log" 2>/dev/null
     [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
     exit 1
@@ -67,15 +86,15 @@ start() {
     "$program" > "$home/out.log" 2>&1 &
     pid=$!
     window=""
-    local deadline=$((SECONDS + 60))
-    while [ "$SECONDS" -lt "$deadline" ]; do
+    local deadline=$(deadline_in 60)
+    while [ "$EPOCHSECONDS" -lt "$deadline" ]; do
         kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
         window=$(xdotool search --name '^Vantorel$' 2>/dev/null | head -n 1)
         [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable' && break
         window=""
         sleep 0.2
     done
-    [ -n "$window" ] || fail "no window named Vantorel appeared within 60 s"
+    [ -n "$window" ] || fail "no window named Vantorel appeared"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     editorX=$((X + 4))
     editorY=$((Y + 4 + 26))
@@ -112,11 +131,11 @@ near() {
 
 # Polls until the line on the missing audio output shows, for at most 60 s.
 wait_for_line() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
         seen=$(sample "$lineX" "$lineY")
         near "$seen" "$lineColour" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         sleep 0.2
     done
 }
@@ -127,22 +146,22 @@ wait_for_note() {
     # The pointer goes to the screen's corner, outside the window, so that no hover or tooltip
     # covers the cells.
     xdotool mousemove --sync 0 0
-    local deadline=$((SECONDS + $1))
+    local deadline=$(deadline_in $1)
     while :; do
         seen=$(sample "$noteX" "$noteY" "$emptyX" "$emptyY")
         near "${seen%% *}" "$noteColour" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         sleep 0.2
     done
 }
 
 # Polls until both cells are drawn empty: the editor is on the screen and takes clicks.
 wait_for_empty_cells() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
         seen=$(sample "$noteX" "$noteY" "$emptyX" "$emptyY")
         near "${seen%% *}" "$emptyColour" && near "${seen#* }" "$emptyColour" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         sleep 0.2
     done
 }
@@ -150,20 +169,20 @@ wait_for_empty_cells() {
 # Clicks the note's cell until it shows a note, while it is still drawn empty.
 place_note() {
     wait_for_empty_cells || fail "the editor did not show two empty cells within 60 s (screen: $seen)"
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
         xdotool mousemove --sync "$((editorX + noteX))" "$((editorY + noteY))" click 1
         wait_for_note "$retry" && return 0
-        [ "$SECONDS" -lt "$deadline" ] && near "${seen%% *}" "$emptyColour" || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] && near "${seen%% *}" "$emptyColour" || return 1
         echo "no note $retry s after the click: clicking again"
     done
 }
 
 # True when the program ends within the given seconds.
 ends_within() {
-    local deadline=$((SECONDS + $1))
+    local deadline=$(deadline_in $1)
     while kill -0 "$pid" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
 }
@@ -179,11 +198,11 @@ finish() {
 
 # Clicks the close key, the rightmost of the title bar's keys, until the program ends.
 close_window() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
         xdotool mousemove --sync "$((X + WIDTH - 4 - 12))" "$((Y + 4 + 13))" click 1
         ends_within "$retry" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 0   # finish says so
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 0   # finish says so
         echo "still running $retry s after the close key's click: clicking again"
     done
 }

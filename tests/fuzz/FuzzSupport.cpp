@@ -103,12 +103,16 @@ namespace qarn::fuzz
         return out;
     }
 
+    // The texts of a failure are made only when it fails: a reader may give a sentence for each
+    // of a hundred thousand notes.
     void checkRefusal (const std::string& sentence, const char* lead)
     {
-        check (! sentence.empty(), "a refusal gives a sentence");
-        check (sentence.find_first_of ("\r\n") == std::string::npos, "a refusal is one line", escaped (sentence));
-        if (lead != nullptr)
-            check (sentence.rfind (lead, 0) == 0, std::string ("a refusal begins \"") + lead + "\"", sentence);
+        if (sentence.empty())
+            fail ("a refusal gives a sentence");
+        if (sentence.find_first_of ("\r\n") != std::string::npos)
+            fail ("a refusal is one line", sentence);
+        if (lead != nullptr && sentence.rfind (lead, 0) != 0)
+            fail (std::string ("a refusal begins \"") + lead + "\"", sentence);
     }
 
     MemoryWatch::MemoryWatch() noexcept

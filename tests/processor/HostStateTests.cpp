@@ -186,6 +186,17 @@ TEST (HostState, AStateTheReaderRefusesChangesNothingAndIsHandedBackUntilTheUser
     newer.setProperty ("version", 99, nullptr);
     const auto other = qarn::test::wrappedText ("<OtherSynthState preset=\"Lead\"/>");
 
+    // JUCE's parser keeps every attribute name in a pool for the whole process, each put into a
+    // sorted list: 96,000 names held it half a second, and more grow that with their square.
+    std::string manyNames = "<VantorelState version=\"1\">";
+    for (int i = 0; i < 96000; ++i)
+        manyNames += "<Device n" + std::to_string (i) + "=\"\"/>";
+    const auto namesBlock = qarn::test::wrappedText (manyNames + "</VantorelState>");
+    std::string manyAttributes = "<VantorelState version=\"1\"";
+    for (int i = 0; i < 1000; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=\"\"";
+    const auto attributesBlock = qarn::test::wrappedText (manyAttributes + "/>");
+
     const struct
     {
         const char* name;
@@ -202,6 +213,8 @@ TEST (HostState, AStateTheReaderRefusesChangesNothingAndIsHandedBackUntilTheUser
         { "a newer version", qarn::test::hostBlock (newer) },
         { "another plug-in's state", juce::MemoryBlock (other.data(), other.size()) },
         { "XML without the wrapper", blockOfText ("<VantorelState version=\"1\"/>") },
+        { "more attribute names than any state's", juce::MemoryBlock (namesBlock.data(), namesBlock.size()) },
+        { "more attributes in one element than any state's", juce::MemoryBlock (attributesBlock.data(), attributesBlock.size()) },
     };
     for (const auto& c : cases)
     {

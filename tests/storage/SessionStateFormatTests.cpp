@@ -6,6 +6,7 @@
 #include "SessionStateTestData.h"
 #include "StorageTestFiles.h"
 #include "storage/StateProperties.h"
+#include "textio/GuardedXml.h"
 
 #include <functional>
 
@@ -815,6 +816,17 @@ TEST (SessionStateData, EveryCutOfASavedBlockIsRefusedWithoutASession)
         ASSERT_FALSE (result.ok || result.state.has_value()) << cut;
         ASSERT_TRUE (result.error.startsWith ("Session state: ")) << cut;
     }
+}
+
+// Larger than any state the system writes: refused before the text is copied out of the block.
+TEST (SessionStateData, ABlockLargerThanAnyStateIsRefusedUnread)
+{
+    const std::string root = "<VantorelState version=\"1\"/>";
+    const auto atTheBound = qarn::test::wrappedText (root + std::string (qarn::maxXmlTextBytes - root.size(), ' '));
+    EXPECT_TRUE (qarn::test::readBlock (atTheBound).ok);
+
+    const auto over = qarn::test::wrappedText (root + std::string (qarn::maxXmlTextBytes - root.size() + 1, ' '));
+    EXPECT_EQ (qarn::test::readBlock (over).error, "Session state: " + juce::String (static_cast<juce::int64> (over.size())) + " bytes from the host are more than any Vantorel state holds (at most 33554432 bytes of XML)");
 }
 
 TEST (SessionStateData, TheXmlOfAnotherProgramIsNotVantorelData)

@@ -45,7 +45,7 @@ namespace qarn::ui
 
         lastFolder = file.getParentDirectory();
 
-        const auto read = readPatternFileBytes (file);
+        const auto read = readPatternFileBytes (file, maxMidiFileBytes);
         if (read.status == PatternFileBytes::Status::tooLarge)
         {
             showMessage (&anchor, "Nothing imported", file.getFileName() + " is too large to be a MIDI file of patterns.");

@@ -6,6 +6,7 @@
 #include "domain/PatternText.h"
 #include "librarian/formats/FormatTexts.h"
 #include "librarian/formats/MidiExport.h"
+#include "librarian/formats/MidiImport.h"
 #include "librarian/formats/MidiTestFiles.h"
 #include "librarian/formats/PatternFileRead.h"
 #include "processor/LogSink.h"
@@ -239,7 +240,7 @@ TEST_F (MidiFileActions, AnImportedSlotForgetsTheDumpBytesItCarried)
 TEST_F (MidiFileActions, FilesThatGiveNoPatternChangeNothing)
 {
     write ("huge.mid", {});
-    writeZeroFile (fileIn ("huge.mid"), maxPatternFileBytes + 1);
+    writeZeroFile (fileIn ("huge.mid"), maxMidiFileBytes + 1);
     TrackBody empty;
     empty.end();
 

@@ -411,3 +411,92 @@ TEST_F (FileMenus, EveryMenuOfTheFileActionsOpensAtTheUnitStrip)
         closeDialogs();
     }
 }
+
+TEST_F (FileMenus, EveryUnitStripHookReachesItsOwnAction)
+{
+    // Each hook the panel sets on the unit strip shows what its own action shows first: a chooser
+    // with its title and file, a menu with its heading, a question, or the MIDI map.
+    plugDrive();
+    start (sketch ("24 26"));
+    int mapRequests = 0;
+    panel->onShowMidiMap = [&mapRequests]
+    { ++mapRequests; };
+
+    using Hook = std::function<void()> ui::UnitStrip::*;
+    enum class Shows
+    {
+        chooser,
+        menu,
+        question,
+        midiMap
+    };
+    const struct
+    {
+        const char* name;
+        Hook hook;
+        Shows shows;
+        const char* title;      // the chooser's or the question's title, the menu's heading's start
+        const char* fileName;   // the file a save chooser offers, or empty
+    } cases[] = {
+        { "open", &ui::UnitStrip::onOpen, Shows::chooser, "Open a pattern (.vntr, .syx, SynthTribe .seq or TB-03 .PRM)", "" },
+        { "import MIDI", &ui::UnitStrip::onImportMidi, Shows::chooser, "Import a MIDI file", "" },
+        { "save .syx", &ui::UnitStrip::onSaveSyx, Shows::chooser, "Save the pattern as .syx", "group1_pattern01.syx" },
+        { "save .seq", &ui::UnitStrip::onSaveSeq, Shows::chooser, "Save the pattern as .seq", "group1_pattern01.seq" },
+        { "save .vntr", &ui::UnitStrip::onSaveVntr, Shows::chooser, "Save the pattern as .vntr", "group1_pattern01.vntr" },
+        { "save the memory", &ui::UnitStrip::onSaveMemory, Shows::chooser, "Save the pattern as .vntr", "Vantorel memory 2024-05-01 1403.vntr" },
+        { "export MIDI", &ui::UnitStrip::onExportMidi, Shows::chooser, "Save the pattern as .mid", "Vantorel 1-A1.mid" },
+        { "export all MIDI", &ui::UnitStrip::onExportAllMidi, Shows::chooser, "Choose a folder for the MIDI files", "" },
+        { "save .PRM", &ui::UnitStrip::onSavePrm, Shows::chooser, "Save the pattern as .PRM", "" },
+        { "open from TB-03", &ui::UnitStrip::onOpenFromTb03, Shows::menu, "Open into slot 1-A1 from the TB-03:", "" },
+        { "save to TB-03", &ui::UnitStrip::onSaveToTb03, Shows::menu, "Save slot 1-A1 to the TB-03, replacing:", "" },
+        { "read all from TB-03", &ui::UnitStrip::onReadAllTb03, Shows::question, "Read all from the TB-03?", "" },
+        { "send all to TB-03", &ui::UnitStrip::onSendAllTb03, Shows::question, "Send all to the TB-03?", "" },
+        { "MIDI map", &ui::UnitStrip::onMidiMap, Shows::midiMap, "", "" },
+    };
+    ASSERT_EQ (std::size (cases), 14u);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto asked = choosers.asked.size();
+        const auto shown = menus.shown.size();
+        const auto maps = mapRequests;
+        const auto& hook = panel->unitStrip.*(c.hook);
+        ASSERT_NE (hook, nullptr);
+        hook();
+        UiDriver::pumpPending();
+
+        EXPECT_EQ (choosers.asked.size(), asked + (c.shows == Shows::chooser ? 1u : 0u));
+        EXPECT_EQ (menus.shown.size(), shown + (c.shows == Shows::menu ? 1u : 0u));
+        EXPECT_EQ (mapRequests, maps + (c.shows == Shows::midiMap ? 1 : 0));
+        EXPECT_EQ (dialog() != nullptr, c.shows == Shows::question);
+        switch (c.shows)
+        {
+        case Shows::chooser:
+            ASSERT_GT (choosers.asked.size(), asked);
+            EXPECT_EQ (choosers.asked.back().request.title, c.title);
+            if (juce::String (c.fileName).isNotEmpty())
+            {
+                EXPECT_EQ (choosers.asked.back().request.folder.getFileName(), c.fileName);
+            }
+            choosers.answer ({});
+            break;
+        case Shows::menu:
+        {
+            ASSERT_GT (menus.shown.size(), shown);
+            const auto& rows = menus.shown.back().rows;
+            EXPECT_TRUE (std::any_of (rows.begin(), rows.end(), [&c] (const MenuRow& row)
+                                      { return row.header && row.text == c.title; }));
+            chooseItem (0);
+            break;
+        }
+        case Shows::question:
+            ASSERT_NE (dialog(), nullptr);
+            EXPECT_EQ (dialog()->getTitle(), c.title);
+            break;
+        case Shows::midiMap: break;
+        }
+        closeDialogs();
+        UiDriver::pumpPending();
+    }
+}
