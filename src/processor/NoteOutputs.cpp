@@ -252,6 +252,11 @@ void qarn::NoteOutputs::endEveryNote() noexcept
 //==============================================================================
 void qarn::NoteOutputs::beginBlock (double blockStart, bool nonRealtime) noexcept
 {
+    beginBlock (blockStart, nonRealtime, parameterOn (parameters.midiOut));
+}
+
+void qarn::NoteOutputs::beginBlock (double blockStart, bool nonRealtime, bool midiOut) noexcept
+{
     blockStartMs = blockStart;
     renderingNonRealtime = nonRealtime;
     standalonePortInUse = portSender.isConfigured() && ! plugin;
@@ -262,7 +267,6 @@ void qarn::NoteOutputs::beginBlock (double blockStart, bool nonRealtime) noexcep
         endNotesAtNextBlock = false;
     }
 
-    const auto midiOut = parameterOn (parameters.midiOut);
     if (hostOut.note >= 0 && (! midiOut || outChannel() != hostOut.channel || standalonePortInUse != hostOut.toPort))
         endNote (hostOut, 0);
 

@@ -102,6 +102,9 @@ namespace qarn
         /** Each block, first: blockStartMs is the time its sample 0 plays. Ends notes on routes
             that closed or changed, and sends the knobs that moved. */
         void beginBlock (double blockStartMs, bool renderingNonRealtime) noexcept;
+        /** The same with "midiOut" as the caller read it from the same parameter (the audio
+            callback reads it only when a parameter moves). */
+        void beginBlock (double blockStartMs, bool renderingNonRealtime, bool midiOut) noexcept;
         void noteOn (int note, NoteFlags flags, int sampleOffset) noexcept;
         /** Ends whatever sounds on every output. */
         void noteOff (int sampleOffset) noexcept;

@@ -55,12 +55,18 @@ void qarn::PatternTransport::prepare (double rate) noexcept
 
 qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead* playHead, int numSamples, bool triplet) noexcept
 {
+    return readTransport (playHead, numSamples, triplet, parameterValue (tempoParameter, 120.0f), parameterOn (playPatternParameter));
+}
+
+qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead* playHead, int numSamples, bool triplet,
+                                                            float ownTempoValue, bool playPattern) noexcept
+{
     qarn::BlockTransport idle;
     idle.sampleRate = sampleRate;
     idle.numSamples = numSamples;
 
-    const auto ownTempo = static_cast<double> (parameterValue (tempoParameter, 120.0f));
-    const auto followHost = ! plugin || parameterOn (playPatternParameter);
+    const auto ownTempo = static_cast<double> (ownTempoValue);
+    const auto followHost = ! plugin || playPattern;
 
     // The host's view of this block. Values that are not finite count as not given.
     auto host = idle;

@@ -65,6 +65,10 @@ namespace qarn
         /** Once per block: the block's transport from the host's play head (null: none) or the own
             clock. */
         BlockTransport readTransport (juce::AudioPlayHead* head, int numSamples, bool triplet) noexcept;
+        /** The same with the own tempo and "playPattern" as the caller read them from the same
+            parameters (the audio callback reads them only when a parameter moves). */
+        BlockTransport readTransport (juce::AudioPlayHead* head, int numSamples, bool triplet, float ownTempo,
+                                      bool playPattern) noexcept;
         /** The host's own view of the last block read. */
         const BlockTransport& getHostTransport() const noexcept { return hostTransport; }
         void setPlayPosition (double steps) noexcept { playPosition.store (steps); }

@@ -484,6 +484,7 @@ namespace qarn::audio
         allPassIn = allPassOut = 0.0f;
         dryRing = {};
         dryIndex = 0;
+        restingSilent = false;
         writeIndex = 0;
         levelGain = 1.0f;
         kept = {};
@@ -646,6 +647,12 @@ namespace qarn::audio
 
     void EffectsChain::shapeBlock (float* samples, int n, float inputScale) noexcept
     {
+        // Silence through the stage at rest skips every chunk alike: the skip of them all at once.
+        if (n > 0 && keepsZeroAtZero (inputScale) && offAndSilent (samples, n))
+        {
+            dryIndex = (dryIndex + n) & 31;
+            return;
+        }
         for (int start = 0; start < n; start += chunkSize)
             shapeChunk (samples + start, std::min (chunkSize, n - start), inputScale);
     }
@@ -682,7 +689,7 @@ namespace qarn::audio
         return mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && fadesAtRest();
     }
 
-    bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
+    bool EffectsChain::offAndSilent (const float* x, int m) noexcept
     {
         if (! offAndAtRest())
             return false;
@@ -696,22 +703,30 @@ namespace qarn::audio
         std::uint32_t bits = 0;
         for (int i = 0; i < m; ++i)
             bits |= bitsOf (x[i]);
-        for (const auto v : dryRing)
-            bits |= bitsOf (v);
-        for (int i = 0; i < historyKept; ++i)
-            bits |= bitsOf (historyLine[(size_t) i]);
-        return bits == 0;
+        if (bits != 0)
+            return false;
+        // The skip leaves the lines as they are, so once they were all +0 they stay so while it
+        // runs: they are looked at again only after a chunk ran through the stage.
+        if (! restingSilent)
+        {
+            for (const auto v : dryRing)
+                bits |= bitsOf (v);
+            for (int i = 0; i < historyKept; ++i)
+                bits |= bitsOf (historyLine[(size_t) i]);
+            restingSilent = bits == 0;
+        }
+        return restingSilent;
     }
 
     void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noexcept
     {
-        // A finite positive scale keeps a +0 input +0 on its way into the lines.
-        if (inputScale > 0.0f && inputScale <= std::numeric_limits<float>::max() && offAndSilent (x, m))
+        if (keepsZeroAtZero (inputScale) && offAndSilent (x, m))
         {
             // Off and silent: what the loop below does then, without the loop.
             dryIndex = (dryIndex + m) & 31;
             return;
         }
+        restingSilent = false;
         // The dry path's step (the sample into the ring, out of it dryDelaySamples later and through
         // the all-pass) and the band split's, on the caller's locals.
         const auto dryStep = [this] (float xi, int& ring, float& apIn, float& apOut)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "sound/SoundSettings.h"
@@ -125,8 +126,15 @@ namespace qarn::audio
         static constexpr int chunkSize = 32;
         void shapeChunk (float* samples, int n, float inputScale) noexcept;
         /** True when the stage is off with its fades at rest and the chunk, the dry path and the band
-            split hold nothing but zeros: shaping the chunk would change nothing but the ring's position. */
-        [[nodiscard]] bool offAndSilent (const float* samples, int n) const noexcept;
+            split hold nothing but zeros: shaping the chunk would change nothing but the ring's position.
+            Keeps (restingSilent) that the stage's own lines were found all zeros, until anything but
+            this skip runs. */
+        [[nodiscard]] bool offAndSilent (const float* samples, int n) noexcept;
+        /** A finite positive scale keeps a +0 input +0 on its way into the lines. */
+        [[nodiscard]] static bool keepsZeroAtZero (float inputScale) noexcept
+        {
+            return inputScale > 0.0f && inputScale <= std::numeric_limits<float>::max();
+        }
         /** True when the stage is off with its fades at rest, so no sample of a chunk is shaped. */
         [[nodiscard]] bool offAndAtRest() const noexcept;
         /** True when no fade (mix, drive, wet share, emphasis) moves through a chunk: every sample's
@@ -178,6 +186,7 @@ namespace qarn::audio
         float allPassIn = 0.0f, allPassOut = 0.0f;
         std::array<float, 32> dryRing {};
         int dryIndex = 0;
+        bool restingSilent = false;   // the dry ring and the history line held only +0 at the last skip
 
         std::array<std::array<float, 33>, 18> makeup {};
 
