@@ -199,7 +199,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             effectsTempo = std::clamp (static_cast<double> (records.callback.tempo), 20.0, 400.0);
         effectsTempoMirror = effectsTempo;
 
-        effects.process (left, right, n, records.effects, effectsTempo);
+        effects.process (left, right, n, records.effects, effectsTempo, records.serial);
         renderKick (left, right, n, transport, records.callback);
 
         rig->applyFade (left, right, n);   // Pedal board: the fade around a routing change.

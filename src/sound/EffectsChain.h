@@ -121,6 +121,12 @@ namespace qarn::audio
             the right output, and without it left gets the average of both sides. bpm sets the
             delay's length in samples (held at 20..400). */
         void process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept;
+        /** The same, for a caller that numbers its settings: settingsSerial changes whenever s may
+            differ from the settings of the call before (0 counts as changed every time). While the
+            settings stay and the whole chain rests (the drive off and faded with its lines empty,
+            the EQ off and faded, the delay off and empty), a silent block is passed on with only
+            the positions and the time glide moved, as the whole pass would leave them. */
+        void process (float* left, float* right, int n, const EffectsSettings& s, double bpm, std::uint64_t settingsSerial) noexcept;
 
     private:
         static constexpr int chunkSize = 32;
@@ -130,6 +136,9 @@ namespace qarn::audio
             Keeps (restingSilent) that the stage's own lines were found all zeros, until anything but
             this skip runs. */
         [[nodiscard]] bool offAndSilent (const float* samples, int n) noexcept;
+        /** True when a sample of silence through the stage at rest would leave the dry path's
+            all-pass and the band split as they are. */
+        [[nodiscard]] bool filtersRestOnSilence() const noexcept;
         /** A finite positive scale keeps a +0 input +0 on its way into the lines. */
         [[nodiscard]] static bool keepsZeroAtZero (float inputScale) noexcept
         {
@@ -141,6 +150,13 @@ namespace qarn::audio
             step gives the value the first one gives. */
         [[nodiscard]] bool fadesAtRest() const noexcept;
         void keepRateCoefficients() noexcept;
+        /** The delay in samples the settings ask for at bpm. */
+        [[nodiscard]] double targetDelayFor (const EffectsSettings& s, double bpm) const noexcept;
+        /** The delay off, faded and emptied: the block on to the right output unchanged, the write
+            position and the time glide moved on. */
+        void passIdleDelay (const float* left, float* right, int n, double targetDelay) noexcept;
+        /** True when the last whole pass left every stage at rest for s and the block is silence. */
+        [[nodiscard]] bool restsThrough (const float* left, int n, const EffectsSettings& s) const noexcept;
         void designFir() noexcept;
         void buildCurves() noexcept;
         void prepareFilters() noexcept;
@@ -189,6 +205,7 @@ namespace qarn::audio
         bool restingSilent = false;   // the dry ring and the history line held only +0 at the last skip
 
         std::array<std::array<float, 33>, 18> makeup {};
+        double curvesRate = 0.0;   // the rate makeup was built for; 0 before the first prepare
 
         // What the smoothed drive gives for the current kind, remade only when either changes.
         struct DriveGains
@@ -227,6 +244,7 @@ namespace qarn::audio
         double currentDelay = -1.0;   // samples; negative until the first block sets it
         bool delayHasContent = false;
         bool snapDelay = true;
+        std::uint64_t passedSerial = 0;   // the settings serial of the last whole pass; 0 after a reset
         // The delay's dry and wet gains while it is on, remade only when its mix or feedback
         // changes (bit for bit).
         struct MixGains
