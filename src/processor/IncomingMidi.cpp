@@ -430,7 +430,7 @@ void qarn::IncomingMidi::flagMovedByMidi (const juce::RangedAudioParameter& para
 void qarn::IncomingMidi::markMovedByMidi (std::size_t index) noexcept
 {
     movedByMidi[index] = true;
-    quietParameterMoves.store (true, std::memory_order_release);
+    quietParameterMoves.raise();
 }
 
 bool qarn::IncomingMidi::isMovedByMidi (const juce::RangedAudioParameter& parameter) const noexcept

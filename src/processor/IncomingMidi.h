@@ -7,6 +7,7 @@
 #include "processor/ControllerEvent.h"
 #include "processor/NoteOutputs.h"
 #include "processor/Recorder.h"
+#include "realtime/ChangeFlag.h"
 #include "realtime/MappingTable.h"
 #include "realtime/SpscQueue.h"
 #include "session/SessionState.h"
@@ -133,7 +134,7 @@ namespace qarn
         /** A parameter took a value without telling its listeners since the last call (MIDI moved
             it, or the processor set it while rendering offline): whoever reads parameters only
             when they move reads them again. */
-        bool takeQuietParameterMoves() noexcept { return quietParameterMoves.exchange (false, std::memory_order_acq_rel); }
+        bool takeQuietParameterMoves() noexcept { return quietParameterMoves.take(); }
         /** Semitones the "Transpose" mode adds to the pattern's notes; 0 in the other modes. */
         int patternTransposition() const noexcept { return incomingMidiMode() == IncomingMidiMode::transposePattern ? transposition : 0; }
 
@@ -260,7 +261,7 @@ namespace qarn
         // Parameters moved by MIDI without telling the host; the pump tells it, one gesture per run
         // of moves, closed 250 ms after the last one.
         std::array<std::atomic<bool>, maxIndexedParameters> movedByMidi {};
-        std::atomic<bool> quietParameterMoves { false };   // raised with any of the above
+        realtime::ChangeFlag quietParameterMoves;   // raised with any of the above
         /** Any thread: the parameter at index took a value quietly; the pump tells the host. */
         void markMovedByMidi (std::size_t index) noexcept;
         std::array<bool, maxIndexedParameters> midiGestureOpen {};    // message thread

@@ -31,25 +31,25 @@ namespace
         return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
     }
 
-    /** True when every sample is a number and finite: none has the exponent of an infinity or
-        a NaN. Whole numbers, so the compiler takes many samples at once. */
-    [[gnu::always_inline]] inline bool allFiniteLoop (const float* samples, int n) noexcept
+    /** True when every sample of both channels is a number and finite. x - x is 0 for every
+        finite x and a NaN otherwise; the bits are ORed, so the compiler takes many samples at
+        once, and the sign bit is left out at the end (0 may come out as -0 in another rounding). */
+    [[gnu::always_inline]] inline bool allFiniteLoop (const float* left, const float* right, int n) noexcept
     {
-        constexpr std::uint32_t exponent = 0x7f800000u;
-        std::uint32_t notFinite = 0;
+        std::uint32_t bits = 0;
         for (int i = 0; i < n; ++i)
-            notFinite |= (std::bit_cast<std::uint32_t> (samples[i]) & exponent) == exponent ? 1u : 0u;
-        return notFinite == 0;
+            bits |= std::bit_cast<std::uint32_t> (left[i] - left[i]) | std::bit_cast<std::uint32_t> (right[i] - right[i]);
+        return (bits & 0x7fffffffu) == 0;
     }
 
-    [[gnu::target ("avx2")]] bool allFiniteWithAvx2 (const float* samples, int n) noexcept
+    [[gnu::target ("avx2")]] bool allFiniteWithAvx2 (const float* left, const float* right, int n) noexcept
     {
-        return allFiniteLoop (samples, n);
+        return allFiniteLoop (left, right, n);
     }
 
-    bool allFinite (const float* samples, int n) noexcept
+    bool allFinite (const float* left, const float* right, int n) noexcept
     {
-        return qarn::audio::processorHasAvx2() ? allFiniteWithAvx2 (samples, n) : allFiniteLoop (samples, n);
+        return qarn::audio::processorHasAvx2() ? allFiniteWithAvx2 (left, right, n) : allFiniteLoop (left, right, n);
     }
 }
 
@@ -197,7 +197,7 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             effectsTempo = transport.bpm;
         else if (! isPlugin())
             effectsTempo = std::clamp (static_cast<double> (records.callback.tempo), 20.0, 400.0);
-        effectsTempoMirror = effectsTempo;
+        effectsTempoMirror.store (effectsTempo, std::memory_order_release);   // read on its own: no lock needed
 
         effects.process (left, right, n, records.effects, effectsTempo, records.serial);
         renderKick (left, right, n, transport, records.callback);
@@ -208,14 +208,8 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             buffer.copyFrom (c, 0, buffer, 0, 0, n);
 
         // Last line of defence for the host's mix: a block that is not all numbers goes out silent.
-        for (int c = 0; c < std::min (channels, 2); ++c)
-        {
-            if (! allFinite (buffer.getReadPointer (c), n))
-            {
-                buffer.clear();
-                break;
-            }
-        }
+        if (! allFinite (left, right != nullptr ? right : left, n))
+            buffer.clear();
     }
     else
     {

@@ -133,7 +133,7 @@ namespace qarn
         // The flag is taken and the live objects read before the records: a value that changes
         // in between raises the flag again or makes the next call's key differ, so the records
         // catch up one call later at most.
-        const auto moved = parametersMoved.exchange (false, std::memory_order_acq_rel);
+        const auto moved = parametersMoved.take();
         const auto live = currentLiveKey();
         if (moved || live != keptLive || kept.serial == 0)
         {

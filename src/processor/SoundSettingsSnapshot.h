@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "realtime/ChangeFlag.h"
 #include "sound/SoundSettings.h"
 
 namespace qarn
@@ -74,7 +75,7 @@ namespace qarn
         /** A parameter took a value without telling its listeners (the incoming MIDI's moves,
             which the host hears of later): the next blockRecords remakes the records. Any thread;
             lock-free. */
-        void markParametersMoved() noexcept { parametersMoved.store (true, std::memory_order_release); }
+        void markParametersMoved() noexcept { parametersMoved.raise(); }
 
         /** MIDI channel of the pattern notes sent out: 1..16, or 0 for "Omni" (every channel). */
         [[nodiscard]] int midiOutChannel() const noexcept;
@@ -145,7 +146,7 @@ namespace qarn
 
         // Raised by every parameter move; the calibration and the sound model are compared
         // instead, as they change without telling anyone.
-        std::atomic<bool> parametersMoved { true };
+        realtime::ChangeFlag parametersMoved { true };
         using LiveKey = std::array<std::uint32_t, 6 + 4>;   // the calibration, the model
         [[nodiscard]] LiveKey currentLiveKey() const noexcept;
         LiveKey keptLive {};

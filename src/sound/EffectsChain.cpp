@@ -24,6 +24,25 @@ namespace qarn::audio
     {
         constexpr double delayMemorySeconds = 6.5;
 
+        /** True when every sample is +0 (bit patterns: a -0 counts as sound). */
+        [[gnu::always_inline]] inline bool allPlusZeroLoop (const float* x, int n) noexcept
+        {
+            std::uint32_t bits = 0;
+            for (int i = 0; i < n; ++i)
+                bits |= std::bit_cast<std::uint32_t> (x[i]);
+            return bits == 0;
+        }
+
+        [[gnu::target ("avx2")]] bool allPlusZeroWithAvx2 (const float* x, int n) noexcept
+        {
+            return allPlusZeroLoop (x, n);
+        }
+
+        bool allPlusZero (const float* x, int n) noexcept
+        {
+            return processorHasAvx2() ? allPlusZeroWithAvx2 (x, n) : allPlusZeroLoop (x, n);
+        }
+
         [[nodiscard]] Float4 sqrtOf (Float4 v) noexcept
         {
             return (Float4) _mm_sqrt_ps ((__m128) v);
@@ -717,25 +736,12 @@ namespace qarn::audio
         // The input and the dry path all exactly +0 (bit patterns, so a -0 takes the plain path) and
         // the band split at rest: the loop would write +0 over +0 and move the ring on. The filters
         // go first: while a signal runs they move, and the rest is not looked at.
-        const auto bitsOf = [] (float v)
-        { return std::bit_cast<std::uint32_t> (v); };
-        if (! filtersRestOnSilence())
-            return false;
-        std::uint32_t bits = 0;
-        for (int i = 0; i < m; ++i)
-            bits |= bitsOf (x[i]);
-        if (bits != 0)
+        if (! filtersRestOnSilence() || ! allPlusZero (x, m))
             return false;
         // The skip leaves the lines as they are, so once they were all +0 they stay so while it
         // runs: they are looked at again only after a chunk ran through the stage.
         if (! restingSilent)
-        {
-            for (const auto v : dryRing)
-                bits |= bitsOf (v);
-            for (int i = 0; i < historyKept; ++i)
-                bits |= bitsOf (historyLine[(size_t) i]);
-            restingSilent = bits == 0;
-        }
+            restingSilent = allPlusZero (dryRing.data(), (int) dryRing.size()) && allPlusZero (historyLine.data(), historyKept);
         return restingSilent;
     }
 
@@ -1111,17 +1117,10 @@ namespace qarn::audio
     bool EffectsChain::restsThrough (const float* left, int n, const EffectsSettings& s) const noexcept
     {
         // What the whole pass checks on its way through, for settings it already took: the drive's
-        // skip (its lines found empty before), the EQ's and the idle delay's.
-        const auto bitsOf = [] (float v)
-        { return std::bit_cast<std::uint32_t> (v); };
+        // skip (its lines found at rest before), the EQ's and the idle delay's.
         if (! (restingSilent && offAndAtRest() && eq.restsWith (s) && ! s.delayOn && ! delayHasContent && ! snapDelay && currentDelay >= 0.0 && dryGain == 1.0f && wetGain == 0.0f && delayOnGain == 0.0f))
             return false;
-        if (! filtersRestOnSilence())
-            return false;
-        std::uint32_t bits = 0;
-        for (int i = 0; i < n; ++i)
-            bits |= bitsOf (left[i]);
-        return bits == 0;
+        return filtersRestOnSilence() && allPlusZero (left, n);
     }
 
     void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm, std::uint64_t settingsSerial) noexcept

@@ -123,7 +123,7 @@ namespace qarn::audio
         void process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept;
         /** The same, for a caller that numbers its settings: settingsSerial changes whenever s may
             differ from the settings of the call before (0 counts as changed every time). While the
-            settings stay and the whole chain rests (the drive off and faded with its lines empty,
+            settings stay and the whole chain rests (the drive off and faded with its lines at rest,
             the EQ off and faded, the delay off and empty), a silent block is passed on with only
             the positions and the time glide moved, as the whole pass would leave them. */
         void process (float* left, float* right, int n, const EffectsSettings& s, double bpm, std::uint64_t settingsSerial) noexcept;

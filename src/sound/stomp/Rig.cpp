@@ -65,7 +65,7 @@ namespace stomp
 
     void Rig::parameterChanged (const juce::String&, float)
     {
-        parametersMoved.store (true, std::memory_order_release);
+        parametersMoved.raise();
     }
 
     //==============================================================================
@@ -119,7 +119,7 @@ namespace stomp
         fadingOut = false;
         publishedLatency.store (routing.latencySamples);
         applySlotSettings();
-        parametersMoved.store (true);   // the first block reads them again
+        parametersMoved.raise();   // the first block reads them again
     }
 
     void Rig::reset() noexcept
@@ -134,7 +134,7 @@ namespace stomp
     {
         // The settings follow the parameters and the routing in force; the flag is taken before
         // they are read, so a move in between is read again at the next block.
-        auto settingsDue = parametersMoved.exchange (false, std::memory_order_acq_rel);
+        auto settingsDue = parametersMoved.take();
         if (settingsDue)
             wanted = readRouting();
         const auto step = 1.0f / std::max (fadeSeconds * static_cast<float> (sampleRate), 1.0f);
