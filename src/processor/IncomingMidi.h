@@ -7,7 +7,7 @@
 #include "processor/ControllerEvent.h"
 #include "processor/NoteOutputs.h"
 #include "processor/Recorder.h"
-#include "realtime/ChangeFlag.h"
+#include "sound/ChangeFlag.h"
 #include "realtime/MappingTable.h"
 #include "realtime/SpscQueue.h"
 #include "session/SessionState.h"
@@ -261,7 +261,7 @@ namespace qarn
         // Parameters moved by MIDI without telling the host; the pump tells it, one gesture per run
         // of moves, closed 250 ms after the last one.
         std::array<std::atomic<bool>, maxIndexedParameters> movedByMidi {};
-        realtime::ChangeFlag quietParameterMoves;   // raised with any of the above
+        audio::ChangeFlag quietParameterMoves;   // raised with any of the above
         /** Any thread: the parameter at index took a value quietly; the pump tells the host. */
         void markMovedByMidi (std::size_t index) noexcept;
         std::array<bool, maxIndexedParameters> midiGestureOpen {};    // message thread

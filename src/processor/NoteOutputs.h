@@ -5,7 +5,7 @@
 #include "device/PatternPortSender.h"
 #include "platform/Clock.h"
 #include "processor/SoundSettingsSnapshot.h"
-#include "realtime/ChangeFlag.h"
+#include "sound/ChangeFlag.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -183,8 +183,8 @@ namespace qarn
         std::atomic<bool> td3TakesTb03Knobs { false };
         std::atomic<bool> sendNotesToTd3 { false };
         std::atomic<bool> sendNotesToTb03 { false };
-        realtime::ChangeFlag resendTb03KnobsPending;
-        realtime::ChangeFlag resendTd3Knob;
+        audio::ChangeFlag resendTb03KnobsPending;
+        audio::ChangeFlag resendTd3Knob;
         std::atomic<bool> td3OutputOpen { false };   // the link's output is open; refreshed by the pump
     };
 }

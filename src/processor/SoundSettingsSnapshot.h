@@ -8,7 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "realtime/ChangeFlag.h"
+#include "sound/ChangeFlag.h"
 #include "sound/SoundSettings.h"
 
 namespace qarn
@@ -146,7 +146,7 @@ namespace qarn
 
         // Raised by every parameter move; the calibration and the sound model are compared
         // instead, as they change without telling anyone.
-        realtime::ChangeFlag parametersMoved { true };
+        audio::ChangeFlag parametersMoved { true };
         using LiveKey = std::array<std::uint32_t, 6 + 4>;   // the calibration, the model
         [[nodiscard]] LiveKey currentLiveKey() const noexcept;
         LiveKey keptLive {};

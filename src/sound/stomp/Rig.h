@@ -1,7 +1,7 @@
 // The pedal board: its parameters, its two chains and their place around the voice's filter.
 #pragma once
 
-#include "realtime/ChangeFlag.h"
+#include "sound/ChangeFlag.h"
 #include "sound/PreFilterInsert.h"
 #include "sound/stomp/BoardParams.h"
 #include "sound/stomp/Host.h"
@@ -164,8 +164,8 @@ namespace stomp
         RigEngine beforeFilter, afterFilter;
         RigSettings beforeSettings, afterSettings;
         RigRouting routing;
-        RigRouting wanted;                                     // what the parameters asked for when they last moved
-        qarn::realtime::ChangeFlag parametersMoved { true };   // raised by the listener, taken by update()
+        RigRouting wanted;                                  // what the parameters asked for when they last moved
+        qarn::audio::ChangeFlag parametersMoved { true };   // raised by the listener, taken by update()
 
         double sampleRate = 0.0;   // 0 until prepare()
         float fadeGain = 1.0f, fadeStep = 0.0f;

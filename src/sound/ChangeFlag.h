@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-namespace qarn::realtime
+namespace qarn::audio
 {
     /** Raised by whatever changed (any thread, any number of them), taken by the one reader that
         then looks at what changed. A raise that comes while the reader looks is taken by its next
