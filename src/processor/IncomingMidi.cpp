@@ -189,7 +189,7 @@ void qarn::IncomingMidi::handleIncomingController (int channel, int controller, 
                 {
                     // The host hears of it from the pump, off the audio thread.
                     parameter.setValue (*moved);
-                    movedByMidi[static_cast<std::size_t> (index)] = true;
+                    markMovedByMidi (static_cast<std::size_t> (index));
                 }
             }
             mapped = true;
@@ -417,14 +417,20 @@ void qarn::IncomingMidi::applyParameterTarget (const juce::String& target, int c
     if (! value || *value == parameter.getValue())
         return;
     parameter.setValue (*value);
-    movedByMidi[static_cast<std::size_t> (index)] = true;
+    markMovedByMidi (static_cast<std::size_t> (index));
 }
 
 void qarn::IncomingMidi::flagMovedByMidi (const juce::RangedAudioParameter& parameter) noexcept
 {
     const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
     if (found != rangedParameters.end())
-        movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())] = true;
+        markMovedByMidi (static_cast<std::size_t> (found - rangedParameters.begin()));
+}
+
+void qarn::IncomingMidi::markMovedByMidi (std::size_t index) noexcept
+{
+    movedByMidi[index] = true;
+    quietParameterMoves.raise();
 }
 
 bool qarn::IncomingMidi::isMovedByMidi (const juce::RangedAudioParameter& parameter) const noexcept

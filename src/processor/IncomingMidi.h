@@ -7,6 +7,7 @@
 #include "processor/ControllerEvent.h"
 #include "processor/NoteOutputs.h"
 #include "processor/Recorder.h"
+#include "sound/ChangeFlag.h"
 #include "realtime/MappingTable.h"
 #include "realtime/SpscQueue.h"
 #include "session/SessionState.h"
@@ -49,8 +50,8 @@ namespace qarn
         inputs and the TB-03's knob input push their control changes for the pump, which applies
         them on the message thread and tells the host about parameters MIDI moved.
 
-        Threads: handleIncomingMidi, handleQueuedNotes, takeVoiceSettingsRefresh and
-        patternTransposition on the audio thread (no lock, no allocation, no wait); the four input
+        Threads: handleIncomingMidi, handleQueuedNotes, takeVoiceSettingsRefresh,
+        takeQuietParameterMoves and patternTransposition on the audio thread (no lock, no allocation, no wait); the four input
         callbacks and pushControllerEvent on JUCE's MIDI input threads (several at once: a spin
         lock orders them); the pump's side (rebuildMappingTable, takeSlotChoice,
         takeControllerEvents, tellHostAboutMidiMoves, handleControllerEvent, applyParameterTarget,
@@ -130,6 +131,10 @@ namespace qarn
         void handleQueuedNotes() noexcept;
         /** A mapped controller moved a parameter since the last call: the voice takes new settings. */
         bool takeVoiceSettingsRefresh() noexcept { return std::exchange (refreshVoiceSettings, false); }
+        /** A parameter took a value without telling its listeners since the last call (MIDI moved
+            it, or the processor set it while rendering offline): whoever reads parameters only
+            when they move reads them again. */
+        bool takeQuietParameterMoves() noexcept { return quietParameterMoves.take(); }
         /** Semitones the "Transpose" mode adds to the pattern's notes; 0 in the other modes. */
         int patternTransposition() const noexcept { return incomingMidiMode() == IncomingMidiMode::transposePattern ? transposition : 0; }
 
@@ -256,6 +261,9 @@ namespace qarn
         // Parameters moved by MIDI without telling the host; the pump tells it, one gesture per run
         // of moves, closed 250 ms after the last one.
         std::array<std::atomic<bool>, maxIndexedParameters> movedByMidi {};
+        audio::ChangeFlag quietParameterMoves;   // raised with any of the above
+        /** Any thread: the parameter at index took a value quietly; the pump tells the host. */
+        void markMovedByMidi (std::size_t index) noexcept;
         std::array<bool, maxIndexedParameters> midiGestureOpen {};    // message thread
         std::array<double, maxIndexedParameters> lastMidiMoveMs {};   // message thread
         std::map<int, double> lastNoteOnMs;                           // per source; message thread

@@ -66,10 +66,6 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
             if (rangedParameters.size() < qarn::IncomingMidi::maxIndexedParameters)
                 rangedParameters.push_back (ranged);
 
-    // The parameters the callback reads itself, and the knob output's five with their last sent
-    // and received values.
-    initialisePlayback();
-
     soundModel.watchPresetParameters (true);
 
     // Pedal board.

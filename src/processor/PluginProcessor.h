@@ -694,19 +694,6 @@ private:
     //==============================================================================
     // Audio callback and transport (audio thread unless noted).
 
-    /** The parameters the callback reads itself, looked up once by the constructor. */
-    struct PlaybackParameters
-    {
-        juce::RangedAudioParameter* tempo = nullptr;
-        juce::RangedAudioParameter* previewOn = nullptr;
-        juce::RangedAudioParameter* kickOn = nullptr;
-        juce::RangedAudioParameter* kickStyle = nullptr;
-        juce::RangedAudioParameter* kickLevel = nullptr;
-        juce::RangedAudioParameter* kickDecay = nullptr;
-    };
-
-    /** Message thread, from the constructor: the parameters the callback reads itself. */
-    void initialisePlayback();
     // Both take the block's one reading of the clock, in ms.
     void detectOfflineRendering (int numSamples, double nowMs) noexcept;
     void advanceBlockTime (int numSamples, double nowMs) noexcept;
@@ -715,7 +702,10 @@ private:
     void renderSequencer (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept;
     /** Host MIDI and sequencer events in sample order, the voice rendered between them. */
     void mergeEventsAndRender (float* output, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
-    void renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport) noexcept;
+    void renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport,
+                     const qarn::CallbackSettings& own) noexcept;
+    /** The records' voice settings to the voice, unless it already has them. */
+    void handVoiceItsSettings (const qarn::SoundSettingsSnapshot::Records& records) noexcept;
 
     //==============================================================================
     // MIDI out (audio thread).
@@ -766,7 +756,8 @@ private:
     //==============================================================================
     // Audio callback and transport. Audio thread unless noted.
     qarn::audio::PreviewVoice voice;
-    PlaybackParameters playbackParameters;   // set by the constructor
+    std::uint64_t voiceSettingsSerial = 0;   // the records' serial the voice's settings come from; 0: none
+    std::uint64_t driveSettingsSerial = 0;   // and the lent drive's
     qarn::PatternPlayer player;
     qarn::KickBeatTracker kickTracker;
     qarn::audio::KickVoice kick;
