@@ -9,9 +9,16 @@
 #include "ui/window/WorkArea.h"
 
 #include <memory>
+#include <string>
 
 namespace qarn::test
 {
+    /** The names of the two wrappers in the tests that run in both. */
+    inline std::string wrapperName (const testing::TestParamInfo<juce::AudioProcessor::WrapperType>& info)
+    {
+        return info.param == juce::AudioProcessor::wrapperType_VST3 ? "InADaw" : "Standalone";
+    }
+
     class EditorFixture : public UiFixture
     {
     protected:
