@@ -34,6 +34,7 @@ if [ -z "${QARN_OWN_SCREEN:-}" ] && { [ -z "${DISPLAY:-}" ] || ! screen_fits; };
 fi
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/x-screen.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config"
@@ -70,16 +71,7 @@ fail() {
 start() {
     "$program" > "$home/out.log" 2>&1 &
     pid=$!
-    window=""
-    local deadline=$((SECONDS + 60))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-        window=$(xdotool search --name '^Vantorel$' 2>/dev/null | head -n 1)
-        [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable' && break
-        window=""
-        sleep 0.2
-    done
-    [ -n "$window" ] || fail "no window named Vantorel appeared within 60 s"
+    wait_for_window $((SECONDS + 60)) 60
     eval "$(xdotool getwindowgeometry --shell "$window")"
     editorX=$((X + 4))
     editorY=$((Y + 4 + 26))
@@ -88,24 +80,7 @@ start() {
 # Prints the screen's colours at two editor points as "rrggbb rrggbb", or "none none" when no
 # capture could be read (the reader says why on stderr).
 sample() {
-    local colours
-    if xwd -root -silent > "$home/screen.xwd" &&
-        colours=$(python3 "$here/xwd-pixel.py" "$home/screen.xwd" \
-            "$((editorX + $1)),$((editorY + $2))" "$((editorX + $3)),$((editorY + $4))"); then
-        echo $colours
-    else
-        echo "none none"
-    fi
-}
-
-# True when two "rrggbb" colours differ by at most 8 in every channel.
-near() {
-    local a=$1 b=$2 i
-    [ ${#a} -eq 6 ] && [ ${#b} -eq 6 ] || return 1
-    for i in 0 2 4; do
-        local d=$((16#${a:i:2} - 16#${b:i:2}))
-        [ "${d#-}" -le 8 ] || return 1
-    done
+    screen_colours "$((editorX + $1)),$((editorY + $2))" "$((editorX + $3)),$((editorY + $4))"
 }
 
 # A click whose effect has not shown after this many seconds is made again.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "processor/MidiMappings.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Knob.h"
 #include "ui/kit/PanelLookAndFeel.h"
 
@@ -244,6 +245,7 @@ private:
     std::unique_ptr<qarn::ui::PedalboardOverlay> pedalboardOverlay;
     TopDim topDim;
     ScreenFit screenFit { *this };
+    qarn::ui::FocusReturnAfterDialogs focusReturn { *this };
     qarn::ui::KnobEdgeDrag knobEdgeDrag;
     std::shared_ptr<juce::ChangeBroadcaster> panelColourNews;   // the process-wide panel-colour news
     juce::Component::SafePointer<juce::Slider> midiSlider;      // the slider a MIDI gesture moves
