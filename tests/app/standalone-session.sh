@@ -1,6 +1,7 @@
 # What the end-to-end tests of the standalone program share, sourced by them: a true-colour screen
-# the window fits on, a private home, a machine without audio output, starting the program and
-# finding its editor, sampling the screen, clicking a note in, and ending the program.
+# the window fits on (with a window manager on it when the script asks for one), a private home, a
+# machine without audio output, starting the program and finding its editor, sampling the screen,
+# clicking a note in, and ending the program.
 #
 # Every wait polls for what it waits for against a deadline far beyond a normal run, so a loaded
 # machine only makes a test slower; no wait runs past the seconds the test is given in all (the
@@ -33,13 +34,21 @@ screen_fits() {
     depth=$(awk '/Depth:/ { print $2 }' <<<"$info")
     [ "${width:-0}" -ge 1200 ] && [ "${height:-0}" -ge 1000 ] && [ "${depth:-0}" -eq 24 ]
 }
-if [ -z "${QARN_OWN_SCREEN:-}" ] && { [ -z "${DISPLAY:-}" ] || ! screen_fits; }; then
+# A script that sets window_manager (openbox) gets a display of its own, so that the other tests'
+# display stays bare.
+if [ -z "${QARN_OWN_SCREEN:-}" ] && { [ -n "${window_manager:-}" ] || [ -z "${DISPLAY:-}" ] || ! screen_fits; }; then
     QARN_OWN_SCREEN=1 exec xvfb-run -a -s "-screen 0 2560x1920x24" "$0" "$@"
 fi
 
 here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+wm=""
+cleanup() {
+    [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config"
 
 # No audio output on any machine: ALSA reads an empty configuration, so it names no device, and
@@ -78,6 +87,19 @@ fail() {
     [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
     exit 1
 }
+
+# The window manager, when the script asked for one: started, and waited for until it runs.
+if [ -n "${window_manager:-}" ]; then
+    command -v "$window_manager" > /dev/null || fail "$window_manager is not installed (scripts/install-deps.sh installs it)"
+    "$window_manager" > "$home/wm.log" 2>&1 &
+    wm=$!
+    deadline=$(deadline_in 60)
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        kill -0 "$wm" 2>/dev/null || fail "$window_manager ended: $(cat "$home/wm.log")"
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || fail "$window_manager did not start"
+        sleep 0.2
+    done
+fi
 
 # Starts the program and waits until its window shows the line on the missing audio output, so
 # that the editor lies where the points below expect it; sets pid, window, X, Y, WIDTH, HEIGHT

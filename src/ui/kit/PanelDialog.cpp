@@ -1,6 +1,7 @@
 // Showing, laying out, painting, keys, the status line and the deferred close of the dialog.
 #include "ui/kit/PanelDialog.h"
 
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelLookAndFeel.h"
 #include "ui/kit/PanelPalette.h"
@@ -167,9 +168,8 @@ namespace qarn::ui
         host.addChildComponent (dialog);
         dialog->applyInkColours();
         dialog->setBounds (host.getLocalBounds());
-        dialog->toFront (true);
-        if (dialog->isShowing())   // a host that is not on screen cannot take the focus
-            dialog->grabKeyboardFocus();
+        dialog->toFront (false);
+        giveKeyboardFocus (*dialog);   // a host that is not on screen cannot take the focus
         return dialog;
     }
 

@@ -73,7 +73,8 @@ namespace qarn::ui
 
     MidiMapOverlay::MidiMapOverlay (VantorelAudioProcessor& owner, juce::Component& window)
         : processor (owner),
-          editor (window)
+          editor (window),
+          inDaw (owner.isPlugin())
     {
         helpLabel.setText ("MIDI map: click a control, then move a knob or press a button on any MIDI controller. "
                            "Right-click a control to forget its mapping.",
@@ -142,8 +143,11 @@ namespace qarn::ui
         if (input.identifier.isNotEmpty())
             line << "Controller input: " << input.name
                  << (processor.isControllerInputOpen() ? " (connected)." : " (NOT connected).");
-        else
+        else if (inDaw)
             line << "Controller input: none (midi > Controller / remote > port); CCs from the DAW still count.";
+        else
+            line << "Controller input: none (midi > Controller / remote > port); CCs from the Audio/MIDI Settings inputs "
+                    "still count.";
 
         juce::StringArray others;
         for (const auto& row : processor.getMappedInputStatus())
@@ -178,6 +182,11 @@ namespace qarn::ui
         if (statusLabel.getText() != line)
             statusLabel.setText (line, juce::dontSendNotification);
         return line;
+    }
+
+    juce::String MidiMapOverlay::noInputChoice() const
+    {
+        return inDaw ? "None: CCs from the DAW track only" : "None: CCs from the Audio/MIDI Settings inputs only";
     }
 
     std::vector<MapTarget> MidiMapOverlay::collectTargets()

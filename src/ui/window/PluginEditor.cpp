@@ -17,6 +17,9 @@
 #include "ui/sound/stomp/PedalboardOverlay.h"
 #include "ui/window/AboutPanel.h"
 #include "ui/window/PanelHooks.h"
+#include "ui/window/WorkArea.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -34,6 +37,28 @@ namespace
             label->hideEditor (true);
         for (auto* child : root.getChildren())
             closeLabelEditors (*child);
+    }
+
+    /** What lies around the editor in its window: the window's own frame as far as JUCE draws
+        it (the title bar and border of the standalone's window) and the frame the window system
+        adds. The right and bottom sides are the window's borders, not what the window may hold
+        beyond the editor in the middle of a resize. */
+    juce::BorderSize<int> frameAround (const juce::Component& editor)
+    {
+        auto* top = editor.getTopLevelComponent();
+        juce::BorderSize<int> frame;
+        if (top != &editor)
+        {
+            const auto at = top->getLocalPoint (&editor, juce::Point<int>());
+            juce::BorderSize<int> border;
+            if (auto* window = dynamic_cast<juce::ResizableWindow*> (top))
+                border = window->getContentComponentBorder();
+            frame = { std::max (0, at.y), std::max (0, at.x), border.getBottom(), border.getRight() };
+        }
+        if (auto* peer = top->getPeer())
+            if (const auto native = peer->getFrameSizeIfPresent())
+                frame = frame.addedTo (*native);
+        return frame;
     }
 }
 
@@ -62,6 +87,48 @@ void VantorelAudioProcessorEditor::TopDim::paint (juce::Graphics& g)
         g.setColour (P::cutOutFrame);
         g.drawRoundedRectangle (c.toFloat().expanded (2.5f), 8.0f, 2.0f);
     }
+}
+
+//==============================================================================
+VantorelAudioProcessorEditor::ScreenFit::ScreenFit (VantorelAudioProcessorEditor& window)
+    : owner (window)
+{
+    setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+}
+
+void VantorelAudioProcessorEditor::ScreenFit::fit (bool stretchingTop, bool stretchingLeft, bool stretchingBottom, bool stretchingRight)
+{
+    auto widest = maximumWidth;
+    auto tallest = maximumHeight;
+
+    const auto frame = frameAround (owner);
+    const auto editorArea = owner.getScreenBounds();
+    const auto work = qarn::ui::WorkArea::active().around (frame.addedTo (editorArea));
+    if (! work.isEmpty())
+    {
+        auto fitWidth = work.getWidth() - frame.getLeftAndRight();
+        auto fitHeight = work.getHeight() - frame.getTopAndBottom();
+        if (stretchingRight && ! stretchingLeft)
+            fitWidth = std::min (fitWidth, work.getRight() - frame.getRight() - editorArea.getX());
+        if (stretchingLeft && ! stretchingRight)
+            fitWidth = std::min (fitWidth, editorArea.getRight() - frame.getLeft() - work.getX());
+        if (stretchingBottom && ! stretchingTop)
+            fitHeight = std::min (fitHeight, work.getBottom() - frame.getBottom() - editorArea.getY());
+        if (stretchingTop && ! stretchingBottom)
+            fitHeight = std::min (fitHeight, editorArea.getBottom() - frame.getTop() - work.getY());
+        // A screen smaller than the smallest layout keeps the smallest layout.
+        widest = std::clamp (fitWidth, minimumWidth, maximumWidth);
+        tallest = std::clamp (fitHeight, minimumHeight, maximumHeight);
+    }
+    setSizeLimits (minimumWidth, minimumHeight, widest, tallest);
+}
+
+void VantorelAudioProcessorEditor::ScreenFit::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                                           const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                                                           bool stretchingBottom, bool stretchingRight)
+{
+    fit (stretchingTop, stretchingLeft, stretchingBottom, stretchingRight);
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, stretchingTop, stretchingLeft, stretchingBottom, stretchingRight);
 }
 
 //==============================================================================
@@ -130,10 +197,12 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
 
     setWantsKeyboardFocus (true);
 
+    screenFit.fit (false, false, false, false);
+    setConstrainer (&screenFit);
+    // After the constrainer, so that the host may resize even where the screen leaves no room.
     setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     updateTooltipWindow();
-    setSize (initialWidth, initialHeight);
+    setSize (std::min (initialWidth, screenFit.getMaximumWidth()), std::min (initialHeight, screenFit.getMaximumHeight()));
 
     panelColourNews->addChangeListener (this);
     audioOutputNews->addChangeListener (this);
@@ -149,6 +218,7 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
 
 VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
 {
+    setConstrainer (nullptr);
     calibrationQuestion.reset();
     processorRef.removeMidiControlListener (this);
     panelColourNews->removeChangeListener (this);
@@ -251,6 +321,11 @@ void VantorelAudioProcessorEditor::resized()
 
     if (topDim.isVisible())
         layoutOverlays();
+}
+
+void VantorelAudioProcessorEditor::parentHierarchyChanged()
+{
+    screenFit.fit (false, false, false, false);
 }
 
 void VantorelAudioProcessorEditor::paint (juce::Graphics& g)

@@ -4,6 +4,7 @@
 
 #include "processor/AudioOutputNews.h"
 #include "processor/MidiMappings.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Knob.h"
 #include "ui/kit/PanelLookAndFeel.h"
 
@@ -51,6 +52,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** The size limits follow the window the editor is put into. */
+    void parentHierarchyChanged() override;
 
     /** Escape closes the open lower overlay (a drag on the pedal board ends first); Space starts
         and stops the pattern in the standalone program; Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y
@@ -202,6 +205,24 @@ public:
     juce::Label& getAudioOutputLine() noexcept { return audioOutputLine; }
     static constexpr int audioOutputLineHeight = 24;
 
+    /** The size limits: the window's own, held to what fits, with the frame around the editor,
+        into the work area of the screen the window lies on, and never below the minimum. While
+        one edge is stretched the opposite one stays, so the stretched edge stops at the work
+        area's. */
+    class ScreenFit : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        explicit ScreenFit (VantorelAudioProcessorEditor& window);
+        /** Fits the limits to the screen as the window lies now, for a stretch of the edges named. */
+        void fit (bool stretchingTop, bool stretchingLeft, bool stretchingBottom, bool stretchingRight);
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                          bool stretchingBottom, bool stretchingRight) override;
+
+    private:
+        VantorelAudioProcessorEditor& owner;
+    };
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -238,6 +259,8 @@ private:
     std::unique_ptr<qarn::ui::SoundModelOverlay> soundModelOverlay;
     std::unique_ptr<qarn::ui::PedalboardOverlay> pedalboardOverlay;
     TopDim topDim;
+    ScreenFit screenFit { *this };
+    qarn::ui::FocusReturnAfterDialogs focusReturn { *this };
     qarn::ui::KnobEdgeDrag knobEdgeDrag;
     std::shared_ptr<juce::ChangeBroadcaster> panelColourNews;   // the process-wide panel-colour news
     juce::Component::SafePointer<juce::Slider> midiSlider;      // the slider a MIDI gesture moves

@@ -3,6 +3,7 @@
 
 #include "platform/Launcher.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelDialog.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
@@ -177,9 +178,9 @@ void VantorelAudioProcessorEditor::openAboutPanel()
     { aboutPanel.reset(); };
     addAndMakeVisible (*aboutPanel);
     aboutPanel->setBounds (getLocalBounds());
-    aboutPanel->toFront (true);
-    if (isShowing())
-        aboutPanel->grabKeyboardFocus();
+    aboutPanel->toFront (false);
+    // Whatever opened it (a click on the title, the options menu), the page takes the keys.
+    qarn::ui::giveKeyboardFocus (*aboutPanel);
 }
 
 //==============================================================================
@@ -479,8 +480,7 @@ void VantorelAudioProcessorEditor::raiseOverlay (juce::Component& overlay)
             page->toFront (false);
     // The learn catcher takes right-clicks over every control, the overlays' too.
     learnCatcher->toFront (false);
-    if (isShowing())
-        overlay.grabKeyboardFocus();
+    qarn::ui::giveKeyboardFocus (overlay);
 }
 
 void VantorelAudioProcessorEditor::layoutOverlays()
@@ -524,7 +524,8 @@ void VantorelAudioProcessorEditor::openMidiMapOverlay()
     { closeMidiMapOverlay(); };
     addAndMakeVisible (*midiMapOverlay);
     midiMapOverlay->setBounds (getLocalBounds());
-    midiMapOverlay->toFront (true);
+    midiMapOverlay->toFront (false);
+    qarn::ui::giveKeyboardFocus (*midiMapOverlay);
 }
 
 void VantorelAudioProcessorEditor::closeMidiMapOverlay()

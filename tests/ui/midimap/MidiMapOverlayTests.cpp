@@ -20,11 +20,6 @@ namespace qarn::test
                                public testing::WithParamInterface<juce::AudioProcessor::WrapperType>
         {
         };
-
-        std::string wrapperName (const testing::TestParamInfo<juce::AudioProcessor::WrapperType>& info)
-        {
-            return info.param == juce::AudioProcessor::wrapperType_VST3 ? "InADaw" : "Standalone";
-        }
     }
 
     TEST_P (MapOverlayLook, BarButtonsLabelsAndMarksAt1100x824)
@@ -45,8 +40,11 @@ namespace qarn::test
         EXPECT_EQ (map.getStatusLabel().getBounds(), R (10, 28, 652, 17));
         EXPECT_EQ (map.getHelpLabel().getText(), "MIDI map: click a control, then move a knob or press a button on any MIDI "
                                                  "controller. Right-click a control to forget its mapping.");
+        // What listens without a controller input: the DAW's track, or the standalone's own inputs.
         EXPECT_EQ (map.getStatusLabel().getText(),
-                   "Controller input: none (midi > Controller / remote > port); CCs from the DAW still count.   No CC received yet.");
+                   daw ? "Controller input: none (midi > Controller / remote > port); CCs from the DAW still count.   No CC received yet."
+                       : "Controller input: none (midi > Controller / remote > port); CCs from the Audio/MIDI Settings inputs "
+                         "still count.   No CC received yet.");
         EXPECT_EQ (map.getPresetsButton().getTooltip(),
                    "Ready-made mappings for controllers, and your own saved ones: use one, or save these as one.");
         EXPECT_EQ (map.getExportButton().getTooltip(), "Save these mappings to a file, to use in another project.");
@@ -87,6 +85,46 @@ namespace qarn::test
 
         // An unmapped learnable control is only outlined: its middle shows the veil alone.
         EXPECT_TRUE (pixelNear (steady, 450, 400, over (juce::Colour (sectionColour), veil)));
+    }
+
+    TEST_P (MapOverlayLook, ClearAllAndDoneLeaveAnEmptyMapThatOffersNothingToShare)
+    {
+        processorInstance = makeProcessorAs (GetParam(), processorClock, ports);
+        auto& p = processor();
+        p.setMappings ({ mappingOf (0, 74, "param:cutoff") }, false);
+        auto& map = openMap();
+        const auto shareQuestion = [this]
+        {
+            for (auto* open : dialogsOn (editor()))
+                if (open->getTitle() == "Use these MIDI mappings in other Vantorels?")
+                    return open;
+            return static_cast<ui::PanelDialog*> (nullptr);
+        };
+        const auto watch = [this]
+        {
+            processorClock.advance (VantorelAudioProcessorEditor::mappingWatchMs);
+            editor().getMappingWatch().timerCallback();
+        };
+
+        map.getClearAllButton().triggerClick();
+        UiDriver::pumpPending();
+        ASSERT_NE (dialog(), nullptr);
+        const auto counted = p.mappingChangeCounter();
+        answer (*dialog(), 0);
+        ASSERT_TRUE (p.getMappings().empty());
+        ASSERT_GT (p.mappingChangeCounter(), counted) << "clearing is the user's change";
+
+        map.getDoneButton().triggerClick();
+        UiDriver::pumpPending();
+        ASSERT_EQ (editor().getMidiMapOverlay(), nullptr);
+        EXPECT_EQ (shareQuestion(), nullptr) << "closing the map with nothing in it asks nothing";
+        watch();
+        EXPECT_EQ (shareQuestion(), nullptr) << "nor does the watch later";
+
+        // The next mapping made is offered again.
+        p.setMappings ({ mappingOf (0, 71, "param:resonance") }, true);
+        watch();
+        EXPECT_NE (shareQuestion(), nullptr);
     }
 
     INSTANTIATE_TEST_SUITE_P (BothWrappers, MapOverlayLook,
@@ -280,7 +318,8 @@ namespace qarn::test
         ports.plugInput ("Knobs", "knobs-id");
         auto& p = processor();
         auto& map = openMap();
-        const auto none = juce::String ("Controller input: none (midi > Controller / remote > port); CCs from the DAW still count.");
+        const auto none = juce::String ("Controller input: none (midi > Controller / remote > port); CCs from the Audio/MIDI Settings inputs "
+                                        "still count.");
         EXPECT_EQ (map.statusText(), none + "   No CC received yet.");
 
         ASSERT_TRUE (p.openControllerInput ({ "Pads", "pads-id" }, false));

@@ -119,6 +119,61 @@ TEST_F (EditorWindowTest, SizesOutsideTheLimitsEndAtTheLimits)
     }
 }
 
+TEST_F (EditorWindowTest, TheSizeLimitsKeepTheWindowInsideTheScreensWorkArea)
+{
+    // A 2560 x 1600 screen with a 40 px bar along its top.
+    screen.area = R (0, 40, 2560, 1560);
+    auto& e = editor();
+
+    // On its own, as a host holds it: at most the work area, and a stretched top edge stops at
+    // the work area's top while the bottom edge stays.
+    e.setBoundsConstrained (R (0, 0, 2600, 2000));
+    EXPECT_EQ (e.getBounds(), R (0, 0, 2400, 1560));
+    e.setBounds (0, 200, 1120, 904);
+    e.setBoundsConstrained (R (0, -1000, 1120, 2104));
+    EXPECT_EQ (e.getBounds(), R (0, 40, 1120, 1064));
+
+    // In a window with JUCE's title bar and border, as the standalone program shows it: the
+    // editor's corner dragged far past the screen's bottom right stops where the window's own
+    // bottom edge meets the work area's.
+    {
+        juce::DocumentWindow window ("Vantorel", P::panel, juce::DocumentWindow::closeButton, false);
+        window.setUsingNativeTitleBar (false);
+        window.setResizable (true, false);
+        e.setSize (1120, 904);
+        window.setContentNonOwned (&e, true);
+        qarn::test::OnDesktop shown (window);
+        window.setTopLeftPosition (100, 331);
+        ASSERT_EQ (window.getContentComponentBorder(), juce::BorderSize<int> (30, 4, 4, 4));
+
+        juce::Component* corner = nullptr;
+        for (auto* child : e.getChildren())
+            if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+                corner = child;
+        ASSERT_NE (corner, nullptr);
+        const auto grip = corner->getLocalBounds().getCentre();
+        driver.press (*corner, grip);
+        driver.dragTo (window, { 3000, 1500 });
+        driver.release (window, { 3000, 1500 });
+
+        EXPECT_EQ (window.getBottom(), 1600) << "the window's bottom edge on the work area's";
+        EXPECT_EQ (e.getHeight(), 1600 - 331 - 34);
+        EXPECT_EQ (e.getWidth(), 2400) << "the width stops at the window's own limit first";
+        EXPECT_LE (window.getRight(), 2560);
+        window.clearContentComponent();
+    }
+
+    // A screen smaller than the smallest layout keeps the smallest layout, and a window made
+    // there opens within its limits.
+    screen.area = R (0, 0, 1024, 768);
+    e.setBounds (0, 0, 1120, 904);
+    e.setBoundsConstrained (R (0, 0, 1600, 1000));
+    EXPECT_EQ (e.getBounds(), R (0, 0, 1100, 824));
+    auto small = makeWindow (processor());
+    EXPECT_EQ (small->getWidth(), 1100);
+    EXPECT_EQ (small->getHeight(), 824);
+}
+
 TEST_F (EditorWindowTest, ThePanelsLieInTheirOrderUnderTheLearnCatcherAndTheOptionsKey)
 {
     auto& e = editor();
