@@ -163,8 +163,12 @@ namespace qarn::ui
         }
         else
         {
+            // The host's MIDI is a DAW track in a plug-in; in the standalone it comes from the
+            // inputs chosen in its Audio/MIDI Settings.
             line << "   Last CC: ";
-            if (last.sourceText.isNotEmpty())
+            if (last.fromHost && ! inDaw)
+                line << "Audio/MIDI Settings input, ";
+            else if (last.sourceText.isNotEmpty())
                 line << last.sourceText << ", ";
             line << "channel " << last.channel << ", CC " << last.cc << " = " << last.value;
 

@@ -127,6 +127,22 @@ namespace qarn::test
         EXPECT_NE (shareQuestion(), nullptr);
     }
 
+    TEST_P (MapOverlayLook, TheLastControllerFromTheHostsMidiIsNamedAsEachWrapperGetsIt)
+    {
+        // In a plug-in the host's MIDI is its track; the standalone's comes from the inputs of its
+        // Audio/MIDI Settings, and it has no DAW to name.
+        const auto daw = GetParam() == juce::AudioProcessor::wrapperType_VST3;
+        processorInstance = makeProcessorAs (GetParam(), processorClock, ports);
+        auto& map = openMap();
+        processorClock.set (50000.0);
+        processor().pushControllerEvent (0, 5, 74, 127);
+        processor().pumpTick();
+        EXPECT_TRUE (map.statusText().endsWith (daw ? "   Last CC: DAW track, channel 5, CC 74 = 127 (now)"
+                                                    : "   Last CC: Audio/MIDI Settings input, channel 5, CC 74 = 127 (now)"))
+            << map.statusText();
+        EXPECT_EQ (daw, map.statusText().contains ("DAW"));
+    }
+
     INSTANTIATE_TEST_SUITE_P (BothWrappers, MapOverlayLook,
                               testing::Values (juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3),
                               wrapperName);
