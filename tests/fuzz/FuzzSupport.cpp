@@ -185,7 +185,12 @@ namespace qarn::fuzz
     {
         static const juce::File folder = []
         {
-            const auto made = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantorel-fuzz-" + juce::String (static_cast<int> (getpid())));
+            // Some checks write a file and flush it to the disk. On a memory file system the flush
+            // waits for no disk, so a disk kept busy by other work cannot push an input past the
+            // one-second limit; the temporary folder serves where there is none.
+            const juce::File memory ("/dev/shm");
+            const auto base = memory.isDirectory() && memory.hasWriteAccess() ? memory : juce::File::getSpecialLocation (juce::File::tempDirectory);
+            const auto made = base.getChildFile ("vantorel-fuzz-" + juce::String (static_cast<int> (getpid())));
             (void) made.createDirectory();
             static const juce::File removed = made;
             std::atexit ([]
