@@ -280,6 +280,13 @@ namespace qarn::ui
             editor->setBounds (editorBounds (*this));
     }
 
+    void NumberBox::enablementChanged()
+    {
+        if (! isEnabled())
+            endTextEdit (false);
+        repaint();
+    }
+
     void NumberBox::paint (juce::Graphics& g)
     {
         const auto enabled = isEnabled();
