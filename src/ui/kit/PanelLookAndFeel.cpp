@@ -294,6 +294,18 @@ namespace qarn::ui
     }
 
     //==============================================================================
+    juce::Label* PanelLookAndFeel::createSliderTextBox (juce::Slider& slider)
+    {
+        auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
+
+        // A label's editor takes the look's "text when editing" colour over the text colour the
+        // box gives it, and that is the ink for light panels: dark on the box's dark well.
+        const auto ink = slider.findColour (juce::Slider::textBoxTextColourId);
+        box->setColour (juce::Label::textWhenEditingColourId, ink);
+        box->setColour (juce::CaretComponent::caretColourId, ink);
+        return box;
+    }
+
     void PanelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                              float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                              juce::Slider& slider)

@@ -50,6 +50,10 @@ namespace qarn::ui
 
         void drawLabel (juce::Graphics&, juce::Label&) override;
 
+        /** The slider's text box as JUCE builds it, and while it is being typed in, the text and
+            caret in the box's own ink rather than the look's ink for labels being edited. */
+        juce::Label* createSliderTextBox (juce::Slider&) override;
+
         void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                                float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
                                juce::Slider&) override;
