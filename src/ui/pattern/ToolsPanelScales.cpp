@@ -322,7 +322,9 @@ namespace qarn::ui
     void ToolsPanel::UnsetPrompt::paint (juce::Graphics& g)
     {
         const auto W = static_cast<float> (getWidth()), H = static_cast<float> (getHeight());
-        g.setColour (findPanelColour (this).withAlpha (static_cast<juce::uint8> (219)));
+        // An opaque card, as every question inside the window is: the scale controls it covers
+        // are disabled meanwhile and must not show through its buttons.
+        g.setColour (findPanelColour (this).withAlpha (static_cast<juce::uint8> (0xff)));
         g.fillRoundedRectangle (0.0f, 0.0f, W, H, 5.0f);
         g.setColour (PanelPalette::hintOutline);
         g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (W - 2.0f, 0.0f), juce::jmax (H - 2.0f, 0.0f), 5.0f, 2.0f);

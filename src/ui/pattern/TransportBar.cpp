@@ -4,6 +4,7 @@
 
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
 
@@ -135,9 +136,8 @@ namespace qarn::ui
         g.setColour (P::red);
         g.drawRoundedRectangle (1.5f, 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), 4.0f, 1.5f);
         g.setColour (P::white);
-        g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (text, juce::Rectangle<float> (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f)),
-                    juce::Justification::centred, false);
+        drawFittedLabel (g, *this, text, { 1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) },
+                         juce::Font (13.0f, juce::Font::bold), juce::Justification::centred);
     }
 
     //==============================================================================

@@ -42,6 +42,17 @@ namespace qarn::ui
         setMouseClickGrabsKeyboardFocus (false);
     }
 
+    void AboutPanel::Link::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+    {
+        const auto colour = findColour (juce::HyperlinkButton::textColourId);
+        if (! isEnabled())
+            g.setColour (colour.withMultipliedAlpha (0.4f));
+        else
+            g.setColour (shouldDrawButtonAsHighlighted ? colour.darker (shouldDrawButtonAsDown ? 1.3f : 0.4f) : colour);
+        drawFittedLabel (g, *this, getButtonText(), getLocalBounds().reduced (1, 0).toFloat(), juce::Font (13.0f),
+                         juce::Justification::centredLeft);
+    }
+
     //==============================================================================
     AboutPanel::AboutPanel (const juce::String& host, const juce::String& log)
         : hostLabel (host),
@@ -155,27 +166,24 @@ namespace qarn::ui
         const auto secondary = inkOnPanel (this, P::inkSecondary);
 
         g.setColour (ink);
-        g.setFont (juce::Font (30.0f, juce::Font::bold));
-        g.drawText ("Vantorel", take (36), juce::Justification::centredLeft, false);
+        drawFittedLabel (g, *this, "Vantorel", take (36).toFloat(), juce::Font (30.0f, juce::Font::bold), juce::Justification::centredLeft);
 
         g.setColour (secondary);
-        g.setFont (juce::Font (14.0f));
-        g.drawText ("TD-3-MO Pattern Editor", take (20), juce::Justification::centredLeft, false);
-        g.drawText (getVersionLine(), take (20), juce::Justification::centredLeft, false);
+        drawFittedLabel (g, *this, "TD-3-MO Pattern Editor", take (20).toFloat(), juce::Font (14.0f), juce::Justification::centredLeft);
+        drawFittedLabel (g, *this, getVersionLine(), take (20).toFloat(), juce::Font (14.0f), juce::Justification::centredLeft);
 
-        drawMakerWordmark (g, { x + bw - 24.0f - 130.0f, y + 24.0f + 4.0f, 130.0f, 50.0f }, 20.0f,
+        drawMakerWordmark (g, *this, { x + bw - 24.0f - 130.0f, y + 24.0f + 4.0f, 130.0f, 50.0f }, 20.0f,
                            juce::Justification::centredRight);
 
         take (12);
         drawGroove (g, static_cast<float> (left), static_cast<float> (left + contentWidth), static_cast<float> (top));
         take (14);
 
-        g.setFont (juce::Font (13.0f));
         for (const auto& line : noteLines)
         {
             const auto area = take (line.isEmpty() ? 8 : 18);
             g.setColour (isSecondaryNote (line) ? secondary : ink);
-            g.drawText (line, area, juce::Justification::centredLeft, false);
+            drawFittedLabel (g, *this, line, area.toFloat(), juce::Font (13.0f), juce::Justification::centredLeft);
         }
 
         // Under the notes, after a spacer: where the file actions' whole lists go. A long path
@@ -184,7 +192,9 @@ namespace qarn::ui
         {
             take (8);
             g.setColour (secondary);
-            g.drawFittedText (logLine, take (18), juce::Justification::centredLeft, 1, 0.6f);
+            TextFit squeeze;
+            squeeze.minimumHorizontalScale = 0.6f;
+            drawFittedLabel (g, *this, logLine, take (18).toFloat(), juce::Font (13.0f), juce::Justification::centredLeft, squeeze);
         }
     }
 

@@ -47,6 +47,9 @@ namespace qarn::ui
 
             const juce::URL& getAddress() const noexcept { return address; }
 
+            /** JUCE's link painting, its text fitted by the panels' rule. */
+            void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
         private:
             juce::URL address;
         };

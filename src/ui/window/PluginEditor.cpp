@@ -338,7 +338,7 @@ void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
     qarn::ui::drawGroove (g, left, right, static_cast<float> (upperGrooveY));
 
     if (! wordmarkArea.isEmpty())
-        qarn::ui::drawMakerWordmark (g, wordmarkArea.toFloat(), 15.0f, juce::Justification::centredLeft);
+        qarn::ui::drawMakerWordmark (g, *this, wordmarkArea.toFloat(), 15.0f, juce::Justification::centredLeft);
 }
 
 juce::Rectangle<int> VantorelAudioProcessorEditor::overlayArea() const

@@ -308,3 +308,44 @@ TEST_F (ToolsPanelScaleControls, TheUnsetPromptDisablesTheSixScaleControlsAndNot
     EXPECT_TRUE (scaleBox().isEnabled());
     EXPECT_FALSE (processor().canUndo()) << "ignore all leaves the notes";
 }
+
+TEST_F (ToolsPanelScaleControls, TheUnsetPromptIsAnOpaqueCardOverTheScaleControls)
+{
+    panel (1096);
+    processor().setSlotScaleUnset (processor().getCurrentSlot(), true);
+    settle();
+    ASSERT_TRUE (prompt().isVisible());
+
+    // The scale section under the prompt, and then without it: inside the card and inside each
+    // of its buttons the two pictures are the same, so nothing under the card shows through.
+    const auto busy = qarn::test::writeSnapshot (board, "tools-unset-over-scale-1096x118");
+    std::vector<juce::Component*> under;
+    for (auto* c : panel().getChildren())
+        if (c != &prompt() && c->isVisible() && c->getBounds().intersects (prompt().getBounds()))
+            under.push_back (c);
+    ASSERT_GE (under.size(), 7u) << "the scale box, root, its label and the four switches lie under it";
+    for (auto* c : under)
+        c->setVisible (false);
+    const auto plain = board.createComponentSnapshot (board.getLocalBounds(), true, 1.0f);
+    for (auto* c : under)
+        c->setVisible (true);
+
+    const auto differing = [&] (juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += busy.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    const auto card = prompt().getBounds();
+    EXPECT_EQ (differing (card.reduced (5)), 0) << "the card";
+    for (auto* c : prompt().getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::Button*> (c))
+        {
+            EXPECT_EQ (differing (b->getBounds().translated (card.getX(), card.getY())), 0) << b->getButtonText();
+        }
+    }
+}
