@@ -241,7 +241,7 @@ TEST (HostState, AStateTheReaderRefusesChangesNothingAndIsHandedBackUntilTheUser
         processor->setMuteMask (0, 0x1);
         const auto fresh = stateOf (*processor);
         EXPECT_NE (fresh, c.block);
-        EXPECT_TRUE (qarn::readSessionStateData (fresh.getData(), static_cast<int> (fresh.getSize())).ok);
+        EXPECT_TRUE (qarn::readSessionStateData (fresh.getData(), static_cast<int> (fresh.getSize())).value.has_value());
     }
 }
 

@@ -15,7 +15,7 @@ namespace
     protected:
         qarn::SessionState saved() { return p().getSessionSnapshot(); }
 
-        qarn::SessionStateReadResult reopened() { return qarn::test::throughHost (qarn::writeSessionState (saved())); }
+        qarn::Read<qarn::SessionState> reopened() { return qarn::test::throughHost (qarn::writeSessionState (saved())); }
     };
 }
 
@@ -35,8 +35,8 @@ TEST_F (SessionStateFromSetters, EveryInRangeValueASetterTakesComesBackUnchanged
     p().setChangeAtEnd (true);
 
     const auto result = reopened();
-    ASSERT_TRUE (result.ok) << result.error;
-    EXPECT_EQ (qarn::test::firstDifference (*result.state, saved()), "");
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    EXPECT_EQ (qarn::test::firstDifference (*result.value, saved()), "");
 }
 
 // Moving a slot's octave bands to a new root can push a band past the top row: bands of 4 under
@@ -49,8 +49,8 @@ TEST_F (SessionStateFromSetters, AScaleChangeThatPushesABandPastTheTopStillSaves
     p().applyScaleChange ({ 11, 4095 }, { 0, 4095 }, false, false, "Scale");
 
     const auto result = reopened();
-    ASSERT_TRUE (result.ok) << result.error;
-    for (const auto band : result.state->octaveBands[0])
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    for (const auto band : result.value->octaveBands[0])
         EXPECT_TRUE (band >= -1 && band <= 4) << static_cast<int> (band);
 }
 
@@ -85,7 +85,7 @@ TEST_F (SessionStateFromSetters, ValuesTheReaderRefusesStillLeaveASessionThatOpe
         SCOPED_TRACE (c.name);
         c.change (p());
         const auto result = reopened();
-        EXPECT_TRUE (result.ok) << result.error;
+        EXPECT_TRUE (result.value.has_value()) << result.error;
     }
 }
 
@@ -122,6 +122,6 @@ TEST_F (SessionStateFromSetters, SettersStoreTheNearestValueASavedSessionHolds)
     EXPECT_EQ (model.slots[5].entries[5].tie, 1);
 
     const auto result = reopened();
-    ASSERT_TRUE (result.ok) << result.error;
-    EXPECT_EQ (qarn::test::firstDifference (*result.state, model), "");
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    EXPECT_EQ (qarn::test::firstDifference (*result.value, model), "");
 }
