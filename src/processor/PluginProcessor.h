@@ -40,6 +40,7 @@
 #include "storage/Preset.h"
 
 // The collaborators the processor calls into.
+#include "processor/Forwarder.h"
 #include "processor/HubNotices.h"
 #include "processor/IncomingMidi.h"
 #include "processor/MidiMappings.h"
@@ -599,71 +600,28 @@ public:
 
 private:
     //==============================================================================
-    class HostDirty final : public juce::AsyncUpdater
-    {
-    public:
-        explicit HostDirty (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void handleAsyncUpdate() override;
+    // The processor's own callbacks, each reached through a qarn::Forwarder member below.
 
-    private:
-        VantorelAudioProcessor& owner;
-    };
+    /** The host-dirty update: tells the host, or leaves it to the pump while the host renders
+        offline. */
+    void tellHostDirty();
 
     /** Turning "previewOn" or "midiOut" on asks, on the message thread, that the other one go off
-        when the user wants them exclusive. */
-    class Exclusive final : public juce::AudioProcessorValueTreeState::Listener,
-                            public juce::AsyncUpdater
-    {
-    public:
-        explicit Exclusive (VantorelAudioProcessor& p)
-            : owner (p) {}
-        /** Any thread that sets a parameter, the host's automation thread included: stores an
-            atomic and triggers the update, nothing more. */
-        void parameterChanged (const juce::String& parameterID, float newValue) override;
-        void handleAsyncUpdate() override;
+        when the user wants them exclusive. Any thread that sets a parameter, the host's automation
+        thread included: stores an atomic and triggers the update, nothing more. */
+    void exclusiveParameterChanged (const juce::String& parameterID, float newValue);
+    /** The exclusive update, on the message thread. */
+    void applyExclusiveSwitch();
 
-        std::atomic<bool> previewOnWasTurnedOn { false };
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
-
-    class CcPump final : public juce::Timer
-    {
-    public:
-        explicit CcPump (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void timerCallback() override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
+    /** One turn of the 20 ms pump timer: the pump, the board's latency, the board preset's touch. */
+    void pumpTimerTurn();
 
     /** Reopens every port from the session's choices on the message thread: after construction
         and after a state restore. */
-    class PortReopen final : public juce::AsyncUpdater
-    {
-    public:
-        explicit PortReopen (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void handleAsyncUpdate() override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
+    void reopenPorts();
 
     /** Applies a mapping set another instance shared, unless this processor wrote it. */
-    class MappingNewsListener final : public juce::ChangeListener
-    {
-    public:
-        explicit MappingNewsListener (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
+    void mappingNewsChanged (juce::ChangeBroadcaster* source);
 
     // Tests look at what only the audio path and the processor's own updaters show.
     friend struct ProcessorTestAccess;
@@ -718,8 +676,10 @@ private:
     std::shared_ptr<qarn::logging::LogSink> logSink;
     std::atomic<bool> shuttingDown { false };
     qarn::realtime::InFlightCounter audioCallsInFlight;
-    HostDirty hostDirty { *this };
-    Exclusive exclusive { *this };
+    qarn::Forwarder<juce::AsyncUpdater, &VantorelAudioProcessor::tellHostDirty> hostDirty { *this };
+    qarn::Forwarder<juce::AsyncUpdater, &VantorelAudioProcessor::applyExclusiveSwitch> exclusive { *this };
+    qarn::Forwarder<juce::AudioProcessorValueTreeState::Listener, &VantorelAudioProcessor::exclusiveParameterChanged> exclusiveListener { *this };
+    std::atomic<bool> previewOnTurnedOnLast { false };   // of the two, "previewOn" was the one turned on last, not "midiOut"
 
     std::unique_ptr<qarn::SettingsFile> settings;
     juce::CriticalSection mainLock;   // guards session, its tool settings and mappings; the audio thread never takes it
@@ -739,7 +699,7 @@ private:
     std::shared_ptr<MappingNews> mappingNews;
     bool hostDirtyPending = false;
     std::atomic<double> lastOfflineSeenMs { -1.0e9 };   // written by the audio callback
-    CcPump ccPump { *this };
+    qarn::Forwarder<juce::Timer, &VantorelAudioProcessor::pumpTimerTurn> ccPump { *this };
 
     // A plug-in waits for the host's transport; the standalone program starts stopped.
     qarn::PatternTransport patternTransport { isPlugin(),
@@ -822,12 +782,12 @@ private:
 
     // Hardware port wiring: it writes the note outputs' routing, which the audio thread reads, and
     // opens the inputs whose callbacks live in the incoming MIDI above.
-    PortReopen portReopen { *this };
+    qarn::Forwarder<juce::AsyncUpdater, &VantorelAudioProcessor::reopenPorts> portReopen { *this };
     qarn::PortWiring portWiring { isPlugin(), { midiPorts, link, td3Sender, tb03Sender, portSender, clockSender }, mainLock, session, *this, noteOutputs, incomingMidi, shuttingDown };
     // The mappings and learning: the incoming MIDI hands them its checked controller events.
     qarn::MidiMappings midiMappings { mainLock, session, *this, incomingMidi, portWiring, clock };
     juce::String mappingShareProblem;   // shown once by the editor
-    MappingNewsListener mappingNewsListener { *this };
+    qarn::Forwarder<juce::ChangeListener, &VantorelAudioProcessor::mappingNewsChanged> mappingNewsListener { *this };
     juce::String lastBackupFolder;   // message thread; the device controller's, not saved
 
     // The hardware side. Declared last and so destroyed first, in this order: the TD-3-MO
