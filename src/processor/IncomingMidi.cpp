@@ -58,7 +58,7 @@ void qarn::IncomingMidi::setChannels (int notesChannel, int controllerChannel) n
 qarn::IncomingMidiMode qarn::IncomingMidi::incomingMidiMode() const noexcept
 {
     const auto* parameter = incomingMidiParameter;
-    return static_cast<IncomingMidiMode> (parameter != nullptr ? std::clamp (qarn::params::choiceIndex (*parameter), 0, 3) : 0);
+    return parameter != nullptr ? incomingMidiModeOf (qarn::params::choiceIndex (*parameter)) : IncomingMidiMode::playSynth;
 }
 
 void qarn::IncomingMidi::handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept

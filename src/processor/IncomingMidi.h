@@ -44,6 +44,13 @@ namespace qarn
         choosePattern = 3
     };
 
+    /** The mode of the "incomingMidi" choice index, held to the four modes. */
+    [[nodiscard]] constexpr IncomingMidiMode incomingMidiModeOf (int choiceIndex) noexcept
+    {
+        return static_cast<IncomingMidiMode> (choiceIndex < 0 ? 0 : choiceIndex > 3 ? 3
+                                                                                    : choiceIndex);
+    }
+
     /** What comes in as MIDI. On the audio thread the host's MIDI and the notes input's notes act
         by the "incomingMidi" mode (play the synth, transpose the pattern, pass through, choose a
         pattern); notes snap to the scale while snap to scale is on; control changes of the host's

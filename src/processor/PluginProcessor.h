@@ -217,12 +217,6 @@ public:
     void applySlotEditState (const std::optional<qarn::domain::SlotEditState>& state) { slotMemory.applySlotEditState (state); }
     void setSlotSource (int slot, const std::optional<qarn::SlotSource>& source) { slotMemory.setSlotSource (slot, source); }
     void markSlotSource (int slot, qarn::SlotOrigin origin) { slotMemory.markSlotSource (slot, origin); }
-    /** The same with the origin's number: 0 none, 1 the unit, 2 a file; any other does nothing. */
-    void markSlotSource (int slot, int origin)
-    {
-        if (const auto known = qarn::slotOriginOf (origin))
-            slotMemory.markSlotSource (slot, *known);
-    }
     bool slotDiffersFromSource (int slot) const { return slotMemory.slotDiffersFromSource (slot); }
     void storeUnitDump (int slot, std::vector<std::uint8_t> bytes) { slotMemory.storeUnitDump (slot, std::move (bytes)); }
     std::optional<bool> slotMatchesUnitCopy (int slot) const { return slotMemory.slotMatchesUnitCopy (slot); }
@@ -258,18 +252,13 @@ public:
     bool isHostPlaying() const noexcept { return patternTransport.isHostPlaying(); }
     /** Any thread. The host's tempo in beats per minute; 0 when it gives none. */
     double getHostTempo() const noexcept { return patternTransport.getHostTempo(); }
-    /** Any thread. The number of the qarn::ClockMode: 0 not playing, 1 playing the host's
-        transport, 2 playing on the own clock. */
-    int getClockMode() const noexcept { return static_cast<int> (patternTransport.getClockMode()); }
+    /** Any thread. Not playing, playing the host's transport, or playing on the own clock. */
+    qarn::ClockMode getClockMode() const noexcept { return patternTransport.getClockMode(); }
     /** Any thread. The tempo the pattern plays at; 0 while it does not play. */
     double getClockTempo() const noexcept { return patternTransport.getClockTempo(); }
 
     //==============================================================================
     // Incoming MIDI. IncomingMidi.h gives each operation's contract.
-    /** Any thread. */
-    /** The number of the qarn::IncomingMidiMode: 0 play the synth, 1 transpose the pattern, 2 pass
-        through, 3 choose a pattern. */
-    int incomingMidiMode() const noexcept { return static_cast<int> (incomingMidi.incomingMidiMode()); }
     /** MIDI input threads. */
     void pushControllerEvent (int source, int channel, int controller, int value) noexcept
     {
@@ -283,12 +272,6 @@ public:
     std::vector<qarn::domain::Pattern> stopRecording() { return recorder.stopRecording(); }
     void drainRecordEvents() { recorder.drainRecordEvents(); }
     void setRecordMode (qarn::RecordMode mode) { recorder.setRecordMode (mode); }
-    /** The same with the mode's number; one outside 0-2 changes nothing. */
-    void setRecordMode (int mode)
-    {
-        if (mode >= 0 && mode <= 2)
-            recorder.setRecordMode (static_cast<qarn::RecordMode> (mode));
-    }
     /** Any thread: the transport bar reads these on its timer. */
     bool isRecording() const noexcept { return recorder.isRecording(); }
     qarn::RecordMode getRecordMode() const noexcept { return recorder.getRecordMode(); }
@@ -309,8 +292,6 @@ public:
     }
     void resetSlotScale (int slot, const qarn::domain::Pattern& pattern) { toolScales.resetSlotScale (slot, pattern); }
     void answerUnsetScale (qarn::UnsetScaleAnswer answer, int root) { toolScales.answerUnsetScale (answer, root); }
-    /** The same with the answer's number: 0 on root, 1 fit the notes, anything else keep them. */
-    void answerUnsetScale (int answer, int root) { toolScales.answerUnsetScale (qarn::unsetScaleAnswerOf (answer), root); }
 
     /** "askUnsetScale": switching it off settles every unset slot with the scale in force. */
     void setAskUnsetScale (bool on);
@@ -383,10 +364,9 @@ public:
         faster than real time the value is only set and the pump tells the host later. */
     void setParameterValue (juce::RangedAudioParameter* parameter, float normalisedValue);
 
-    /** "incomingMidi", 0-3: the number of the qarn::IncomingMidiMode. */
-    void setIncomingMidiMode (int mode);
-    void setIncomingMidiMode (qarn::IncomingMidiMode mode) { setIncomingMidiMode (static_cast<int> (mode)); }
-    int getIncomingMidiMode() const;
+    /** "incomingMidi", whose choice index is the mode's number. */
+    void setIncomingMidiMode (qarn::IncomingMidiMode mode);
+    qarn::IncomingMidiMode getIncomingMidiMode() const;
     /** 1-16, or 0 for every channel ("Omni"). */
     void setMidiOutChannel (int channel);
     int getMidiOutChannel() const;

@@ -28,7 +28,7 @@ TEST_F (SessionStateFromSetters, EveryInRangeValueASetterTakesComesBackUnchanged
         p().setLocks (slot, { 0xffff, 0x0001, 0x8000, 0x00ff, 0xff00 });
         p().setMuteMask (slot, 0xffff);
         p().setSlotScale (slot, qarn::domain::ScaleSpec { 11, slot % 2 == 0 ? std::uint16_t { 4095 } : std::uint16_t { 0 } });
-        p().markSlotSource (slot, 1 + slot % 2);
+        p().markSlotSource (slot, *qarn::slotOriginOf (1 + slot % 2));
     }
     p().selectSlot (63);
     p().setEditedPattern (qarn::test::variedPattern (255, 16, true));
@@ -74,7 +74,8 @@ TEST_F (SessionStateFromSetters, ValuesTheReaderRefusesStillLeaveASessionThatOpe
         { "mute and lock bits above step 16", [] (auto& p)
           { p.setMuteMask (3, 0xffff0000); p.setLocks (3, { 0xffff0000, 0, 0, 0, 0x10000 }); } },
         { "a source of no known origin", [] (auto& p)
-          { p.markSlotSource (3, 5); } },
+          { if (const auto origin = qarn::slotOriginOf (5))
+                p.markSlotSource (3, *origin); } },
         { "a slot pattern of 17 steps", [tooLong] (auto& p)
           { p.setSlotPattern (3, tooLong, "Load"); } },
         { "an edited pattern of 17 steps", [tooLong] (auto& p)
@@ -97,8 +98,9 @@ TEST_F (SessionStateFromSetters, SettersStoreTheNearestValueASavedSessionHolds)
     p().setSlotScale (3, qarn::domain::ScaleSpec { -3, 0xffff });
     p().setMuteMask (3, 0xffff0003);
     p().setLocks (3, { 0xffff0000, 0x10001, 0, 0, 0 });
-    p().markSlotSource (4, 1);
-    p().markSlotSource (4, 5);   // no such origin: the unit's source stays
+    p().markSlotSource (4, qarn::SlotOrigin::unit);
+    if (const auto origin = qarn::slotOriginOf (5))   // no such origin: the unit's source stays
+        p().markSlotSource (4, *origin);
 
     auto odd = qarn::domain::makeEmptyPattern();
     odd.stepCount = 17;

@@ -61,7 +61,7 @@ namespace qarn::test
         EXPECT_TRUE (showsOne ("Nothing recorded", "No pass of the pattern was completed while recording (it is kept each time it comes round)."));
         closeDialogs();
 
-        processor().setRecordMode (1);
+        processor().setRecordMode (RecordMode::overdub);
         panel->fileActions.showRecordingResult ({});
         EXPECT_TRUE (showsOne ("Nothing recorded", "No notes came in while the pattern played."));
     }
@@ -89,7 +89,7 @@ namespace qarn::test
         processor().setOctaveBands (0, bands);
         processor().setSlotPattern (1, sketch ("40"), "Fill");
         processor().setSlotCarriedBytes (1, carriedOf (0, 1, { 5, 6 }));
-        processor().markSlotSource (1, 2);
+        processor().markSlotSource (1, SlotOrigin::file);
         processor().setSlotScaleUnset (1, true);
         const auto before = processor().getSlotContents (1);
 
