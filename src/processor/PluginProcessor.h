@@ -76,6 +76,8 @@ namespace stomp
     presets and calibration, and the port wiring. It keeps the lifecycle, the order of processBlock and of the 20 ms pump, the
     host state, the options in the settings file and the pedal board; every other public operation
     is a thin call into the collaborator that holds its state, whose header gives its contract.
+    Each collaborator also has one accessor here (getSlotMemory() and the like): an operation a
+    collaborator gains is reached through it, not through another thin call.
     It records which wrapper made it: the plug-in (a wrapper type that is neither the standalone
     one nor undefined) and the standalone program differ in a few named places.
 
@@ -180,6 +182,29 @@ public:
     double getPlayPosition() const noexcept { return patternTransport.getPlayPosition(); }
 
     //==============================================================================
+    // The collaborators, one accessor each. The sections below list the hub's own calls into
+    // them; every other operation of a collaborator is reached through its accessor, and its
+    // header gives the operation's contract and thread.
+    qarn::SlotMemory& getSlotMemory() noexcept { return slotMemory; }
+    const qarn::SlotMemory& getSlotMemory() const noexcept { return slotMemory; }
+    qarn::ToolScales& getToolScales() noexcept { return toolScales; }
+    const qarn::ToolScales& getToolScales() const noexcept { return toolScales; }
+    qarn::PatternTransport& getPatternTransport() noexcept { return patternTransport; }
+    const qarn::PatternTransport& getPatternTransport() const noexcept { return patternTransport; }
+    qarn::NoteOutputs& getNoteOutputs() noexcept { return noteOutputs; }
+    const qarn::NoteOutputs& getNoteOutputs() const noexcept { return noteOutputs; }
+    qarn::IncomingMidi& getIncomingMidi() noexcept { return incomingMidi; }
+    const qarn::IncomingMidi& getIncomingMidi() const noexcept { return incomingMidi; }
+    qarn::MidiMappings& getMidiMappings() noexcept { return midiMappings; }
+    const qarn::MidiMappings& getMidiMappings() const noexcept { return midiMappings; }
+    qarn::Recorder& getRecorder() noexcept { return recorder; }
+    const qarn::Recorder& getRecorder() const noexcept { return recorder; }
+    qarn::SoundModel& getSoundModel() noexcept { return soundModel; }
+    const qarn::SoundModel& getSoundModel() const noexcept { return soundModel; }
+    qarn::PortWiring& getPortWiring() noexcept { return portWiring; }
+    const qarn::PortWiring& getPortWiring() const noexcept { return portWiring; }
+
+    //==============================================================================
     // Slot memory: the 64 slots with their undo histories, per-slot context, the unit's copies and
     // the queued slot change. Message thread; SlotMemory.h gives each operation's contract.
     int getCurrentSlot() const { return slotMemory.getCurrentSlot(); }
@@ -194,8 +219,6 @@ public:
     qarn::SlotScale getSlotScale (int slot) const { return slotMemory.getSlotScale (slot); }
     std::optional<qarn::SlotSource> getSlotSource (int slot) const { return slotMemory.getSlotSource (slot); }
     bool getChangeAtEnd() const { return slotMemory.getChangeAtEnd(); }
-    /** The slot requestSlot queued for the pattern's end; -1 when none. */
-    int getQueuedSlot() const noexcept { return slotMemory.getQueuedSlot(); }
     void setEditedPattern (qarn::domain::Pattern pattern) { slotMemory.setEditedPattern (std::move (pattern)); }
     void editPattern (const qarn::domain::Pattern& pattern, const juce::String& description) { slotMemory.editPattern (pattern, description); }
     void recordPatternChange (const qarn::domain::Pattern& before, const juce::String& description) { slotMemory.recordPatternChange (before, description); }
@@ -228,11 +251,6 @@ public:
     using SeqHeaderTexts = qarn::SlotMemory::SeqHeaderTexts;
     void setSeqHeaderTexts (int slot, const std::optional<SeqHeaderTexts>& texts) { slotMemory.setSeqHeaderTexts (slot, texts); }
     std::optional<SeqHeaderTexts> getSeqHeaderTexts (int slot) const { return slotMemory.getSeqHeaderTexts (slot); }
-    qarn::SlotContents getSlotContents (int slot) const { return slotMemory.getSlotContents (slot); }
-    void setSlotContents (int slot, const qarn::SlotContents& contents, const juce::String& description)
-    {
-        slotMemory.setSlotContents (slot, contents, description);
-    }
     void selectSlot (int slot) { slotMemory.selectSlot (slot); }
     void requestSlot (int slot) { slotMemory.requestSlot (slot); }
     void cancelQueuedSlotChange() { slotMemory.cancelQueuedSlotChange(); }
@@ -416,9 +434,6 @@ public:
     void markPresetModified() { soundModel.markPresetModified(); }
     juce::String getBoardPresetName() const { return soundModel.getBoardPresetName(); }
     bool isBoardPresetModified() const { return soundModel.isBoardPresetModified(); }
-    /** A board parameter changed by hand since the board preset was applied or made current; the
-        20 ms timer turns it into the modified mark. Any thread. */
-    bool isBoardPresetModifiedPending() const noexcept { return soundModel.isBoardPresetModifiedPending(); }
 
     //==============================================================================
     // Host state save and restore.
@@ -511,11 +526,9 @@ public:
     void updateMappedInputs() { portWiring.updateMappedInputs(); }
     bool openNotesInput (const juce::MidiDeviceInfo& port) { return portWiring.openNotesInput (port); }
     juce::MidiDeviceInfo getNotesInput() const { return portWiring.getNotesInput(); }
-    /** Whether the ports behind the saved choices are open now: the TB-03's knob input, the
-        TB-03 sender's output, the standalone pattern port, and a clock target ("@td3" and
-        "@tb03" always count as open; any other identifier while the clock holds an open output
-        for it). */
-    bool isTb03InputOpen() const noexcept { return portWiring.isTb03InputOpen(); }
+    /** Whether the ports behind the saved choices are open now: the TB-03 sender's output, the
+        standalone pattern port, and a clock target ("@td3" and "@tb03" always count as open; any
+        other identifier while the clock holds an open output for it). */
     bool isTb03OutputActive() const noexcept { return tb03Sender.isActive(); }
     bool isPatternPortActive() const noexcept { return portSender.isActive(); }
     bool isClockTargetOpen (const juce::String& identifier) const { return clockSender.isTargetOpen (identifier); }
@@ -531,8 +544,6 @@ public:
     void setMappings (const std::vector<qarn::MidiMapping>& mappings, bool countAsChange) { midiMappings.setMappings (mappings, countAsChange); }
     qarn::MappingSetup getMappingSetup() const { return midiMappings.getMappingSetup(); }
     juce::MidiDeviceInfo getControllerInput() const { return portWiring.getControllerInput(); }
-    /** Whether the chosen controller input is open now. */
-    bool isControllerInputOpen() const { return portWiring.isControllerInputOpen(); }
     bool openControllerInput (const juce::MidiDeviceInfo& device, bool countAsChange) { return midiMappings.openControllerInput (device, countAsChange); }
     void setControllerChannel (int channel, bool countAsChange) { midiMappings.setControllerChannel (channel, countAsChange); }
     int getControllerChannel() const { return midiMappings.getControllerChannel(); }
@@ -540,7 +551,6 @@ public:
     int getNotesInChannel() const { return midiMappings.getNotesInChannel(); }
     std::vector<MappedInputStatus> getMappedInputStatus() const { return portWiring.getMappedInputStatus(); }
     int mappingChangeCounter() const noexcept { return midiMappings.mappingChangeCounter(); }
-    LastControllerEvent getLastControllerEvent() const { return midiMappings.getLastControllerEvent(); }
     void addMidiControlListener (MidiControlListener* listener) { midiMappings.addMidiControlListener (listener); }
     void removeMidiControlListener (MidiControlListener* listener) { midiMappings.removeMidiControlListener (listener); }
 
@@ -553,9 +563,6 @@ public:
     void stopLearning() { midiMappings.stopLearning(); }
     void completeLearning (int source, int channel, int cc, const juce::MidiDeviceInfo& port) { midiMappings.completeLearning (source, channel, cc, port); }
     void finishPendingLearn() { midiMappings.finishPendingLearn(); }
-    bool isLearning() const noexcept { return midiMappings.isLearning(); }
-    juce::String getLearnTarget() const { return midiMappings.getLearnTarget(); }
-    juce::String getLearnName() const { return midiMappings.getLearnName(); }
     /** "learnIgnoresNotes", re-read from the shared settings file; true without one or a value. */
     bool learnIgnoresNotes() const;
     void setLearnIgnoresNotes (bool on);
