@@ -105,7 +105,7 @@ namespace qarn::platform
             Kind kind = Kind::url;
             juce::String target;   // the URL as text, or the file's full path
 
-            bool operator== (const Call& other) const { return kind == other.kind && target == other.target; }
+            bool operator== (const Call&) const = default;
         };
 
         void openUrl (const juce::URL& url, Outcome outcome) override;

@@ -21,8 +21,7 @@ namespace qarn::platform
 
         juce::File backupFolder() const { return root.getChildFile ("BACKUP"); }
 
-        bool operator== (const Tb03Drive& other) const { return root == other.root && mount == other.mount; }
-        bool operator!= (const Tb03Drive& other) const { return ! (*this == other); }
+        bool operator== (const Tb03Drive&) const = default;
     };
 
     /** Looks for the drive, in this order, and takes the first root that holds a folder BACKUP:

@@ -5,6 +5,7 @@
 #include "midimap/MidiMapping.h"
 #include "platform/Clock.h"
 #include "processor/ControllerEvent.h"
+#include "processor/Forwarder.h"
 #include "processor/NoteOutputs.h"
 #include "processor/Recorder.h"
 #include "sound/ChangeFlag.h"
@@ -42,6 +43,13 @@ namespace qarn
         passThrough = 2,
         choosePattern = 3
     };
+
+    /** The mode of the "incomingMidi" choice index, held to the four modes. */
+    [[nodiscard]] constexpr IncomingMidiMode incomingMidiModeOf (int choiceIndex) noexcept
+    {
+        return static_cast<IncomingMidiMode> (choiceIndex < 0 ? 0 : choiceIndex > 3 ? 3
+                                                                                    : choiceIndex);
+    }
 
     /** What comes in as MIDI. On the audio thread the host's MIDI and the notes input's notes act
         by the "incomingMidi" mode (play the synth, transpose the pattern, pass through, choose a
@@ -181,41 +189,13 @@ namespace qarn
     private:
         using NoteBytes = std::array<std::uint8_t, 3>;
 
+        // The inputs' callbacks, each reached through a Forwarder below. MIDI input threads.
         /** The notes input (standalone program): note-ons and note-offs into the notes queue. */
-        class NotesCallback final : public juce::MidiInputCallback
-        {
-        public:
-            explicit NotesCallback (IncomingMidi& owner)
-                : incoming (owner) {}
-            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-        private:
-            IncomingMidi& incoming;
-        };
-
+        void handleNotesMessage (juce::MidiInput* source, const juce::MidiMessage& message);
         /** The controller input: control changes that pass its channel, and note-ons on any channel. */
-        class ControllerCallback final : public juce::MidiInputCallback
-        {
-        public:
-            explicit ControllerCallback (IncomingMidi& owner)
-                : incoming (owner) {}
-            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-        private:
-            IncomingMidi& incoming;
-        };
-
+        void handleControllerMessage (juce::MidiInput* source, const juce::MidiMessage& message);
         /** The TB-03's input: its five knob controllers (74, 71, 12, 75, 16), on any channel. */
-        class Tb03Callback final : public juce::MidiInputCallback
-        {
-        public:
-            explicit Tb03Callback (IncomingMidi& owner)
-                : incoming (owner) {}
-            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-        private:
-            IncomingMidi& incoming;
-        };
+        void handleTb03Message (juce::MidiInput* source, const juce::MidiMessage& message);
 
         void handleIncomingController (int channel, int controller, int value) noexcept;
         void updateTransposition (int key, bool pressed) noexcept;
@@ -231,9 +211,9 @@ namespace qarn
         juce::CriticalSection& mainLock;
         SessionState& session;
 
-        NotesCallback notesInput { *this };
-        ControllerCallback controllerInput { *this };
-        Tb03Callback tb03Input { *this };
+        Forwarder<juce::MidiInputCallback, &IncomingMidi::handleNotesMessage> notesInput { *this };
+        Forwarder<juce::MidiInputCallback, &IncomingMidi::handleControllerMessage> controllerInput { *this };
+        Forwarder<juce::MidiInputCallback, &IncomingMidi::handleTb03Message> tb03Input { *this };
         realtime::SpscQueue<NoteBytes, 256> notesQueue;                      // notes input to the audio thread
         realtime::SpscQueue<HostControllerEvent, 256> hostControllerQueue;   // audio thread to the pump
         realtime::SpscQueue<std::int32_t, 64> slotChoiceQueue;               // audio thread to the pump

@@ -88,11 +88,9 @@ namespace qarn
             return refusedRead<SessionState> (sessionStateLead + sentence);
         }
 
-        SessionStateReadResult refused (const juce::String& error)
+        Read<SessionState> refused (const juce::String& error)
         {
-            SessionStateReadResult result;
-            result.error = error;
-            return result;
+            return refusedRead<SessionState> (error);
         }
 
         /** A decimal number as a 32-bit float; beyond the float range it becomes infinite, which
@@ -347,7 +345,7 @@ namespace qarn
         return root;
     }
 
-    SessionStateReadResult readSessionState (const juce::ValueTree& tree)
+    Read<SessionState> readSessionState (const juce::ValueTree& tree)
     {
         if (! tree.isValid())
             return refused (sessionStateLead + juce::String ("nothing to read (the tree is empty)"));
@@ -383,13 +381,10 @@ namespace qarn
                 return refused (read.error);
         }
 
-        SessionStateReadResult result;
-        result.state = std::move (read.value);
-        result.ok = true;
-        return result;
+        return { std::move (read.value), {} };
     }
 
-    SessionStateReadResult readSessionStateData (const void* data, int size)
+    Read<SessionState> readSessionStateData (const void* data, int size)
     {
         if (data == nullptr || size <= 0)
             return refused (sessionStateLead + juce::String ("the host passed no data (") + juce::String (size) + " bytes)");

@@ -36,7 +36,6 @@ namespace qarn
         void clear();
 
         bool operator== (const SettingsValues& other) const { return keys == other.keys && values == other.values; }
-        bool operator!= (const SettingsValues& other) const { return ! (*this == other); }
 
     private:
         juce::StringArray keys, values;

@@ -49,7 +49,7 @@ namespace
         p.setOctaveBands (9, { 1, 2, 3, 127, -1, 0, 4, 127, 127, 127, 127, 127, 127, 127, 127, 2 });
         p.setSlotScale (9, qarn::domain::ScaleSpec { 7, 0x0ab5 });
         p.setSlotScaleUnset (12, true);
-        p.markSlotSource (9, 2);
+        p.markSlotSource (9, qarn::SlotOrigin::file);
         p.selectSlot (9);
         p.setChangeAtEnd (true);
 
@@ -241,7 +241,7 @@ TEST (HostState, AStateTheReaderRefusesChangesNothingAndIsHandedBackUntilTheUser
         processor->setMuteMask (0, 0x1);
         const auto fresh = stateOf (*processor);
         EXPECT_NE (fresh, c.block);
-        EXPECT_TRUE (qarn::readSessionStateData (fresh.getData(), static_cast<int> (fresh.getSize())).ok);
+        EXPECT_TRUE (qarn::readSessionStateData (fresh.getData(), static_cast<int> (fresh.getSize())).value.has_value());
     }
 }
 

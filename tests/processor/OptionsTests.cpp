@@ -191,12 +191,12 @@ TEST_F (Options, TheMidiShortcutsHoldTheirValuesToTheChoices)
     const struct
     {
         int mode;
-        int stored;
-    } modes[] = { { 2, 2 }, { 7, 3 }, { -1, 0 } };
+        qarn::IncomingMidiMode stored;
+    } modes[] = { { 2, qarn::IncomingMidiMode::passThrough }, { 7, qarn::IncomingMidiMode::choosePattern }, { -1, qarn::IncomingMidiMode::playSynth } };
     for (const auto& m : modes)
     {
         SCOPED_TRACE (m.mode);
-        p().setIncomingMidiMode (m.mode);
+        p().setIncomingMidiMode (qarn::incomingMidiModeOf (m.mode));
         EXPECT_EQ (p().getIncomingMidiMode(), m.stored);
     }
 

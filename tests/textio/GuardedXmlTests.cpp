@@ -390,8 +390,8 @@ TEST (GuardedXml, TheLargestStateTheWritersCanMakePassesTheScreen)
     const auto plain = largestState (processor, 'x');
     const auto block = qarn::test::hostBlock (qarn::writeSessionState (plain));
     const auto read = qarn::readSessionStateData (block.getData(), static_cast<int> (block.getSize()));
-    ASSERT_TRUE (read.ok) << read.error;
-    EXPECT_EQ (qarn::test::firstDifference (*read.state, plain), "");
+    ASSERT_TRUE (read.value.has_value()) << read.error;
+    EXPECT_EQ (qarn::test::firstDifference (*read.value, plain), "");
 }
 
 TEST (GuardedXml, ATextLongerThanAnyTheSystemWritesIsRefusedUnread)

@@ -29,11 +29,7 @@ namespace qarn
         /** 1 triplet, 0 straight (from the marker); -1 when unknown. */
         int triplet = -1;
 
-        bool operator== (const MidiSegment& other) const
-        {
-            return name == other.name && notes == other.notes && length == other.length && steps == other.steps && triplet == other.triplet;
-        }
-        bool operator!= (const MidiSegment& other) const { return ! (*this == other); }
+        bool operator== (const MidiSegment&) const = default;
     };
 
     /** What a file holds: the segments with at least one note, in time order, or an error. notes

@@ -60,7 +60,7 @@ namespace qarn::ui
     {
         std::array<SlotView, 64> fresh {};
         const auto current = processor.getCurrentSlot();
-        const auto queued = processor.getQueuedSlot();
+        const auto queued = processor.getSlotMemory().getQueuedSlot();
 
         for (int slot = 0; slot < 64; ++slot)
         {

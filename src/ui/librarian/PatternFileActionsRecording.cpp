@@ -108,7 +108,7 @@ namespace qarn::ui
             if (slot > 63)
                 break;   // the rest do not fit
             // One record, so that the slot's undo step gives back everything it held before.
-            auto contents = processor.getSlotContents (slot);
+            auto contents = processor.getSlotMemory().getSlotContents (slot);
             if (! samePattern (pattern, contents.pattern))
                 contents.edit.muteMask = 0;
             contents.pattern = pattern;
@@ -118,7 +118,7 @@ namespace qarn::ui
             contents.source.reset();
             contents.carriedBytes.reset();
             contents.seqHeaderTexts.reset();
-            processor.setSlotContents (slot, contents, "Recorded");
+            processor.getSlotMemory().setSlotContents (slot, contents, "Recorded");
             ++slot;
         }
     }

@@ -142,7 +142,7 @@ namespace qarn::ui
 
         if (input.identifier.isNotEmpty())
             line << "Controller input: " << input.name
-                 << (processor.isControllerInputOpen() ? " (connected)." : " (NOT connected).");
+                 << (processor.getPortWiring().isControllerInputOpen() ? " (connected)." : " (NOT connected).");
         else if (inDaw)
             line << "Controller input: none (midi > Controller / remote > port); CCs from the DAW still count.";
         else
@@ -156,7 +156,7 @@ namespace qarn::ui
         if (! others.isEmpty())
             line << "  Also: " << others.joinIntoString (", ") << ".";
 
-        const auto last = processor.getLastControllerEvent();
+        const auto last = processor.getMidiMappings().getLastControllerEvent();
         if (last.timeMs == 0)
         {
             line << "   No CC received yet.";
@@ -239,7 +239,7 @@ namespace qarn::ui
         g.fillAll (P::mapVeil);
 
         const auto mappings = processor.getMappings();
-        const auto learnTarget = processor.getLearnTarget();
+        const auto learnTarget = processor.getMidiMappings().getLearnTarget();
 
         for (const auto& control : collectTargets())
         {
@@ -317,7 +317,7 @@ namespace qarn::ui
             return;
         }
 
-        if (processor.getLearnTarget() != control->target)
+        if (processor.getMidiMappings().getLearnTarget() != control->target)
             processor.startLearning (control->target, control->name);
         else
             processor.stopLearning();
@@ -328,7 +328,7 @@ namespace qarn::ui
         const auto mods = key.getModifiers();
         if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
         {
-            if (processor.isLearning())
+            if (processor.getMidiMappings().isLearning())
                 processor.stopLearning();
             else
                 close();

@@ -259,9 +259,9 @@ namespace qarn::ui
         rootAnswerButton.onClick = [this]
         { showWrittenOnMenu(); };
         keepKeyButton.onClick = [this]
-        { processor.answerUnsetScale (1, 0); };
+        { processor.answerUnsetScale (UnsetScaleAnswer::fitNotes, 0); };
         keepNotesButton.onClick = [this]
-        { processor.answerUnsetScale (2, 0); };
+        { processor.answerUnsetScale (UnsetScaleAnswer::keepNotes, 0); };
         dontAskButton.onClick = [this]
         { processor.setAskUnsetScale (false); };
 
@@ -283,7 +283,7 @@ namespace qarn::ui
                        [safe = juce::Component::SafePointer<UnsetPrompt> (this)] (int result)
                        {
                            if (result > 0 && result <= 12 && safe != nullptr)
-                               safe->processor.answerUnsetScale (0, result - 1);
+                               safe->processor.answerUnsetScale (UnsetScaleAnswer::onRoot, result - 1);
                        });
     }
 

@@ -258,7 +258,8 @@ namespace qarn::ui
         // A menu opened before a recording started answers too late to change the mode.
         if (! processor.isRecording())
         {
-            processor.setRecordMode (mode);
+            if (const auto chosen = recordModeOf (mode))
+                processor.setRecordMode (*chosen);
             processor.sendChangeMessage();   // also for the mode already current
         }
         recordCount.lastAppliedState = -1;

@@ -133,7 +133,7 @@ void VantorelAudioProcessorEditor::offerMappingShare()
     const auto count = processorRef.mappingChangeCounter();
     if (count == lastSeenMappingCount || midiMapOverlay != nullptr)
         return;
-    if (processorRef.getLearnTarget().isNotEmpty())
+    if (processorRef.getMidiMappings().getLearnTarget().isNotEmpty())
         return;
     for (auto* child : getChildren())
         if (dynamic_cast<qarn::ui::PanelDialog*> (child) != nullptr)

@@ -61,7 +61,7 @@ namespace qarn::test
         EXPECT_TRUE (showsOne ("Nothing recorded", "No pass of the pattern was completed while recording (it is kept each time it comes round)."));
         closeDialogs();
 
-        processor().setRecordMode (1);
+        processor().setRecordMode (RecordMode::overdub);
         panel->fileActions.showRecordingResult ({});
         EXPECT_TRUE (showsOne ("Nothing recorded", "No notes came in while the pattern played."));
     }
@@ -89,12 +89,12 @@ namespace qarn::test
         processor().setOctaveBands (0, bands);
         processor().setSlotPattern (1, sketch ("40"), "Fill");
         processor().setSlotCarriedBytes (1, carriedOf (0, 1, { 5, 6 }));
-        processor().markSlotSource (1, 2);
+        processor().markSlotSource (1, SlotOrigin::file);
         processor().setSlotScaleUnset (1, true);
-        const auto before = processor().getSlotContents (1);
+        const auto before = processor().getSlotMemory().getSlotContents (1);
 
         menus.choose (2);
-        const auto written = processor().getSlotContents (1);
+        const auto written = processor().getSlotMemory().getSlotContents (1);
         EXPECT_EQ (written.pattern.entries, takes (1)[0].entries);
         EXPECT_EQ (written.scale, SlotScale (dorian));
         EXPECT_EQ (written.edit.octaveBands, bands);
@@ -107,7 +107,7 @@ namespace qarn::test
         processor().selectSlot (1);
         EXPECT_EQ (processor().undoText(), "Recorded");
         EXPECT_TRUE (processor().undo());
-        EXPECT_EQ (processor().getSlotContents (1), before) << "the undo gives the whole slot back";
+        EXPECT_EQ (processor().getSlotMemory().getSlotContents (1), before) << "the undo gives the whole slot back";
     }
 
     TEST_F (RecordedPatterns, PatternsThatDoNotFitAreNamedAndDropped)

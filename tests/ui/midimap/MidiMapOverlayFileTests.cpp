@@ -332,7 +332,7 @@ namespace qarn::test
         answer (*use, 0);
         EXPECT_EQ (p.getMappings(), mappingsWithoutPorts (builtIn.entries));
         EXPECT_EQ (p.getControllerInput().identifier, "knobs-id");
-        EXPECT_TRUE (p.isControllerInputOpen());
+        EXPECT_TRUE (p.getPortWiring().isControllerInputOpen());
         EXPECT_GT (p.mappingChangeCounter(), counted);
 
         // A preset saved without a port preselects the controller input; mappings are warned of.
@@ -368,7 +368,7 @@ namespace qarn::test
         answer (*use, 0);
         EXPECT_EQ (p.getMappings(), mappingsWithoutPorts (twoMappings));
         EXPECT_EQ (p.getControllerInput().identifier, "");
-        EXPECT_FALSE (p.isControllerInputOpen());
+        EXPECT_FALSE (p.getPortWiring().isControllerInputOpen());
 
         // With no controller input and a saved port not there: "None".
         choosePreset (map, MidiMapOverlay::firstUserPresetId);
@@ -395,11 +395,11 @@ namespace qarn::test
 
         // The knob clicked waits for a controller; one has moved and its 200 ms settle runs.
         driver.click (map, { 350, 350 });
-        ASSERT_EQ (p.getLearnTarget(), "param:cutoff");
+        ASSERT_EQ (p.getMidiMappings().getLearnTarget(), "param:cutoff");
         processorClock.set (10000.0);
         ASSERT_TRUE (ports.feed ("pads-id", juce::MidiMessage::controllerEvent (5, 33, 64)));
         p.pumpTick();
-        ASSERT_TRUE (p.isLearning());
+        ASSERT_TRUE (p.getMidiMappings().isLearning());
 
         choosePreset (map, 1);
         auto* use = dialog();
@@ -407,9 +407,9 @@ namespace qarn::test
         ASSERT_NE (use->getChoiceList(), nullptr);
         EXPECT_EQ (use->getChoiceList()->getItemText (0),
                    daw ? "None: CCs from the DAW track only" : "None: CCs from the Audio/MIDI Settings inputs only");
-        EXPECT_TRUE (p.isLearning()) << "asking changes nothing yet";
+        EXPECT_TRUE (p.getMidiMappings().isLearning()) << "asking changes nothing yet";
         answer (*use, 0);
-        EXPECT_FALSE (p.isLearning()) << "using the preset ends the learn";
+        EXPECT_FALSE (p.getMidiMappings().isLearning()) << "using the preset ends the learn";
         EXPECT_EQ (p.getMappings(), preset);
 
         // The controller caught before is not learnt into the preset once the settle is over.

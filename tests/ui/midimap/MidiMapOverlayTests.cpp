@@ -210,20 +210,20 @@ namespace qarn::test
         auto& p = processor();
 
         driver.click (map, { 350, 350 });
-        EXPECT_EQ (p.getLearnTarget(), "param:cutoff");
-        EXPECT_EQ (p.getLearnName(), "cutoff");
+        EXPECT_EQ (p.getMidiMappings().getLearnTarget(), "param:cutoff");
+        EXPECT_EQ (p.getMidiMappings().getLearnName(), "cutoff");
         driver.click (map, { 640, 320 });
-        EXPECT_EQ (p.getLearnTarget(), "param:resonance") << "another control moves the learning";
+        EXPECT_EQ (p.getMidiMappings().getLearnTarget(), "param:resonance") << "another control moves the learning";
         driver.click (map, { 640, 320 });
-        EXPECT_FALSE (p.isLearning()) << "a second click on the learned control ends it";
+        EXPECT_FALSE (p.getMidiMappings().isLearning()) << "a second click on the learned control ends it";
         driver.click (map, { 430, 25 });
-        EXPECT_FALSE (p.isLearning()) << "nothing is learnt through the bar";
+        EXPECT_FALSE (p.getMidiMappings().isLearning()) << "nothing is learnt through the bar";
 
         // Right-clicking an unmapped control stops learning and counts no change.
         driver.click (map, { 350, 350 });
         const auto counted = p.mappingChangeCounter();
         driver.click (map, { 640, 320 }, UiDriver::right);
-        EXPECT_FALSE (p.isLearning());
+        EXPECT_FALSE (p.getMidiMappings().isLearning());
         EXPECT_EQ (p.mappingChangeCounter(), counted);
 
         // Right-clicking a mapped one removes its target's mappings, counted once.
@@ -256,10 +256,10 @@ namespace qarn::test
         for (const auto& k : keys)
             EXPECT_EQ (map.keyPressed (k.key), k.used) << k.key.getTextDescription();
         UiDriver::pumpPending();
-        EXPECT_TRUE (p.isLearning()) << "Escape with a modifier does nothing";
+        EXPECT_TRUE (p.getMidiMappings().isLearning()) << "Escape with a modifier does nothing";
 
         EXPECT_TRUE (map.keyPressed (escape));
-        EXPECT_FALSE (p.isLearning());
+        EXPECT_FALSE (p.getMidiMappings().isLearning());
         UiDriver::pumpPending();
         ASSERT_EQ (editor().getMidiMapOverlay(), &map) << "the first Escape ends learning only";
 
@@ -276,12 +276,12 @@ namespace qarn::test
         map.getDoneButton().triggerClick();
         UiDriver::pumpPending();
         EXPECT_EQ (editor().getMidiMapOverlay(), nullptr);
-        EXPECT_FALSE (p.isLearning());
+        EXPECT_FALSE (p.getMidiMappings().isLearning());
 
         openMap();
         p.startLearning ("param:cutoff", "cutoff");
         editor().closeMidiMapOverlay();
-        EXPECT_FALSE (p.isLearning()) << "learning ends with the map";
+        EXPECT_FALSE (p.getMidiMappings().isLearning()) << "learning ends with the map";
     }
 
     TEST_F (MapOverlayFixture, ClearAllAsksOnlyWhenThereIsSomethingToClear)

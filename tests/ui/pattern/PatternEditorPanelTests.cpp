@@ -422,7 +422,7 @@ TEST_F (PatternEditorPanelTest, PlayColumnFollowsThePlayPositionOrTheNextRecorde
         SCOPED_TRACE (c.position);
         if (c.stepRecording)
         {
-            processor().setRecordMode (2);
+            processor().setRecordMode (qarn::RecordMode::step);
             processor().startRecording();
             for (int note = 0; note < c.stepRecordPosition; ++note)   // each played note moves on a step
                 ProcessorTestAccess::postAndApplyUiEvent (processor(), { qarn::UiEvent::noteOn, 1, 0, 0.0, 40, 90 });
@@ -434,7 +434,7 @@ TEST_F (PatternEditorPanelTest, PlayColumnFollowsThePlayPositionOrTheNextRecorde
     }
 
     // Overdub recording while stopped highlights nothing.
-    processor().setRecordMode (1);
+    processor().setRecordMode (qarn::RecordMode::overdub);
     processor().startRecording();
     ProcessorTestAccess::setPlayPosition (processor(), -1.0);
     p.timerCallback();
@@ -544,7 +544,7 @@ TEST_F (PatternEditorPanelTest, APassRecordingEndsInItsResultDialog)
     }
 
     // The record key's stop of a pass recording hands its (here empty) list to the panel.
-    processor().setRecordMode (0);
+    processor().setRecordMode (qarn::RecordMode::passes);
     p.transportBar.recordKey.triggerClick();
     qarn::test::UiDriver::pumpPending();
     p.transportBar.recordKey.triggerClick();
@@ -630,7 +630,7 @@ TEST_F (PatternEditorPanelTest, TicksWhileTheAudioThreadPlays)
     start (notesAt ({ { 0, 24 }, { 3, 27 }, { 6, 31 } }));
     processor().prepareToPlay (48000.0, 256);
     processor().setPatternPlayState (qarn::PatternPlayState::playing);
-    processor().setRecordMode (0);
+    processor().setRecordMode (qarn::RecordMode::passes);
     processor().startRecording();
 
     std::atomic<bool> done { false };

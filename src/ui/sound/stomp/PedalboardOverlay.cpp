@@ -105,7 +105,7 @@ namespace qarn::ui
         auto shown = processor.getBoardPresetName();
         if (shown.isEmpty())
             shown = "no preset";
-        else if (processor.isBoardPresetModifiedPending() || processor.isBoardPresetModified())
+        else if (processor.getSoundModel().isBoardPresetModifiedPending() || processor.isBoardPresetModified())
             shown << " *";
         if (presetLabel.getText() != shown)
             presetLabel.setText (shown, juce::dontSendNotification);
