@@ -10,7 +10,6 @@
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
 #include "ui/librarian/PatternFiles.h"
-#include "ui/librarian/UnitMenus.h"
 #include "ui/ports/PortNames.h"
 
 namespace qarn::ui
@@ -97,7 +96,7 @@ namespace qarn::ui
         {
             key->setClickingTogglesState (false);
             key->onClick = [this, which = which]
-            { showUnitMenu (*this, which); };
+            { showFlyout (which); };
             addAndMakeVisible (*key);
         }
         patternKey.setTooltip (patternKeyTooltip);
@@ -161,7 +160,7 @@ namespace qarn::ui
     UnitStrip::~UnitStrip()
     {
         controller.removeChangeListener (this);
-        closeFlyout (*this);
+        closeFlyout();
         altWatch.stopTimer();
         retry.stopTimer();
     }

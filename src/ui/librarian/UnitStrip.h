@@ -48,6 +48,18 @@ namespace qarn::ui
         device::DeviceController& getDeviceController() noexcept { return controller; }
         MemoryGrid& getMemoryGrid() noexcept { return grid; }
 
+        /** Opens one of the fly-outs in a juce::CallOutBox pointing at its key, inside the editor
+            window (the strip's top-level component outside one): 0 the bank list, 1 the pattern
+            list, 2 the MIDI ports panel. Any other which only closes the open fly-out.
+
+            The open fly-out goes first. The rows are built once, from the current slot,
+            readiness, the restore point and the controller's last status at this moment; each
+            action checks its own conditions again when it runs, after the box has closed, and
+            does nothing once the strip is gone. */
+        void showFlyout (int which);
+        /** Closes the open fly-out, if any, and deletes its box and content. */
+        void closeFlyout();
+
         /** The unit connection has its output and its input open, the controller is idle and no
             request waits for its reply. The TD-3-MO keys and fly-out rows follow it; the TB-03
             keys, the fly-out keys and the grid never do. */

@@ -8,7 +8,6 @@
 #include "processor/PluginProcessor.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
-#include "ui/librarian/UnitMenus.h"
 
 namespace qarn::ui
 {
@@ -130,7 +129,7 @@ namespace qarn::ui
         noFocus (dawSyncButton);
 
         const auto openMidiFlyout = [this]
-        { showUnitMenu (unitStrip, 2); };
+        { unitStrip.showFlyout (2); };
         if (processor.isPlugin())
         {
             addAndMakeVisible (dawSyncButton);

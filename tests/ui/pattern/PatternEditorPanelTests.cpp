@@ -12,7 +12,6 @@
 #include "ui/kit/PanelDialog.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/librarian/ActionList.h"
-#include "ui/librarian/UnitMenus.h"
 #include "ui/pattern/PatternEditor.h"
 #include "ui/ports/MidiPortsPanel.h"
 #include "ui/sound/SoundPanelSupport.h"
@@ -203,7 +202,7 @@ TEST_F (PatternEditorPanelTest, ShowsClockOutStandaloneAndDawSyncInAPlugin)
         {
             lamp->onRightClick();
             EXPECT_NE (dynamic_cast<qarn::device::MidiPortsPanel*> (p.unitStrip.flyout.content.get()), nullptr);
-            closeFlyout (p.unitStrip);
+            p.unitStrip.closeFlyout();
         }
         panel.reset();
     }
@@ -470,23 +469,23 @@ TEST_F (PatternEditorPanelTest, UnitStripRowsRunTheirActions)
     };
 
     // Without a handler the MIDI map row does nothing.
-    showUnitMenu (p.unitStrip, 2);
+    p.unitStrip.showFlyout (2);
     clickMidiMap();
     p.onShowMidiMap = [&mapRequests]
     { ++mapRequests; };
-    showUnitMenu (p.unitStrip, 2);
+    p.unitStrip.showFlyout (2);
     clickMidiMap();
     EXPECT_EQ (mapRequests, 1);
 
     // The pattern fly-out's "open..." shows the open chooser where the choosers start.
-    showUnitMenu (p.unitStrip, 1);
+    p.unitStrip.showFlyout (1);
     clickRow ("open...");
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].request.title, "Open a pattern (.vntr, .syx, SynthTribe .seq or TB-03 .PRM)");
     choosers.answer ({});
 
     // "save .syx..." offers a save chooser.
-    showUnitMenu (p.unitStrip, 1);
+    p.unitStrip.showFlyout (1);
     clickRow ("save .syx...");
     ASSERT_EQ (choosers.asked.size(), 2u);
     EXPECT_TRUE (choosers.asked[1].request.patterns.contains ("syx"));
@@ -500,7 +499,7 @@ TEST_F (PatternEditorPanelTest, UnitStripRowsRunTheirActions)
         EXPECT_NE (*hook, nullptr);
 
     // A row clicked just before the panel goes does nothing.
-    showUnitMenu (p.unitStrip, 2);
+    p.unitStrip.showFlyout (2);
     dynamic_cast<qarn::device::MidiPortsPanel&> (*p.unitStrip.flyout.content).getMidiMapButton().onClick();
     panel.reset();
     qarn::test::UiDriver::pumpPending();
