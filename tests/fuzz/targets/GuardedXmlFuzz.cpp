@@ -21,9 +21,13 @@ namespace
     }
 
     /** Every element holds each attribute once and at most maxXmlAttributes of them; names
-        collects the names of the elements and attributes. */
+        collects the names of the elements and attributes. A run of text is an element too, one
+        with no name and its text in an attribute JUCE names itself, so it adds no name of the
+        text's own. */
     void checkAttributes (const juce::XmlElement& element, std::set<juce::String>& names)
     {
+        if (element.isTextElement())
+            return;
         names.insert (element.getTagName());
         check (element.getNumAttributes() <= qarn::maxXmlAttributes, "no element passed holds more attributes than the bound");
         std::set<juce::String> inElement;
