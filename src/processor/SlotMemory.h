@@ -68,15 +68,18 @@ namespace qarn
 
         /** The slot's scale as a scale step found it, which its undo step gives back with the
             octave bands (and its redo the scale the step left): the slot's own scale (none: the
-            slot has no scale of its own) and whether it waited for the user's answer, and, when
-            global is set, the global scale, which only a step that changed it carries. The bands
-            only mean something with the root they were made for, so the two travel together. */
+            slot has no scale of its own), whether it waited for the user's answer, the root its
+            notes were written on before root changes made without follow root (-1 none), and,
+            when global is set, the global scale, which only a step that changed it carries. The
+            bands only mean something with the root they were made for, so the two travel
+            together. */
         struct ScaleRecord
         {
             bool global = false;
             domain::ScaleSpec globalScale;
             SlotScale own;
             bool unset = false;
+            int writtenOn = -1;
 
             bool operator== (const ScaleRecord&) const = default;
         };

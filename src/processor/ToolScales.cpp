@@ -403,7 +403,7 @@ qarn::SlotMemory::ScaleRecord qarn::ToolScales::scaleRecordOf (int slot, bool gl
 qarn::SlotMemory::ScaleRecord qarn::ToolScales::scaleRecordLocked (int slot, bool global) const
 {
     const auto s = SlotMemory::clampedSlot (slot);
-    return { global, scaleOf (session.toolSettings), session.slotScales[s], isScaleUnsetLocked (slot) };
+    return { global, scaleOf (session.toolSettings), session.slotScales[s], isScaleUnsetLocked (slot), followRootFrom[s] };
 }
 
 qarn::SlotMemory::ScaleRecord qarn::ToolScales::currentScaleRecord() const
@@ -424,6 +424,7 @@ void qarn::ToolScales::giveBackScale (int slot, const SlotMemory::ScaleRecord& r
         if (record.global)
             setScaleOf (session.toolSettings, record.globalScale);
         session.slotScales[s] = qarn::storableScale (record.own);
+        followRootFrom[s] = juce::jlimit (-1, 11, record.writtenOn);
 
         if (isScaleUnsetLocked (slot) != record.unset)
             storeScaleUnsetLocked (slot, record.unset);

@@ -364,6 +364,37 @@ TEST_F (ToolScales, UndoOfARootOrScaleChangeGivesBackTheScaleAndBandsWithTheNote
     }
 }
 
+TEST_F (ScalesPerSlot, AfterAnUndoneShiftOrFollowFollowRootStillMovesTheNotesFromTheRootTheyWereWrittenOn)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (ScaleRig&)> step;
+    } cases[] = {
+        { "shift from", [] (ScaleRig& rig)
+          { rig.scales.shiftRoot (0); } },
+        { "follow root, switched off again after the undo", [] (ScaleRig& rig)
+          { setSwitches (rig.scales, true, false); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScaleRig rig;
+        rig.startWith (notes ({ 24, 26, 28 }));
+        setScale (rig.scales, 7, allNotes, false, false);   // C to G without following: C is remembered
+
+        c.step (rig);
+        ASSERT_EQ (pitchesOf (rig.slots.getEditedPattern(), 3), (std::vector<int> { 19, 21, 23 }));
+        ASSERT_TRUE (rig.slots.undo());
+        ASSERT_EQ (pitchesOf (rig.slots.getEditedPattern(), 3), (std::vector<int> { 24, 26, 28 }));
+
+        setSwitches (rig.scales, false, false);
+        setSwitches (rig.scales, true, false);
+        EXPECT_EQ (rig.slots.undoText(), "Follow root: C to G");
+        EXPECT_EQ (pitchesOf (rig.slots.getEditedPattern(), 3), (std::vector<int> { 19, 21, 23 }));
+    }
+}
+
 namespace
 {
     /** Everything a slot holds that a scale step may change, with the scale the tools show. */
