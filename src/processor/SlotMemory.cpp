@@ -670,10 +670,10 @@ void qarn::SlotMemory::applyScaleChange (const ScaleSpec& from, const ScaleSpec&
     setEditedPattern (pattern);
     if (getEditedPattern() == before.pattern)
         return;
-    // The scale the change replaced comes back with the notes, so the line never sits outside
-    // the scale shown.
-    const auto context = replaced ? scaleContextOf (before.state.octaveBands, *replaced) : nullptr;
-    histories[static_cast<std::size_t> (before.slot)].push (before.pattern, utf8 (description), std::nullopt, context);
+    // The bands and the scale the change found come back with the notes, so the line never sits
+    // in other octave rows or outside the scale shown.
+    histories[static_cast<std::size_t> (before.slot)].push (before.pattern, utf8 (description), std::nullopt,
+                                                            scaleContextOf (before.state.octaveBands, replaced));
     broadcastChange();
 }
 

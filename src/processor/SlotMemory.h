@@ -66,25 +66,31 @@ namespace qarn
             virtual void setSlotScaleUnset (int slot, bool unset) = 0;
         };
 
-        /** The scale a scale change replaced, which its undo step gives back (and its redo the
-            scale that came): the global scale when that is the one in force, else the slot's own
-            (none: the slot has no scale of its own). */
+        /** The slot's scale as a scale step found it, which its undo step gives back with the
+            octave bands (and its redo the scale the step left): the slot's own scale (none: the
+            slot has no scale of its own), whether it waited for the user's answer, the root its
+            notes were written on before root changes made without follow root (-1 none), and,
+            when global is set, the global scale, which only a step that changed it carries. The
+            bands only mean something with the root they were made for, so the two travel
+            together. */
         struct ScaleRecord
         {
             bool global = false;
             domain::ScaleSpec globalScale;
             SlotScale own;
+            bool unset = false;
+            int writtenOn = -1;
 
             bool operator== (const ScaleRecord&) const = default;
         };
 
-        /** Where the scale in force lives (the scales per slot keep it); a scale change's undo step
-            reads it and gives it back. */
+        /** Where the scales live (the scales per slot keep them); a scale step's undo reads the
+            slot's record and gives it back. */
         class ScaleKeeper
         {
         public:
             virtual ~ScaleKeeper() = default;
-            /** The scale in force for the slot now, as a record of the given kind. */
+            /** The slot's scale now, as a record that carries the global scale or not. */
             virtual ScaleRecord scaleRecordOf (int slot, bool global) const = 0;
             virtual void giveBackScale (int slot, const ScaleRecord& record) = 0;
         };
@@ -213,9 +219,9 @@ namespace qarn
 
         /** Moves the current slot's pattern and octave bands from one scale to another: re-bases
             the bands when the roots differ, transposes by the shortest shift when asked, folds the
-            notes into the new scale when asked; at most one undo step. With the scale the change
-            replaced, the step gives back that scale and the bands as they were too, and its redo
-            the scale and the bands it made. */
+            notes into the new scale when asked; at most one undo step, which gives back the bands
+            as they were with the notes, and, given the slot's scale as the change found it, that
+            scale too; its redo brings the bands and the scale the step left. */
         void applyScaleChange (const domain::ScaleSpec& from, const domain::ScaleSpec& to, bool transpose, bool fit,
                                const juce::String& description, const std::optional<ScaleRecord>& replaced = std::nullopt);
 
@@ -250,9 +256,9 @@ namespace qarn
         /** The slot's scale, unset flag, source, carried bytes and sequence-file texts, for an undo
             step that gives them back. */
         std::shared_ptr<const domain::HistoryContext> slotContextOf (int slot) const;
-        /** The record of a scale step: the bands and the scale as they were. */
+        /** The record of a scale step: the bands and, when given, the scale as they were. */
         std::shared_ptr<const domain::HistoryContext> scaleContextOf (const std::array<std::int8_t, 16>& bands,
-                                                                      const ScaleRecord& scale) const;
+                                                                      const std::optional<ScaleRecord>& scale) const;
         /** What the slot holds now, recorded as the context is: the other side of its undo or redo.
             Null for null. */
         std::shared_ptr<const domain::HistoryContext> presentContextLike (int slot, const domain::HistoryContext* context) const;

@@ -1,5 +1,5 @@
 // A slot's whole contents as one record, written as one undo step that gives all of it back, and
-// the record with which a scale change's undo step gives back the scale and bands it replaced.
+// the record with which a scale step's undo gives back the bands and the scale it found.
 #include "processor/SlotMemory.h"
 
 namespace
@@ -14,11 +14,12 @@ namespace
         std::optional<qarn::SlotMemory::SeqHeaderTexts> seqHeaderTexts;
     };
 
-    /** What a scale step gives back beside the pattern: the octave bands and the scale in force. */
+    /** What a scale step gives back beside the pattern: the octave bands and, when the step
+        recorded it, the slot's scale. */
     struct ScaleContext final : qarn::domain::HistoryContext
     {
         std::array<std::int8_t, 16> bands {};
-        qarn::SlotMemory::ScaleRecord scale;
+        std::optional<qarn::SlotMemory::ScaleRecord> scale;
     };
 
     std::shared_ptr<const SlotContext> contextOf (const qarn::SlotContents& contents)
@@ -78,7 +79,7 @@ std::shared_ptr<const qarn::domain::HistoryContext> qarn::SlotMemory::slotContex
 }
 
 std::shared_ptr<const qarn::domain::HistoryContext> qarn::SlotMemory::scaleContextOf (const std::array<std::int8_t, 16>& bands,
-                                                                                      const ScaleRecord& scale) const
+                                                                                      const std::optional<ScaleRecord>& scale) const
 {
     auto context = std::make_shared<ScaleContext>();
     context->bands = bands;
@@ -91,7 +92,9 @@ std::shared_ptr<const qarn::domain::HistoryContext> qarn::SlotMemory::presentCon
 {
     if (const auto* scaleStep = dynamic_cast<const ScaleContext*> (context))
     {
-        const auto scale = scaleKeeper != nullptr ? scaleKeeper->scaleRecordOf (slot, scaleStep->scale.global) : scaleStep->scale;
+        auto scale = scaleStep->scale;
+        if (scale && scaleKeeper != nullptr)
+            scale = scaleKeeper->scaleRecordOf (slot, scale->global);
         return scaleContextOf (getOctaveBands (slot), scale);
     }
     return context != nullptr ? slotContextOf (slot) : nullptr;
@@ -102,8 +105,8 @@ void qarn::SlotMemory::restoreSlotContext (int slot, const domain::HistoryContex
     if (const auto* scaleStep = dynamic_cast<const ScaleContext*> (context))
     {
         setOctaveBands (slot, scaleStep->bands);
-        if (scaleKeeper != nullptr)
-            scaleKeeper->giveBackScale (slot, scaleStep->scale);
+        if (scaleStep->scale && scaleKeeper != nullptr)
+            scaleKeeper->giveBackScale (slot, *scaleStep->scale);
         return;
     }
 

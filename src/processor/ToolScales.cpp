@@ -70,7 +70,8 @@ void qarn::ToolScales::setToolSettings (const ToolSettings& wanted)
     bool fitDue = false;
     bool snapDue = false;
     int followTarget = -1;
-    std::optional<SlotMemory::ScaleRecord> replaced;
+    SlotMemory::ScaleRecord replaced;
+    SlotMemory::ScaleRecord followReplaced;
     {
         const juce::ScopedLock hold (mainLock);
         const auto stored = session.toolSettings;
@@ -92,7 +93,7 @@ void qarn::ToolScales::setToolSettings (const ToolSettings& wanted)
         }
         else
         {
-            replaced = SlotMemory::ScaleRecord { wanted.scaleGlobal, scaleOf (stored), session.slotScales[slot] };
+            replaced = scaleRecordLocked (session.currentSlot, wanted.scaleGlobal);
             if (! wanted.scaleGlobal)
             {
                 const auto own = ownScaleFor (wantedScale);
@@ -119,6 +120,7 @@ void qarn::ToolScales::setToolSettings (const ToolSettings& wanted)
 
         if (wanted.rootTransposes && ! stored.rootTransposes)
         {
+            followReplaced = scaleRecordLocked (session.currentSlot, false);
             const auto from = followRootFrom[slot];
             if (from >= 0 && from != inForce.root && ! unset)
                 followTarget = from;
@@ -144,14 +146,14 @@ void qarn::ToolScales::setToolSettings (const ToolSettings& wanted)
     if (snapDue && ! fitDue)
     {
         const auto now = scaleOf (getToolSettings());
-        slots.applyScaleChange (now, now, false, true, "Snap to scale");
+        slots.applyScaleChange (now, now, false, true, "Snap to scale", currentScaleRecord());
     }
 
     if (followTarget >= 0)
     {
         const auto now = scaleOf (getToolSettings());
         slots.applyScaleChange ({ followTarget, now.mask }, now, true, false,
-                                "Follow root: " + noteName (followTarget) + " to " + noteName (now.root));
+                                "Follow root: " + noteName (followTarget) + " to " + noteName (now.root), followReplaced);
     }
 }
 
@@ -160,13 +162,16 @@ void qarn::ToolScales::shiftRoot (int from)
     JUCE_ASSERT_MESSAGE_THREAD
     from = juce::jlimit (0, 11, from);
     ScaleSpec now;
+    SlotMemory::ScaleRecord replaced;
     {
         const juce::ScopedLock hold (mainLock);
         now = scaleInForceLocked();
+        replaced = scaleRecordLocked (session.currentSlot, false);
         followRootFrom[SlotMemory::clampedSlot (session.currentSlot)] = -1;
     }
     if (from != now.root)
-        slots.applyScaleChange ({ from, now.mask }, now, true, false, "Shift from " + noteName (from) + " to " + noteName (now.root));
+        slots.applyScaleChange ({ from, now.mask }, now, true, false, "Shift from " + noteName (from) + " to " + noteName (now.root),
+                                replaced);
 }
 
 bool qarn::ToolScales::isSlotScaleUnset (int slot) const
@@ -186,13 +191,7 @@ void qarn::ToolScales::setSlotScaleUnset (int slot, bool unset)
         const juce::ScopedLock hold (mainLock);
         if (isScaleUnsetLocked (slot) == unset)
             return;
-
-        // While the current slot is unset the tools show the scale that was in force before.
-        if (unset && slot == session.currentSlot && ! lastScaleInForce)
-            lastScaleInForce = scaleInForceLocked();
-
-        const auto bit = std::uint64_t { 1 } << slot;
-        session.scaleUnsetSlots = unset ? (session.scaleUnsetSlots | bit) : (session.scaleUnsetSlots & ~bit);
+        storeScaleUnsetLocked (slot, unset);
     }
     markHostDirty();
     broadcastChange();
@@ -274,11 +273,14 @@ void qarn::ToolScales::answerUnsetScale (UnsetScaleAnswer answer, int root)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     int current = 0;
+    SlotMemory::ScaleRecord replaced;
     {
         const juce::ScopedLock hold (mainLock);
         current = session.currentSlot;
         if (! isScaleUnsetLocked (current))
             return;
+        // Undoing the answer's step asks the question again.
+        replaced = scaleRecordLocked (current, false);
     }
 
     // For an unset slot the scale in force is the one the tools showed meanwhile.
@@ -291,12 +293,22 @@ void qarn::ToolScales::answerUnsetScale (UnsetScaleAnswer answer, int root)
     {
         const auto r = juce::jlimit (0, 11, root);
         slots.applyScaleChange ({ r, tools.scaleMask }, scale, tools.rootTransposes, tools.fitNotes,
-                                "Root " + noteName (r) + ": to the scale");
+                                "Root " + noteName (r) + ": to the scale", replaced);
     }
     else if (answer == UnsetScaleAnswer::fitNotes)
     {
-        slots.applyScaleChange (scale, scale, false, tools.fitNotes, "Fit notes to scale");
+        slots.applyScaleChange (scale, scale, false, tools.fitNotes, "Fit notes to scale", replaced);
     }
+}
+
+void qarn::ToolScales::storeScaleUnsetLocked (int slot, bool unset)
+{
+    // While the current slot is unset the tools show the scale that was in force before.
+    if (unset && slot == session.currentSlot && ! lastScaleInForce)
+        lastScaleInForce = scaleInForceLocked();
+
+    const auto bit = std::uint64_t { 1 } << slot;
+    session.scaleUnsetSlots = unset ? (session.scaleUnsetSlots | bit) : (session.scaleUnsetSlots & ~bit);
 }
 
 bool qarn::ToolScales::isScaleUnsetLocked (int slot) const noexcept
@@ -319,14 +331,14 @@ ScaleSpec qarn::ToolScales::scaleInForceLocked() const
 void qarn::ToolScales::bringSlotToGlobalScale (int slot)
 {
     qarn::domain::ToolSettings tools;
-    qarn::SlotScale own;
-    bool unset = false;
+    SlotMemory::ScaleRecord replaced;
     {
         const juce::ScopedLock hold (mainLock);
         tools = session.toolSettings;
-        own = session.slotScales[static_cast<std::size_t> (slot)];
-        unset = isScaleUnsetLocked (slot);
+        replaced = scaleRecordLocked (slot, false);
     }
+    const auto& own = replaced.own;
+    const auto unset = replaced.unset;
     if (! tools.scaleGlobal || ! (tools.fitNotes || tools.rootTransposes) || unset)
         return;
 
@@ -337,7 +349,7 @@ void qarn::ToolScales::bringSlotToGlobalScale (int slot)
 
     slots.setSlotScale (slot, ownScaleFor (global));
     const auto fit = tools.fitNotes && ! (old.mask == global.mask && (old.root == global.root || tools.rootTransposes));
-    slots.applyScaleChange (old, global, tools.rootTransposes, fit, "To the global scale");
+    slots.applyScaleChange (old, global, tools.rootTransposes, fit, "To the global scale", replaced);
 }
 
 void qarn::ToolScales::settleUnsetSlots()
@@ -385,7 +397,19 @@ int qarn::ToolScales::incomingScale() const
 qarn::SlotMemory::ScaleRecord qarn::ToolScales::scaleRecordOf (int slot, bool global) const
 {
     const juce::ScopedLock hold (mainLock);
-    return { global, scaleOf (session.toolSettings), session.slotScales[SlotMemory::clampedSlot (slot)] };
+    return scaleRecordLocked (slot, global);
+}
+
+qarn::SlotMemory::ScaleRecord qarn::ToolScales::scaleRecordLocked (int slot, bool global) const
+{
+    const auto s = SlotMemory::clampedSlot (slot);
+    return { global, scaleOf (session.toolSettings), session.slotScales[s], isScaleUnsetLocked (slot), followRootFrom[s] };
+}
+
+qarn::SlotMemory::ScaleRecord qarn::ToolScales::currentScaleRecord() const
+{
+    const juce::ScopedLock hold (mainLock);
+    return scaleRecordLocked (session.currentSlot, false);
 }
 
 void qarn::ToolScales::giveBackScale (int slot, const SlotMemory::ScaleRecord& record)
@@ -396,11 +420,15 @@ void qarn::ToolScales::giveBackScale (int slot, const SlotMemory::ScaleRecord& r
     {
         const juce::ScopedLock hold (mainLock);
         const auto s = static_cast<std::size_t> (slot);
+        // The global scale is every slot's: only a step that changed it gives it back.
         if (record.global)
             setScaleOf (session.toolSettings, record.globalScale);
-        else
-            session.slotScales[s] = qarn::storableScale (record.own);
-        if (slot == session.currentSlot && ! isScaleUnsetLocked (slot))
+        session.slotScales[s] = qarn::storableScale (record.own);
+        followRootFrom[s] = juce::jlimit (-1, 11, record.writtenOn);
+
+        if (isScaleUnsetLocked (slot) != record.unset)
+            storeScaleUnsetLocked (slot, record.unset);
+        if (slot == session.currentSlot && ! record.unset)
             lastScaleInForce = scaleInForceLocked();
     }
     markHostDirty();

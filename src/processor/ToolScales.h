@@ -30,8 +30,8 @@ namespace qarn
     /** The session's tool settings with the scale per slot. The record's scale fields always hold
         the global scale; what the tools see is the scale in force for the current slot: the
         global one, the slot's own, or, while the slot's scale is unset, the one in force before.
-        Each pattern change made here is one named undo step of the slot memory; the step of a
-        root or scale change gives back, with the notes, the scale it replaced.
+        Each pattern change made here is one named undo step of the slot memory, which gives back,
+        with the notes, the octave bands and the slot's scale as the step found them.
 
         Locking: the main lock guards the session, followRootFrom and lastScaleInForce. Pattern and
         band changes go through the slot memory with the lock released.
@@ -85,7 +85,7 @@ namespace qarn
         void leavingSlotLocked (int slot) override;
         void arrivedAtSlot (int slot) override;
 
-        // SlotMemory::ScaleKeeper: the undo and redo of a root or scale change.
+        // SlotMemory::ScaleKeeper: the undo and redo of a scale step.
         SlotMemory::ScaleRecord scaleRecordOf (int slot, bool global) const override;
         void giveBackScale (int slot, const SlotMemory::ScaleRecord& record) override;
 
@@ -93,7 +93,13 @@ namespace qarn
         void markHostDirty() { notices.markHostDirty(); }
         void broadcastChange() { notices.broadcastChange(); }
         domain::ScaleSpec scaleInForceLocked() const;
+        /** The slot's scale as a scale step records it; under the main lock. */
+        SlotMemory::ScaleRecord scaleRecordLocked (int slot, bool global) const;
+        /** The current slot's, for a step that leaves the global scale alone. */
+        SlotMemory::ScaleRecord currentScaleRecord() const;
         bool isScaleUnsetLocked (int slot) const noexcept;
+        /** Sets or clears a slot's unset flag (slot 0-63), under the main lock. */
+        void storeScaleUnsetLocked (int slot, bool unset);
         void bringSlotToGlobalScale (int slot);
 
         juce::CriticalSection& mainLock;

@@ -2,9 +2,12 @@
 // the global scale, the unset scale and its question, the user's scales and the saved defaults.
 #include "CountingNotices.h"
 #include "ProcessorFixture.h"
+#include "processor/ScaleShift.h"
 #include "processor/ToolScales.h"
 
 #include "storage/ToolSettingsState.h"
+
+#include <functional>
 
 using qarn::domain::Pattern;
 using qarn::domain::ScaleSpec;
@@ -358,6 +361,183 @@ TEST_F (ToolScales, UndoOfARootOrScaleChangeGivesBackTheScaleAndBandsWithTheNote
         EXPECT_EQ (tools.getToolSettings().scaleMask, c.mask);
         EXPECT_EQ (tools.getOctaveBands (0), bands (c.bandAfter));
         EXPECT_EQ (tools.undoText(), c.undo);
+    }
+}
+
+TEST_F (ScalesPerSlot, AfterAnUndoneShiftOrFollowFollowRootStillMovesTheNotesFromTheRootTheyWereWrittenOn)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (ScaleRig&)> step;
+    } cases[] = {
+        { "shift from", [] (ScaleRig& rig)
+          { rig.scales.shiftRoot (0); } },
+        { "follow root, switched off again after the undo", [] (ScaleRig& rig)
+          { setSwitches (rig.scales, true, false); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScaleRig rig;
+        rig.startWith (notes ({ 24, 26, 28 }));
+        setScale (rig.scales, 7, allNotes, false, false);   // C to G without following: C is remembered
+
+        c.step (rig);
+        ASSERT_EQ (pitchesOf (rig.slots.getEditedPattern(), 3), (std::vector<int> { 19, 21, 23 }));
+        ASSERT_TRUE (rig.slots.undo());
+        ASSERT_EQ (pitchesOf (rig.slots.getEditedPattern(), 3), (std::vector<int> { 24, 26, 28 }));
+
+        setSwitches (rig.scales, false, false);
+        setSwitches (rig.scales, true, false);
+        EXPECT_EQ (rig.slots.undoText(), "Follow root: C to G");
+        EXPECT_EQ (pitchesOf (rig.slots.getEditedPattern(), 3), (std::vector<int> { 19, 21, 23 }));
+    }
+}
+
+namespace
+{
+    /** Everything a slot holds that a scale step may change, with the scale the tools show. */
+    struct SlotScaleState
+    {
+        Pattern pattern;
+        qarn::domain::SlotEditState edit;
+        qarn::SlotScale own;
+        bool unset = false;
+        ScaleSpec shown;
+    };
+
+    SlotScaleState scaleStateOf (VantorelAudioProcessor& processor, int slot)
+    {
+        auto& slots = processor.getSlotMemory();
+        SlotScaleState state;
+        state.pattern = slots.getSlotPattern (slot);
+        state.edit = { slots.getOctaveBands (slot), slots.getLocks (slot), slots.getMuteMask (slot) };
+        state.own = slots.getSlotScale (slot);
+        state.unset = processor.getToolScales().isSlotScaleUnset (slot);
+        state.shown = qarn::scaleOf (processor.getToolScales().getToolSettings());
+        return state;
+    }
+
+    void expectSameState (const SlotScaleState& actual, const SlotScaleState& expected, const char* when)
+    {
+        SCOPED_TRACE (when);
+        EXPECT_EQ (actual.pattern, expected.pattern);
+        EXPECT_EQ (actual.edit.octaveBands, expected.edit.octaveBands);
+        EXPECT_TRUE (actual.edit.locks == expected.edit.locks);
+        EXPECT_EQ (actual.edit.muteMask, expected.edit.muteMask);
+        EXPECT_EQ (actual.own.has_value(), expected.own.has_value());
+        if (actual.own && expected.own)
+        {
+            EXPECT_EQ (actual.own->root, expected.own->root);
+            EXPECT_EQ (actual.own->mask, expected.own->mask);
+        }
+        EXPECT_EQ (actual.unset, expected.unset);
+        EXPECT_EQ (actual.shown.root, expected.shown.root);
+        EXPECT_EQ (actual.shown.mask, expected.shown.mask);
+    }
+}
+
+TEST_F (ToolScales, EveryScaleStepsUndoGivesBackTheWholeSlotAsItWasAndItsRedoTheSlotAsTheStepLeftIt)
+{
+    using Processor = VantorelAudioProcessor;
+    const auto startWith = [] (Processor& tools, int slot, std::initializer_list<int> pitches)
+    {
+        tools.getSlotMemory().setSlotPattern (slot, notes (pitches), "Load pattern");
+        tools.getSlotMemory().setOctaveBands (slot, bands (2));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void (Processor&)> prepare;
+        std::function<void (Processor&)> command;
+        int slot;
+        const char* undo;
+    } cases[] = {
+        { "shift from the root the notes were written on",
+          [&] (Processor& tools)
+          {
+              startWith (tools, 0, { 24, 26, 28 });
+              ::setScale (tools, 7, allNotes, false, false);   // C to G: no note moves, the bands are re-based
+          },
+          [] (Processor& tools)
+          { tools.getToolScales().shiftRoot (0); },
+          0, "Shift from C to G" },
+        { "follow root switched on after a root change without it",
+          [&] (Processor& tools)
+          {
+              startWith (tools, 0, { 24, 26, 28 });
+              ::setScale (tools, 9, allNotes, false, false);
+          },
+          [] (Processor& tools)
+          { setSwitches (tools, true, false); },
+          0, "Follow root: C to A" },
+        { "snap to scale switched on",
+          [&] (Processor& tools)
+          {
+              startWith (tools, 0, { 25, 27 });
+              ::setScale (tools, 0, major, true, false);
+          },
+          [] (Processor& tools)
+          { setSwitches (tools, true, true); },
+          0, "Snap to scale" },
+        { "the root a pattern without a scale was written on",
+          [&] (Processor& tools)
+          {
+              ::setScale (tools, 0, major, true, false);
+              startWith (tools, 0, { 24, 26 });
+              tools.getToolScales().adoptSlotScale (0, {}, true, bands (2));
+          },
+          [] (Processor& tools)
+          { tools.getToolScales().answerUnsetScale (qarn::UnsetScaleAnswer::onRoot, 9); },
+          0,
+          "Root A: to the scale" },
+        { "a pattern without a scale fitted to the scale",
+          [&] (Processor& tools)
+          {
+              ::setScale (tools, 0, major, true, true);
+              startWith (tools, 0, { 25, 27 });
+              tools.getToolScales().adoptSlotScale (0, {}, true, bands (2));
+          },
+          [] (Processor& tools)
+          { tools.getToolScales().answerUnsetScale (qarn::UnsetScaleAnswer::fitNotes, 0); },
+          0,
+          "Fit notes to scale" },
+        { "a slot brought to the global scale",
+          [&] (Processor& tools)
+          {
+              auto settings = tools.getToolSettings();
+              settings.scaleGlobal = true;
+              tools.setToolSettings (settings);
+              ::setScale (tools, 7, major, true, false);   // slot 0 is empty: nothing moves
+              startWith (tools, 3, { 24, 26, 28 });
+          },
+          [] (Processor& tools)
+          { tools.getSlotMemory().selectSlot (3); },
+          3, "To the global scale" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto fresh = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        auto& tools = *fresh;
+        c.prepare (tools);
+        const auto before = scaleStateOf (tools, c.slot);
+
+        c.command (tools);
+        auto& slots = tools.getSlotMemory();
+        ASSERT_EQ (slots.getCurrentSlot(), c.slot);
+        ASSERT_EQ (slots.undoText(), c.undo);
+        const auto after = scaleStateOf (tools, c.slot);
+        ASSERT_NE (after.pattern, before.pattern) << "the step moves notes";
+
+        ASSERT_TRUE (slots.undo());
+        expectSameState (scaleStateOf (tools, c.slot), before, "undone");
+
+        ASSERT_TRUE (slots.redo());
+        expectSameState (scaleStateOf (tools, c.slot), after, "redone");
+        EXPECT_EQ (slots.undoText(), c.undo);
     }
 }
 
