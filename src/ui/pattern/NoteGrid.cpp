@@ -166,6 +166,11 @@ namespace qarn::ui
         return { static_cast<int> (keyColumnWidth), 0, juce::roundToInt (right() - keyColumnWidth), juce::roundToInt (juce::jmax (viewHeight, 0.0f)) };
     }
 
+    void addPatternToKey (PaintKey& key, const domain::Pattern& pattern)
+    {
+        key.addBytesOf (pattern.entries).add (pattern.stepCount).add (pattern.triplet);
+    }
+
     void movePlayColumn (juce::Component& view, const StepColumns& columns, int& playStep, int step)
     {
         if (step == playStep)

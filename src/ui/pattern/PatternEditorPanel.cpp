@@ -45,6 +45,8 @@ namespace qarn::ui
     PatternEditor::PatternEditor (VantorelAudioProcessor& owner)
         : processor (owner)
     {
+        // The panel fills its whole area, so the window paints nothing under it.
+        setOpaque (true);
         buildChildren();
         wireUnitStrip();
         markLearnTargets();
