@@ -68,29 +68,41 @@ TEST_F (PatternViewCachesTest, EveryViewShowsEachChangeOfWhatItPaints)
         std::function<void()> change;
     } changes[] = {
         { "a note placed", [&]
-          { edit ([] (auto& p, auto&) { p = qarn::domain::placeNote (p, 4, 31); }); } },
+          { edit ([] (auto& p, auto&)
+                  { p = qarn::domain::placeNote (p, 4, 31); }); } },
         { "a step's accent", [&]
-          { edit ([] (auto& p, auto&) { p = qarn::domain::setAccent (p, 12, true); }); } },
+          { edit ([] (auto& p, auto&)
+                  { p = qarn::domain::setAccent (p, 12, true); }); } },
         { "the step count", [&]
-          { edit ([] (auto& p, auto&) { p = qarn::domain::withStepCount (p, 11); }); } },
+          { edit ([] (auto& p, auto&)
+                  { p = qarn::domain::withStepCount (p, 11); }); } },
         { "the triplet flag", [&]
-          { edit ([] (auto& p, auto&) { p = qarn::domain::withTriplet (p, true); }); } },
+          { edit ([] (auto& p, auto&)
+                  { p = qarn::domain::withTriplet (p, true); }); } },
         { "a lock", [&]
-          { edit ([] (auto&, auto& s) { s.locks.setStep (1, true); }); } },
+          { edit ([] (auto&, auto& s)
+                  { s.locks.setStep (1, true); }); } },
         { "a lane lock", [&]
-          { edit ([] (auto&, auto& s) { s.locks.slide |= 1u << 10; }); } },
+          { edit ([] (auto&, auto& s)
+                  { s.locks.slide |= 1u << 10; }); } },
         { "a mute", [&]
-          { edit ([] (auto&, auto& s) { s.muteMask |= 1u << 9; }); } },
+          { edit ([] (auto&, auto& s)
+                  { s.muteMask |= 1u << 9; }); } },
         { "the octave row of a rest", [&]
-          { edit ([] (auto&, auto& s) { s.octaveBands[9] = 3; }); } },
+          { edit ([] (auto&, auto& s)
+                  { s.octaveBands[9] = 3; }); } },
         { "the root", [&]
-          { tools ([] (auto& t) { t.scaleRoot = 5; }); } },
+          { tools ([] (auto& t)
+                   { t.scaleRoot = 5; }); } },
         { "the scale", [&]
-          { tools ([] (auto& t) { t.scaleMask = 0b101010110101; }); } },
+          { tools ([] (auto& t)
+                   { t.scaleMask = 0b101010110101; }); } },
         { "fold to scale", [&]
-          { tools ([] (auto& t) { t.foldScale = true; }); } },
+          { tools ([] (auto& t)
+                   { t.foldScale = true; }); } },
         { "the randomizer's octaves", [&]
-          { tools ([] (auto& t) { t.randomizer.randomOctaves = 0b111; }); } },
+          { tools ([] (auto& t)
+                   { t.randomizer.randomOctaves = 0b111; }); } },
         { "the play column", [&]
           { movePlayColumn (6); } },
         { "the play column's next step", [&]
@@ -117,7 +129,8 @@ TEST_F (PatternViewCachesTest, EveryViewShowsEachChangeOfWhatItPaints)
 
     // At two pixels a unit the pictures are painted anew and follow a change as well.
     paintWindow (board, 2.0f);
-    edit ([] (auto& p, auto&) { p = qarn::domain::placeNote (p, 2, 40); });
+    edit ([] (auto& p, auto&)
+          { p = qarn::domain::placeNote (p, 2, 40); });
     UiDriver::pumpPending();
     EXPECT_TRUE (everyCacheDrawsAsFresh (board, 2.0f));
     qarn::test::writeImage (paintWindow (board), "pattern-views-cached-2376x1618");

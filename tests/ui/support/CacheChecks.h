@@ -37,21 +37,18 @@ namespace qarn::test
         return paintAtScale (view, scale, false);
     }
 
-    /** Whether the view drawn from its cache shows what it paints now: every channel of every
-        pixel within tolerance. Names the view, how many pixels differ, where, and by how much. */
-    inline testing::AssertionResult drawsAsFresh (juce::Component& view, float scale = 1.0f, int tolerance = 4)
+    /** Whether two images of one size match: every channel of every pixel within tolerance.
+        Says how many pixels differ, where, by how much, and the first one. */
+    inline testing::AssertionResult imagesMatch (const juce::Image& shown, const juce::Image& expected, int tolerance = 4)
     {
-        if (ui::PaintCache::of (view) == nullptr)
-            return testing::AssertionFailure() << typeid (view).name() << " has no picture cache";
-
-        const auto cached = drawnThroughCache (view, scale);
-        const auto fresh = paintedAfresh (view, scale);
-        const juce::Image::BitmapData a (cached, juce::Image::BitmapData::readOnly), b (fresh, juce::Image::BitmapData::readOnly);
+        if (shown.getBounds() != expected.getBounds())
+            return testing::AssertionFailure() << "sizes " << shown.getBounds().toString() << " and " << expected.getBounds().toString();
+        const juce::Image::BitmapData a (shown, juce::Image::BitmapData::readOnly), b (expected, juce::Image::BitmapData::readOnly);
         int count = 0, worst = 0;
         juce::Rectangle<int> where;
         juce::String first;
-        for (int y = 0; y < cached.getHeight(); ++y)
-            for (int x = 0; x < cached.getWidth(); ++x)
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
             {
                 const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
                 const auto difference = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
@@ -60,7 +57,7 @@ namespace qarn::test
                     continue;
                 if (count++ == 0)
                 {
-                    first << "(" << x << ", " << y << ") " << p.toDisplayString (true) << " from the cache, " << q.toDisplayString (true) << " painted afresh";
+                    first << "(" << x << ", " << y << ") " << p.toDisplayString (true) << " shown, " << q.toDisplayString (true) << " expected";
                     where = { x, y, 1, 1 };
                 }
                 where = where.getUnion ({ x, y, 1, 1 });
@@ -68,9 +65,21 @@ namespace qarn::test
             }
         if (count == 0)
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << typeid (view).name() << " " << view.getWidth() << "x" << view.getHeight() << " at scale " << scale
-                                           << ": " << count << " pixels differ, by up to " << worst << ", within " << where.toString()
-                                           << "; the first " << first;
+        return testing::AssertionFailure() << count << " pixels differ, by up to " << worst << ", within " << where.toString() << "; the first "
+                                           << first;
+    }
+
+    /** Whether the view drawn from its cache shows what it paints now (imagesMatch with the view
+        painted afresh), naming the view. */
+    inline testing::AssertionResult drawsAsFresh (juce::Component& view, float scale = 1.0f, int tolerance = 4)
+    {
+        if (ui::PaintCache::of (view) == nullptr)
+            return testing::AssertionFailure() << typeid (view).name() << " has no picture cache";
+        const auto cached = drawnThroughCache (view, scale);
+        if (auto result = imagesMatch (cached, paintedAfresh (view, scale), tolerance); ! result)
+            return testing::AssertionFailure() << typeid (view).name() << " " << view.getWidth() << "x" << view.getHeight() << " at scale "
+                                               << scale << " from its cache: " << result.message();
+        return testing::AssertionSuccess();
     }
 
     /** Root, when it has a picture cache, and every visible component under it that has one. */
