@@ -41,10 +41,44 @@ namespace qarn::ui
     }
 
     //==============================================================================
+    namespace
+    {
+        /** The image an opaque view's stale parts are painted into first, as the window's own
+            image is (four channels, cleared), so that blending rounds as it does there; shared by
+            every cache, grown as needed, and dropped with the last cache. Message thread. */
+        struct SharedScratch
+        {
+            juce::Image image;
+            int caches = 0;
+        };
+
+        SharedScratch& sharedScratch()
+        {
+            static SharedScratch scratch;
+            return scratch;
+        }
+
+        juce::Image& scratchOfAtLeast (int width, int height)
+        {
+            auto& image = sharedScratch().image;
+            if (image.getWidth() < width || image.getHeight() < height)
+                image = juce::Image (juce::Image::ARGB, juce::jmax (width, image.getWidth()), juce::jmax (height, image.getHeight()), false,
+                                     juce::SoftwareImageType());
+            return image;
+        }
+    }
+
     PaintCache::PaintCache (juce::Component& view, AddInputs inputs)
         : owner (view),
           addInputs (std::move (inputs))
     {
+        ++sharedScratch().caches;
+    }
+
+    PaintCache::~PaintCache()
+    {
+        if (--sharedScratch().caches == 0)
+            sharedScratch().image = {};
     }
 
     PaintCache& PaintCache::attachTo (juce::Component& view, AddInputs addInputs)
@@ -131,17 +165,7 @@ namespace qarn::ui
             for (const auto& r : stale)
                 renderedArea += static_cast<std::int64_t> (r.getWidth()) * r.getHeight();
 
-            juce::Graphics imageGraphics (image);
-            auto& context = imageGraphics.getInternalContext();
-            context.addTransform (juce::AffineTransform::scale (static_cast<float> (wholeScale)));
-            context.clipToRectangleList (stale);
-            if (! owner.isOpaque())
-            {
-                context.setFill (juce::Colours::transparentBlack);
-                context.fillRect (bounds, true);
-                context.setFill (juce::Colours::black);
-            }
-            owner.paintEntireComponent (imageGraphics, true);
+            paintStale (stale, wholeScale);
             validArea = bounds;
         }
 
@@ -150,6 +174,57 @@ namespace qarn::ui
             g.drawImageAt (image, 0, 0);
         else
             g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / static_cast<float> (wholeScale)), false);
+    }
+
+    void PaintCache::paintStale (const juce::RectangleList<int>& stale, int scale)
+    {
+        const auto s = static_cast<float> (scale);
+        const auto clearAndPaint = [this, &stale] (juce::Graphics& g)
+        {
+            g.reduceClipRegion (stale);
+            g.getInternalContext().setFill (juce::Colours::transparentBlack);
+            g.getInternalContext().fillRect (owner.getLocalBounds(), true);
+            g.setColour (juce::Colours::black);
+            owner.paintEntireComponent (g, true);
+        };
+
+        if (image.getFormat() == juce::Image::ARGB)
+        {
+            juce::Graphics imageGraphics (image);
+            imageGraphics.addTransform (juce::AffineTransform::scale (s));
+            clearAndPaint (imageGraphics);
+            return;
+        }
+
+        // An opaque picture has three channels, in which blending rounds a little differently,
+        // and is slower: the stale parts are painted with four and copied in. The view paints
+        // at the scratch image's origin, as at the picture's (the rasteriser rounds a little
+        // differently at other places).
+        const auto area = stale.getBounds();
+        auto& scratchImage = scratchOfAtLeast (area.getRight() * scale, area.getBottom() * scale);
+        {
+            juce::Graphics scratchGraphics (scratchImage);
+            scratchGraphics.addTransform (juce::AffineTransform::scale (s));
+            clearAndPaint (scratchGraphics);
+        }
+        // Opaque pixels copy across as they are: a plain copy, not a blend.
+        for (const auto& r : stale)
+        {
+            const auto pixels = (r * scale).getIntersection (image.getBounds());
+            if (pixels.isEmpty())
+                continue;
+            const juce::Image::BitmapData from (scratchImage, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight(),
+                                                juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData to (image, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight(),
+                                        juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < pixels.getHeight(); ++y)
+            {
+                const auto* source = from.getLinePointer (y);
+                auto* target = to.getLinePointer (y);
+                for (int x = 0; x < pixels.getWidth(); ++x)
+                    reinterpret_cast<juce::PixelRGB*> (target + x * to.pixelStride)->set (*reinterpret_cast<const juce::PixelARGB*> (source + x * from.pixelStride));
+            }
+        }
     }
 
     bool PaintCache::invalidateAll()

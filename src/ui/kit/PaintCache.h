@@ -57,7 +57,9 @@ namespace qarn::ui
         under it, and whatever the view adds: every value its paint reads that can change without a repaint of the whole view is
         worth adding, so that a missed repaint never leaves an old picture showing.
 
-        An opaque view gets an opaque image, which is cheaper to draw. Nothing in the image is
+        An opaque view gets an opaque image, which is cheaper to draw; its stale parts are painted
+        into a four-channel image first, as the window's own image is, so that the picture's
+        pixels are the ones the view paints into the window. Nothing in the image is
         drawn while it is out of date: each paint first brings every stale part up to date. At a
         pixel scale that is not a whole number the view paints as it would without the cache
         (its picture would have to be resampled, which blurs it), and the image goes.
@@ -73,6 +75,8 @@ namespace qarn::ui
 
         /** The cache installed on the view, or null. */
         static PaintCache* of (const juce::Component& view) noexcept;
+
+        ~PaintCache() override;
 
         void paint (juce::Graphics& g) override;
         bool invalidateAll() override;
@@ -90,6 +94,8 @@ namespace qarn::ui
 
         /** The key of the view as it is now, into scratch. */
         void makeKey (float scale);
+        /** Paints the stale parts of the picture (in the view's units) at the whole-number scale. */
+        void paintStale (const juce::RectangleList<int>& stale, int scale);
 
         juce::Component& owner;
         AddInputs addInputs;
