@@ -49,16 +49,46 @@ namespace
         state.counters["px"] = static_cast<double> (part.getWidth()) * part.getHeight();
     }
 
-    juce::Component& roll (VantorelAudioProcessorEditor& e) { return e.getPatternEditor().roll; }
-    juce::Component& octaveGrid (VantorelAudioProcessorEditor& e) { return e.getPatternEditor().octaveGrid; }
-    juce::Component& accentLane (VantorelAudioProcessorEditor& e) { return e.getPatternEditor().accentLane; }
-    juce::Component& muteLane (VantorelAudioProcessorEditor& e) { return e.getPatternEditor().muteLane; }
-    juce::Component& toolsPanel (VantorelAudioProcessorEditor& e) { return e.getPatternEditor().toolsPanel; }
-    juce::Component& transportBar (VantorelAudioProcessorEditor& e) { return e.getPatternEditor().transportBar; }
-    juce::Component& unitStrip (VantorelAudioProcessorEditor& e) { return e.getPatternEditor().unitStrip; }
-    juce::Component& synthPanel (VantorelAudioProcessorEditor& e) { return e.getSynthPanel(); }
-    juce::Component& monitorStrip (VantorelAudioProcessorEditor& e) { return e.getMonitorStrip(); }
-    juce::Component& presetBar (VantorelAudioProcessorEditor& e) { return e.getPresetBar(); }
+    juce::Component& roll (VantorelAudioProcessorEditor& e)
+    {
+        return e.getPatternEditor().roll;
+    }
+    juce::Component& octaveGrid (VantorelAudioProcessorEditor& e)
+    {
+        return e.getPatternEditor().octaveGrid;
+    }
+    juce::Component& accentLane (VantorelAudioProcessorEditor& e)
+    {
+        return e.getPatternEditor().accentLane;
+    }
+    juce::Component& muteLane (VantorelAudioProcessorEditor& e)
+    {
+        return e.getPatternEditor().muteLane;
+    }
+    juce::Component& toolsPanel (VantorelAudioProcessorEditor& e)
+    {
+        return e.getPatternEditor().toolsPanel;
+    }
+    juce::Component& transportBar (VantorelAudioProcessorEditor& e)
+    {
+        return e.getPatternEditor().transportBar;
+    }
+    juce::Component& unitStrip (VantorelAudioProcessorEditor& e)
+    {
+        return e.getPatternEditor().unitStrip;
+    }
+    juce::Component& synthPanel (VantorelAudioProcessorEditor& e)
+    {
+        return e.getSynthPanel();
+    }
+    juce::Component& monitorStrip (VantorelAudioProcessorEditor& e)
+    {
+        return e.getMonitorStrip();
+    }
+    juce::Component& presetBar (VantorelAudioProcessorEditor& e)
+    {
+        return e.getPresetBar();
+    }
 
     /** Records the areas a window asks to repaint, as the window's peer would receive them. */
     class RepaintRecorder final : public juce::CachedComponentImage

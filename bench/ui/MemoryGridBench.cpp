@@ -29,7 +29,7 @@ namespace
                 steps[static_cast<std::size_t> (s)].note = static_cast<std::uint8_t> (12 + (slot + s) % 24);
             }
             processor->setSlotPattern (slot, qarn::domain::packSteps (pattern, steps), "Fill");
-            processor->markSlotSource (slot, slot % 4 == 0 ? 1 : 2);
+            processor->markSlotSource (slot, slot % 4 == 0 ? qarn::SlotOrigin::unit : qarn::SlotOrigin::file);
             if (slot % 8 == 0)
                 processor->setSlotPattern (slot, qarn::domain::makeEmptyPattern(), "Clear");
         }

@@ -28,6 +28,13 @@ void VantorelStandaloneApp::initialise (const juce::String&)
         appProperties.getUserSettings(), false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>());
     mainWindow->setVisible (true);
 
+    // Made after the holder added its own callback to the device manager, as the fallback needs.
+    auto& holder = *mainWindow->pluginHolder;
+    audioFallback = std::make_unique<qarn::platform::AudioOutputFallback> (
+        holder.deviceManager, holder.player, qarn::platform::Clock::machine(), holder.getNumOutputChannels(),
+        [news = audioOutputNews] (bool silent)
+        { news->setSilent (silent); });
+
     quitSignals = std::make_unique<qarn::app::QuitSignals> ([this]
                                                             { systemRequestedQuit(); });
 }
@@ -35,6 +42,8 @@ void VantorelStandaloneApp::initialise (const juce::String&)
 void VantorelStandaloneApp::shutdown()
 {
     quitSignals.reset();
+    // The silent device stops before the processor goes.
+    audioFallback.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/QuitSignals.h"
+#include "platform/AudioOutputFallback.h"
+#include "processor/AudioOutputNews.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +17,9 @@ namespace juce
 
 /** Several may run at once; they share the settings folder. The window's plug-in holder saves the
     processor's state under "filterState" in the program's settings on every quit request, and a
-    quit request while something is modal dismisses it and asks again 100 ms later. */
+    quit request while something is modal dismisses it and asks again 100 ms later. While no audio
+    output plays, the processor runs on a silent device of the program's own, and the editor says
+    so. */
 class VantorelStandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -34,7 +38,9 @@ public:
 private:
     juce::String applicationName;
     juce::ApplicationProperties appProperties;
+    std::shared_ptr<qarn::AudioOutputNews> audioOutputNews = qarn::AudioOutputNews::shared();
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<qarn::platform::AudioOutputFallback> audioFallback;   // goes before the window
     std::unique_ptr<qarn::app::QuitSignals> quitSignals;
 
     JUCE_DECLARE_NON_COPYABLE (VantorelStandaloneApp)

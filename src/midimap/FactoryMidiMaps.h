@@ -17,11 +17,7 @@ namespace qarn
         juce::String description;
         std::vector<MidiMapping> entries;
 
-        bool operator== (const FactoryMidiMap& other) const
-        {
-            return name == other.name && description == other.description && entries == other.entries;
-        }
-        bool operator!= (const FactoryMidiMap& other) const { return ! (*this == other); }
+        bool operator== (const FactoryMidiMap&) const = default;
     };
 
     /** The seven maps in the order the presets menu lists them: Novation Launch Control XL, Korg

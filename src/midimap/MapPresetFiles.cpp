@@ -113,6 +113,7 @@ namespace qarn
         case XmlScreen::readable:
         case XmlScreen::notText:
         case XmlScreen::notWellFormed:
+        case XmlScreen::tooLarge:
             break;
         }
 

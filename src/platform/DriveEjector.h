@@ -20,8 +20,7 @@ namespace qarn::platform
         bool ejected = false;
         juce::String reason;
 
-        bool operator== (const EjectVerdict& other) const { return ejected == other.ejected && reason == other.reason; }
-        bool operator!= (const EjectVerdict& other) const { return ! (*this == other); }
+        bool operator== (const EjectVerdict&) const = default;
     };
 
     /** A device path that may be handed to a program: "/dev/" and then names of the letters,

@@ -16,11 +16,7 @@ namespace qarn::platform
         juce::String mountPoint;
         juce::String type;
 
-        bool operator== (const MountEntry& other) const
-        {
-            return device == other.device && mountPoint == other.mountPoint && type == other.type;
-        }
-        bool operator!= (const MountEntry& other) const { return ! (*this == other); }
+        bool operator== (const MountEntry&) const = default;
     };
 
     /** Gives the text of a mount table; the machine's reads /proc/self/mounts. Called on whichever

@@ -79,10 +79,10 @@ namespace qarn::platform
     {
     }
 
-    Tb03DriveLocator::Sources Tb03DriveLocator::machineSources (const juce::String& settingRoot)
+    Tb03DriveLocator::Sources Tb03DriveLocator::machineSources()
     {
         const auto* environment = std::getenv (environmentVariable);
-        return { settingRoot, environment != nullptr ? juce::String (juce::CharPointer_UTF8 (environment)) : juce::String(),
+        return { environment != nullptr ? juce::String (juce::CharPointer_UTF8 (environment)) : juce::String(),
                  juce::File ("/dev/disk/by-label"), readMachineMountTable };
     }
 
@@ -90,14 +90,13 @@ namespace qarn::platform
     {
         const auto mounts = parseMountTable (sources.readMountTable ? sources.readMountTable() : juce::String());
 
-        for (const auto& overrideRoot : { sources.settingRoot, sources.environmentRoot })
-            if (auto root = rootHoldingBackup (overrideRoot))
-            {
-                const auto rootPath = resolved (root->getFullPathName().toStdString());
-                const auto mount = std::find_if (mounts.begin(), mounts.end(), [&] (const MountEntry& entry)
-                                                 { return entry.mountPoint.toStdString() == rootPath; });
-                return Tb03Drive { *root, mount != mounts.end() ? *mount : MountEntry {} };
-            }
+        if (auto root = rootHoldingBackup (sources.environmentRoot))
+        {
+            const auto rootPath = resolved (root->getFullPathName().toStdString());
+            const auto mount = std::find_if (mounts.begin(), mounts.end(), [&] (const MountEntry& entry)
+                                             { return entry.mountPoint.toStdString() == rootPath; });
+            return Tb03Drive { *root, mount != mounts.end() ? *mount : MountEntry {} };
+        }
 
         for (const auto& name : namesIn (sources.labelFolder))
         {

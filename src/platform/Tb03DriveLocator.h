@@ -16,33 +16,31 @@ namespace qarn::platform
         /** The drive's root folder; it holds BACKUP. */
         juce::File root;
         /** The mount whose mount point is the root; an empty device when the root is a plain
-            folder given as the override, which cannot be ejected. */
+            folder given in the environment, which cannot be ejected. */
         MountEntry mount;
 
         juce::File backupFolder() const { return root.getChildFile ("BACKUP"); }
 
-        bool operator== (const Tb03Drive& other) const { return root == other.root && mount == other.mount; }
-        bool operator!= (const Tb03Drive& other) const { return ! (*this == other); }
+        bool operator== (const Tb03Drive&) const = default;
     };
 
     /** Looks for the drive, in this order, and takes the first root that holds a folder BACKUP:
-        1. the override: the setting's path, then the environment's (VANTOREL_TB03_ROOT); only
-           absolute paths count;
+        1. the environment's root (VANTOREL_TB03_ROOT), when it is an absolute path;
         2. each entry of the label folder whose name (with udev's \xHH escapes decoded) is
            "TB-03" ignoring case, in name order: the device its link leads to, at each mount
            point the mount table gives for that device;
         3. each "vfat" or "exfat" mount in the mount table whose mount point's last folder is
            named "TB-03" ignoring case, in table order.
-        A drive that is plugged in but not mounted yet is not found. Nothing is cached: every
-        find() reads the disk again. Any thread; the message thread calls it every 500 ms while
-        the connect dialog waits, and it reads one small folder and the mount table. */
+        A drive that is plugged in but not mounted yet is not found. No folder the user chose
+        counts: a copy of a BACKUP folder on the computer is never taken for the drive, which the
+        transfers tell apart from such a copy. Nothing is cached: every find() reads the disk
+        again. Any thread; the message thread calls it every 500 ms while the connect dialog
+        waits, and it reads one small folder and the mount table. */
     class Tb03DriveLocator
     {
     public:
         struct Sources
         {
-            /** The user's setting; empty when there is none. */
-            juce::String settingRoot;
             /** The environment variable VANTOREL_TB03_ROOT, empty when unset. */
             juce::String environmentRoot;
             juce::File labelFolder;
@@ -53,7 +51,7 @@ namespace qarn::platform
 
         /** The machine's: VANTOREL_TB03_ROOT from the environment as it is now,
             /dev/disk/by-label and /proc/self/mounts. */
-        [[nodiscard]] static Sources machineSources (const juce::String& settingRoot = {});
+        [[nodiscard]] static Sources machineSources();
 
         [[nodiscard]] std::optional<Tb03Drive> find() const;
 

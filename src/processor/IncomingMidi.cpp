@@ -58,7 +58,7 @@ void qarn::IncomingMidi::setChannels (int notesChannel, int controllerChannel) n
 qarn::IncomingMidiMode qarn::IncomingMidi::incomingMidiMode() const noexcept
 {
     const auto* parameter = incomingMidiParameter;
-    return static_cast<IncomingMidiMode> (parameter != nullptr ? std::clamp (qarn::params::choiceIndex (*parameter), 0, 3) : 0);
+    return parameter != nullptr ? incomingMidiModeOf (qarn::params::choiceIndex (*parameter)) : IncomingMidiMode::playSynth;
 }
 
 void qarn::IncomingMidi::handleIncomingMidi (const std::uint8_t* bytes, int size, int sampleOffset) noexcept
@@ -189,7 +189,7 @@ void qarn::IncomingMidi::handleIncomingController (int channel, int controller, 
                 {
                     // The host hears of it from the pump, off the audio thread.
                     parameter.setValue (*moved);
-                    movedByMidi[static_cast<std::size_t> (index)] = true;
+                    markMovedByMidi (static_cast<std::size_t> (index));
                 }
             }
             mapped = true;
@@ -210,14 +210,14 @@ void qarn::IncomingMidi::pushControllerEvent (int source, int channel, int contr
     (void) controllerEvents.tryPush ({ source, channel, controller, value });   // a full queue drops it
 }
 
-void qarn::IncomingMidi::NotesCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void qarn::IncomingMidi::handleNotesMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     if (message.getRawDataSize() != 3)
         return;
     const auto* raw = message.getRawData();
     if (raw[0] < 0x80 || raw[0] > 0x9f)
         return;
-    (void) incoming.notesQueue.tryPush ({ raw[0], raw[1], raw[2] });
+    (void) notesQueue.tryPush ({ raw[0], raw[1], raw[2] });
 }
 
 namespace
@@ -242,10 +242,10 @@ namespace
     }
 }
 
-void qarn::IncomingMidi::ControllerCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void qarn::IncomingMidi::handleControllerMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    queueControllerMessage (message, incoming.controllerChannelMirror.load(), [this] (int channel, int controller, int value)
-                            { incoming.pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value); });
+    queueControllerMessage (message, controllerChannelMirror.load(), [this] (int channel, int controller, int value)
+                            { pushControllerEvent (qarn::ControllerEvent::sourceControllerInput, channel, controller, value); });
 }
 
 qarn::IncomingMidi::MappedInputCallback::MappedInputCallback (IncomingMidi& owner, int sourceId)
@@ -260,13 +260,13 @@ void qarn::IncomingMidi::MappedInputCallback::handleIncomingMidiMessage (juce::M
                             { incoming.pushControllerEvent (source, channel, controller, value); });
 }
 
-void qarn::IncomingMidi::Tb03Callback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void qarn::IncomingMidi::handleTb03Message (juce::MidiInput*, const juce::MidiMessage& message)
 {
     const auto& knobs = qarn::NoteOutputs::tb03KnobControllers;
     if (! message.isController() || std::find (knobs.begin(), knobs.end(), message.getControllerNumber()) == knobs.end())
         return;
-    incoming.pushControllerEvent (qarn::ControllerEvent::sourceTb03Knobs, message.getChannel(), message.getControllerNumber(),
-                                  message.getControllerValue());
+    pushControllerEvent (qarn::ControllerEvent::sourceTb03Knobs, message.getChannel(), message.getControllerNumber(),
+                         message.getControllerValue());
 }
 
 //==============================================================================
@@ -417,14 +417,20 @@ void qarn::IncomingMidi::applyParameterTarget (const juce::String& target, int c
     if (! value || *value == parameter.getValue())
         return;
     parameter.setValue (*value);
-    movedByMidi[static_cast<std::size_t> (index)] = true;
+    markMovedByMidi (static_cast<std::size_t> (index));
 }
 
 void qarn::IncomingMidi::flagMovedByMidi (const juce::RangedAudioParameter& parameter) noexcept
 {
     const auto found = std::find (rangedParameters.begin(), rangedParameters.end(), &parameter);
     if (found != rangedParameters.end())
-        movedByMidi[static_cast<std::size_t> (found - rangedParameters.begin())] = true;
+        markMovedByMidi (static_cast<std::size_t> (found - rangedParameters.begin()));
+}
+
+void qarn::IncomingMidi::markMovedByMidi (std::size_t index) noexcept
+{
+    movedByMidi[index] = true;
+    quietParameterMoves.raise();
 }
 
 bool qarn::IncomingMidi::isMovedByMidi (const juce::RangedAudioParameter& parameter) const noexcept

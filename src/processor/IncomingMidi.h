@@ -5,8 +5,10 @@
 #include "midimap/MidiMapping.h"
 #include "platform/Clock.h"
 #include "processor/ControllerEvent.h"
+#include "processor/Forwarder.h"
 #include "processor/NoteOutputs.h"
 #include "processor/Recorder.h"
+#include "sound/ChangeFlag.h"
 #include "realtime/MappingTable.h"
 #include "realtime/SpscQueue.h"
 #include "session/SessionState.h"
@@ -42,6 +44,13 @@ namespace qarn
         choosePattern = 3
     };
 
+    /** The mode of the "incomingMidi" choice index, held to the four modes. */
+    [[nodiscard]] constexpr IncomingMidiMode incomingMidiModeOf (int choiceIndex) noexcept
+    {
+        return static_cast<IncomingMidiMode> (choiceIndex < 0 ? 0 : choiceIndex > 3 ? 3
+                                                                                    : choiceIndex);
+    }
+
     /** What comes in as MIDI. On the audio thread the host's MIDI and the notes input's notes act
         by the "incomingMidi" mode (play the synth, transpose the pattern, pass through, choose a
         pattern); notes snap to the scale while snap to scale is on; control changes of the host's
@@ -49,8 +58,8 @@ namespace qarn
         inputs and the TB-03's knob input push their control changes for the pump, which applies
         them on the message thread and tells the host about parameters MIDI moved.
 
-        Threads: handleIncomingMidi, handleQueuedNotes, takeVoiceSettingsRefresh and
-        patternTransposition on the audio thread (no lock, no allocation, no wait); the four input
+        Threads: handleIncomingMidi, handleQueuedNotes, takeVoiceSettingsRefresh,
+        takeQuietParameterMoves and patternTransposition on the audio thread (no lock, no allocation, no wait); the four input
         callbacks and pushControllerEvent on JUCE's MIDI input threads (several at once: a spin
         lock orders them); the pump's side (rebuildMappingTable, takeSlotChoice,
         takeControllerEvents, tellHostAboutMidiMoves, handleControllerEvent, applyParameterTarget,
@@ -130,6 +139,10 @@ namespace qarn
         void handleQueuedNotes() noexcept;
         /** A mapped controller moved a parameter since the last call: the voice takes new settings. */
         bool takeVoiceSettingsRefresh() noexcept { return std::exchange (refreshVoiceSettings, false); }
+        /** A parameter took a value without telling its listeners since the last call (MIDI moved
+            it, or the processor set it while rendering offline): whoever reads parameters only
+            when they move reads them again. */
+        bool takeQuietParameterMoves() noexcept { return quietParameterMoves.take(); }
         /** Semitones the "Transpose" mode adds to the pattern's notes; 0 in the other modes. */
         int patternTransposition() const noexcept { return incomingMidiMode() == IncomingMidiMode::transposePattern ? transposition : 0; }
 
@@ -176,41 +189,13 @@ namespace qarn
     private:
         using NoteBytes = std::array<std::uint8_t, 3>;
 
+        // The inputs' callbacks, each reached through a Forwarder below. MIDI input threads.
         /** The notes input (standalone program): note-ons and note-offs into the notes queue. */
-        class NotesCallback final : public juce::MidiInputCallback
-        {
-        public:
-            explicit NotesCallback (IncomingMidi& owner)
-                : incoming (owner) {}
-            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-        private:
-            IncomingMidi& incoming;
-        };
-
+        void handleNotesMessage (juce::MidiInput* source, const juce::MidiMessage& message);
         /** The controller input: control changes that pass its channel, and note-ons on any channel. */
-        class ControllerCallback final : public juce::MidiInputCallback
-        {
-        public:
-            explicit ControllerCallback (IncomingMidi& owner)
-                : incoming (owner) {}
-            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-        private:
-            IncomingMidi& incoming;
-        };
-
+        void handleControllerMessage (juce::MidiInput* source, const juce::MidiMessage& message);
         /** The TB-03's input: its five knob controllers (74, 71, 12, 75, 16), on any channel. */
-        class Tb03Callback final : public juce::MidiInputCallback
-        {
-        public:
-            explicit Tb03Callback (IncomingMidi& owner)
-                : incoming (owner) {}
-            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
-
-        private:
-            IncomingMidi& incoming;
-        };
+        void handleTb03Message (juce::MidiInput* source, const juce::MidiMessage& message);
 
         void handleIncomingController (int channel, int controller, int value) noexcept;
         void updateTransposition (int key, bool pressed) noexcept;
@@ -226,9 +211,9 @@ namespace qarn
         juce::CriticalSection& mainLock;
         SessionState& session;
 
-        NotesCallback notesInput { *this };
-        ControllerCallback controllerInput { *this };
-        Tb03Callback tb03Input { *this };
+        Forwarder<juce::MidiInputCallback, &IncomingMidi::handleNotesMessage> notesInput { *this };
+        Forwarder<juce::MidiInputCallback, &IncomingMidi::handleControllerMessage> controllerInput { *this };
+        Forwarder<juce::MidiInputCallback, &IncomingMidi::handleTb03Message> tb03Input { *this };
         realtime::SpscQueue<NoteBytes, 256> notesQueue;                      // notes input to the audio thread
         realtime::SpscQueue<HostControllerEvent, 256> hostControllerQueue;   // audio thread to the pump
         realtime::SpscQueue<std::int32_t, 64> slotChoiceQueue;               // audio thread to the pump
@@ -256,6 +241,9 @@ namespace qarn
         // Parameters moved by MIDI without telling the host; the pump tells it, one gesture per run
         // of moves, closed 250 ms after the last one.
         std::array<std::atomic<bool>, maxIndexedParameters> movedByMidi {};
+        audio::ChangeFlag quietParameterMoves;   // raised with any of the above
+        /** Any thread: the parameter at index took a value quietly; the pump tells the host. */
+        void markMovedByMidi (std::size_t index) noexcept;
         std::array<bool, maxIndexedParameters> midiGestureOpen {};    // message thread
         std::array<double, maxIndexedParameters> lastMidiMoveMs {};   // message thread
         std::map<int, double> lastNoteOnMs;                           // per source; message thread

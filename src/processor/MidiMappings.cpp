@@ -174,7 +174,7 @@ void qarn::MidiMappings::dispatchControllerEvent (int source, int channel, int c
         return;
     }
 
-    lastEvent = { channel, cc, value, eventTime (clock.nowMs()), source == 0 ? juce::String (hostTrackText) : port.name, false };
+    lastEvent = { channel, cc, value, eventTime (clock.nowMs()), source == 0 ? juce::String (hostTrackText) : port.name, source == 0, false };
     const auto press = pressValues.update (source, channel, cc, value);
 
     if (handledByTable)

@@ -30,6 +30,7 @@ namespace qarn
         // an age taken after 2^32 ms of uptime is still right.
         std::int64_t timeMs = 0;
         juce::String sourceText;   // the input's name, or "DAW track"
+        bool fromHost = false;     // it came with the host's MIDI (the standalone's own inputs there)
         bool notLearned = false;   // learning refused it: its input plays notes
 
         bool operator== (const LastControllerEvent&) const = default;

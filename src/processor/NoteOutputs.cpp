@@ -68,11 +68,11 @@ void qarn::NoteOutputs::setRouting (const Routing& routing) noexcept
 
     // A controller mode that comes on sends every knob's value once.
     if (routing.td3Knob && ! td3KnobOn.load())
-        resendTd3Knob = true;
+        resendTd3Knob.raise();
     td3KnobOn = routing.td3Knob;
     td3TakesTb03Knobs = routing.td3TakesTb03Knobs;
     if (routing.tb03Knobs && ! tb03KnobsOn.load())
-        resendTb03KnobsPending = true;
+        resendTb03KnobsPending.raise();
     tb03KnobsOn = routing.tb03Knobs;
 }
 
@@ -252,6 +252,11 @@ void qarn::NoteOutputs::endEveryNote() noexcept
 //==============================================================================
 void qarn::NoteOutputs::beginBlock (double blockStart, bool nonRealtime) noexcept
 {
+    beginBlock (blockStart, nonRealtime, parameterOn (parameters.midiOut));
+}
+
+void qarn::NoteOutputs::beginBlock (double blockStart, bool nonRealtime, bool midiOut) noexcept
+{
     blockStartMs = blockStart;
     renderingNonRealtime = nonRealtime;
     standalonePortInUse = portSender.isConfigured() && ! plugin;
@@ -262,7 +267,6 @@ void qarn::NoteOutputs::beginBlock (double blockStart, bool nonRealtime) noexcep
         endNotesAtNextBlock = false;
     }
 
-    const auto midiOut = parameterOn (parameters.midiOut);
     if (hostOut.note >= 0 && (! midiOut || outChannel() != hostOut.channel || standalonePortInUse != hostOut.toPort))
         endNote (hostOut, 0);
 
@@ -289,9 +293,9 @@ void qarn::NoteOutputs::setHardwareRoute (NoteLine& out, bool on) noexcept
 
 void qarn::NoteOutputs::sendKnobControllers() noexcept
 {
-    if (resendTb03KnobsPending.exchange (false))
+    if (resendTb03KnobsPending.take())
         tb03KnobSent.fill (-1);
-    if (resendTd3Knob.exchange (false))
+    if (resendTd3Knob.take())
         td3CutoffSent = -1;
 
     const auto tb03On = tb03KnobsOn.load();

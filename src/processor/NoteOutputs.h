@@ -5,6 +5,7 @@
 #include "device/PatternPortSender.h"
 #include "platform/Clock.h"
 #include "processor/SoundSettingsSnapshot.h"
+#include "sound/ChangeFlag.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -85,7 +86,7 @@ namespace qarn
         void setRouting (const Routing& routing) noexcept;
         Routing getRouting() const noexcept;
         /** Message thread: the TB-03's output opened again, so every TB-03 knob goes out once more. */
-        void resendTb03Knobs() noexcept { resendTb03KnobsPending = true; }
+        void resendTb03Knobs() noexcept { resendTb03KnobsPending.raise(); }
         /** Message thread (the pump): whether the link's output to the TD-3-MO is open. */
         void setUnitOutputOpen (bool open) noexcept { td3OutputOpen.store (open); }
         /** Message thread: the value the TB-03 itself just sent for a knob (0-4), so that the knob
@@ -102,6 +103,9 @@ namespace qarn
         /** Each block, first: blockStartMs is the time its sample 0 plays. Ends notes on routes
             that closed or changed, and sends the knobs that moved. */
         void beginBlock (double blockStartMs, bool renderingNonRealtime) noexcept;
+        /** The same with "midiOut" as the caller read it from the same parameter (the audio
+            callback reads it only when a parameter moves). */
+        void beginBlock (double blockStartMs, bool renderingNonRealtime, bool midiOut) noexcept;
         void noteOn (int note, NoteFlags flags, int sampleOffset) noexcept;
         /** Ends whatever sounds on every output. */
         void noteOff (int sampleOffset) noexcept;
@@ -179,8 +183,8 @@ namespace qarn
         std::atomic<bool> td3TakesTb03Knobs { false };
         std::atomic<bool> sendNotesToTd3 { false };
         std::atomic<bool> sendNotesToTb03 { false };
-        std::atomic<bool> resendTb03KnobsPending { false };
-        std::atomic<bool> resendTd3Knob { false };
+        audio::ChangeFlag resendTb03KnobsPending;
+        audio::ChangeFlag resendTd3Knob;
         std::atomic<bool> td3OutputOpen { false };   // the link's output is open; refreshed by the pump
     };
 }

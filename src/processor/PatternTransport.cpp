@@ -55,12 +55,18 @@ void qarn::PatternTransport::prepare (double rate) noexcept
 
 qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead* playHead, int numSamples, bool triplet) noexcept
 {
+    return readTransport (playHead, numSamples, triplet, parameterValue (tempoParameter, 120.0f), parameterOn (playPatternParameter));
+}
+
+qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead* playHead, int numSamples, bool triplet,
+                                                            float ownTempoValue, bool playPattern) noexcept
+{
     qarn::BlockTransport idle;
     idle.sampleRate = sampleRate;
     idle.numSamples = numSamples;
 
-    const auto ownTempo = static_cast<double> (parameterValue (tempoParameter, 120.0f));
-    const auto followHost = ! plugin || parameterOn (playPatternParameter);
+    const auto ownTempo = static_cast<double> (ownTempoValue);
+    const auto followHost = ! plugin || playPattern;
 
     // The host's view of this block. Values that are not finite count as not given.
     auto host = idle;
@@ -111,8 +117,8 @@ qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead*
         }
     }
 
-    hostPlaying.store (playing);
-    hostTempo.store (givenTempo);
+    hostPlaying.store (playing, std::memory_order_release);
+    hostTempo.store (givenTempo, std::memory_order_release);
     hostTransport = host;
 
     auto state = playState.load();
@@ -136,8 +142,8 @@ qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead*
         ownClock.hasResumePosition = false;
         ownClock.gridOffsetValid = false;
         ownClock.followedHostLastBlock = true;
-        clockMode.store (qarn::ClockMode::hostTransport);
-        clockTempo.store (host.bpm);
+        clockMode.store (qarn::ClockMode::hostTransport, std::memory_order_release);
+        clockTempo.store (host.bpm, std::memory_order_release);
         return host;
     }
 
@@ -181,8 +187,8 @@ qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead*
         ownClock.basePpq = ownClock.ownEndPpq;
         ownClock.samplesSinceBase = 0;
 
-        clockMode.store (qarn::ClockMode::ownClock);
-        clockTempo.store (tempo);
+        clockMode.store (qarn::ClockMode::ownClock, std::memory_order_release);
+        clockTempo.store (tempo, std::memory_order_release);
         auto locked = idle;
         locked.playing = true;
         locked.ppqPosition = hostPpq + ownClock.gridOffset;
@@ -218,8 +224,8 @@ qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead*
         own.ppqPosition = ownClock.basePpq + static_cast<double> (ownClock.samplesSinceBase) * tempo / 60.0 / sampleRate;
         own.bpm = tempo;
         ownClock.samplesSinceBase += numSamples;
-        clockMode.store (qarn::ClockMode::ownClock);
-        clockTempo.store (tempo);
+        clockMode.store (qarn::ClockMode::ownClock, std::memory_order_release);
+        clockTempo.store (tempo, std::memory_order_release);
         return own;
     }
 
@@ -231,7 +237,7 @@ qarn::BlockTransport qarn::PatternTransport::readTransport (juce::AudioPlayHead*
     }
     if (plugin && followHost)
         ownClock.hasResumePosition = false;
-    clockMode.store (qarn::ClockMode::notPlaying);
-    clockTempo.store (0.0);
+    clockMode.store (qarn::ClockMode::notPlaying, std::memory_order_release);
+    clockTempo.store (0.0, std::memory_order_release);
     return idle;
 }

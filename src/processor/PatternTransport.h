@@ -65,9 +65,13 @@ namespace qarn
         /** Once per block: the block's transport from the host's play head (null: none) or the own
             clock. */
         BlockTransport readTransport (juce::AudioPlayHead* head, int numSamples, bool triplet) noexcept;
+        /** The same with the own tempo and "playPattern" as the caller read them from the same
+            parameters (the audio callback reads them only when a parameter moves). */
+        BlockTransport readTransport (juce::AudioPlayHead* head, int numSamples, bool triplet, float ownTempo,
+                                      bool playPattern) noexcept;
         /** The host's own view of the last block read. */
         const BlockTransport& getHostTransport() const noexcept { return hostTransport; }
-        void setPlayPosition (double steps) noexcept { playPosition.store (steps); }
+        void setPlayPosition (double steps) noexcept { playPosition.store (steps, std::memory_order_release); }
 
     private:
         /** The pattern clock's own position when the host's does not drive it. */
@@ -93,7 +97,10 @@ namespace qarn
         HubNotices& notices;
 
         std::atomic<std::int32_t> playState;
-        std::atomic<double> playPosition { -1.0 };   // written by the audio thread
+        // The mirrors below are written by the audio thread every block with release: each is read
+        // on its own, and a release store is a plain store where a sequentially consistent one is
+        // a locked exchange.
+        std::atomic<double> playPosition { -1.0 };
         std::atomic<bool> hostPlaying { false };
         std::atomic<double> hostTempo { 0.0 };
         std::atomic<ClockMode> clockMode { ClockMode::notPlaying };

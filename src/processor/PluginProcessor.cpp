@@ -66,10 +66,6 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
             if (rangedParameters.size() < qarn::IncomingMidi::maxIndexedParameters)
                 rangedParameters.push_back (ranged);
 
-    // The parameters the callback reads itself, and the knob output's five with their last sent
-    // and received values.
-    initialisePlayback();
-
     soundModel.watchPresetParameters (true);
 
     // Pedal board.
@@ -84,16 +80,16 @@ VantorelAudioProcessor::VantorelAudioProcessor (qarn::platform::Clock& timeSourc
 
     ccPump.startTimer (pumpIntervalMs);
 
-    parameters.addParameterListener ("previewOn", &exclusive);
-    parameters.addParameterListener ("midiOut", &exclusive);
+    parameters.addParameterListener ("previewOn", &exclusiveListener);
+    parameters.addParameterListener ("midiOut", &exclusiveListener);
 }
 
 VantorelAudioProcessor::~VantorelAudioProcessor()
 {
     shuttingDown.store (true);   // seq_cst: pairs with the audio callback's in-flight count
 
-    parameters.removeParameterListener ("previewOn", &exclusive);
-    parameters.removeParameterListener ("midiOut", &exclusive);
+    parameters.removeParameterListener ("previewOn", &exclusiveListener);
+    parameters.removeParameterListener ("midiOut", &exclusiveListener);
     soundModel.watchPresetParameters (false);
 
     exclusive.cancelPendingUpdate();
@@ -248,40 +244,40 @@ void VantorelAudioProcessor::setParameterValue (juce::RangedAudioParameter* para
 }
 
 //==============================================================================
-void VantorelAudioProcessor::PortReopen::handleAsyncUpdate()
+void VantorelAudioProcessor::reopenPorts()
 {
-    owner.portWiring.reopenAll();
+    portWiring.reopenAll();
 }
 
-void VantorelAudioProcessor::HostDirty::handleAsyncUpdate()
+void VantorelAudioProcessor::tellHostDirty()
 {
-    if (owner.isRenderingOffline())
+    if (isRenderingOffline())
     {
-        owner.hostDirtyPending = true;   // the pump tells the host once rendering is real-time again
+        hostDirtyPending = true;   // the pump tells the host once rendering is real-time again
         return;
     }
-    owner.hostDirtyPending = false;
-    owner.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    hostDirtyPending = false;
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
-void VantorelAudioProcessor::Exclusive::parameterChanged (const juce::String& parameterID, float newValue)
+void VantorelAudioProcessor::exclusiveParameterChanged (const juce::String& parameterID, float newValue)
 {
     if ((parameterID != "previewOn" && parameterID != "midiOut") || newValue < 0.5f)
         return;
-    previewOnWasTurnedOn = parameterID == "previewOn";
-    triggerAsyncUpdate();
+    previewOnTurnedOnLast = parameterID == "previewOn";
+    exclusive.triggerAsyncUpdate();
 }
 
-void VantorelAudioProcessor::Exclusive::handleAsyncUpdate()
+void VantorelAudioProcessor::applyExclusiveSwitch()
 {
-    owner.applySynthOrMidiExclusive (previewOnWasTurnedOn.load());
+    applySynthOrMidiExclusive (previewOnTurnedOnLast.load());
 }
 
-void VantorelAudioProcessor::CcPump::timerCallback()
+void VantorelAudioProcessor::pumpTimerTurn()
 {
-    owner.pumpTick();
-    owner.reportBoardLatency();   // Pedal board.
-    owner.soundModel.settleBoardPresetTouch();
+    pumpTick();
+    reportBoardLatency();   // Pedal board.
+    soundModel.settleBoardPresetTouch();
 }
 
 //==============================================================================
@@ -351,9 +347,9 @@ void VantorelAudioProcessor::reloadSharedMapping()
         applyMappingSetup (*setup);
 }
 
-void VantorelAudioProcessor::MappingNewsListener::changeListenerCallback (juce::ChangeBroadcaster*)
+void VantorelAudioProcessor::mappingNewsChanged (juce::ChangeBroadcaster*)
 {
-    owner.reloadSharedMapping();
+    reloadSharedMapping();
 }
 
 //==============================================================================

@@ -40,6 +40,7 @@
 #include "storage/Preset.h"
 
 // The collaborators the processor calls into.
+#include "processor/Forwarder.h"
 #include "processor/HubNotices.h"
 #include "processor/IncomingMidi.h"
 #include "processor/MidiMappings.h"
@@ -75,6 +76,8 @@ namespace stomp
     presets and calibration, and the port wiring. It keeps the lifecycle, the order of processBlock and of the 20 ms pump, the
     host state, the options in the settings file and the pedal board; every other public operation
     is a thin call into the collaborator that holds its state, whose header gives its contract.
+    Each collaborator also has one accessor here (getSlotMemory() and the like): an operation a
+    collaborator gains is reached through it, not through another thin call.
     It records which wrapper made it: the plug-in (a wrapper type that is neither the standalone
     one nor undefined) and the standalone program differ in a few named places.
 
@@ -179,6 +182,29 @@ public:
     double getPlayPosition() const noexcept { return patternTransport.getPlayPosition(); }
 
     //==============================================================================
+    // The collaborators, one accessor each. The sections below list the hub's own calls into
+    // them; every other operation of a collaborator is reached through its accessor, and its
+    // header gives the operation's contract and thread.
+    qarn::SlotMemory& getSlotMemory() noexcept { return slotMemory; }
+    const qarn::SlotMemory& getSlotMemory() const noexcept { return slotMemory; }
+    qarn::ToolScales& getToolScales() noexcept { return toolScales; }
+    const qarn::ToolScales& getToolScales() const noexcept { return toolScales; }
+    qarn::PatternTransport& getPatternTransport() noexcept { return patternTransport; }
+    const qarn::PatternTransport& getPatternTransport() const noexcept { return patternTransport; }
+    qarn::NoteOutputs& getNoteOutputs() noexcept { return noteOutputs; }
+    const qarn::NoteOutputs& getNoteOutputs() const noexcept { return noteOutputs; }
+    qarn::IncomingMidi& getIncomingMidi() noexcept { return incomingMidi; }
+    const qarn::IncomingMidi& getIncomingMidi() const noexcept { return incomingMidi; }
+    qarn::MidiMappings& getMidiMappings() noexcept { return midiMappings; }
+    const qarn::MidiMappings& getMidiMappings() const noexcept { return midiMappings; }
+    qarn::Recorder& getRecorder() noexcept { return recorder; }
+    const qarn::Recorder& getRecorder() const noexcept { return recorder; }
+    qarn::SoundModel& getSoundModel() noexcept { return soundModel; }
+    const qarn::SoundModel& getSoundModel() const noexcept { return soundModel; }
+    qarn::PortWiring& getPortWiring() noexcept { return portWiring; }
+    const qarn::PortWiring& getPortWiring() const noexcept { return portWiring; }
+
+    //==============================================================================
     // Slot memory: the 64 slots with their undo histories, per-slot context, the unit's copies and
     // the queued slot change. Message thread; SlotMemory.h gives each operation's contract.
     int getCurrentSlot() const { return slotMemory.getCurrentSlot(); }
@@ -193,8 +219,6 @@ public:
     qarn::SlotScale getSlotScale (int slot) const { return slotMemory.getSlotScale (slot); }
     std::optional<qarn::SlotSource> getSlotSource (int slot) const { return slotMemory.getSlotSource (slot); }
     bool getChangeAtEnd() const { return slotMemory.getChangeAtEnd(); }
-    /** The slot requestSlot queued for the pattern's end; -1 when none. */
-    int getQueuedSlot() const noexcept { return slotMemory.getQueuedSlot(); }
     void setEditedPattern (qarn::domain::Pattern pattern) { slotMemory.setEditedPattern (std::move (pattern)); }
     void editPattern (const qarn::domain::Pattern& pattern, const juce::String& description) { slotMemory.editPattern (pattern, description); }
     void recordPatternChange (const qarn::domain::Pattern& before, const juce::String& description) { slotMemory.recordPatternChange (before, description); }
@@ -216,12 +240,6 @@ public:
     void applySlotEditState (const std::optional<qarn::domain::SlotEditState>& state) { slotMemory.applySlotEditState (state); }
     void setSlotSource (int slot, const std::optional<qarn::SlotSource>& source) { slotMemory.setSlotSource (slot, source); }
     void markSlotSource (int slot, qarn::SlotOrigin origin) { slotMemory.markSlotSource (slot, origin); }
-    /** The same with the origin's number: 0 none, 1 the unit, 2 a file; any other does nothing. */
-    void markSlotSource (int slot, int origin)
-    {
-        if (const auto known = qarn::slotOriginOf (origin))
-            slotMemory.markSlotSource (slot, *known);
-    }
     bool slotDiffersFromSource (int slot) const { return slotMemory.slotDiffersFromSource (slot); }
     void storeUnitDump (int slot, std::vector<std::uint8_t> bytes) { slotMemory.storeUnitDump (slot, std::move (bytes)); }
     std::optional<bool> slotMatchesUnitCopy (int slot) const { return slotMemory.slotMatchesUnitCopy (slot); }
@@ -233,11 +251,6 @@ public:
     using SeqHeaderTexts = qarn::SlotMemory::SeqHeaderTexts;
     void setSeqHeaderTexts (int slot, const std::optional<SeqHeaderTexts>& texts) { slotMemory.setSeqHeaderTexts (slot, texts); }
     std::optional<SeqHeaderTexts> getSeqHeaderTexts (int slot) const { return slotMemory.getSeqHeaderTexts (slot); }
-    qarn::SlotContents getSlotContents (int slot) const { return slotMemory.getSlotContents (slot); }
-    void setSlotContents (int slot, const qarn::SlotContents& contents, const juce::String& description)
-    {
-        slotMemory.setSlotContents (slot, contents, description);
-    }
     void selectSlot (int slot) { slotMemory.selectSlot (slot); }
     void requestSlot (int slot) { slotMemory.requestSlot (slot); }
     void cancelQueuedSlotChange() { slotMemory.cancelQueuedSlotChange(); }
@@ -257,18 +270,13 @@ public:
     bool isHostPlaying() const noexcept { return patternTransport.isHostPlaying(); }
     /** Any thread. The host's tempo in beats per minute; 0 when it gives none. */
     double getHostTempo() const noexcept { return patternTransport.getHostTempo(); }
-    /** Any thread. The number of the qarn::ClockMode: 0 not playing, 1 playing the host's
-        transport, 2 playing on the own clock. */
-    int getClockMode() const noexcept { return static_cast<int> (patternTransport.getClockMode()); }
+    /** Any thread. Not playing, playing the host's transport, or playing on the own clock. */
+    qarn::ClockMode getClockMode() const noexcept { return patternTransport.getClockMode(); }
     /** Any thread. The tempo the pattern plays at; 0 while it does not play. */
     double getClockTempo() const noexcept { return patternTransport.getClockTempo(); }
 
     //==============================================================================
     // Incoming MIDI. IncomingMidi.h gives each operation's contract.
-    /** Any thread. */
-    /** The number of the qarn::IncomingMidiMode: 0 play the synth, 1 transpose the pattern, 2 pass
-        through, 3 choose a pattern. */
-    int incomingMidiMode() const noexcept { return static_cast<int> (incomingMidi.incomingMidiMode()); }
     /** MIDI input threads. */
     void pushControllerEvent (int source, int channel, int controller, int value) noexcept
     {
@@ -282,12 +290,6 @@ public:
     std::vector<qarn::domain::Pattern> stopRecording() { return recorder.stopRecording(); }
     void drainRecordEvents() { recorder.drainRecordEvents(); }
     void setRecordMode (qarn::RecordMode mode) { recorder.setRecordMode (mode); }
-    /** The same with the mode's number; one outside 0-2 changes nothing. */
-    void setRecordMode (int mode)
-    {
-        if (mode >= 0 && mode <= 2)
-            recorder.setRecordMode (static_cast<qarn::RecordMode> (mode));
-    }
     /** Any thread: the transport bar reads these on its timer. */
     bool isRecording() const noexcept { return recorder.isRecording(); }
     qarn::RecordMode getRecordMode() const noexcept { return recorder.getRecordMode(); }
@@ -308,8 +310,6 @@ public:
     }
     void resetSlotScale (int slot, const qarn::domain::Pattern& pattern) { toolScales.resetSlotScale (slot, pattern); }
     void answerUnsetScale (qarn::UnsetScaleAnswer answer, int root) { toolScales.answerUnsetScale (answer, root); }
-    /** The same with the answer's number: 0 on root, 1 fit the notes, anything else keep them. */
-    void answerUnsetScale (int answer, int root) { toolScales.answerUnsetScale (qarn::unsetScaleAnswerOf (answer), root); }
 
     /** "askUnsetScale": switching it off settles every unset slot with the scale in force. */
     void setAskUnsetScale (bool on);
@@ -382,17 +382,16 @@ public:
         faster than real time the value is only set and the pump tells the host later. */
     void setParameterValue (juce::RangedAudioParameter* parameter, float normalisedValue);
 
-    /** "incomingMidi", 0-3: the number of the qarn::IncomingMidiMode. */
-    void setIncomingMidiMode (int mode);
-    void setIncomingMidiMode (qarn::IncomingMidiMode mode) { setIncomingMidiMode (static_cast<int> (mode)); }
-    int getIncomingMidiMode() const;
+    /** "incomingMidi", whose choice index is the mode's number. */
+    void setIncomingMidiMode (qarn::IncomingMidiMode mode);
+    qarn::IncomingMidiMode getIncomingMidiMode() const;
     /** 1-16, or 0 for every channel ("Omni"). */
     void setMidiOutChannel (int channel);
     int getMidiOutChannel() const;
     void switchMidiOutOff();
     bool isMidiOutOn() const;
 
-    /** The log sink's file; empty, since no file logger is installed. */
+    /** The log file, "Vantorel.log" in the settings folder; empty without a settings folder. */
     juce::String logFilePath() const;
     /** "message" on the message thread, else the juce::Thread's name, else "thread 0x" and the
         system's thread id. Any thread. */
@@ -435,9 +434,6 @@ public:
     void markPresetModified() { soundModel.markPresetModified(); }
     juce::String getBoardPresetName() const { return soundModel.getBoardPresetName(); }
     bool isBoardPresetModified() const { return soundModel.isBoardPresetModified(); }
-    /** A board parameter changed by hand since the board preset was applied or made current; the
-        20 ms timer turns it into the modified mark. Any thread. */
-    bool isBoardPresetModifiedPending() const noexcept { return soundModel.isBoardPresetModifiedPending(); }
 
     //==============================================================================
     // Host state save and restore.
@@ -530,11 +526,9 @@ public:
     void updateMappedInputs() { portWiring.updateMappedInputs(); }
     bool openNotesInput (const juce::MidiDeviceInfo& port) { return portWiring.openNotesInput (port); }
     juce::MidiDeviceInfo getNotesInput() const { return portWiring.getNotesInput(); }
-    /** Whether the ports behind the saved choices are open now: the TB-03's knob input, the
-        TB-03 sender's output, the standalone pattern port, and a clock target ("@td3" and
-        "@tb03" always count as open; any other identifier while the clock holds an open output
-        for it). */
-    bool isTb03InputOpen() const noexcept { return portWiring.isTb03InputOpen(); }
+    /** Whether the ports behind the saved choices are open now: the TB-03 sender's output, the
+        standalone pattern port, and a clock target ("@td3" and "@tb03" always count as open; any
+        other identifier while the clock holds an open output for it). */
     bool isTb03OutputActive() const noexcept { return tb03Sender.isActive(); }
     bool isPatternPortActive() const noexcept { return portSender.isActive(); }
     bool isClockTargetOpen (const juce::String& identifier) const { return clockSender.isTargetOpen (identifier); }
@@ -550,8 +544,6 @@ public:
     void setMappings (const std::vector<qarn::MidiMapping>& mappings, bool countAsChange) { midiMappings.setMappings (mappings, countAsChange); }
     qarn::MappingSetup getMappingSetup() const { return midiMappings.getMappingSetup(); }
     juce::MidiDeviceInfo getControllerInput() const { return portWiring.getControllerInput(); }
-    /** Whether the chosen controller input is open now. */
-    bool isControllerInputOpen() const { return portWiring.isControllerInputOpen(); }
     bool openControllerInput (const juce::MidiDeviceInfo& device, bool countAsChange) { return midiMappings.openControllerInput (device, countAsChange); }
     void setControllerChannel (int channel, bool countAsChange) { midiMappings.setControllerChannel (channel, countAsChange); }
     int getControllerChannel() const { return midiMappings.getControllerChannel(); }
@@ -559,7 +551,6 @@ public:
     int getNotesInChannel() const { return midiMappings.getNotesInChannel(); }
     std::vector<MappedInputStatus> getMappedInputStatus() const { return portWiring.getMappedInputStatus(); }
     int mappingChangeCounter() const noexcept { return midiMappings.mappingChangeCounter(); }
-    LastControllerEvent getLastControllerEvent() const { return midiMappings.getLastControllerEvent(); }
     void addMidiControlListener (MidiControlListener* listener) { midiMappings.addMidiControlListener (listener); }
     void removeMidiControlListener (MidiControlListener* listener) { midiMappings.removeMidiControlListener (listener); }
 
@@ -572,9 +563,6 @@ public:
     void stopLearning() { midiMappings.stopLearning(); }
     void completeLearning (int source, int channel, int cc, const juce::MidiDeviceInfo& port) { midiMappings.completeLearning (source, channel, cc, port); }
     void finishPendingLearn() { midiMappings.finishPendingLearn(); }
-    bool isLearning() const noexcept { return midiMappings.isLearning(); }
-    juce::String getLearnTarget() const { return midiMappings.getLearnTarget(); }
-    juce::String getLearnName() const { return midiMappings.getLearnName(); }
     /** "learnIgnoresNotes", re-read from the shared settings file; true without one or a value. */
     bool learnIgnoresNotes() const;
     void setLearnIgnoresNotes (bool on);
@@ -599,71 +587,28 @@ public:
 
 private:
     //==============================================================================
-    class HostDirty final : public juce::AsyncUpdater
-    {
-    public:
-        explicit HostDirty (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void handleAsyncUpdate() override;
+    // The processor's own callbacks, each reached through a qarn::Forwarder member below.
 
-    private:
-        VantorelAudioProcessor& owner;
-    };
+    /** The host-dirty update: tells the host, or leaves it to the pump while the host renders
+        offline. */
+    void tellHostDirty();
 
     /** Turning "previewOn" or "midiOut" on asks, on the message thread, that the other one go off
-        when the user wants them exclusive. */
-    class Exclusive final : public juce::AudioProcessorValueTreeState::Listener,
-                            public juce::AsyncUpdater
-    {
-    public:
-        explicit Exclusive (VantorelAudioProcessor& p)
-            : owner (p) {}
-        /** Any thread that sets a parameter, the host's automation thread included: stores an
-            atomic and triggers the update, nothing more. */
-        void parameterChanged (const juce::String& parameterID, float newValue) override;
-        void handleAsyncUpdate() override;
+        when the user wants them exclusive. Any thread that sets a parameter, the host's automation
+        thread included: stores an atomic and triggers the update, nothing more. */
+    void exclusiveParameterChanged (const juce::String& parameterID, float newValue);
+    /** The exclusive update, on the message thread. */
+    void applyExclusiveSwitch();
 
-        std::atomic<bool> previewOnWasTurnedOn { false };
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
-
-    class CcPump final : public juce::Timer
-    {
-    public:
-        explicit CcPump (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void timerCallback() override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
+    /** One turn of the 20 ms pump timer: the pump, the board's latency, the board preset's touch. */
+    void pumpTimerTurn();
 
     /** Reopens every port from the session's choices on the message thread: after construction
         and after a state restore. */
-    class PortReopen final : public juce::AsyncUpdater
-    {
-    public:
-        explicit PortReopen (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void handleAsyncUpdate() override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
+    void reopenPorts();
 
     /** Applies a mapping set another instance shared, unless this processor wrote it. */
-    class MappingNewsListener final : public juce::ChangeListener
-    {
-    public:
-        explicit MappingNewsListener (VantorelAudioProcessor& p)
-            : owner (p) {}
-        void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-
-    private:
-        VantorelAudioProcessor& owner;
-    };
+    void mappingNewsChanged (juce::ChangeBroadcaster* source);
 
     // Tests look at what only the audio path and the processor's own updaters show.
     friend struct ProcessorTestAccess;
@@ -694,19 +639,6 @@ private:
     //==============================================================================
     // Audio callback and transport (audio thread unless noted).
 
-    /** The parameters the callback reads itself, looked up once by the constructor. */
-    struct PlaybackParameters
-    {
-        juce::RangedAudioParameter* tempo = nullptr;
-        juce::RangedAudioParameter* previewOn = nullptr;
-        juce::RangedAudioParameter* kickOn = nullptr;
-        juce::RangedAudioParameter* kickStyle = nullptr;
-        juce::RangedAudioParameter* kickLevel = nullptr;
-        juce::RangedAudioParameter* kickDecay = nullptr;
-    };
-
-    /** Message thread, from the constructor: the parameters the callback reads itself. */
-    void initialisePlayback();
     // Both take the block's one reading of the clock, in ms.
     void detectOfflineRendering (int numSamples, double nowMs) noexcept;
     void advanceBlockTime (int numSamples, double nowMs) noexcept;
@@ -715,7 +647,10 @@ private:
     void renderSequencer (const qarn::domain::Pattern& pattern, const qarn::BlockTransport& transport) noexcept;
     /** Host MIDI and sequencer events in sample order, the voice rendered between them. */
     void mergeEventsAndRender (float* output, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
-    void renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport) noexcept;
+    void renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport,
+                     const qarn::CallbackSettings& own) noexcept;
+    /** The records' voice settings to the voice, unless it already has them. */
+    void handVoiceItsSettings (const qarn::SoundSettingsSnapshot::Records& records) noexcept;
 
     //==============================================================================
     // MIDI out (audio thread).
@@ -728,8 +663,10 @@ private:
     std::shared_ptr<qarn::logging::LogSink> logSink;
     std::atomic<bool> shuttingDown { false };
     qarn::realtime::InFlightCounter audioCallsInFlight;
-    HostDirty hostDirty { *this };
-    Exclusive exclusive { *this };
+    qarn::Forwarder<juce::AsyncUpdater, &VantorelAudioProcessor::tellHostDirty> hostDirty { *this };
+    qarn::Forwarder<juce::AsyncUpdater, &VantorelAudioProcessor::applyExclusiveSwitch> exclusive { *this };
+    qarn::Forwarder<juce::AudioProcessorValueTreeState::Listener, &VantorelAudioProcessor::exclusiveParameterChanged> exclusiveListener { *this };
+    std::atomic<bool> previewOnTurnedOnLast { false };   // of the two, "previewOn" was the one turned on last, not "midiOut"
 
     std::unique_ptr<qarn::SettingsFile> settings;
     juce::CriticalSection mainLock;   // guards session, its tool settings and mappings; the audio thread never takes it
@@ -749,7 +686,7 @@ private:
     std::shared_ptr<MappingNews> mappingNews;
     bool hostDirtyPending = false;
     std::atomic<double> lastOfflineSeenMs { -1.0e9 };   // written by the audio callback
-    CcPump ccPump { *this };
+    qarn::Forwarder<juce::Timer, &VantorelAudioProcessor::pumpTimerTurn> ccPump { *this };
 
     // A plug-in waits for the host's transport; the standalone program starts stopped.
     qarn::PatternTransport patternTransport { isPlugin(),
@@ -766,7 +703,8 @@ private:
     //==============================================================================
     // Audio callback and transport. Audio thread unless noted.
     qarn::audio::PreviewVoice voice;
-    PlaybackParameters playbackParameters;   // set by the constructor
+    std::uint64_t voiceSettingsSerial = 0;   // the records' serial the voice's settings come from; 0: none
+    std::uint64_t driveSettingsSerial = 0;   // and the lent drive's
     qarn::PatternPlayer player;
     qarn::KickBeatTracker kickTracker;
     qarn::audio::KickVoice kick;
@@ -831,12 +769,12 @@ private:
 
     // Hardware port wiring: it writes the note outputs' routing, which the audio thread reads, and
     // opens the inputs whose callbacks live in the incoming MIDI above.
-    PortReopen portReopen { *this };
+    qarn::Forwarder<juce::AsyncUpdater, &VantorelAudioProcessor::reopenPorts> portReopen { *this };
     qarn::PortWiring portWiring { isPlugin(), { midiPorts, link, td3Sender, tb03Sender, portSender, clockSender }, mainLock, session, *this, noteOutputs, incomingMidi, shuttingDown };
     // The mappings and learning: the incoming MIDI hands them its checked controller events.
     qarn::MidiMappings midiMappings { mainLock, session, *this, incomingMidi, portWiring, clock };
     juce::String mappingShareProblem;   // shown once by the editor
-    MappingNewsListener mappingNewsListener { *this };
+    qarn::Forwarder<juce::ChangeListener, &VantorelAudioProcessor::mappingNewsChanged> mappingNewsListener { *this };
     juce::String lastBackupFolder;   // message thread; the device controller's, not saved
 
     // The hardware side. Declared last and so destroyed first, in this order: the TD-3-MO

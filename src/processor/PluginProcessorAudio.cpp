@@ -7,16 +7,15 @@
 // allocation, no wait. Shared state crosses by atomics, the two triple buffers and fixed rings.
 #include "processor/PluginProcessor.h"
 
-#include "processor/ParameterReads.h"
 #include "sound/DspMath.h"
+#include "sound/VectorMath.h"
 #include "sound/stomp/Rig.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-
-using qarn::parameterOn;
-using qarn::parameterValue;
 
 namespace
 {
@@ -32,27 +31,26 @@ namespace
         return rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
     }
 
-    /** True when every sample is a number and finite. */
-    bool allFinite (const float* samples, int n) noexcept
+    /** True when every sample of both channels is a number and finite. x - x is 0 for every
+        finite x and a NaN otherwise; the bits are ORed, so the compiler takes many samples at
+        once, and the sign bit is left out at the end (0 may come out as -0 in another rounding). */
+    [[gnu::always_inline]] inline bool allFiniteLoop (const float* left, const float* right, int n) noexcept
     {
-        float probe = 0.0f;
+        std::uint32_t bits = 0;
         for (int i = 0; i < n; ++i)
-            probe += samples[i] - samples[i];   // 0 for every finite sample, NaN otherwise
-        return probe == 0.0f;
+            bits |= std::bit_cast<std::uint32_t> (left[i] - left[i]) | std::bit_cast<std::uint32_t> (right[i] - right[i]);
+        return (bits & 0x7fffffffu) == 0;
     }
-}
 
-//==============================================================================
-void VantorelAudioProcessor::initialisePlayback()
-{
-    const auto find = [this] (const char* id)
-    { return parameters.getParameter (id); };
-    playbackParameters.tempo = find ("tempo");
-    playbackParameters.previewOn = find ("previewOn");
-    playbackParameters.kickOn = find ("kickOn");
-    playbackParameters.kickStyle = find ("kickStyle");
-    playbackParameters.kickLevel = find ("kickLevel");
-    playbackParameters.kickDecay = find ("kickDecay");
+    [[gnu::target ("avx2")]] bool allFiniteWithAvx2 (const float* left, const float* right, int n) noexcept
+    {
+        return allFiniteLoop (left, right, n);
+    }
+
+    bool allFinite (const float* left, const float* right, int n) noexcept
+    {
+        return qarn::audio::processorHasAvx2() ? allFiniteWithAvx2 (left, right, n) : allFiniteLoop (left, right, n);
+    }
 }
 
 //==============================================================================
@@ -62,11 +60,13 @@ void VantorelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 
     voice.setSettings (soundSettings.voiceSettings());
     voice.prepare (rate);
+    voiceSettingsSerial = driveSettingsSerial = 0;   // the first block hands the voice and the drive their records again
+    const auto callback = soundSettings.callbackSettings();
 
     outgoingMidi.ensureSize (outgoingMidiReserve);
 
     sampleRate = rate;
-    effectsTempo = std::clamp (static_cast<double> (parameterValue (playbackParameters.tempo, 120.0f)), 20.0, 400.0);
+    effectsTempo = std::clamp (static_cast<double> (callback.tempo), 20.0, 400.0);
     effectsTempoMirror = effectsTempo;
 
     player.reset();
@@ -83,7 +83,7 @@ void VantorelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     rig->prepare (rate, maximumExpectedSamplesPerBlock);
     reportBoardLatency();
 
-    previewGain = parameterOn (playbackParameters.previewOn) ? 1.0f : 0.0f;
+    previewGain = callback.previewOn ? 1.0f : 0.0f;
 
     patternTransport.prepare (rate);
     blockTimeStarted = false;
@@ -130,15 +130,23 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     detectOfflineRendering (n, now);
     advanceBlockTime (n, now);
 
+    // The parameters are read only when one moved: the records hold what they gave last.
+    if (incomingMidi.takeQuietParameterMoves())
+        soundSettings.markParametersMoved();
     const auto& records = soundSettings.blockRecords();
-    voice.setSettings (records.voice);
-    const auto fx = records.effects;
-    driveEffects.updateDrive (fx, fx.distPre);
+    handVoiceItsSettings (records);
+    if (records.serial != driveSettingsSerial)
+    {
+        // The lent drive keeps what it was given: the same records again would change nothing.
+        driveEffects.updateDrive (records.effects, records.effects.distPre);
+        driveSettingsSerial = records.serial;
+    }
+    const auto own = records.callback;
 
-    noteOutputs.beginBlock (blockStartMs, renderingNonRealtime);
+    noteOutputs.beginBlock (blockStartMs, renderingNonRealtime, own.midiOut);
 
     const auto& pattern = slotMemory.takePlayedPattern();
-    const auto transport = patternTransport.readTransport (getPlayHead(), n, pattern.triplet);
+    const auto transport = patternTransport.readTransport (getPlayHead(), n, pattern.triplet, own.tempo, own.playPattern);
     writeClockSnapshot (clockSnapshot, { transport.playing, transport.ppqPosition, transport.playing ? transport.bpm : 120.0,
                                          blockStartMs });
 
@@ -163,9 +171,13 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (left != nullptr)
     {
+        // From here on the records are the kept ones as the block left them: remade when a mapped
+        // controller moved a parameter, so that what it moved counts. A move from another thread
+        // waits for the next block.
+
         // Turning the preview off fades the voice out over one block and keeps it silent; on
         // fades it in over one block.
-        const auto target = parameterOn (playbackParameters.previewOn) ? 1.0f : 0.0f;
+        const auto target = records.callback.previewOn ? 1.0f : 0.0f;
         if (target != previewGain || target == 0.0f)
         {
             const auto step = (target - previewGain) / static_cast<float> (n);
@@ -184,11 +196,11 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         if (transport.playing && transport.bpm >= 20.0 && transport.bpm <= 999.0)
             effectsTempo = transport.bpm;
         else if (! isPlugin())
-            effectsTempo = std::clamp (static_cast<double> (parameterValue (playbackParameters.tempo, 120.0f)), 20.0, 400.0);
-        effectsTempoMirror = effectsTempo;
+            effectsTempo = std::clamp (static_cast<double> (records.callback.tempo), 20.0, 400.0);
+        effectsTempoMirror.store (effectsTempo, std::memory_order_release);   // read on its own: no lock needed
 
-        effects.process (left, right, n, soundSettings.blockRecords().effects, effectsTempo);
-        renderKick (left, right, n, transport);
+        effects.process (left, right, n, records.effects, effectsTempo, records.serial);
+        renderKick (left, right, n, transport, records.callback);
 
         rig->applyFade (left, right, n);   // Pedal board: the fade around a routing change.
 
@@ -196,14 +208,8 @@ void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             buffer.copyFrom (c, 0, buffer, 0, 0, n);
 
         // Last line of defence for the host's mix: a block that is not all numbers goes out silent.
-        for (int c = 0; c < std::min (channels, 2); ++c)
-        {
-            if (! allFinite (buffer.getReadPointer (c), n))
-            {
-                buffer.clear();
-                break;
-            }
-        }
+        if (! allFinite (left, right != nullptr ? right : left, n))
+            buffer.clear();
     }
     else
     {
@@ -328,8 +334,10 @@ void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples
             incomingMidi.handleIncomingMidi (message.data, message.numBytes, hostAt);
             if (incomingMidi.takeVoiceSettingsRefresh())
             {
-                // A mapped controller moved a parameter: it sounds from this sample on.
-                voice.setSettings (soundSettings.blockRecords().voice);
+                // A mapped controller moved a parameter without telling its listeners: it sounds
+                // from this sample on.
+                soundSettings.markParametersMoved();
+                handVoiceItsSettings (soundSettings.blockRecords());
             }
             ++host;
         }
@@ -343,21 +351,31 @@ void VantorelAudioProcessor::mergeEventsAndRender (float* output, int numSamples
     renderTo (numSamples);
 }
 
-void VantorelAudioProcessor::renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport) noexcept
+void VantorelAudioProcessor::handVoiceItsSettings (const qarn::SoundSettingsSnapshot::Records& records) noexcept
+{
+    // The voice keeps what it was handed: the same records again would change nothing.
+    if (records.serial == voiceSettingsSerial)
+        return;
+    voice.setSettings (records.voice);
+    voiceSettingsSerial = records.serial;
+}
+
+void VantorelAudioProcessor::renderKick (float* left, float* right, int numSamples, const qarn::BlockTransport& transport,
+                                         const qarn::CallbackSettings& own) noexcept
 {
     std::array<std::int32_t, qarn::KickBeatTracker::maxHitsPerBlock> hits {};
     const auto& hostTransport = patternTransport.getHostTransport();
     const auto& source = hostTransport.playing ? hostTransport : transport;
     const auto hitCount = kickTracker.beatsInBlock (source, hits.data(), static_cast<std::int32_t> (hits.size()));
 
-    const auto kickOn = parameterOn (playbackParameters.kickOn);
+    const auto kickOn = own.kickOn;
     if (! kickOn && ! kick.isActive())
         return;
 
     if (kickOn)
-        kickGain = qarn::audio::gainFromDb (parameterValue (playbackParameters.kickLevel, -9.0f));
-    const auto style = playbackParameters.kickStyle != nullptr ? qarn::params::choiceIndex (*playbackParameters.kickStyle) : 1;
-    const auto decaySeconds = std::clamp (static_cast<double> (parameterValue (playbackParameters.kickDecay, 500.0f)) / 1000.0, 0.05, 2.5);
+        kickGain = qarn::audio::gainFromDb (own.kickLevelDb);
+    const auto style = own.kickStyle;
+    const auto decaySeconds = std::clamp (static_cast<double> (own.kickDecayMs) / 1000.0, 0.05, 2.5);
 
     const auto chunkLength = static_cast<int> (kickBuffer.size());
     if (chunkLength <= 0)

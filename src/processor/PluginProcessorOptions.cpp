@@ -136,15 +136,14 @@ bool VantorelAudioProcessor::isSynthOrMidiExclusive() const
 }
 
 //==============================================================================
-void VantorelAudioProcessor::setIncomingMidiMode (int mode)
+void VantorelAudioProcessor::setIncomingMidiMode (qarn::IncomingMidiMode mode)
 {
-    setParameterPlainValue ("incomingMidi", static_cast<float> (juce::jlimit (0, 3, mode)));
+    setParameterPlainValue ("incomingMidi", static_cast<float> (static_cast<int> (mode)));
 }
 
-int VantorelAudioProcessor::getIncomingMidiMode() const
+qarn::IncomingMidiMode VantorelAudioProcessor::getIncomingMidiMode() const
 {
-    const auto* parameter = parameters.getParameter ("incomingMidi");
-    return parameter != nullptr ? juce::jlimit (0, 3, qarn::params::choiceIndex (*parameter)) : 0;
+    return incomingMidi.incomingMidiMode();
 }
 
 void VantorelAudioProcessor::setMidiOutChannel (int channel)

@@ -91,7 +91,7 @@ void VantorelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto result = qarn::readSessionStateData (data, sizeInBytes);
-    if (! result.ok || ! result.state)
+    if (! result.value)
     {
         // Nothing changes. The block is kept so that the host's next save hands it back as it
         // came, and its sentence waits for the editor.
@@ -106,7 +106,7 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     }
 
-    auto restored = std::move (*result.state);
+    auto restored = std::move (*result.value);
     const auto restoredParameters = restored.parameters;
     restored.parameters = {};   // the live session never holds the parameter tree
     bool colourChanged = false;

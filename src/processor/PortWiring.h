@@ -177,6 +177,7 @@ namespace qarn
         bool openNotesInput (const juce::MidiDeviceInfo& port);
         juce::MidiDeviceInfo getNotesInput() const;
 
+        /** Whether the TB-03's knob input is open now. */
         bool isTb03InputOpen() const noexcept { return tb03Input != nullptr; }
         /** The stored controller input is open: an input still open on a device the session no
             longer names does not count. Takes the main lock. */

@@ -94,33 +94,30 @@ namespace qarn
             auto* const parameter = parameters.getParameter (lookups[i].id);
             *lookups[i].slot = parameter;
             jassert (parameter != nullptr);
-            keyed[i] = parameter;
-            keyedFloats[i] = dynamic_cast<const juce::AudioParameterFloat*> (parameter);
-            keyedChoices[i] = dynamic_cast<const juce::AudioParameterChoice*> (parameter);
+            listened[i] = parameter;
+            if (parameter != nullptr)
+                parameter->addListener (this);
         }
     }
 
-    SoundSettingsSnapshot::Key SoundSettingsSnapshot::currentKey() const noexcept
+    SoundSettingsSnapshot::~SoundSettingsSnapshot()
     {
-        Key key {};
+        for (auto* parameter : listened)
+            if (parameter != nullptr)
+                parameter->removeListener (this);
+    }
+
+    SoundSettingsSnapshot::LiveKey SoundSettingsSnapshot::currentLiveKey() const noexcept
+    {
+        LiveKey key {};
         std::size_t k = 0;
-        for (std::size_t i = 0; i < parameterCount; ++i, ++k)
-        {
-            // A float parameter's normalised value is a function of the plain one it stores, and a
-            // choice stores a whole number (its range snaps every value it is set to).
-            const auto value = keyedFloats[i] != nullptr    ? keyedFloats[i]->get()
-                               : keyedChoices[i] != nullptr ? static_cast<float> (keyedChoices[i]->getIndex())
-                               : keyed[i] != nullptr        ? keyed[i]->getValue()
-                                                            : 0.0f;
-            key[k] = std::bit_cast<std::uint32_t> (value);
-        }
         if (calibration != nullptr)
         {
             const auto cal = calibration->load();
             for (const auto value : { cal.cutoffLowHz, cal.cutoffHighHz, cal.envLowOct, cal.envHighOct, cal.accentLowOct, cal.accentHighOct })
                 key[k++] = std::bit_cast<std::uint32_t> (value);
         }
-        k = parameterCount + 6;
+        k = 6;
         if (soundModel != nullptr)
         {
             key[k++] = soundModel->filter303.load() ? 1u : 0u;
@@ -133,14 +130,15 @@ namespace qarn
 
     const SoundSettingsSnapshot::Records& SoundSettingsSnapshot::blockRecords() noexcept
     {
-        // The key is read before the records: a value that changes in between makes the next
-        // call's key differ, so the records catch up one call later at most.
-        const auto key = currentKey();
-        if (! keptValid || key != keptKey)
+        // The flag is taken and the live objects read before the records: a value that changes
+        // in between raises the flag again or makes the next call's key differ, so the records
+        // catch up one call later at most.
+        const auto moved = parametersMoved.take();
+        const auto live = currentLiveKey();
+        if (moved || live != keptLive || kept.serial == 0)
         {
-            keptKey = key;
-            kept = { voiceSettings(), effectsSettings() };
-            keptValid = true;
+            keptLive = live;
+            kept = { voiceSettings(), effectsSettings(), callbackSettings(), kept.serial + 1 };
         }
         return kept;
     }
@@ -221,6 +219,20 @@ namespace qarn
         if (onOr (fxBypass, false))
             e.delayOn = e.eqOn = e.distOn = false;
         return e;
+    }
+
+    CallbackSettings SoundSettingsSnapshot::callbackSettings() const noexcept
+    {
+        CallbackSettings c;
+        c.tempo = valueOr (tempo, c.tempo);
+        c.playPattern = onOr (playPattern, c.playPattern);
+        c.previewOn = onOr (previewOn, c.previewOn);
+        c.midiOut = onOr (midiOut, c.midiOut);
+        c.kickOn = onOr (kickOn, c.kickOn);
+        c.kickStyle = indexOr (kickStyle, c.kickStyle);
+        c.kickLevelDb = valueOr (kickLevel, c.kickLevelDb);
+        c.kickDecayMs = valueOr (kickDecay, c.kickDecayMs);
+        return c;
     }
 
     int SoundSettingsSnapshot::midiOutChannel() const noexcept

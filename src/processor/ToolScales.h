@@ -27,14 +27,6 @@ namespace qarn
         keepNotes = 2
     };
 
-    /** The answer of the number callers have used for it: 0 on root, 1 fit the notes, anything
-        else keep them. */
-    [[nodiscard]] constexpr UnsetScaleAnswer unsetScaleAnswerOf (int number) noexcept
-    {
-        return number == 0 ? UnsetScaleAnswer::onRoot : number == 1 ? UnsetScaleAnswer::fitNotes
-                                                                    : UnsetScaleAnswer::keepNotes;
-    }
-
     /** The session's tool settings with the scale per slot. The record's scale fields always hold
         the global scale; what the tools see is the scale in force for the current slot: the
         global one, the slot's own, or, while the slot's scale is unset, the one in force before.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace qarn
 {
@@ -13,6 +14,14 @@ namespace qarn
         overdub = 1,
         step = 2
     };
+
+    /** The mode of its number (0 passes, 1 overdub, 2 step); nothing for any other number. */
+    [[nodiscard]] constexpr std::optional<RecordMode> recordModeOf (int number) noexcept
+    {
+        if (number < 0 || number > 2)
+            return std::nullopt;
+        return static_cast<RecordMode> (number);
+    }
 
     /** One entry of the queue from the audio thread to the pump. Plain value: it crosses a
         lock-free ring. */

@@ -24,6 +24,25 @@ namespace qarn::audio
     {
         constexpr double delayMemorySeconds = 6.5;
 
+        /** True when every sample is +0 (bit patterns: a -0 counts as sound). */
+        [[gnu::always_inline]] inline bool allPlusZeroLoop (const float* x, int n) noexcept
+        {
+            std::uint32_t bits = 0;
+            for (int i = 0; i < n; ++i)
+                bits |= std::bit_cast<std::uint32_t> (x[i]);
+            return bits == 0;
+        }
+
+        [[gnu::target ("avx2")]] bool allPlusZeroWithAvx2 (const float* x, int n) noexcept
+        {
+            return allPlusZeroLoop (x, n);
+        }
+
+        bool allPlusZero (const float* x, int n) noexcept
+        {
+            return processorHasAvx2() ? allPlusZeroWithAvx2 (x, n) : allPlusZeroLoop (x, n);
+        }
+
         [[nodiscard]] Float4 sqrtOf (Float4 v) noexcept
         {
             return (Float4) _mm_sqrt_ps ((__m128) v);
@@ -447,7 +466,13 @@ namespace qarn::audio
             delayRight = {};
         }
         designFir();
-        buildCurves();
+        if (curvesRate != sampleRate)
+        {
+            // The level tables follow the rate alone: a host that prepares again at the same rate
+            // keeps them.
+            buildCurves();
+            curvesRate = sampleRate;
+        }
         eq.prepare (sampleRate);
         eq.resetFilters();
         prepareFilters();
@@ -484,6 +509,8 @@ namespace qarn::audio
         allPassIn = allPassOut = 0.0f;
         dryRing = {};
         dryIndex = 0;
+        restingSilent = false;
+        passedSerial = 0;
         writeIndex = 0;
         levelGain = 1.0f;
         kept = {};
@@ -646,6 +673,12 @@ namespace qarn::audio
 
     void EffectsChain::shapeBlock (float* samples, int n, float inputScale) noexcept
     {
+        // Silence through the stage at rest skips every chunk alike: the skip of them all at once.
+        if (n > 0 && keepsZeroAtZero (inputScale) && offAndSilent (samples, n))
+        {
+            dryIndex = (dryIndex + n) & 31;
+            return;
+        }
         for (int start = 0; start < n; start += chunkSize)
             shapeChunk (samples + start, std::min (chunkSize, n - start), inputScale);
     }
@@ -682,36 +715,45 @@ namespace qarn::audio
         return mixTarget == 0.0f && ! (mix > DriveTuning::mixEnd) && fadesAtRest();
     }
 
-    bool EffectsChain::offAndSilent (const float* x, int m) const noexcept
+    bool EffectsChain::filtersRestOnSilence() const noexcept
+    {
+        // The all-pass and the band split's second pole at +0, and the first pole where a step on
+        // silence leaves both poles as they are: it stalls a hair above 0 once its step underflows
+        // (with denormals flushed, as the audio callback runs), and never reaches 0.
+        const auto bitsOf = [] (float v)
+        { return std::bit_cast<std::uint32_t> (v); };
+        if ((bitsOf (allPassIn) | bitsOf (allPassOut) | bitsOf (lowSplit2)) != 0)
+            return false;
+        const auto split1 = lowSplit1 + (0.0f - lowSplit1) * c120;
+        const auto split2 = lowSplit2 + (split1 - lowSplit2) * c120;
+        return bitsOf (split1) == bitsOf (lowSplit1) && bitsOf (split2) == bitsOf (lowSplit2);
+    }
+
+    bool EffectsChain::offAndSilent (const float* x, int m) noexcept
     {
         if (! offAndAtRest())
             return false;
-        // The input, the dry path and the band split all exactly +0 (bit patterns, so a -0 takes
-        // the plain path): the loop would write +0 over +0 and move the ring on. The band split and
-        // the all-pass go first: while a signal runs they are not 0, and the rest is not looked at.
-        const auto bitsOf = [] (float v)
-        { return std::bit_cast<std::uint32_t> (v); };
-        if ((bitsOf (allPassIn) | bitsOf (allPassOut) | bitsOf (lowSplit1) | bitsOf (lowSplit2)) != 0)
+        // The input and the dry path all exactly +0 (bit patterns, so a -0 takes the plain path) and
+        // the band split at rest: the loop would write +0 over +0 and move the ring on. The filters
+        // go first: while a signal runs they move, and the rest is not looked at.
+        if (! filtersRestOnSilence() || ! allPlusZero (x, m))
             return false;
-        std::uint32_t bits = 0;
-        for (int i = 0; i < m; ++i)
-            bits |= bitsOf (x[i]);
-        for (const auto v : dryRing)
-            bits |= bitsOf (v);
-        for (int i = 0; i < historyKept; ++i)
-            bits |= bitsOf (historyLine[(size_t) i]);
-        return bits == 0;
+        // The skip leaves the lines as they are, so once they were all +0 they stay so while it
+        // runs: they are looked at again only after a chunk ran through the stage.
+        if (! restingSilent)
+            restingSilent = allPlusZero (dryRing.data(), (int) dryRing.size()) && allPlusZero (historyLine.data(), historyKept);
+        return restingSilent;
     }
 
     void EffectsChain::shapeChunk (float* __restrict x, int m, float inputScale) noexcept
     {
-        // A finite positive scale keeps a +0 input +0 on its way into the lines.
-        if (inputScale > 0.0f && inputScale <= std::numeric_limits<float>::max() && offAndSilent (x, m))
+        if (keepsZeroAtZero (inputScale) && offAndSilent (x, m))
         {
             // Off and silent: what the loop below does then, without the loop.
             dryIndex = (dryIndex + m) & 31;
             return;
         }
+        restingSilent = false;
         // The dry path's step (the sample into the ring, out of it dryDelaySamples later and through
         // the all-pass) and the band split's, on the caller's locals.
         const auto dryStep = [this] (float xi, int& ring, float& apIn, float& apOut)
@@ -1054,8 +1096,49 @@ namespace qarn::audio
             shapeDriven (std::false_type {});
     }
 
+    double EffectsChain::targetDelayFor (const EffectsSettings& s, double bpm) const noexcept
+    {
+        return limit (s.delayBeats * 60.0 / limit (bpm, 20.0, 400.0) * sampleRate, 1.0, (double) delayLeft.size() - 4.0);
+    }
+
+    void EffectsChain::passIdleDelay (const float* left, float* right, int n, double targetDelay) noexcept
+    {
+        if (right != nullptr)
+            std::copy (left, left + n, right);
+        writeIndex = (int) (((long long) writeIndex + n) % (long long) delayLeft.size());
+        if (n != glideBlockLength)
+        {
+            glideBlockLength = n;
+            glideOverBlock = std::pow (1.0 - delayTimeCoef, (double) n);
+        }
+        currentDelay = targetDelay + (currentDelay - targetDelay) * glideOverBlock;
+    }
+
+    bool EffectsChain::restsThrough (const float* left, int n, const EffectsSettings& s) const noexcept
+    {
+        // What the whole pass checks on its way through, for settings it already took: the drive's
+        // skip (its lines found at rest before), the EQ's and the idle delay's.
+        if (! (restingSilent && offAndAtRest() && eq.restsWith (s) && ! s.delayOn && ! delayHasContent && ! snapDelay && currentDelay >= 0.0 && dryGain == 1.0f && wetGain == 0.0f && delayOnGain == 0.0f))
+            return false;
+        return filtersRestOnSilence() && allPlusZero (left, n);
+    }
+
+    void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm, std::uint64_t settingsSerial) noexcept
+    {
+        if (settingsSerial != 0 && settingsSerial == passedSerial && ! delayLeft.empty() && n >= 1 && left != nullptr && restsThrough (left, n, s))
+        {
+            // The whole pass with these settings would take every stage's skip.
+            dryIndex = (dryIndex + n) & 31;
+            passIdleDelay (left, right, n, targetDelayFor (s, bpm));
+            return;
+        }
+        process (left, right, n, s, bpm);
+        passedSerial = settingsSerial;
+    }
+
     void EffectsChain::process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept
     {
+        passedSerial = 0;
         if (delayLeft.empty() || n < 1 || left == nullptr)
             return;
 
@@ -1081,7 +1164,7 @@ namespace qarn::audio
         }
 
         const auto length = (int) delayLeft.size();
-        const auto targetDelay = limit (s.delayBeats * 60.0 / limit (bpm, 20.0, 400.0) * fs, 1.0, (double) length - 4.0);
+        const auto targetDelay = targetDelayFor (s, bpm);
         if (currentDelay < 0.0 || snapDelay)
             currentDelay = targetDelay;
         snapDelay = false;
@@ -1100,15 +1183,7 @@ namespace qarn::audio
         // only move on their write position and the time glide as the loop below would.
         if (! s.delayOn && ! delayHasContent && dryGain == 1.0f && wetGain == 0.0f && delayOnGain == 0.0f)
         {
-            if (right != nullptr)
-                std::copy (left, left + n, right);
-            writeIndex = (int) (((long long) writeIndex + n) % length);
-            if (n != glideBlockLength)
-            {
-                glideBlockLength = n;
-                glideOverBlock = std::pow (1.0 - timeCoef, (double) n);
-            }
-            currentDelay = targetDelay + (currentDelay - targetDelay) * glideOverBlock;
+            passIdleDelay (left, right, n, targetDelay);
             return;
         }
 

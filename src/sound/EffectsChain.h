@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "sound/SoundSettings.h"
@@ -120,19 +121,42 @@ namespace qarn::audio
             the right output, and without it left gets the average of both sides. bpm sets the
             delay's length in samples (held at 20..400). */
         void process (float* left, float* right, int n, const EffectsSettings& s, double bpm) noexcept;
+        /** The same, for a caller that numbers its settings: settingsSerial changes whenever s may
+            differ from the settings of the call before (0 counts as changed every time). While the
+            settings stay and the whole chain rests (the drive off and faded with its lines at rest,
+            the EQ off and faded, the delay off and empty), a silent block is passed on with only
+            the positions and the time glide moved, as the whole pass would leave them. */
+        void process (float* left, float* right, int n, const EffectsSettings& s, double bpm, std::uint64_t settingsSerial) noexcept;
 
     private:
         static constexpr int chunkSize = 32;
         void shapeChunk (float* samples, int n, float inputScale) noexcept;
         /** True when the stage is off with its fades at rest and the chunk, the dry path and the band
-            split hold nothing but zeros: shaping the chunk would change nothing but the ring's position. */
-        [[nodiscard]] bool offAndSilent (const float* samples, int n) const noexcept;
+            split hold nothing but zeros: shaping the chunk would change nothing but the ring's position.
+            Keeps (restingSilent) that the stage's own lines were found all zeros, until anything but
+            this skip runs. */
+        [[nodiscard]] bool offAndSilent (const float* samples, int n) noexcept;
+        /** True when a sample of silence through the stage at rest would leave the dry path's
+            all-pass and the band split as they are. */
+        [[nodiscard]] bool filtersRestOnSilence() const noexcept;
+        /** A finite positive scale keeps a +0 input +0 on its way into the lines. */
+        [[nodiscard]] static bool keepsZeroAtZero (float inputScale) noexcept
+        {
+            return inputScale > 0.0f && inputScale <= std::numeric_limits<float>::max();
+        }
         /** True when the stage is off with its fades at rest, so no sample of a chunk is shaped. */
         [[nodiscard]] bool offAndAtRest() const noexcept;
         /** True when no fade (mix, drive, wet share, emphasis) moves through a chunk: every sample's
             step gives the value the first one gives. */
         [[nodiscard]] bool fadesAtRest() const noexcept;
         void keepRateCoefficients() noexcept;
+        /** The delay in samples the settings ask for at bpm. */
+        [[nodiscard]] double targetDelayFor (const EffectsSettings& s, double bpm) const noexcept;
+        /** The delay off, faded and emptied: the block on to the right output unchanged, the write
+            position and the time glide moved on. */
+        void passIdleDelay (const float* left, float* right, int n, double targetDelay) noexcept;
+        /** True when the last whole pass left every stage at rest for s and the block is silence. */
+        [[nodiscard]] bool restsThrough (const float* left, int n, const EffectsSettings& s) const noexcept;
         void designFir() noexcept;
         void buildCurves() noexcept;
         void prepareFilters() noexcept;
@@ -178,8 +202,10 @@ namespace qarn::audio
         float allPassIn = 0.0f, allPassOut = 0.0f;
         std::array<float, 32> dryRing {};
         int dryIndex = 0;
+        bool restingSilent = false;   // the dry ring and the history line held only +0 at the last skip
 
         std::array<std::array<float, 33>, 18> makeup {};
+        double curvesRate = 0.0;   // the rate makeup was built for; 0 before the first prepare
 
         // What the smoothed drive gives for the current kind, remade only when either changes.
         struct DriveGains
@@ -218,6 +244,7 @@ namespace qarn::audio
         double currentDelay = -1.0;   // samples; negative until the first block sets it
         bool delayHasContent = false;
         bool snapDelay = true;
+        std::uint64_t passedSerial = 0;   // the settings serial of the last whole pass; 0 after a reset
         // The delay's dry and wet gains while it is on, remade only when its mix or feedback
         // changes (bit for bit).
         struct MixGains

@@ -309,7 +309,7 @@ namespace qarn::audio
     {
         const auto onTarget = s.eqOn ? 1.0f : 0.0f;
         // Off and faded out after the first block: the bands are not needed.
-        if (! snap && mix < 1.0e-5f && ! s.eqOn)
+        if (restsWith (s))
             return;
         const auto& targets = keptTargetsOf (s);
         if (snap)

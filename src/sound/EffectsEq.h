@@ -24,6 +24,8 @@ namespace qarn::audio
 
         /** Filters n mono samples in place with the EQ fields of s. */
         void process (float* samples, int n, const EffectsSettings& s) noexcept;
+        /** True when process would return at once with s: off, faded out, past its first block. */
+        [[nodiscard]] bool restsWith (const EffectsSettings& s) const noexcept { return ! snap && mix < 1.0e-5f && ! s.eqOn; }
 
         /** Runs the sections with the AVX2 forms of their instructions where the processor has
             AVX2 (the default there). Both give the same bits; a request without AVX2 keeps the

@@ -88,6 +88,7 @@ namespace qarn::audio
         preHighPassCoef = static_cast<float> (1.0 - std::exp (-VoiceTuning::preHighPassRadiansPerSecond / fs));
         dcCoef = static_cast<float> (1.0 - std::exp (-VoiceTuning::dcBlockRadiansPerSecond / fs));
         incrementPitch = -1.0e9;
+        keptControlsValid = false;
 
         diode.prepare (fs);
         reset();
@@ -141,6 +142,7 @@ namespace qarn::audio
         v.decayNorm = limit (s.decayNorm, 0.0f, 1.0f);
         v.filter303Version = std::clamp (s.filter303Version, 1, 4);
         curveValid = false;
+        keptControlsValid = false;
     }
 
     void PreviewVoice::setPreFilterInsert (PreFilterInsert* newInsert) noexcept
@@ -312,7 +314,18 @@ namespace qarn::audio
         filterEnv.decayCoef = static_cast<float> (onePoleFromTime (t, filterEnv.sampleRate));
     }
 
-    VoiceBlockControls PreviewVoice::blockControls() noexcept
+    const VoiceBlockControls& PreviewVoice::blockControls() noexcept
+    {
+        if (! keptControlsValid || keptControlsAccent != lastAccent)
+        {
+            keptControls = makeBlockControls();
+            keptControlsAccent = lastAccent;
+            keptControlsValid = true;
+        }
+        return keptControls;
+    }
+
+    VoiceBlockControls PreviewVoice::makeBlockControls() noexcept
     {
         VoiceBlockControls c;
         c.model303 = settings.filter303 && settings.filter303Version >= 2;
@@ -571,6 +584,14 @@ namespace qarn::audio
             return;
 
         auto c = blockControls();
+        // Idle and settled without an insert, the voice stays so through every chunk of the call:
+        // what the chunks would do, at once.
+        if (insert == nullptr && idleAndSettled (c))
+        {
+            std::fill (buffer, buffer + n, 0.0f);
+            sampleCounter += (std::uint64_t) n;
+            return;
+        }
         auto seenAccent = lastAccent;
         for (int start = 0; start < n; start += (int) chunk.size())
             renderChunk (buffer + start, std::min ((int) chunk.size(), n - start), c, seenAccent);

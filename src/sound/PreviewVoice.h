@@ -174,7 +174,10 @@ namespace qarn::audio
         void queueEvent (VoiceEventKind kind, bool accent) noexcept;
         void applyDueEvents() noexcept;
         void startEnvelopes (bool accent) noexcept;
-        [[nodiscard]] VoiceBlockControls blockControls() noexcept;
+        /** The controls for the settings, the last accent and the rate: remade (with the
+            amplitude decay and the ladder's constants they set) only when one of them changed. */
+        [[nodiscard]] const VoiceBlockControls& blockControls() noexcept;
+        [[nodiscard]] VoiceBlockControls makeBlockControls() noexcept;
         /** Which smoothers move in a chunk. One at rest stays so for every sample of it (see
             stepLeavesUnchanged), so its step is left out; curve says whether the cutoff curve's
             knob or the resonance moves, so that the curve needs checking past the first sample. */
@@ -255,6 +258,9 @@ namespace qarn::audio
 
         double pitch = 0.0, targetPitch = 0.0;
         bool lastAccent = false;
+
+        VoiceBlockControls keptControls;
+        bool keptControlsAccent = false, keptControlsValid = false;   // invalid after new settings or a new rate
 
         float smoothedCutoff = 500.0f, smoothedResonance = 0.6f, smoothedGain = 0.5f, smoothedPolarity = 1.0f;
         float smoothingCoef = 0.0f;

@@ -88,11 +88,9 @@ namespace qarn
             return refusedRead<SessionState> (sessionStateLead + sentence);
         }
 
-        SessionStateReadResult refused (const juce::String& error)
+        Read<SessionState> refused (const juce::String& error)
         {
-            SessionStateReadResult result;
-            result.error = error;
-            return result;
+            return refusedRead<SessionState> (error);
         }
 
         /** A decimal number as a 32-bit float; beyond the float range it becomes infinite, which
@@ -347,7 +345,7 @@ namespace qarn
         return root;
     }
 
-    SessionStateReadResult readSessionState (const juce::ValueTree& tree)
+    Read<SessionState> readSessionState (const juce::ValueTree& tree)
     {
         if (! tree.isValid())
             return refused (sessionStateLead + juce::String ("nothing to read (the tree is empty)"));
@@ -383,13 +381,10 @@ namespace qarn
                 return refused (read.error);
         }
 
-        SessionStateReadResult result;
-        result.state = std::move (read.value);
-        result.ok = true;
-        return result;
+        return { std::move (read.value), {} };
     }
 
-    SessionStateReadResult readSessionStateData (const void* data, int size)
+    Read<SessionState> readSessionStateData (const void* data, int size)
     {
         if (data == nullptr || size <= 0)
             return refused (sessionStateLead + juce::String ("the host passed no data (") + juce::String (size) + " bytes)");
@@ -405,6 +400,10 @@ namespace qarn
         const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
         if (length <= 0 || length > size - 8)
             return refused (notXml);
+
+        // Larger than any state this system writes: refused before it is copied into a text.
+        if (static_cast<size_t> (length) > maxXmlTextBytes)
+            return refused (sessionStateLead + juce::String (size) + " bytes from the host are more than any Vantorel state holds (at most " + juce::String (static_cast<juce::int64> (maxXmlTextBytes)) + " bytes of XML)");
 
         // JUCE's own unwrapping decodes the text in place, and a multi-byte sequence cut by the end
         // of the block reads past it; the text ends before the first broken sequence instead.

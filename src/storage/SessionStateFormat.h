@@ -4,6 +4,7 @@
 
 #include "session/SessionState.h"
 #include "sound/CalibrationValues.h"
+#include "storage/Read.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -11,16 +12,6 @@
 
 namespace qarn
 {
-    /** What the session reader gives: the complete session, or no session and one sentence that
-        begins "Session state: ". A refused state never comes with a model, so nothing can apply
-        defaults in its place. */
-    struct [[nodiscard]] SessionStateReadResult
-    {
-        std::optional<SessionState> state;   // present exactly when ok
-        bool ok = false;
-        juce::String error;   // empty when ok
-    };
-
     /** The format version this build writes and the newest it reads. */
     inline constexpr int sessionStateVersion = 1;
 
@@ -39,13 +30,16 @@ namespace qarn
     /** Reads a deep copy of the tree into a default-made session, checking every value; the first
         problem ends the read. "VantorelState" and the older "FerobindState" read alike; a version
         above sessionStateVersion is refused. Unknown attributes and children of the root are
-        ignored; absent ones keep the defaults. Any thread; takes no lock. */
-    SessionStateReadResult readSessionState (const juce::ValueTree& tree);
+        ignored; absent ones keep the defaults. Any thread; takes no lock.
+        What the session reader gives: the complete session, or no session and one sentence that
+        begins "Session state: ". A refused state never comes with a model, so nothing can apply
+        defaults in its place. */
+    Read<SessionState> readSessionState (const juce::ValueTree& tree);
 
     /** The host's block: JUCE's binary XML form ("VC2!", the text length, the XML text), unwrapped
         as juce::AudioProcessor::getXmlFromBinary does but without reading past the block, then
         screened and parsed by parseXmlText and read with readSessionState. */
-    SessionStateReadResult readSessionStateData (const void* data, int size);
+    Read<SessionState> readSessionStateData (const void* data, int size);
 
     /** "Calibration" or "CalibrationDecidedFor" with the six values at up to 4 decimals. */
     [[nodiscard]] juce::ValueTree writeCalibrationElement (const juce::Identifier& name, const CalibrationValues& values);

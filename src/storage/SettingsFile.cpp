@@ -43,6 +43,8 @@ namespace qarn
                 return "it declares a document type, which a settings file never does";
             case XmlScreen::nestsTooDeeply:
                 return "its elements nest more deeply than a settings file's";
+            case XmlScreen::tooLarge:
+                return "its elements hold more attributes or names than a settings file's";
             case XmlScreen::notWellFormed:
             case XmlScreen::readable:
                 break;
@@ -133,7 +135,7 @@ namespace qarn
     SettingsFileRead readSettingsBytes (const void* data, size_t size)
     {
         if (data == nullptr || size == 0)
-            return { juce::StringPairArray (false), {} };
+            return { SettingsValues(), {} };
 
         if (size >= 4)
         {
@@ -158,7 +160,7 @@ namespace qarn
         if (root->getNumAttributes() > 0)
             return refusal ("<" + fileTag + "> has attributes, which a settings file never has");
 
-        juce::StringPairArray values (false);
+        SettingsValues values;
 
         for (const auto* entry = root->getFirstChildElement(); entry != nullptr; entry = entry->getNextElement())
         {
@@ -182,10 +184,10 @@ namespace qarn
             values.set (key, *value.value);
         }
 
-        return { values, {} };
+        return { std::move (values), {} };
     }
 
-    juce::String settingsFileText (const juce::StringPairArray& values)
+    juce::String settingsFileText (const SettingsValues& values)
     {
         juce::XmlElement root (fileTag);
 
@@ -200,9 +202,55 @@ namespace qarn
     }
 
     //==============================================================================
+    const juce::String& SettingsValues::operator[] (const juce::String& key) const
+    {
+        static const juce::String none;
+        const auto place = places.find (key);
+        return place != places.end() ? values.getReference (place->second) : none;
+    }
+
+    juce::String SettingsValues::getValue (const juce::String& key, const juce::String& fallback) const
+    {
+        const auto place = places.find (key);
+        return place != places.end() ? values[place->second] : fallback;
+    }
+
+    void SettingsValues::set (const juce::String& key, const juce::String& value)
+    {
+        if (const auto place = places.find (key); place != places.end())
+        {
+            values.set (place->second, value);
+            return;
+        }
+        places.emplace (key, keys.size());
+        keys.add (key);
+        values.add (value);
+    }
+
+    void SettingsValues::remove (const juce::String& key)
+    {
+        const auto place = places.find (key);
+        if (place == places.end())
+            return;
+
+        const auto index = place->second;
+        places.erase (place);
+        keys.remove (index);
+        values.remove (index);
+        for (int i = index; i < keys.size(); ++i)
+            places[keys[i]] = i;
+    }
+
+    void SettingsValues::clear()
+    {
+        keys.clear();
+        values.clear();
+        places.clear();
+    }
+
+    //==============================================================================
     SettingsFile::SettingsFile (const juce::File& fileToUse)
-        : file (fileToUse),
-          values (false)
+        : file (fileToUse)
     {
         const juce::ScopedLock hold (lock);
         (void) readLocked();
@@ -308,7 +356,7 @@ namespace qarn
         const juce::ScopedLock hold (lock);
         if (values.containsKey (key))
         {
-            values.remove (juce::StringRef (key));
+            values.remove (key);
             needsSaving = true;
         }
     }

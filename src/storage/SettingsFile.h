@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <optional>
 
 namespace qarn
@@ -11,11 +12,41 @@ namespace qarn
     /** Every sentence about a settings file that does not read begins with this. */
     inline constexpr const char* settingsFileLead = "Settings file: ";
 
+    /** The keys of a settings file with their values, in file order; keys are compared with
+        their case. A key's place is found in a sorted index: juce::StringPairArray searches its
+        keys one by one, so filling one from a file of many keys took time in the square of their
+        number. The index is a tree rather than a hash table, since any program may write the file
+        and keys whose hashes collide are easy to make. */
+    class SettingsValues
+    {
+    public:
+        [[nodiscard]] int size() const noexcept { return keys.size(); }
+        [[nodiscard]] const juce::StringArray& getAllKeys() const noexcept { return keys; }
+        [[nodiscard]] const juce::StringArray& getAllValues() const noexcept { return values; }
+
+        [[nodiscard]] bool containsKey (const juce::String& key) const { return places.find (key) != places.end(); }
+
+        /** The key's value, or an empty text when the key is not there. */
+        [[nodiscard]] const juce::String& operator[] (const juce::String& key) const;
+        [[nodiscard]] juce::String getValue (const juce::String& key, const juce::String& fallback) const;
+
+        /** Replaces the key's value, or adds the key at the end. */
+        void set (const juce::String& key, const juce::String& value);
+        void remove (const juce::String& key);
+        void clear();
+
+        bool operator== (const SettingsValues& other) const { return keys == other.keys && values == other.values; }
+
+    private:
+        juce::StringArray keys, values;
+        std::map<juce::String, int> places;   // index of each key in keys and values
+    };
+
     /** What the reader makes of a settings file's bytes: the keys with their values in file order,
         or no values and the reason, a clause that starts in lower case ("it is not ..."). */
     struct [[nodiscard]] SettingsFileRead
     {
-        std::optional<juce::StringPairArray> values;
+        std::optional<SettingsValues> values;
         juce::String problem;
     };
 
@@ -30,7 +61,7 @@ namespace qarn
 
     /** The document the reader reads back to the same keys and values, in the same order: every
         value as a "val" attribute, none parsed or turned into elements. */
-    [[nodiscard]] juce::String settingsFileText (const juce::StringPairArray& values);
+    [[nodiscard]] juce::String settingsFileText (const SettingsValues& values);
 
     //==============================================================================
     /** One settings file on disk and the values read from it, with the few operations the
@@ -83,7 +114,7 @@ namespace qarn
 
     private:
         juce::File file;
-        juce::StringPairArray values;
+        SettingsValues values;
         juce::String problem;
         bool needsSaving = false;
         bool keptFromSaving = false;   // an unreadable file could not be moved out of the way

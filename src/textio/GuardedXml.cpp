@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -86,7 +87,7 @@ namespace qarn
             explicit MarkupReader (const char* text) noexcept
                 : p (text) {}
 
-            /** May allocate (the names of one tag's attributes); throws only std::bad_alloc. */
+            /** May allocate (the names met); throws only std::bad_alloc. */
             XmlScreen read()
             {
                 if (! skipProlog())
@@ -135,6 +136,22 @@ namespace qarn
             /** The attribute names of the tag being read, pointing into the text. A set, so that a
                 tag of many attributes costs no more than its length. */
             std::unordered_set<std::string_view> namesInTag;
+            /** Every element and attribute name met so far, pointing into the text. A tree, since
+                it meets every name of the text and names that share a hash are easy to make. */
+            std::set<std::string_view> namesInText;
+
+            /** Notes a name of an element or attribute; false when the text has more different
+                ones than any text of the system. */
+            bool noteName (const char* name)
+            {
+                const std::string_view seen (name, static_cast<size_t> (p - name));
+                if (namesInText.size() < static_cast<size_t> (maxXmlNames) || namesInText.count (seen) != 0)
+                {
+                    namesInText.insert (seen);
+                    return true;
+                }
+                return fail (XmlScreen::tooLarge);
+            }
 
             bool fail (XmlScreen why = XmlScreen::notWellFormed) noexcept
             {
@@ -251,7 +268,11 @@ namespace qarn
                 first and a writer of the tree keeps the last; the tag is refused instead. */
             bool readStartTag (bool& opens)
             {
-                for (++p; isNameByte (*p); ++p) {}
+                const auto* tag = ++p;
+                while (isNameByte (*p))
+                    ++p;
+                if (! noteName (tag))
+                    return false;
                 namesInTag.clear();
 
                 for (;;)
@@ -281,6 +302,10 @@ namespace qarn
 
                     if (! namesInTag.emplace (name, static_cast<size_t> (p - name)).second)
                         return fail();
+                    if (namesInTag.size() > static_cast<size_t> (maxXmlAttributes))
+                        return fail (XmlScreen::tooLarge);
+                    if (! noteName (name))
+                        return false;
 
                     skipSpaces();
                     if (*p != '=')
@@ -388,8 +413,12 @@ namespace qarn
     {
         // Not getNumBytesAsUTF8, which decodes and stops early at some broken sequences.
         const auto* bytes = text.toRawUTF8();
+        const auto length = std::strlen (bytes);
 
-        if (! utf8Run (bytes, std::strlen (bytes)).whole)
+        if (length > maxXmlTextBytes)
+            return XmlScreen::tooLarge;
+
+        if (! utf8Run (bytes, length).whole)
             return XmlScreen::notText;
 
         return MarkupReader (bytes).read();

@@ -29,6 +29,13 @@ namespace qarn
         declaresDocumentType,
         /** Elements nested more than maxXmlDepth levels deep. */
         nestsTooDeeply,
+        /** More than any text of the system holds: a text longer than maxXmlTextBytes, an element
+            with more than maxXmlAttributes attributes, or more than maxXmlNames different names
+            of elements and attributes. JUCE's parser puts every such name into one pool for the
+            whole process, each into a sorted list, so its time grows with the square of their
+            number (96,000 names took it half a second) and the names stay for the life of
+            the process. */
+        tooLarge,
         /** No document element, one cut short, or markup the parser would misread: a processing
             instruction, a comment or a '<' inside a tag or an element, an unquoted attribute
             value, an attribute given twice in one tag, a '&' that starts no plain entity or
@@ -44,14 +51,31 @@ namespace qarn
         well within what any thread a host calls from has. */
     inline constexpr int maxXmlDepth = 64;
 
+    /** No element the system writes holds more than 39 attributes (the tool settings, "Editor",
+        in a session and in the saved defaults); the screen passes up to this many. */
+    inline constexpr int maxXmlAttributes = 256;
+
+    /** Different names of elements and attributes in one text. Every text of the system names its
+        elements and attributes from a fixed list: a whole session uses about 130, a preset 7, a
+        map file under a dozen. This many new names cost JUCE's parser well under a millisecond,
+        and about a tenth of a second in a build for fuzzing, where 4096 took it most of a second. */
+    inline constexpr int maxXmlNames = 1024;
+
+    /** The longest text passed. The largest state the system can write is about 20 MB: 64 slots
+        with sources come to some 200 KB, and three of its texts can come from files of up to
+        maxXmlFileBytes (a preset's name, a board preset's name, an imported map's mappings),
+        which the writer escapes into up to six bytes for each character ('"' as "&quot;"). */
+    inline constexpr std::size_t maxXmlTextBytes = 32 * 1024 * 1024;
+
     /** Files above this size are never read as XML. A preset of every parameter holds about
         3 KB, a calibration a few hundred bytes, and a map of 500 entries with long names and
         ports about 110 KB, so anything this large is some other file. */
     inline constexpr juce::int64 maxXmlFileBytes = 1024 * 1024;
 
-    /** Says whether parseXmlText would hand the text to JUCE's parser, and if not, why. The UTF-8
-        of the whole text is checked first, then the first problem in reading order wins; markup
-        after the document element, which the parser never reads, is not looked at. */
+    /** Says whether parseXmlText would hand the text to JUCE's parser, and if not, why. The length
+        of the text is checked first, then the UTF-8 of the whole text, then the first problem in
+        reading order wins; markup after the document element, which the parser never reads, is
+        not looked at. */
     [[nodiscard]] XmlScreen screenXmlText (const juce::String& text);
 
     /** The document element, or nullptr when the screen refuses the text or the parser finds no

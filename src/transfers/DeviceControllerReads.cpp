@@ -11,8 +11,8 @@ namespace qarn::device
 {
     namespace
     {
-        constexpr int unitOrigin = 1;
-        constexpr int fileOrigin = 2;
+        constexpr auto unitOrigin = SlotOrigin::unit;
+        constexpr auto fileOrigin = SlotOrigin::file;
 
         domain::PatternLocation locationOf (int slot) noexcept
         {

@@ -10,7 +10,7 @@ namespace qarn::device
 {
     namespace
     {
-        constexpr int unitOrigin = 1;
+        constexpr auto unitOrigin = SlotOrigin::unit;
         constexpr std::size_t labelsListed = 16;
 
         bool succeeded (SlotWriteSession::Outcome outcome) noexcept

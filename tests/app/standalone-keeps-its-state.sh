@@ -8,35 +8,13 @@
 # again: a screen capture sampled in the note's cell and, as the control, in the empty cell of
 # the next step.
 #
-# Every wait polls for what it waits for against a deadline far beyond a normal run, so a loaded
-# machine only makes the test slower. On a loaded machine the X server can also take a click that
-# the program never sees, so a click whose effect has not shown after a while is made again: the
-# first click goes only to a drawn editor, the note's click is repeated only while its cell is
-# still drawn empty, the close key's while the program runs, the options key's while no menu is
-# open.
+# The waits, the clicks made again and the points sampled are those of standalone-session.sh.
 set -u
 program="$1"
 how="$2"   # close, int, term or menu
+seconds="${3:-275}"   # the seconds the whole test may take
 
-# The window (1128 x 938 with its frame) must fit on a true-colour screen for the clicks and the
-# capture; on no display, or one too small or not of 24 bits, the test brings its own.
-screen_fits() {
-    local info
-    info=$(xwininfo -root 2>/dev/null) || return 1
-    local width height depth
-    width=$(awk '/Width:/ { print $2 }' <<<"$info")
-    height=$(awk '/Height:/ { print $2 }' <<<"$info")
-    depth=$(awk '/Depth:/ { print $2 }' <<<"$info")
-    [ "${width:-0}" -ge 1200 ] && [ "${height:-0}" -ge 1000 ] && [ "${depth:-0}" -eq 24 ]
-}
-if [ -z "${QARN_OWN_SCREEN:-}" ] && { [ -z "${DISPLAY:-}" ] || ! screen_fits; }; then
-    QARN_OWN_SCREEN=1 exec xvfb-run -a -s "-screen 0 2560x1920x24" "$0" "$@"
-fi
-
-here=$(cd "$(dirname "$0")" && pwd)
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/.config"
+source "$(dirname "$0")/standalone-session.sh"
 
 legacy="$XDG_CONFIG_HOME/Vantorel/Vantorel.settings"
 settings="$XDG_CONFIG_HOME/Kalvex/Vantorel/Standalone.settings"
@@ -49,152 +27,24 @@ cat > "$legacy" <<'XML'
 </PROPERTIES>
 XML
 
-# The window opens at 1120x904. The editor lies inside JUCE's own title bar (26 px) and
-# resizable border (4 px). In the editor the piano roll takes (17, 360, 1086, 301): an 80 px key
-# column, then 16 steps of (1086 - 80) / 16 = 62.875 px; under its 26 px step header 13 rows
-# (C3 at the top down to C2) of 275 / 13 = 21.15 px. Editor point (254, 566) is roll point
-# (237, 206): the middle of step 3 in the row of E2, right of the note's name; one step width to
-# the right lies the middle of step 4's empty cell in the same row.
-noteX=254 noteY=566
-emptyX=317 emptyY=566
-noteColour=f2b33d    # a note's body, neither accented nor locked
-emptyColour=2a2c31   # the cells of a row of a white key
-
-fail() {
-    echo "$1"
-    cat "$home/out.log" 2>/dev/null
-    [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
-    exit 1
-}
-
-start() {
-    "$program" > "$home/out.log" 2>&1 &
-    pid=$!
-    window=""
-    local deadline=$((SECONDS + 60))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-        window=$(xdotool search --name '^Vantorel$' 2>/dev/null | head -n 1)
-        [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable' && break
-        window=""
-        sleep 0.2
-    done
-    [ -n "$window" ] || fail "no window named Vantorel appeared within 60 s"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    editorX=$((X + 4))
-    editorY=$((Y + 4 + 26))
-}
-
-# Prints the screen's colours at two editor points as "rrggbb rrggbb", or "none none" when no
-# capture could be read (the reader says why on stderr).
-sample() {
-    local colours
-    if xwd -root -silent > "$home/screen.xwd" &&
-        colours=$(python3 "$here/xwd-pixel.py" "$home/screen.xwd" \
-            "$((editorX + $1)),$((editorY + $2))" "$((editorX + $3)),$((editorY + $4))"); then
-        echo $colours
-    else
-        echo "none none"
-    fi
-}
-
-# True when two "rrggbb" colours differ by at most 8 in every channel.
-near() {
-    local a=$1 b=$2 i
-    [ ${#a} -eq 6 ] && [ ${#b} -eq 6 ] || return 1
-    for i in 0 2 4; do
-        local d=$((16#${a:i:2} - 16#${b:i:2}))
-        [ "${d#-}" -le 8 ] || return 1
-    done
-}
-
-# A click whose effect has not shown after this many seconds is made again.
-retry=10
-
-# Polls the screen for at most the given seconds until the note's cell shows a note; leaves the
-# last sample in "seen".
-wait_for_note() {
-    # The pointer goes to the screen's corner, outside the window, so that no hover or tooltip
-    # covers the cells.
-    xdotool mousemove --sync 0 0
-    local deadline=$((SECONDS + $1))
-    while :; do
-        seen=$(sample "$noteX" "$noteY" "$emptyX" "$emptyY")
-        near "${seen%% *}" "$noteColour" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.2
-    done
-}
-
-# Polls until both cells are drawn empty: the editor is on the screen and takes clicks.
-wait_for_empty_cells() {
-    local deadline=$((SECONDS + 60))
-    while :; do
-        seen=$(sample "$noteX" "$noteY" "$emptyX" "$emptyY")
-        near "${seen%% *}" "$emptyColour" && near "${seen#* }" "$emptyColour" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.2
-    done
-}
-
-# Clicks the note's cell until it shows a note, while it is still drawn empty.
-place_note() {
-    wait_for_empty_cells || fail "the editor did not show two empty cells within 60 s (screen: $seen)"
-    local deadline=$((SECONDS + 60))
-    while :; do
-        xdotool mousemove --sync "$((editorX + noteX))" "$((editorY + noteY))" click 1
-        wait_for_note "$retry" && return 0
-        [ "$SECONDS" -lt "$deadline" ] && near "${seen%% *}" "$emptyColour" || return 1
-        echo "no note $retry s after the click: clicking again"
-    done
-}
-
-# True when the program ends within the given seconds.
-ends_within() {
-    local deadline=$((SECONDS + $1))
-    while kill -0 "$pid" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
-# Waits for the program's end, after a quit request, and expects a clean exit.
-finish() {
-    ends_within 60 || fail "the program did not quit within 60 s ($1)"
-    wait "$pid"
-    local rc=$?
-    pid=""
-    [ "$rc" -eq 0 ] || fail "the program exited with $rc ($1)"
-}
-
-# Clicks the close key, the rightmost of the title bar's keys, until the program ends.
-close_window() {
-    local deadline=$((SECONDS + 60))
-    while :; do
-        xdotool mousemove --sync "$((X + WIDTH - 4 - 12))" "$((Y + 4 + 13))" click 1
-        ends_within "$retry" && return 0
-        [ "$SECONDS" -lt "$deadline" ] || return 0   # finish says so
-        echo "still running $retry s after the close key's click: clicking again"
-    done
-}
-
 menu_is_open() {
     # JUCE shows the menu in a window of its own, named "menu".
     xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1
 }
 
-# Clicks the options key at the right of the editor's title row until its menu is open.
+# Clicks the options key at the right of the editor's title row, under the line on the missing
+# audio output, until its menu is open.
 open_options_menu() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$(deadline_in 60)
     while :; do
-        xdotool mousemove --sync "$((editorX + 1068))" "$((editorY + 24))" click 1
-        local shown=$((SECONDS + retry))
+        xdotool mousemove --sync "$((editorX + 1068))" "$((editorY + 24 + 24))" click 1
+        local shown=$(deadline_in retry)
         until menu_is_open; do
-            [ "$SECONDS" -lt "$shown" ] || break
+            [ "$EPOCHSECONDS" -lt "$shown" ] || break
             sleep 0.2
         done
         menu_is_open && return 0
-        [ "$SECONDS" -lt "$deadline" ] || fail "the options menu did not open within 60 s"
+        [ "$EPOCHSECONDS" -lt "$deadline" ] || fail "the options menu did not open within 60 s"
         echo "no menu $retry s after the options key's click: clicking again"
     done
 }

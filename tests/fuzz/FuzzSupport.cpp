@@ -103,12 +103,16 @@ namespace qarn::fuzz
         return out;
     }
 
+    // The texts of a failure are made only when it fails: a reader may give a sentence for each
+    // of a hundred thousand notes.
     void checkRefusal (const std::string& sentence, const char* lead)
     {
-        check (! sentence.empty(), "a refusal gives a sentence");
-        check (sentence.find_first_of ("\r\n") == std::string::npos, "a refusal is one line", escaped (sentence));
-        if (lead != nullptr)
-            check (sentence.rfind (lead, 0) == 0, std::string ("a refusal begins \"") + lead + "\"", sentence);
+        if (sentence.empty())
+            fail ("a refusal gives a sentence");
+        if (sentence.find_first_of ("\r\n") != std::string::npos)
+            fail ("a refusal is one line", sentence);
+        if (lead != nullptr && sentence.rfind (lead, 0) != 0)
+            fail (std::string ("a refusal begins \"") + lead + "\"", sentence);
     }
 
     MemoryWatch::MemoryWatch() noexcept
@@ -181,7 +185,12 @@ namespace qarn::fuzz
     {
         static const juce::File folder = []
         {
-            const auto made = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantorel-fuzz-" + juce::String (static_cast<int> (getpid())));
+            // Some checks write a file and flush it to the disk. On a memory file system the flush
+            // waits for no disk, so a disk kept busy by other work cannot push an input past the
+            // one-second limit; the temporary folder serves where there is none.
+            const juce::File memory ("/dev/shm");
+            const auto base = memory.isDirectory() && memory.hasWriteAccess() ? memory : juce::File::getSpecialLocation (juce::File::tempDirectory);
+            const auto made = base.getChildFile ("vantorel-fuzz-" + juce::String (static_cast<int> (getpid())));
             (void) made.createDirectory();
             static const juce::File removed = made;
             std::atexit ([]

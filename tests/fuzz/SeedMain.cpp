@@ -211,7 +211,7 @@ namespace
         const std::vector<UserScale> scales { { "Dorian", 0x6ad }, { "Fifths \"&\" <tritone>", 0x0c1 } };
         put ("userScales", "seed-two", userScalesText (scales));
 
-        juce::StringPairArray settings (false);
+        SettingsValues settings;
         settings.set ("showTooltips", "0");
         settings.set ("panelColour", "ff102030");
         settings.set ("userScales", userScalesText (scales));

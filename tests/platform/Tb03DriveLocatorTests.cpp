@@ -1,5 +1,5 @@
 // Finding the TB-03 drive with a fake mount table and a temporary folder of label links: the
-// override, the label, the mount point's name, and what does not count.
+// environment's root, the label, the mount point's name, and what does not count.
 #include <gtest/gtest.h>
 
 #include "platform/Tb03DriveLocator.h"
@@ -53,9 +53,9 @@ namespace
             mountTable << device << " " << root.getFullPathName().replace (" ", "\\040") << " " << type << " rw 0 0\n";
         }
 
-        std::optional<Tb03Drive> find (const juce::String& setting = {}, const juce::String& environment = {})
+        std::optional<Tb03Drive> find (const juce::String& environment = {})
         {
-            return Tb03DriveLocator ({ setting, environment, labels, [this]
+            return Tb03DriveLocator ({ environment, labels, [this]
                                        { return mountTable; } })
                 .find();
         }
@@ -156,41 +156,39 @@ TEST_F (DriveFixture, AFolderNamedLikeTheDriveThatIsNoMountIsNotTheDrive)
     EXPECT_FALSE (find().has_value());
 }
 
-TEST_F (DriveFixture, TheOverrideComesFirstTheSettingBeforeTheEnvironment)
+TEST_F (DriveFixture, TheEnvironmentsRootComesFirst)
 {
     const auto labelled = addMountPoint ("TB-03");
     mount (addDevice ("sdb1", "TB-03"), labelled, "vfat");
 
-    const auto fromSetting = home.home().getChildFile ("copy from the setting");
     const auto fromEnvironment = home.home().getChildFile ("copy from the environment");
     const auto withoutBackup = home.home().getChildFile ("no backup here");
-    for (const auto& folder : { fromSetting.getChildFile ("BACKUP"), fromEnvironment.getChildFile ("BACKUP"), withoutBackup })
+    for (const auto& folder : { fromEnvironment.getChildFile ("BACKUP"), withoutBackup })
         ASSERT_TRUE (folder.createDirectory());
 
     const struct
     {
         const char* name;
-        juce::String setting, environment;
+        juce::String environment;
         juce::File root;
     } cases[] = {
-        { "setting", fromSetting.getFullPathName(), fromEnvironment.getFullPathName(), fromSetting },
-        { "environment", {}, fromEnvironment.getFullPathName(), fromEnvironment },
-        { "setting without BACKUP", withoutBackup.getFullPathName(), fromEnvironment.getFullPathName(), fromEnvironment },
-        { "relative paths", "copy from the setting", "copy from the environment", labelled },
-        { "missing folders", "/no/such/folder", "/no/such/folder/either", labelled },
+        { "environment", fromEnvironment.getFullPathName(), fromEnvironment },
+        { "environment without BACKUP", withoutBackup.getFullPathName(), labelled },
+        { "relative path", "copy from the environment", labelled },
+        { "missing folder", "/no/such/folder", labelled },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto drive = find (c.setting, c.environment);
+        const auto drive = find (c.environment);
         ASSERT_TRUE (drive.has_value());
         EXPECT_EQ (drive->root, c.root);
     }
 
-    // An override that is a mount point keeps its mount, so it can be ejected; a plain folder has none.
+    // A root that is a mount point keeps its mount, so it can be ejected; a plain folder has none.
     EXPECT_EQ (find (labelled.getFullPathName())->mount.type, "vfat");
-    EXPECT_EQ (find (fromSetting.getFullPathName())->mount, MountEntry {});
+    EXPECT_EQ (find (fromEnvironment.getFullPathName())->mount, MountEntry {});
 }
 
 TEST_F (DriveFixture, TheMachineSourcesReadTheEnvironment)
@@ -199,9 +197,8 @@ TEST_F (DriveFixture, TheMachineSourcesReadTheEnvironment)
     ASSERT_TRUE (root.getChildFile ("BACKUP").createDirectory());
     const qarn::test::ScopedEnvironment environment (Tb03DriveLocator::environmentVariable, root.getFullPathName().toRawUTF8());
 
-    const auto sources = Tb03DriveLocator::machineSources ("setting");
+    const auto sources = Tb03DriveLocator::machineSources();
 
-    EXPECT_EQ (sources.settingRoot, "setting");
     EXPECT_EQ (sources.environmentRoot, root.getFullPathName());
     EXPECT_EQ (sources.labelFolder, juce::File ("/dev/disk/by-label"));
     EXPECT_EQ (Tb03DriveLocator (sources).find()->root, root);

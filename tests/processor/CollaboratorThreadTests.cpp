@@ -321,3 +321,28 @@ TEST (CollaboratorThreads, ThePresetWatchHearsParametersMovedOnAnotherThread)
     model.watchPresetParameters (false);
     SUCCEED();
 }
+
+TEST (CollaboratorThreads, TheBlockRecordsEndAtTheValuesParametersMovedOnAnotherThreadLastHeld)
+{
+    qarn::test::ParameterTree tree;
+    qarn::SoundSettingsSnapshot snapshot { tree.tree, tree.calibration, tree.soundModel };
+
+    std::atomic<int> turns { 0 };
+    Side automation ([&]
+                     {
+                         const auto turn = ++turns;
+                         tree.parameter ("cutoff").setValueNotifyingHost (static_cast<float> (turn % 100) / 100.0f);
+                         tree.parameter ("fxDrive").setValueNotifyingHost (static_cast<float> (turn % 50) / 50.0f);
+                         tree.parameter ("kickLevel").setValueNotifyingHost (static_cast<float> (turn % 10) / 10.0f); });
+
+    // The audio thread's side: a block's records at a time, while the moves go on.
+    for (int block = 0; block < 5000 || turns.load() < 100; ++block)
+        (void) snapshot.blockRecords();
+    automation.finish();
+
+    // A move is never lost: the next block after the last one plays it.
+    const auto& records = snapshot.blockRecords();
+    EXPECT_EQ (records.voice, snapshot.voiceSettings());
+    EXPECT_EQ (records.effects, snapshot.effectsSettings());
+    EXPECT_EQ (records.callback, snapshot.callbackSettings());
+}

@@ -28,7 +28,7 @@ TEST_F (ControllerDispatch, AHostControlChangeTheTableMovedIsRecordedAsTheDawTra
     pump();
     EXPECT_NE (value ("kickOn"), before);
 
-    const auto last = p().getLastControllerEvent();
+    const auto last = p().getMidiMappings().getLastControllerEvent();
     EXPECT_EQ (last.sourceText, "DAW track");
     EXPECT_EQ (last.channel, 5);
     EXPECT_EQ (last.cc, 74);
@@ -48,7 +48,7 @@ TEST_F (ControllerDispatch, WhileLearningAHostControlChangeGoesToLearningAndMove
     EXPECT_EQ (value ("cutoff"), cutoff);
     pump();
     EXPECT_EQ (value ("cutoff"), cutoff);
-    EXPECT_FALSE (p().isLearning());
+    EXPECT_FALSE (p().getMidiMappings().isLearning());
     // The learnt mapping listens to the change's channel only and replaces the one it conflicts with.
     EXPECT_EQ (p().getMappings(), (Mappings { { 5, 74, "param:decay", "decay", "", "" } }));
 }
@@ -147,8 +147,8 @@ TEST_F (ControllerDispatch, AMappingWithAPortAnswersOnlyItsInputAndAPortlessOneT
         pump();
         for (const auto* id : { "decay", "accent", "resonance" })
             EXPECT_EQ (value (id) > 0.0f, c.moves != nullptr && juce::String (id) == c.moves) << id;
-        EXPECT_EQ (p().getLastControllerEvent().sourceText, c.input == nullptr ? "DAW track" : juce::String (c.input) == "ctl-1" ? "Knobs"
-                                                                                                                                 : "Pads");
+        EXPECT_EQ (p().getMidiMappings().getLastControllerEvent().sourceText, c.input == nullptr ? "DAW track" : juce::String (c.input) == "ctl-1" ? "Knobs"
+                                                                                                                                                   : "Pads");
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F (ControllerDispatch, EventsThatDoNotReadChangeNothing)
     p().setMappings ({ mapping (0, 20, "ui:pattern.undo"), mapping (0, 21, "param:nothing"), mapping (0, 22, "ui:no.such") }, false);
     control ("ctl-1", 1, 40, 10);
     pump();
-    const auto last = p().getLastControllerEvent();
+    const auto last = p().getMidiMappings().getLastControllerEvent();
 
     const struct
     {
@@ -174,7 +174,7 @@ TEST_F (ControllerDispatch, EventsThatDoNotReadChangeNothing)
     {
         SCOPED_TRACE (c.name);
         p().handleControllerEvent (c.source, c.channel, c.cc, 100, false);
-        EXPECT_EQ (p().getLastControllerEvent(), last);
+        EXPECT_EQ (p().getMidiMappings().getLastControllerEvent(), last);
         EXPECT_TRUE (controls.take().empty());
     }
 
@@ -213,5 +213,5 @@ TEST_F (ControllerDispatch, ADeviceOpenedByTheMappingsPortNameAnswersItsMapping)
     control ("faders-9", 7, 40, 127);
     pump();
     EXPECT_EQ (value ("decay"), 1.0f);
-    EXPECT_EQ (p().getLastControllerEvent().sourceText, "Faders");
+    EXPECT_EQ (p().getMidiMappings().getLastControllerEvent().sourceText, "Faders");
 }

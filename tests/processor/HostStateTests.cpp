@@ -49,7 +49,7 @@ namespace
         p.setOctaveBands (9, { 1, 2, 3, 127, -1, 0, 4, 127, 127, 127, 127, 127, 127, 127, 127, 2 });
         p.setSlotScale (9, qarn::domain::ScaleSpec { 7, 0x0ab5 });
         p.setSlotScaleUnset (12, true);
-        p.markSlotSource (9, 2);
+        p.markSlotSource (9, qarn::SlotOrigin::file);
         p.selectSlot (9);
         p.setChangeAtEnd (true);
 
@@ -186,6 +186,17 @@ TEST (HostState, AStateTheReaderRefusesChangesNothingAndIsHandedBackUntilTheUser
     newer.setProperty ("version", 99, nullptr);
     const auto other = qarn::test::wrappedText ("<OtherSynthState preset=\"Lead\"/>");
 
+    // JUCE's parser keeps every attribute name in a pool for the whole process, each put into a
+    // sorted list: 96,000 names held it half a second, and more grow that with their square.
+    std::string manyNames = "<VantorelState version=\"1\">";
+    for (int i = 0; i < 96000; ++i)
+        manyNames += "<Device n" + std::to_string (i) + "=\"\"/>";
+    const auto namesBlock = qarn::test::wrappedText (manyNames + "</VantorelState>");
+    std::string manyAttributes = "<VantorelState version=\"1\"";
+    for (int i = 0; i < 1000; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=\"\"";
+    const auto attributesBlock = qarn::test::wrappedText (manyAttributes + "/>");
+
     const struct
     {
         const char* name;
@@ -202,6 +213,8 @@ TEST (HostState, AStateTheReaderRefusesChangesNothingAndIsHandedBackUntilTheUser
         { "a newer version", qarn::test::hostBlock (newer) },
         { "another plug-in's state", juce::MemoryBlock (other.data(), other.size()) },
         { "XML without the wrapper", blockOfText ("<VantorelState version=\"1\"/>") },
+        { "more attribute names than any state's", juce::MemoryBlock (namesBlock.data(), namesBlock.size()) },
+        { "more attributes in one element than any state's", juce::MemoryBlock (attributesBlock.data(), attributesBlock.size()) },
     };
     for (const auto& c : cases)
     {
@@ -228,7 +241,7 @@ TEST (HostState, AStateTheReaderRefusesChangesNothingAndIsHandedBackUntilTheUser
         processor->setMuteMask (0, 0x1);
         const auto fresh = stateOf (*processor);
         EXPECT_NE (fresh, c.block);
-        EXPECT_TRUE (qarn::readSessionStateData (fresh.getData(), static_cast<int> (fresh.getSize())).ok);
+        EXPECT_TRUE (qarn::readSessionStateData (fresh.getData(), static_cast<int> (fresh.getSize())).value.has_value());
     }
 }
 

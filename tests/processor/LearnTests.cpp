@@ -49,16 +49,16 @@ TEST_F (Learn, AControlChangeIsCaughtOnlyFromAnInputQuietFor2000MsAndKeptAfter20
 
         control ("ctl-1", 4, 20, 90);
         pump();
-        EXPECT_EQ (p().getLastControllerEvent().notLearned, ! c.caught);
+        EXPECT_EQ (p().getMidiMappings().getLastControllerEvent().notLearned, ! c.caught);
         after (199.0);
         EXPECT_TRUE (p().getMappings().empty()) << "not settled yet";
-        EXPECT_TRUE (p().isLearning());
+        EXPECT_TRUE (p().getMidiMappings().isLearning());
 
         forgetNotices();
         const auto counted = p().mappingChangeCounter();
         after (1.0);
         EXPECT_EQ (p().getMappings(), c.caught ? cutoffOn (4, 20) : Mappings {});
-        EXPECT_EQ (p().isLearning(), ! c.caught);
+        EXPECT_EQ (p().getMidiMappings().isLearning(), ! c.caught);
         EXPECT_EQ (p().mappingChangeCounter() - counted, c.caught ? 1 : 0);
         EXPECT_EQ (markedDirty(), c.caught);
         EXPECT_EQ (broadcast(), c.caught);
@@ -74,10 +74,10 @@ TEST_F (Learn, ANoteAfterTheCaptureDropsItAndTheNextControlChangeCanBeCaught)
     clock.advance (150.0);
     note ("ctl-1");
     pump();
-    EXPECT_TRUE (p().getLastControllerEvent().notLearned) << "the dropped controller is the last one seen";
+    EXPECT_TRUE (p().getMidiMappings().getLastControllerEvent().notLearned) << "the dropped controller is the last one seen";
     after (500.0);
     EXPECT_TRUE (p().getMappings().empty());
-    EXPECT_TRUE (p().isLearning());
+    EXPECT_TRUE (p().getMidiMappings().isLearning());
 
     clock.advance (2001.0);
     control ("ctl-1", 1, 21, 90);
@@ -114,7 +114,7 @@ TEST_F (Learn, WithTheNotesRuleOffTheFirstControlChangeIsLearntAtOnce)
     control ("ctl-1", 6, 20, 90);
     pump();
     EXPECT_EQ (p().getMappings(), cutoffOn (6, 20));
-    EXPECT_FALSE (p().isLearning());
+    EXPECT_FALSE (p().getMidiMappings().isLearning());
 }
 
 TEST_F (Learn, ALearntMappingFromAMappedInputTakesItsPortAndReplacesWhatItConflictsWith)
@@ -154,7 +154,7 @@ TEST_F (Learn, WhileLearningEveryOtherInputOpensButTheTb03AndTheUnitsAndItsKnobs
     control ("tb-in", 1, 74, 127);
     pump();
     EXPECT_EQ (value ("cutoff"), 1.0f);
-    EXPECT_TRUE (p().isLearning());
+    EXPECT_TRUE (p().getMidiMappings().isLearning());
     EXPECT_TRUE (p().getMappings().empty());
 
     // A knob of another input is learnt; the inputs opened for learning close again.
@@ -172,17 +172,17 @@ TEST_F (Learn, StartAndStopBroadcastButStoppingWhenIdleTellsNothing)
 
     p().startLearning ("param:cutoff", "cutoff");
     EXPECT_TRUE (broadcast());
-    EXPECT_EQ (p().getLearnTarget(), "param:cutoff");
-    EXPECT_EQ (p().getLearnName(), "cutoff");
+    EXPECT_EQ (p().getMidiMappings().getLearnTarget(), "param:cutoff");
+    EXPECT_EQ (p().getMidiMappings().getLearnName(), "cutoff");
     p().stopLearning();
     EXPECT_TRUE (broadcast());
-    EXPECT_FALSE (p().isLearning());
-    EXPECT_EQ (p().getLearnName(), "");
+    EXPECT_FALSE (p().getMidiMappings().isLearning());
+    EXPECT_EQ (p().getMidiMappings().getLearnName(), "");
 
     // An empty target stores the name and learns nothing.
     p().startLearning ("", "nothing");
     EXPECT_TRUE (broadcast());
-    EXPECT_FALSE (p().isLearning());
+    EXPECT_FALSE (p().getMidiMappings().isLearning());
     control ("ctl-1", 1, 20, 90);
     after (500.0);
     EXPECT_TRUE (p().getMappings().empty());

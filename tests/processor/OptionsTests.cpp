@@ -191,12 +191,12 @@ TEST_F (Options, TheMidiShortcutsHoldTheirValuesToTheChoices)
     const struct
     {
         int mode;
-        int stored;
-    } modes[] = { { 2, 2 }, { 7, 3 }, { -1, 0 } };
+        qarn::IncomingMidiMode stored;
+    } modes[] = { { 2, qarn::IncomingMidiMode::passThrough }, { 7, qarn::IncomingMidiMode::choosePattern }, { -1, qarn::IncomingMidiMode::playSynth } };
     for (const auto& m : modes)
     {
         SCOPED_TRACE (m.mode);
-        p().setIncomingMidiMode (m.mode);
+        p().setIncomingMidiMode (qarn::incomingMidiModeOf (m.mode));
         EXPECT_EQ (p().getIncomingMidiMode(), m.stored);
     }
 
@@ -229,7 +229,8 @@ TEST (LogThreadName, NamesTheMessageThreadAJuceThreadOrTheSystemsId)
     EXPECT_TRUE (plain.substring (9).containsOnly ("0123456789abcdef")) << plain;
 
     qarn::test::TempHome home;
-    EXPECT_TRUE (makeProcessor (juce::AudioProcessor::wrapperType_VST3)->logFilePath().isEmpty());
+    EXPECT_EQ (makeProcessor (juce::AudioProcessor::wrapperType_VST3)->logFilePath(),
+               home.configHome().getChildFile ("Kalvex/Vantorel/Vantorel.log").getFullPathName());
 }
 
 // A damaged settings file froze or crashed every instance while the host loaded it.

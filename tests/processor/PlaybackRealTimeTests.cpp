@@ -81,7 +81,7 @@ TEST (PlaybackRealTime, APlayingPluginAllocatesNothingInAnyModeOrBlockSize)
         rig.set ("incomingMidi", static_cast<float> (mode));
         rig.head.play (0.0, 133.0);
         rig.head.loop (2.0, 3.5);
-        rig.p().setRecordMode (1);
+        rig.p().setRecordMode (qarn::RecordMode::overdub);
         rig.p().startRecording();
 
         EXPECT_EQ (allocationsWhilePlaying (rig, { 512, 1, 64, 2048, 8192, 333 }), 0u)

@@ -406,7 +406,7 @@ TEST_F (PortWiringInProcessor, ASessionRestoredIntoARunningInstanceOpensTheContr
     ports.plugInput ("Knobs", "ctl-1");
     ports.plugInput ("Faders", "fad-1");
     ASSERT_TRUE (p().openControllerInput ({ "Knobs", "ctl-1" }, false));
-    ASSERT_TRUE (p().isControllerInputOpen());
+    ASSERT_TRUE (p().getPortWiring().isControllerInputOpen());
 
     const auto restore = [this] (const juce::String& identifier, const juce::String& name)
     {
@@ -420,34 +420,34 @@ TEST_F (PortWiringInProcessor, ASessionRestoredIntoARunningInstanceOpensTheContr
 
     // Another input: until the ports reopen, the open one is not the named one.
     restore ("fad-1", "Faders");
-    EXPECT_FALSE (p().isControllerInputOpen()) << "Knobs is open, but the session names Faders";
+    EXPECT_FALSE (p().getPortWiring().isControllerInputOpen()) << "Knobs is open, but the session names Faders";
     ProcessorTestAccess::reopenPorts (p());
     EXPECT_EQ (ports.openPorts ("ctl-1"), 0) << "the old device no longer drives the mappings";
     EXPECT_EQ (ports.openPorts ("fad-1"), 1);
-    EXPECT_TRUE (p().isControllerInputOpen());
+    EXPECT_TRUE (p().getPortWiring().isControllerInputOpen());
 
     // The same input again stays open as it is.
     restore ("fad-1", "Faders");
     ProcessorTestAccess::reopenPorts (p());
     EXPECT_EQ (ports.timesOpened ("fad-1"), 1);
-    EXPECT_TRUE (p().isControllerInputOpen());
+    EXPECT_TRUE (p().getPortWiring().isControllerInputOpen());
 
     // One that is not plugged in: the open one closes and the choice is kept for the watch.
     restore ("ghost-1", "Ghost");
     ProcessorTestAccess::reopenPorts (p());
     EXPECT_EQ (ports.openPorts ("fad-1"), 0);
-    EXPECT_FALSE (p().isControllerInputOpen());
+    EXPECT_FALSE (p().getPortWiring().isControllerInputOpen());
     EXPECT_EQ (p().getControllerInput().identifier, "ghost-1");
     ports.plugInput ("Ghost", "ghost-1");
     (void) p().rescanPorts();
     EXPECT_EQ (ports.openPorts ("ghost-1"), 1);
-    EXPECT_TRUE (p().isControllerInputOpen());
+    EXPECT_TRUE (p().getPortWiring().isControllerInputOpen());
 
     // None: the open one closes.
     restore ({}, {});
     ProcessorTestAccess::reopenPorts (p());
     EXPECT_EQ (ports.openPorts ("ghost-1"), 0);
-    EXPECT_FALSE (p().isControllerInputOpen());
+    EXPECT_FALSE (p().getPortWiring().isControllerInputOpen());
 }
 
 TEST_F (PortWiringInProcessor, SharedMappingsReachOtherInstancesAndNewOnes)

@@ -14,6 +14,9 @@ struct ProcessorTestAccess
     // The audio path.
 
     static qarn::audio::PreviewVoice::Probe voice (const VantorelAudioProcessor& p) { return p.voice.probe(); }
+    /** The settings the voice and the board's chain behind the filter run with. */
+    static const qarn::VoiceSettings& voiceSettings (const VantorelAudioProcessor& p) { return p.voice.getSettings(); }
+    static const stomp::RigSettings& boardSettings (const VantorelAudioProcessor& p) { return p.rig->afterFilterSettings(); }
     /** Where the outgoing MIDI buffer keeps its bytes: the same address as long as nothing
         reallocated or took it away. */
     static const void* outgoingMidiStorage (VantorelAudioProcessor& p) { return p.outgoingMidi.data.getRawDataPointer(); }

@@ -206,9 +206,10 @@ TEST (Recording, AModeNumberOutsideTheThreeChangesNothing)
     auto rig = recordingRig (RecordMode::step, "");
     for (const auto number : { 3, -1 })
     {
-        rig->p().setRecordMode (number);
+        if (const auto mode = qarn::recordModeOf (number))
+            rig->p().setRecordMode (*mode);
         EXPECT_EQ (rig->p().getRecordMode(), RecordMode::step) << number;
     }
-    rig->p().setRecordMode (1);
+    rig->p().setRecordMode (*qarn::recordModeOf (1));
     EXPECT_EQ (rig->p().getRecordMode(), RecordMode::overdub);
 }

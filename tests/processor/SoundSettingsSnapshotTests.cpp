@@ -217,6 +217,7 @@ TEST (SoundSettingsSnapshot, KeptBlockRecordsFollowEveryKindOfChange)
         const auto& records = f.snapshot.blockRecords();
         EXPECT_EQ (records.voice, f.snapshot.voiceSettings());
         EXPECT_EQ (records.effects, f.snapshot.effectsSettings());
+        EXPECT_EQ (records.callback, f.snapshot.callbackSettings());
     };
     matchesReaders();
     matchesReaders();   // unchanged: the kept pair
@@ -241,6 +242,14 @@ TEST (SoundSettingsSnapshot, KeptBlockRecordsFollowEveryKindOfChange)
         [&f]
         { f.set ("fxBypass", 0.0f); },
         [&f]
+        { f.set ("tempo", 133.5f); },
+        [&f]
+        { f.set ("kickOn", 1.0f); },
+        [&f]
+        { f.set ("kickStyle", 0.0f); },
+        [&f]
+        { f.set ("playPattern", 0.0f); },
+        [&f]
         { f.calibration->store ({ 200.0f, 3000.0f, 0.25f, 3.5f, 0.5f, 2.5f }); },
         [&f]
         { f.soundModel->filter303 = true; },
@@ -258,6 +267,43 @@ TEST (SoundSettingsSnapshot, KeptBlockRecordsFollowEveryKindOfChange)
         changes[i]();
         matchesReaders();
         const auto& after = f.snapshot.blockRecords();
-        EXPECT_FALSE (after.voice == before.voice && after.effects == before.effects) << "the change reached no record";
+        EXPECT_FALSE (after.voice == before.voice && after.effects == before.effects && after.callback == before.callback)
+            << "the change reached no record";
     }
+}
+
+TEST (SoundSettingsSnapshot, KeepsItsRecordsUntilAParameterTellsOfAMoveOrAQuietMoveIsMarked)
+{
+    SnapshotFixture f;
+    const auto first = f.snapshot.blockRecords();
+    EXPECT_EQ (f.snapshot.blockRecords().serial, first.serial) << "nothing moved: the kept records";
+
+    // A host, the views, a preset and a restore tell the parameter's listeners.
+    f.set ("resonance", 0.25f);
+    const auto told = f.snapshot.blockRecords();
+    EXPECT_GT (told.serial, first.serial);
+    EXPECT_FLOAT_EQ (told.voice.resonance, 0.25f);
+
+    // The incoming MIDI stores a value without telling anyone; it marks the move instead.
+    auto& resonance = f.parameter ("resonance");
+    resonance.setValue (resonance.convertTo0to1 (0.75f));
+    EXPECT_EQ (f.snapshot.blockRecords().serial, told.serial) << "an unmarked quiet move is not looked for";
+    f.snapshot.markParametersMoved();
+    const auto& marked = f.snapshot.blockRecords();
+    EXPECT_GT (marked.serial, told.serial);
+    EXPECT_FLOAT_EQ (marked.voice.resonance, 0.75f);
+    EXPECT_EQ (marked.voice, f.snapshot.voiceSettings());
+}
+
+TEST (SoundSettingsSnapshot, StopsListeningWhenItGoes)
+{
+    SnapshotFixture f;
+    {
+        qarn::SoundSettingsSnapshot shortLived { f.tree, f.calibration, f.soundModel };
+        (void) shortLived.blockRecords();
+    }
+    // A listener left behind would be called on a snapshot that is gone.
+    for (auto* parameter : f.host.getParameters())
+        parameter->setValueNotifyingHost (0.5f);
+    EXPECT_FLOAT_EQ (f.snapshot.blockRecords().voice.resonance, f.plain ("resonance"));
 }

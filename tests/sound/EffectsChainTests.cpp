@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <vector>
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include "sound/EffectsChain.h"
 #include "sound/EffectsEq.h"
@@ -378,4 +382,78 @@ TEST (EffectsChain, DriveBeforeTheFilterLeavesTheChainUndriven)
     b.prepare (48000.0, true);
     EXPECT_EQ (run (a, tone, pre, 120.0).left, run (b, tone, off, 120.0).left);
     EXPECT_EQ (run (b, tone, off, 120.0).left, tone);
+}
+
+TEST (EffectsChain, NumberedSettingsGiveTheBitsOfTheWholePassAsStagesComeToRest)
+{
+    // A chain told that its settings stay passes silence on without its stages while all of them
+    // rest. Each story starts from a fresh chain at rest; each phase changes the settings (a new
+    // number) or keeps them.
+    constexpr double fs = 48000.0;
+    EffectsSettings off;
+    auto delayed = plainDelay (0.25, 0.5, true);
+    auto everything = delayed;
+    everything.distOn = everything.eqOn = true;
+    everything.eqMidDb = 6.0f;
+    everything.drive = 0.7f;
+    auto driveOnly = off;
+    driveOnly.distOn = true;
+    auto eqOnly = off;
+    eqOnly.eqOn = true;
+    eqOnly.eqMidDb = 9.0f;
+    eqOnly.eqMidQ = 4.0f;
+    struct Phase
+    {
+        const EffectsSettings* settings;
+        bool sound;
+        int samples;
+        double bpm = 120.0;
+    };
+    const std::vector<std::vector<Phase>> stories {
+        // Sound through a resting chain with the same settings, a drive that comes on warm from
+        // it, and the time gliding on while the chain rests.
+        { { &off, false, 3000 }, { &off, true, 2000 }, { &driveOnly, true, 3000 }, { &off, false, 90000 }, { &off, false, 3000, 97.0 } },
+        // The EQ fading out while the rest is at rest, and fading in again from where it stood.
+        { { &off, false, 3000 }, { &eqOnly, false, 2000 }, { &off, false, 9000 }, { &eqOnly, true, 2000 }, { &off, false, 3000 } },
+        // New settings in silence: the drive fades in before the sound comes.
+        { { &off, false, 3000 }, { &driveOnly, false, 3000 }, { &driveOnly, true, 2000 }, { &off, false, 3000 } },
+        // Every stage, then the echoes, the fades and the lines dying away.
+        { { &off, false, 3000 }, { &everything, true, 4000 }, { &off, false, 60000 }, { &delayed, true, 1500 }, { &off, false, 200000 }, { &off, true, 700 }, { &off, false, 4000 } },
+    };
+
+    for (std::size_t story = 0; story < stories.size(); ++story)
+        for (const auto flushToZero : { true, false })
+            for (const auto stereo : { true, false })
+            {
+                SCOPED_TRACE (testing::Message() << "story " << story << (stereo ? ", stereo" : ", mono") << (flushToZero ? ", denormals flushed" : ""));
+                // The audio callback runs the chain with denormals flushed.
+                std::optional<juce::ScopedNoDenormals> noDenormals;
+                if (flushToZero)
+                    noDenormals.emplace();
+                EffectsChain whole, numbered;
+                whole.prepare (fs, true);
+                numbered.prepare (fs, true);
+                const int blocks[] = { 64, 1, 17, 512, 333, 7, 128 };
+                std::size_t b = 0;
+                std::uint64_t serial = 0;
+                const EffectsSettings* last = nullptr;
+                for (const auto& phase : stories[story])
+                {
+                    if (phase.settings != last)
+                        ++serial;
+                    last = phase.settings;
+                    auto input = phase.sound ? noiseAndTone ((size_t) phase.samples) : std::vector<float> ((size_t) phase.samples, 0.0f);
+                    auto other = input;
+                    std::vector<float> rightWhole (input.size()), rightNumbered (input.size());
+                    for (std::size_t i = 0; i < input.size();)
+                    {
+                        const auto n = std::min<std::size_t> ((std::size_t) blocks[b++ % std::size (blocks)], input.size() - i);
+                        whole.process (input.data() + i, stereo ? rightWhole.data() + i : nullptr, (int) n, *phase.settings, phase.bpm);
+                        numbered.process (other.data() + i, stereo ? rightNumbered.data() + i : nullptr, (int) n, *phase.settings, phase.bpm, serial);
+                        i += n;
+                    }
+                    ASSERT_EQ (other, input);
+                    ASSERT_EQ (rightNumbered, rightWhole);
+                }
+            }
 }

@@ -35,8 +35,8 @@ namespace
     SessionState read (const juce::ValueTree& tree)
     {
         const auto result = throughHost (tree);
-        EXPECT_TRUE (result.ok) << result.error;
-        return result.state.value_or (SessionState());
+        EXPECT_TRUE (result.value.has_value()) << result.error;
+        return result.value.value_or (SessionState());
     }
 
     Pattern notes (int base)

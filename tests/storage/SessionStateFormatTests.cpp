@@ -6,6 +6,7 @@
 #include "SessionStateTestData.h"
 #include "StorageTestFiles.h"
 #include "storage/StateProperties.h"
+#include "textio/GuardedXml.h"
 
 #include <functional>
 
@@ -51,10 +52,9 @@ namespace
     void expectReadsBack (const SessionState& session)
     {
         const auto result = throughHost (qarn::writeSessionState (session));
-        ASSERT_TRUE (result.ok) << result.error;
-        ASSERT_TRUE (result.state.has_value());
+        ASSERT_TRUE (result.value.has_value()) << result.error;
         EXPECT_TRUE (result.error.isEmpty());
-        EXPECT_EQ (qarn::test::firstDifference (*result.state, session), "");
+        EXPECT_EQ (qarn::test::firstDifference (*result.value, session), "");
     }
 }
 
@@ -84,8 +84,8 @@ TEST (SessionStateRoundTrip, ATreeInMemoryReadsLikeOneThatWentThroughXml)
 {
     const auto session = qarn::test::sessionAtTheTop();
     const auto result = qarn::readSessionState (qarn::writeSessionState (session));
-    ASSERT_TRUE (result.ok) << result.error;
-    EXPECT_EQ (qarn::test::firstDifference (*result.state, session), "");
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    EXPECT_EQ (qarn::test::firstDifference (*result.value, session), "");
 }
 
 TEST (SessionStateRoundTrip, TheLegacyRootReadsExactlyLikeTheCurrentOne)
@@ -93,8 +93,8 @@ TEST (SessionStateRoundTrip, TheLegacyRootReadsExactlyLikeTheCurrentOne)
     const auto tree = richTree();
     const auto current = throughHost (tree);
     const auto legacy = throughHost (renamed (tree, "FerobindState"));
-    ASSERT_TRUE (current.ok && legacy.ok) << legacy.error;
-    EXPECT_EQ (qarn::test::firstDifference (*legacy.state, *current.state), "");
+    ASSERT_TRUE (current.value.has_value() && legacy.value.has_value()) << legacy.error;
+    EXPECT_EQ (qarn::test::firstDifference (*legacy.value, *current.value), "");
 }
 
 TEST (SessionStateRoundTrip, ReadingNeverChangesTheTreeItWasGiven)
@@ -165,7 +165,7 @@ TEST (SessionStateWriter, PanelColoursAreEightLowerCaseHexDigits)
         session.panelColour = c.colour;
         const auto tree = qarn::writeSessionState (session);
         EXPECT_EQ (tree["panelColour"].toString(), c.text);
-        EXPECT_EQ (throughHost (tree).state->panelColour, c.colour);
+        EXPECT_EQ (throughHost (tree).value->panelColour, c.colour);
     }
 }
 
@@ -218,8 +218,8 @@ TEST (SessionStateWriter, ValuesTheReaderWouldRefuseAreWrittenAtTheNearestValueI
     s.mappings = { { 17, 1, "param:cutoff", "", "", "" }, { 1, 2, "param:cutoff", "Cutoff", "", "" }, { 1, 3, "cutoff", "", "", "" }, { 2, 4, "param:cutoff", "Again", "", "" }, { 3, 128, "param:decay", "", "", "" }, { 4, 5, "ui:pattern.undo", "Undo", "", "" } };
 
     const auto result = throughHost (qarn::writeSessionState (s));
-    ASSERT_TRUE (result.ok) << result.error;
-    const auto& r = *result.state;
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    const auto& r = *result.value;
 
     EXPECT_EQ (r.presetKind, 2);
     EXPECT_EQ (r.filter303Version, 4);
@@ -249,7 +249,7 @@ TEST (SessionStateWriter, ValuesTheReaderWouldRefuseAreWrittenAtTheNearestValueI
     unusable.mappings = { { 99, 1, "param:cutoff", "", "", "" } };
     const auto tree = qarn::writeSessionState (unusable);
     EXPECT_FALSE (child (tree, "MidiMap").isValid());
-    EXPECT_TRUE (throughHost (tree).ok);
+    EXPECT_TRUE (throughHost (tree).value.has_value());
 }
 
 //==============================================================================
@@ -616,13 +616,12 @@ TEST_P (SessionStateRefusals, GiveTheSentenceAndNoSession)
 {
     const auto tree = GetParam().edit (richTree());
     const auto result = throughHost (tree);
-    EXPECT_FALSE (result.ok);
-    EXPECT_FALSE (result.state.has_value());
+    EXPECT_FALSE (result.value.has_value());
     EXPECT_EQ (result.error, juce::String::fromUTF8 (GetParam().error));
 
     // A tree handed over in memory is refused the same way.
     const auto inMemory = qarn::readSessionState (tree);
-    EXPECT_FALSE (inMemory.ok || inMemory.state.has_value());
+    EXPECT_FALSE (inMemory.value.has_value());
     EXPECT_EQ (inMemory.error, juce::String::fromUTF8 (GetParam().error));
 }
 
@@ -632,13 +631,13 @@ INSTANTIATE_TEST_SUITE_P (SessionStateReader, SessionStateRefusals, testing::Val
 
 TEST (SessionStateReader, TheBaseOfTheRefusalTableReads)
 {
-    ASSERT_TRUE (throughHost (richTree()).ok) << throughHost (richTree()).error;
+    ASSERT_TRUE (throughHost (richTree()).value.has_value()) << throughHost (richTree()).error;
 }
 
 TEST (SessionStateReader, AnEmptyTreeHasNothingToRead)
 {
     const auto result = qarn::readSessionState (juce::ValueTree());
-    EXPECT_FALSE (result.ok || result.state.has_value());
+    EXPECT_FALSE (result.value.has_value());
     EXPECT_EQ (result.error, "Session state: nothing to read (the tree is empty)");
 }
 
@@ -669,7 +668,7 @@ TEST (SessionStateReader, ValuesOnlyATreeInMemoryCanHoldAreRefusedToo)
         auto tree = richTree();
         c.change (tree);
         const auto result = qarn::readSessionState (tree);
-        EXPECT_FALSE (result.ok || result.state.has_value());
+        EXPECT_FALSE (result.value.has_value());
         EXPECT_EQ (result.error, c.error);
     }
 
@@ -678,9 +677,9 @@ TEST (SessionStateReader, ValuesOnlyATreeInMemoryCanHoldAreRefusedToo)
     tree.setProperty ("presetModified", true, nullptr);
     child (tree, "Device").setProperty ("clockDelayMs", -40, nullptr);
     const auto result = qarn::readSessionState (tree);
-    ASSERT_TRUE (result.ok) << result.error;
-    EXPECT_TRUE (result.state->presetModified);
-    EXPECT_EQ (result.state->clockDelayMs, -40);
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    EXPECT_TRUE (result.value->presetModified);
+    EXPECT_EQ (result.value->clockDelayMs, -40);
 }
 
 TEST (SessionStateReader, AcceptsTheFormsThePartsAllow)
@@ -762,8 +761,8 @@ TEST (SessionStateReader, AcceptsTheFormsThePartsAllow)
         auto tree = richTree();
         c.change (tree);
         const auto result = throughHost (tree);
-        ASSERT_TRUE (result.ok) << result.error;
-        EXPECT_TRUE (c.holds (*result.state));
+        ASSERT_TRUE (result.value.has_value()) << result.error;
+        EXPECT_TRUE (c.holds (*result.value));
     }
 }
 
@@ -812,9 +811,20 @@ TEST (SessionStateData, EveryCutOfASavedBlockIsRefusedWithoutASession)
         // Copied into an allocation of exactly that size, so that a read past it is caught.
         const std::vector<char> truncated (bytes, bytes + cut);
         const auto result = qarn::test::readBlock (truncated);
-        ASSERT_FALSE (result.ok || result.state.has_value()) << cut;
+        ASSERT_FALSE (result.value.has_value()) << cut;
         ASSERT_TRUE (result.error.startsWith ("Session state: ")) << cut;
     }
+}
+
+// Larger than any state the system writes: refused before the text is copied out of the block.
+TEST (SessionStateData, ABlockLargerThanAnyStateIsRefusedUnread)
+{
+    const std::string root = "<VantorelState version=\"1\"/>";
+    const auto atTheBound = qarn::test::wrappedText (root + std::string (qarn::maxXmlTextBytes - root.size(), ' '));
+    EXPECT_TRUE (qarn::test::readBlock (atTheBound).value.has_value());
+
+    const auto over = qarn::test::wrappedText (root + std::string (qarn::maxXmlTextBytes - root.size() + 1, ' '));
+    EXPECT_EQ (qarn::test::readBlock (over).error, "Session state: " + juce::String (static_cast<juce::int64> (over.size())) + " bytes from the host are more than any Vantorel state holds (at most 33554432 bytes of XML)");
 }
 
 TEST (SessionStateData, TheXmlOfAnotherProgramIsNotVantorelData)
@@ -832,7 +842,7 @@ TEST (SessionStateData, ALargeBlockOfGarbageBehindTheMagicNumberIsRefused)
     std::memcpy (block.data() + 4, &length, 4);
 
     const auto result = qarn::test::readBlock (block);
-    EXPECT_FALSE (result.ok || result.state.has_value());
+    EXPECT_FALSE (result.value.has_value());
     EXPECT_TRUE (result.error.startsWith ("Session state: ")) << result.error;
 }
 
@@ -857,7 +867,7 @@ TEST (SessionStateData, AnEntityThatExpandsItselfIsRefusedInsteadOfCrashing)
 {
     const juce::String text ("<!DOCTYPE a [<!ENTITY y \"1\"> <!ENTITY x \"abcd&x;\">]><VantorelState version=\"1\" presetName=\"&x;\"/>");
     const auto result = qarn::test::readBlock (qarn::test::wrappedText (text));
-    EXPECT_FALSE (result.ok || result.state.has_value());
+    EXPECT_FALSE (result.value.has_value());
     EXPECT_TRUE (result.error.endsWith ("bytes from the host are not Vantorel XML (bad magic number or unparseable)"));
 }
 
@@ -865,7 +875,7 @@ TEST (SessionStateData, DeepNestingIsRefusedBeforeTheParserSeesIt)
 {
     const auto text = "<VantorelState version=\"1\">" + qarn::test::deeplyNested (100000);
     const auto result = qarn::test::readBlock (qarn::test::wrappedText (text));
-    EXPECT_FALSE (result.ok || result.state.has_value());
+    EXPECT_FALSE (result.value.has_value());
     EXPECT_TRUE (result.error.endsWith ("are not Vantorel XML (bad magic number or unparseable)"));
 }
 
@@ -883,7 +893,7 @@ TEST (SessionStateData, TextsThatHangOrCrashTheParserAreNotVantorelXml)
     {
         const auto block = qarn::test::wrappedText (text);
         const auto result = qarn::test::readBlock (block);
-        EXPECT_FALSE (result.ok || result.state.has_value());
+        EXPECT_FALSE (result.value.has_value());
         EXPECT_EQ (result.error, "Session state: " + juce::String (block.size()) + " bytes from the host are not Vantorel XML (bad magic number or unparseable)");
     }
 }
@@ -892,18 +902,18 @@ TEST (SessionStateData, WhatXmlCanSayAndATreeCannotIsReadOrRefusedWhole)
 {
     // Text content has no place in a tree and is dropped on the way.
     const auto withText = qarn::test::readBlock (qarn::test::wrappedText ("<VantorelState version=\"1\">some text<Device clockOut=\"1\">more</Device></VantorelState>"));
-    ASSERT_TRUE (withText.ok) << withText.error;
-    EXPECT_TRUE (withText.state->clockOut);
+    ASSERT_TRUE (withText.value.has_value()) << withText.error;
+    EXPECT_TRUE (withText.value->clockOut);
 
     // JUCE turns a "base64:" attribute in its own encoding into binary data, which is neither
     // text nor a number.
     const auto encoded = juce::MemoryBlock ("hi", 2).toBase64Encoding();
     const auto binaryName = qarn::test::readBlock (qarn::test::wrappedText ("<VantorelState version=\"1\" base64:presetName=\"" + encoded + "\"/>"));
-    EXPECT_FALSE (binaryName.ok || binaryName.state.has_value());
+    EXPECT_FALSE (binaryName.value.has_value());
     EXPECT_TRUE (binaryName.error.startsWith ("Session state: property \"presetName\" in <VantorelState> should be text but holds \""));
 
     const auto binaryVersion = qarn::test::readBlock (qarn::test::wrappedText ("<VantorelState base64:version=\"" + encoded + "\"/>"));
-    EXPECT_FALSE (binaryVersion.ok || binaryVersion.state.has_value());
+    EXPECT_FALSE (binaryVersion.value.has_value());
     EXPECT_TRUE (binaryVersion.error.startsWith ("Session state: \"version\" should be a whole number from 1 upwards but is \""));
 }
 
@@ -914,6 +924,6 @@ TEST (SessionStateData, DuplicatedElementsReadTheFirstAndDuplicatedSlotsAreRefus
     second.setProperty ("notesInChannel", "99", nullptr);
     tree.appendChild (second, nullptr);
     const auto result = throughHost (tree);
-    ASSERT_TRUE (result.ok) << result.error;
-    EXPECT_EQ (result.state->notesInChannel, 0);
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    EXPECT_EQ (result.value->notesInChannel, 0);
 }

@@ -15,7 +15,7 @@ namespace
     protected:
         qarn::SessionState saved() { return p().getSessionSnapshot(); }
 
-        qarn::SessionStateReadResult reopened() { return qarn::test::throughHost (qarn::writeSessionState (saved())); }
+        qarn::Read<qarn::SessionState> reopened() { return qarn::test::throughHost (qarn::writeSessionState (saved())); }
     };
 }
 
@@ -28,15 +28,15 @@ TEST_F (SessionStateFromSetters, EveryInRangeValueASetterTakesComesBackUnchanged
         p().setLocks (slot, { 0xffff, 0x0001, 0x8000, 0x00ff, 0xff00 });
         p().setMuteMask (slot, 0xffff);
         p().setSlotScale (slot, qarn::domain::ScaleSpec { 11, slot % 2 == 0 ? std::uint16_t { 4095 } : std::uint16_t { 0 } });
-        p().markSlotSource (slot, 1 + slot % 2);
+        p().markSlotSource (slot, *qarn::slotOriginOf (1 + slot % 2));
     }
     p().selectSlot (63);
     p().setEditedPattern (qarn::test::variedPattern (255, 16, true));
     p().setChangeAtEnd (true);
 
     const auto result = reopened();
-    ASSERT_TRUE (result.ok) << result.error;
-    EXPECT_EQ (qarn::test::firstDifference (*result.state, saved()), "");
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    EXPECT_EQ (qarn::test::firstDifference (*result.value, saved()), "");
 }
 
 // Moving a slot's octave bands to a new root can push a band past the top row: bands of 4 under
@@ -49,8 +49,8 @@ TEST_F (SessionStateFromSetters, AScaleChangeThatPushesABandPastTheTopStillSaves
     p().applyScaleChange ({ 11, 4095 }, { 0, 4095 }, false, false, "Scale");
 
     const auto result = reopened();
-    ASSERT_TRUE (result.ok) << result.error;
-    for (const auto band : result.state->octaveBands[0])
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    for (const auto band : result.value->octaveBands[0])
         EXPECT_TRUE (band >= -1 && band <= 4) << static_cast<int> (band);
 }
 
@@ -74,7 +74,8 @@ TEST_F (SessionStateFromSetters, ValuesTheReaderRefusesStillLeaveASessionThatOpe
         { "mute and lock bits above step 16", [] (auto& p)
           { p.setMuteMask (3, 0xffff0000); p.setLocks (3, { 0xffff0000, 0, 0, 0, 0x10000 }); } },
         { "a source of no known origin", [] (auto& p)
-          { p.markSlotSource (3, 5); } },
+          { if (const auto origin = qarn::slotOriginOf (5))
+                p.markSlotSource (3, *origin); } },
         { "a slot pattern of 17 steps", [tooLong] (auto& p)
           { p.setSlotPattern (3, tooLong, "Load"); } },
         { "an edited pattern of 17 steps", [tooLong] (auto& p)
@@ -85,7 +86,7 @@ TEST_F (SessionStateFromSetters, ValuesTheReaderRefusesStillLeaveASessionThatOpe
         SCOPED_TRACE (c.name);
         c.change (p());
         const auto result = reopened();
-        EXPECT_TRUE (result.ok) << result.error;
+        EXPECT_TRUE (result.value.has_value()) << result.error;
     }
 }
 
@@ -97,8 +98,9 @@ TEST_F (SessionStateFromSetters, SettersStoreTheNearestValueASavedSessionHolds)
     p().setSlotScale (3, qarn::domain::ScaleSpec { -3, 0xffff });
     p().setMuteMask (3, 0xffff0003);
     p().setLocks (3, { 0xffff0000, 0x10001, 0, 0, 0 });
-    p().markSlotSource (4, 1);
-    p().markSlotSource (4, 5);   // no such origin: the unit's source stays
+    p().markSlotSource (4, qarn::SlotOrigin::unit);
+    if (const auto origin = qarn::slotOriginOf (5))   // no such origin: the unit's source stays
+        p().markSlotSource (4, *origin);
 
     auto odd = qarn::domain::makeEmptyPattern();
     odd.stepCount = 17;
@@ -122,6 +124,6 @@ TEST_F (SessionStateFromSetters, SettersStoreTheNearestValueASavedSessionHolds)
     EXPECT_EQ (model.slots[5].entries[5].tie, 1);
 
     const auto result = reopened();
-    ASSERT_TRUE (result.ok) << result.error;
-    EXPECT_EQ (qarn::test::firstDifference (*result.state, model), "");
+    ASSERT_TRUE (result.value.has_value()) << result.error;
+    EXPECT_EQ (qarn::test::firstDifference (*result.value, model), "");
 }

@@ -22,7 +22,7 @@ namespace qarn::test
     }
 
     /** Save and restore as a host does them: tree, XML, binary block, reader. */
-    inline SessionStateReadResult throughHost (const juce::ValueTree& tree)
+    inline Read<SessionState> throughHost (const juce::ValueTree& tree)
     {
         const auto block = hostBlock (tree);
         return readSessionStateData (block.getData(), static_cast<int> (block.getSize()));
@@ -40,7 +40,7 @@ namespace qarn::test
         return block;
     }
 
-    inline SessionStateReadResult readBlock (const std::vector<char>& block)
+    inline Read<SessionState> readBlock (const std::vector<char>& block)
     {
         return readSessionStateData (block.data(), static_cast<int> (block.size()));
     }

@@ -149,3 +149,69 @@ TEST_F (SettingsFileTest, NoFileAndAnEmptyFileReadAsNoKeys)
     EXPECT_EQ (empty.takeProblem(), "");
     EXPECT_TRUE (file.existsAsFile());
 }
+
+// Each key is held once, compared with its case; the second copy of a key is refused before
+// anything else about it, a fault in an earlier key before the copy.
+TEST (SettingsFileRead, KeysAreHeldOnceWithTheirCase)
+{
+    const auto document = [] (const std::string& values)
+    { return "<PROPERTIES>" + values + "</PROPERTIES>"; };
+    const std::string longKey (40, 'k');
+    std::string manyThenTheFirstAgain;
+    for (int i = 0; i < 1000; ++i)
+        manyThenTheFirstAgain += "<VALUE name=\"key" + std::to_string (i) + "\" val=\"" + std::to_string (i) + "\"/>";
+    manyThenTheFirstAgain += "<VALUE name=\"key0\" val=\"again\"/>";
+
+    const struct
+    {
+        const char* name;
+        std::string text;
+        juce::StringArray keys, values;
+        juce::String problem;
+    } cases[] = {
+        { "keys that differ in case", document ("<VALUE name=\"a\" val=\"1\"/><VALUE name=\"A\" val=\"2\"/>"), { "a", "A" }, { "1", "2" }, {} },
+        { "keys alike in the first 40 characters", document ("<VALUE name=\"" + longKey + "1\" val=\"1\"/><VALUE name=\"" + longKey + "2\" val=\"2\"/>"), { juce::String (longKey) + "1", juce::String (longKey) + "2" }, { "1", "2" }, {} },
+        { "a key again after others", document ("<VALUE name=\"a\" val=\"1\"/><VALUE name=\"b\" val=\"2\"/><VALUE name=\"c\" val=\"3\"/><VALUE name=\"a\" val=\"1\"/>"), {}, {}, "it holds the key \"a\" twice" },
+        { "the copy of a key among many", document (manyThenTheFirstAgain), {}, {}, "it holds the key \"key0\" twice" },
+        { "a copy that is faulty itself", document ("<VALUE name=\"a\" val=\"1\"/><VALUE name=\"a\" val=\"1\" other=\"2\"/>"), {}, {}, "it holds the key \"a\" twice" },
+        { "a fault before the copy", document ("<VALUE name=\"a\" val=\"1\" other=\"2\"/><VALUE name=\"a\" val=\"1\"/>"), {}, {}, "the key \"a\" has the attribute \"other\", which a settings file never holds" },
+        { "a long key twice", document ("<VALUE name=\"" + longKey + "x\" val=\"1\"/><VALUE name=\"" + longKey + "x\" val=\"2\"/>"), {}, {}, "it holds the key \"" + juce::String (longKey) + "...\" twice" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto read = qarn::readSettingsBytes (c.text.data(), c.text.size());
+        EXPECT_EQ (read.problem, c.problem);
+        if (c.problem.isNotEmpty())
+            continue;
+        ASSERT_TRUE (read.values.has_value());
+        EXPECT_EQ (read.values->getAllKeys(), c.keys);
+        EXPECT_EQ (read.values->getAllValues(), c.values);
+    }
+}
+
+// A removed key leaves the others where they stood, each with its own value, and comes back at
+// the end when set again.
+TEST_F (SettingsFileTest, RemovingAKeyKeepsTheOthersInOrderWithTheirValues)
+{
+    {
+        SettingsFile settings (file);
+        for (const auto* key : { "a", "b", "c", "d" })
+            settings.setValue (key, juce::String (key) + key);
+        settings.removeValue ("b");
+        EXPECT_EQ (settings.getValue ("c"), "cc");
+        EXPECT_EQ (settings.getValue ("d"), "dd");
+        EXPECT_FALSE (settings.containsKey ("b"));
+        settings.setValue ("b", "again");
+        settings.setValue ("c", "changed");
+        EXPECT_TRUE (settings.saveIfNeeded());
+    }
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto read = qarn::readSettingsBytes (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (read.values.has_value());
+    EXPECT_EQ (read.values->getAllKeys(), juce::StringArray ({ "a", "c", "d", "b" }));
+    EXPECT_EQ (read.values->getAllValues(), juce::StringArray ({ "aa", "changed", "dd", "again" }));
+}

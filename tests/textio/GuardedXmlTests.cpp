@@ -2,10 +2,12 @@
 // the plain forms that pass, the nesting bound, the file read and the tree made of an element.
 #include <gtest/gtest.h>
 
+#include "midimap/MapPresetFiles.h"
 #include "midimap/MidiMapTree.h"
 #include "textio/GuardedXml.h"
 #include "storage/PresetFiles.h"
 #include "storage/PresetParameters.h"
+#include "storage/SessionStateCompare.h"
 #include "storage/SessionStateTestData.h"
 #include "support/ParametersFixture.h"
 #include "support/TempHome.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 using qarn::XmlScreen;
@@ -39,6 +42,25 @@ namespace
     std::string nested (int levels)
     {
         return repeated ("<a>", levels) + repeated ("</a>", levels);
+    }
+
+    /** One element with that many attributes a0, a1 ... */
+    std::string withAttributes (int count)
+    {
+        std::string text = "<r";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string (i) + "=\"\"";
+        return text + "/>";
+    }
+
+    /** That many different names: the root r, then elements n0, n1 ... under it, each with an
+        attribute a0, a1 ... of its own. */
+    std::string withNames (int names)
+    {
+        std::string text = "<r>";
+        for (int i = 0, left = names - 1; left > 0; ++i, left -= 2)
+            text += "<n" + std::to_string (i) + (left > 1 ? " a" + std::to_string (i) + "=\"\"" : "") + "/>";
+        return text + "</r>";
     }
 
     int depthOf (const juce::XmlElement& element)
@@ -71,6 +93,9 @@ namespace
         { "whatever follows the document element", "<a/><?x?><!DOCTYPE b>&<<<", XmlScreen::readable },
         { "64 levels", nested (64), XmlScreen::readable },
         { "one name in several tags, and names that differ in case", "<a b=\"1\" B=\"2\"><c b=\"3\"/><c b=\"4\"/></a>", XmlScreen::readable },
+        { "256 attributes in one element", withAttributes (256), XmlScreen::readable },
+        { "1024 different names", withNames (1024), XmlScreen::readable },
+        { "names used again and again", "<r>" + repeated ("<n a=\"1\" b=\"2\"><m c=\"\"/></n>", 20000) + "</r>", XmlScreen::readable },
 
         { "broken UTF-8 in a value", "<a b=\"\xc3\"/>", XmlScreen::notText },
         { "broken UTF-8 after the document element", "<a/>\xf0", XmlScreen::notText },
@@ -129,6 +154,15 @@ namespace
         { "an attribute given twice deeper down", "<a b=\"1\"><c d='1' e='' d='1'/></a>", XmlScreen::notWellFormed },
         { "a control character in a tag", "<a\x1c b=\"1\"/>", XmlScreen::notWellFormed },
         { "an instruction in a tag", "<a <?p?>/>", XmlScreen::notWellFormed },
+
+        // JUCE's parser keeps every name it meets in one pool for the whole process, put in a
+        // sorted list one by one.
+        { "257 attributes in one element", withAttributes (257), XmlScreen::tooLarge },
+        { "1025 different names", withNames (1025), XmlScreen::tooLarge },
+        { "4096 different names", withNames (4096), XmlScreen::tooLarge },
+        { "96000 different names", withNames (96000), XmlScreen::tooLarge },
+        { "too many names in a text cut short", withNames (1025).substr (0, withNames (1025).size() - 4), XmlScreen::tooLarge },
+        { "another fault before too many names", "<r><a b=1/>" + withNames (1025) + "</r>", XmlScreen::notWellFormed },
     };
 
     void PrintTo (const ScreenCase& c, std::ostream* os)
@@ -252,6 +286,22 @@ TEST (GuardedXml, NoTextItPassesTakesTheParserPastTheBoundOrIntoALoop)
     EXPECT_GT (parsed, 100);
 }
 
+namespace
+{
+    /** The most attributes any element of the tree holds; names collects every element and
+        attribute name. */
+    int mostAttributes (const juce::XmlElement& element, std::set<juce::String>& names)
+    {
+        names.insert (element.getTagName());
+        int most = element.getNumAttributes();
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            names.insert (element.getAttributeName (i));
+        for (const auto* child : element.getChildIterator())
+            most = std::max (most, mostAttributes (*child, names));
+        return most;
+    }
+}
+
 TEST (GuardedXml, TheDeepestAndLargestTextsTheSystemWritesPassWithRoomToSpare)
 {
     qarn::test::ParameterTree processor;
@@ -275,11 +325,80 @@ TEST (GuardedXml, TheDeepestAndLargestTextsTheSystemWritesPassWithRoomToSpare)
         const auto element = qarn::parseXmlText (text);
         ASSERT_NE (element, nullptr);
         EXPECT_LE (depthOf (*element) * 8, qarn::maxXmlDepth);
+        std::set<juce::String> names;
+        EXPECT_LE (mostAttributes (*element, names) * 4, qarn::maxXmlAttributes);
+        EXPECT_LE (static_cast<int> (names.size()) * 4, qarn::maxXmlNames);
     }
 
     // The session travels in the host's block, which has no cap; files do.
     EXPECT_LE (static_cast<juce::int64> (texts[1].getNumBytesAsUTF8()) * 8, qarn::maxXmlFileBytes);
     EXPECT_LE (static_cast<juce::int64> (texts[2].getNumBytesAsUTF8()) * 8, qarn::maxXmlFileBytes);
+}
+
+namespace
+{
+    /** The largest state the writers can make, its long texts made of the character given: every
+        slot full, every port and clock output named with 256 characters, a preset and a board
+        preset with the longest name a preset file can hold, the mappings of the largest map file
+        the reader takes (one named with all its characters), and besides a learned mapping on
+        long ports for every parameter and 200 on-screen targets. */
+    qarn::SessionState largestState (qarn::test::ParameterTree& processor, char character)
+    {
+        const auto text = [character] (std::size_t count)
+        { return juce::String::repeatedString (juce::String::charToString (character), static_cast<int> (count)); };
+        const auto longPort = text (256);
+
+        auto session = qarn::test::sessionAtTheTop();
+        session.parameters = processor.tree.copyState();
+        for (auto* port : { &session.midiInputIdentifier, &session.midiInputName, &session.controllerInputIdentifier, &session.controllerInputName,
+                            &session.notesInputIdentifier, &session.notesInputName, &session.midiOutputIdentifier, &session.midiOutputName,
+                            &session.patternPortIdentifier, &session.patternPortName, &session.tb03InputIdentifier, &session.tb03InputName,
+                            &session.tb03OutputIdentifier, &session.tb03OutputName })
+            *port = longPort;
+        session.clockTargets.clear();
+        for (int i = 0; i < 16; ++i)
+            session.clockTargets.push_back ({ "out-" + juce::String (i) + longPort, longPort });
+        session.presetName = session.boardPreset = text (static_cast<std::size_t> (qarn::maxXmlFileBytes));
+
+        const std::string head = "<MidiMap><Map channel='16' cc='127' target='param:cutoff' name='", tail = "'/></MidiMap>";
+        const auto mapText = head + std::string (static_cast<std::size_t> (qarn::maxXmlFileBytes) - head.size() - tail.size(), character) + tail;
+        qarn::MidiMapFile map;
+        EXPECT_EQ (qarn::readMidiMapText (rawText (mapText), "largest.vntrmap", map), "");
+        session.mappings = map.mappings;
+
+        for (const auto* parameter : processor.host.getParameters())
+            if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->paramID != "cutoff")
+                session.mappings.push_back ({ 16, 127, "param:" + ranged->paramID, ranged->getName (64), longPort, longPort });
+        for (int i = 0; i < 200; ++i)
+            session.mappings.push_back ({ 16, 127, "ui:anArea.anAction" + juce::String (i), "An on-screen control", longPort, longPort });
+        return session;
+    }
+}
+
+// Its long texts of '"', which the writer escapes into six bytes each, make the longest text: it
+// passes the screen with room to spare. Of plain letters it also reads back whole, so the bounds
+// never refuse a state the system wrote.
+TEST (GuardedXml, TheLargestStateTheWritersCanMakePassesTheScreen)
+{
+    qarn::test::ParameterTree processor;
+
+    const auto longest = qarn::test::hostBlock (qarn::writeSessionState (largestState (processor, '"')));
+    EXPECT_LE (longest.getSize() * 3 / 2, qarn::maxXmlTextBytes) << longest.getSize() << " bytes";
+    const auto text = qarn::utf8TextBeforeFault (juce::addBytesToPointer (longest.getData(), 8), longest.getSize() - 8);
+    EXPECT_EQ (qarn::screenXmlText (text), XmlScreen::readable);
+
+    const auto plain = largestState (processor, 'x');
+    const auto block = qarn::test::hostBlock (qarn::writeSessionState (plain));
+    const auto read = qarn::readSessionStateData (block.getData(), static_cast<int> (block.getSize()));
+    ASSERT_TRUE (read.value.has_value()) << read.error;
+    EXPECT_EQ (qarn::test::firstDifference (*read.value, plain), "");
+}
+
+TEST (GuardedXml, ATextLongerThanAnyTheSystemWritesIsRefusedUnread)
+{
+    const std::string root = "<a/>";
+    EXPECT_EQ (qarn::screenXmlText (rawText (root + std::string (qarn::maxXmlTextBytes - root.size(), ' '))), XmlScreen::readable);
+    EXPECT_EQ (qarn::screenXmlText (rawText (root + std::string (qarn::maxXmlTextBytes - root.size() + 1, ' '))), XmlScreen::tooLarge);
 }
 
 //==============================================================================

@@ -27,11 +27,7 @@ namespace qarn
         int note = 0;
         int velocity = 0;
 
-        bool operator== (const MidiNoteEvent& other) const noexcept
-        {
-            return start == other.start && length == other.length && note == other.note && velocity == other.velocity;
-        }
-        bool operator!= (const MidiNoteEvent& other) const noexcept { return ! (*this == other); }
+        bool operator== (const MidiNoteEvent&) const noexcept = default;
     };
 
     inline constexpr int midiExportTicksPerQuarter = 96;

@@ -100,6 +100,19 @@ namespace qarn
             contents.segments.push_back (std::move (segment));
         }
 
+        // The note still open on every key and channel, by index into the notes, and the keys
+        // opened in the track being read. One table serves every track and only the keys a track
+        // opened are closed after it, so a file of thousands of one-note tracks does not clear and
+        // scan the whole table for each.
+        struct OpenNotes
+        {
+            static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+            std::array<std::size_t, 16 * 128> table;
+            std::vector<std::size_t> keys;
+
+            OpenNotes() { table.fill (none); }
+        };
+
         // The notes and markers of one track. Note-ons are paired with their note-offs here, the
         // way juce::MidiMessageSequence::updateMatchedPairs pairs them: a note ends at the next
         // note-off of its key and channel, or at the next note-on of that key and channel. That
@@ -107,19 +120,17 @@ namespace qarn
         // with the square of the track's length: a track of a million note-ons of one key takes it
         // most of a minute, one that fills a 16 MB file about twenty. This is one pass with the
         // open note per key and channel.
-        void collectTrack (const juce::MidiMessageSequence& track, int ticksPerQuarter, std::vector<FileNote>& notes, std::vector<Marker>& markers)
+        void collectTrack (const juce::MidiMessageSequence& track, int ticksPerQuarter, OpenNotes& openNotes, std::vector<FileNote>& notes,
+                           std::vector<Marker>& markers)
         {
-            constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-            std::array<std::size_t, 16 * 128> open;
-            open.fill (none);
-
+            auto& open = openNotes.table;
             const auto close = [&notes, &open] (std::size_t key, std::int64_t tick)
             {
-                if (open[key] == none)
+                if (open[key] == OpenNotes::none)
                     return;
                 auto& note = notes[open[key]];
                 note.length = std::max<std::int64_t> (1, tick - note.start);
-                open[key] = none;
+                open[key] = OpenNotes::none;
             };
 
             for (const auto* holder : track)
@@ -149,14 +160,19 @@ namespace qarn
                 if (message.isNoteOn())
                 {
                     open[key] = notes.size();
+                    openNotes.keys.push_back (key);
                     notes.push_back ({ tick, 0, message.getNoteNumber(), message.getVelocity() });
                 }
             }
 
             const auto unpairedLength = std::max (1, ticksPerQuarter / 4);
-            for (const auto index : open)
-                if (index != none)
-                    notes[index].length = unpairedLength;
+            for (const auto key : openNotes.keys)
+                if (open[key] != OpenNotes::none)
+                {
+                    notes[open[key]].length = unpairedLength;
+                    open[key] = OpenNotes::none;
+                }
+            openNotes.keys.clear();
         }
 
         std::string leftOutNote (std::size_t count, const juce::String& markerName)
@@ -215,6 +231,12 @@ namespace qarn
     {
         MidiFileContents contents;
 
+        if (bytes.getSize() > maxMidiFileBytes)
+        {
+            contents.error = "The file is over " + juce::String (static_cast<int> (maxMidiFileBytes / 1024)) + " KB, too large to be a MIDI file of patterns.";
+            return contents;
+        }
+
         juce::MidiFile file;
         juce::MemoryInputStream in (bytes, false);
         if (! file.readFrom (in, false))
@@ -234,8 +256,9 @@ namespace qarn
 
         std::vector<FileNote> notes;
         std::vector<Marker> markers;
+        OpenNotes openNotes;
         for (int t = 0; t < file.getNumTracks(); ++t)
-            collectTrack (*file.getTrack (t), timeFormat, notes, markers);
+            collectTrack (*file.getTrack (t), timeFormat, openNotes, notes, markers);
 
         if (notes.empty())
             return contents;

@@ -8,6 +8,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,7 @@ namespace qarn
         /** 1 triplet, 0 straight (from the marker); -1 when unknown. */
         int triplet = -1;
 
-        bool operator== (const MidiSegment& other) const
-        {
-            return name == other.name && notes == other.notes && length == other.length && steps == other.steps && triplet == other.triplet;
-        }
-        bool operator!= (const MidiSegment& other) const { return ! (*this == other); }
+        bool operator== (const MidiSegment&) const = default;
     };
 
     /** What a file holds: the segments with at least one note, in time order, or an error. notes
@@ -54,7 +51,15 @@ namespace qarn
         int noteCount = 0;
     };
 
-    /** Refuses only what juce::MidiFile cannot read and files that count time in SMPTE frames.
+    /** A MIDI file of 16-step patterns is a few kilobytes, a song of many tracks some tens.
+        JUCE's reader keeps one heap object for every event and copies each track, and a file of
+        the shortest events, or of one note in every bar, costs the reader over a tenth of a second
+        for each megabyte, and the import a sentence for every note that shares a step; this cap
+        keeps any file well within that. */
+    inline constexpr std::size_t maxMidiFileBytes = 256 * 1024;
+
+    /** Refuses a file larger than maxMidiFileBytes, what juce::MidiFile cannot read and files
+        that count time in SMPTE frames.
         Notes of every track and channel are merged; a file without notes gives no segments and no
         error. Marker texts are kept as quotableText gives them. */
     [[nodiscard]] MidiFileContents readMidiFile (const juce::MemoryBlock& bytes);

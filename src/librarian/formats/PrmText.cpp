@@ -269,7 +269,9 @@ namespace qarn
             }
 
             const auto equals = piece.find ('=');
-            if (equals == std::string::npos || equals == 0 || equals == piece.size() - 1)
+            // A piece ending in "=" has no value, whatever "=" came before it, so the
+            // pair test looks at the last character rather than at the first "=".
+            if (equals == std::string::npos || equals == 0 || piece.back() == '=')
             {
                 error = lead + quoted (piece) + " is not a KEY=value pair.";
                 return false;

@@ -21,11 +21,7 @@ namespace qarn
         bool accent = false;
         bool slide = false;
 
-        bool operator== (const PrmStep& other) const noexcept
-        {
-            return state == other.state && note == other.note && accent == other.accent && slide == other.slide;
-        }
-        bool operator!= (const PrmStep& other) const noexcept { return ! (*this == other); }
+        bool operator== (const PrmStep&) const noexcept = default;
     };
 
     /** A whole file: always sixteen steps, endStep the index of the last playing one (0-15). */
@@ -35,11 +31,7 @@ namespace qarn
         std::int32_t endStep = 15;
         bool triplet = false;
 
-        bool operator== (const PrmRecord& other) const noexcept
-        {
-            return steps == other.steps && endStep == other.endStep && triplet == other.triplet;
-        }
-        bool operator!= (const PrmRecord& other) const noexcept { return ! (*this == other); }
+        bool operator== (const PrmRecord&) const noexcept = default;
     };
 
     /** One lexed line: name is the key up to its first space, index the whole number after it. */
@@ -50,11 +42,7 @@ namespace qarn
         std::string value;
         int lineNumber = 0;
 
-        bool operator== (const PrmLine& other) const
-        {
-            return name == other.name && index == other.index && value == other.value && lineNumber == other.lineNumber;
-        }
-        bool operator!= (const PrmLine& other) const { return ! (*this == other); }
+        bool operator== (const PrmLine&) const = default;
     };
 
     struct [[nodiscard]] PrmLines
@@ -69,8 +57,7 @@ namespace qarn
         std::string name;
         std::string value;
 
-        bool operator== (const PrmField& other) const { return name == other.name && value == other.value; }
-        bool operator!= (const PrmField& other) const { return ! (*this == other); }
+        bool operator== (const PrmField&) const = default;
     };
 
     /** The reader's result; record is meaningful only when ok. Warnings never refuse. */

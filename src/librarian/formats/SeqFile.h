@@ -19,8 +19,7 @@ namespace qarn
         std::u16string deviceName;
         std::u16string version;
 
-        bool operator== (const SeqHeader& other) const { return deviceName == other.deviceName && version == other.version; }
-        bool operator!= (const SeqHeader& other) const { return ! (*this == other); }
+        bool operator== (const SeqHeader&) const = default;
     };
 
     /** What a .seq file holds. The carried address bytes are zero (the file has none); the other
@@ -32,11 +31,7 @@ namespace qarn
         domain::Pattern pattern;
         domain::CarriedDumpBytes carried;
 
-        bool operator== (const SeqPattern& other) const
-        {
-            return deviceName == other.deviceName && version == other.version && pattern == other.pattern && carried == other.carried;
-        }
-        bool operator!= (const SeqPattern& other) const { return ! (*this == other); }
+        bool operator== (const SeqPattern&) const = default;
     };
 
     /** The reader's result: value engaged exactly when error is empty; the error is one sentence
@@ -46,8 +41,7 @@ namespace qarn
         std::optional<SeqPattern> value;
         std::string error;
 
-        bool operator== (const SeqFileContents& other) const { return value == other.value && error == other.error; }
-        bool operator!= (const SeqFileContents& other) const { return ! (*this == other); }
+        bool operator== (const SeqFileContents&) const = default;
     };
 
     /** The writer's result, shaped as the dump encoder's: the file's bytes, or no bytes and one
@@ -57,8 +51,7 @@ namespace qarn
         std::optional<std::vector<std::uint8_t>> bytes;
         std::string error;
 
-        bool operator== (const SeqFileBytes& other) const { return bytes == other.bytes && error == other.error; }
-        bool operator!= (const SeqFileBytes& other) const { return ! (*this == other); }
+        bool operator== (const SeqFileBytes&) const = default;
     };
 
     /** Code units a header string may hold: the reader accepts strings of at most 256 bytes. */

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace qarn
 {
@@ -177,17 +178,26 @@ namespace qarn
             const auto index = contents.messages.size();
             contents.messages.add (bytes.data() + p, i - p + 1);
 
+            // The decoder refuses a message of any other length than a dump's on its length
+            // alone, with a sentence it builds each time: a file of millions of short messages
+            // asks for that sentence only for the notes that are given one by one.
             const auto message = contents.messages[index];
-            const auto decoded = domain::decodePatternDump (message.data(), message.size());
-            if (decoded.value.has_value())
+            const auto decode = [&message]
+            { return domain::decodePatternDump (message.data(), message.size()); };
+            auto decoded = message.size() == domain::patternDumpSize ? std::optional (decode()) : std::nullopt;
+            if (decoded.has_value() && decoded->value.has_value())
             {
-                contents.patterns.push_back ({ static_cast<int> (index), p, decoded.value->pattern, decoded.value->carried });
+                contents.patterns.push_back ({ static_cast<int> (index), p, decoded->value->pattern, decoded->value->carried });
             }
             else
             {
                 notes.countedAt (notADump, p);
                 if (notes.wants (notADump))
-                    notes.add ("Message " + std::to_string (index + 1) + " at offset " + std::to_string (p) + " (" + std::to_string (message.size()) + " bytes) is not a pattern dump: " + decoded.error);
+                {
+                    if (! decoded.has_value())
+                        decoded = decode();
+                    notes.add ("Message " + std::to_string (index + 1) + " at offset " + std::to_string (p) + " (" + std::to_string (message.size()) + " bytes) is not a pattern dump: " + decoded->error);
+                }
             }
             p = i + 1;
         }

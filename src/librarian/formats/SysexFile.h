@@ -22,11 +22,7 @@ namespace qarn
         domain::Pattern pattern;
         domain::CarriedDumpBytes carried;
 
-        bool operator== (const SysexPatternEntry& other) const noexcept
-        {
-            return messageIndex == other.messageIndex && offset == other.offset && pattern == other.pattern && carried == other.carried;
-        }
-        bool operator!= (const SysexPatternEntry& other) const noexcept { return ! (*this == other); }
+        bool operator== (const SysexPatternEntry&) const noexcept = default;
     };
 
     /** Complete messages, F0 to F7 inclusive, in file order, kept in one buffer: a file of many
@@ -71,11 +67,7 @@ namespace qarn
             more, one sentence that counts the rest and names the offset of the last. */
         std::vector<std::string> notes;
 
-        bool operator== (const SysexFileContents& other) const
-        {
-            return messages == other.messages && patterns == other.patterns && notes == other.notes;
-        }
-        bool operator!= (const SysexFileContents& other) const { return ! (*this == other); }
+        bool operator== (const SysexFileContents&) const = default;
     };
 
     /** Walks the bytes once: a message runs from an F0 to the next F7; an F0 or the end of the

@@ -18,8 +18,7 @@ namespace qarn
         std::string text;
         std::string error;
 
-        bool operator== (const PrmText& other) const { return text == other.text && error == other.error; }
-        bool operator!= (const PrmText& other) const { return ! (*this == other); }
+        bool operator== (const PrmText&) const = default;
     };
 
     /** A TB-03 pattern file read as a pattern. notes holds the parser's warnings and every line
@@ -31,8 +30,7 @@ namespace qarn
         std::string error;
         std::vector<std::string> notes;
 
-        bool operator== (const PrmFileContents& other) const { return pattern == other.pattern && error == other.error && notes == other.notes; }
-        bool operator!= (const PrmFileContents& other) const { return ! (*this == other); }
+        bool operator== (const PrmFileContents&) const = default;
     };
 
     /** A place of the TB-03's memory: group 1-4, number 1-24 (sections A, B and C of eight). */
@@ -41,8 +39,7 @@ namespace qarn
         int group = 1;
         int number = 1;
 
-        bool operator== (const Tb03Location& other) const noexcept { return group == other.group && number == other.number; }
-        bool operator!= (const Tb03Location& other) const noexcept { return ! (*this == other); }
+        bool operator== (const Tb03Location&) const noexcept = default;
     };
 
     /** The record of a pattern. Ties carry the note they continue (48 after a rest) and no accent;

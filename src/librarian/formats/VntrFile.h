@@ -37,11 +37,7 @@ namespace qarn
         /** Bit i: step i (0-based) is muted. */
         std::bitset<16> muteMask;
 
-        bool operator== (const VntrPatternEntry& other) const
-        {
-            return slot == other.slot && hasSlot == other.hasSlot && dump == other.dump && root == other.root && mask == other.mask && hasScale == other.hasScale && unset == other.unset && octaves == other.octaves && muteMask == other.muteMask;
-        }
-        bool operator!= (const VntrPatternEntry& other) const { return ! (*this == other); }
+        bool operator== (const VntrPatternEntry&) const = default;
     };
 
     /** Notes of lines with unknown keys given one by one; any more in the file are counted in
@@ -58,11 +54,7 @@ namespace qarn
         std::string error;
         std::vector<std::string> notes;
 
-        bool operator== (const VntrFileContents& other) const
-        {
-            return patterns == other.patterns && error == other.error && notes == other.notes;
-        }
-        bool operator!= (const VntrFileContents& other) const { return ! (*this == other); }
+        bool operator== (const VntrFileContents&) const = default;
     };
 
     /** The whole file: "VNTR", version 1, the chunk count, one "PATN" chunk per entry, "END.".

@@ -53,10 +53,20 @@ namespace stomp
         {
             parameters[row] = tree.getParameter (boardParamTable[row].id);
             rawValues[row] = tree.getRawParameterValue (boardParamTable[row].id);
+            tree.addParameterListener (boardParamTable[row].id, this);
         }
     }
 
-    Rig::~Rig() = default;
+    Rig::~Rig()
+    {
+        for (const auto& entry : boardParamTable)
+            tree.removeParameterListener (entry.id, this);
+    }
+
+    void Rig::parameterChanged (const juce::String&, float)
+    {
+        parametersMoved.raise();
+    }
 
     //==============================================================================
     float Rig::raw (int row) const noexcept
@@ -109,6 +119,7 @@ namespace stomp
         fadingOut = false;
         publishedLatency.store (routing.latencySamples);
         applySlotSettings();
+        parametersMoved.raise();   // the first block reads them again
     }
 
     void Rig::reset() noexcept
@@ -121,7 +132,11 @@ namespace stomp
 
     void Rig::update (qarn::audio::PreviewVoice& voice) noexcept
     {
-        const auto wanted = readRouting();
+        // The settings follow the parameters and the routing in force; the flag is taken before
+        // they are read, so a move in between is read again at the next block.
+        auto settingsDue = parametersMoved.take();
+        if (settingsDue)
+            wanted = readRouting();
         const auto step = 1.0f / std::max (fadeSeconds * static_cast<float> (sampleRate), 1.0f);
 
         if (! wanted.runsLike (routing))
@@ -136,6 +151,7 @@ namespace stomp
             {
                 switchTo (wanted, voice);
                 fadeStep = step;
+                settingsDue = true;
             }
         }
         else if (fadingOut && fadeGain <= 0.0f)
@@ -145,7 +161,8 @@ namespace stomp
             fadeStep = step;
         }
 
-        applySlotSettings();
+        if (settingsDue)
+            applySlotSettings();
         voice.setPreFilterInsert (routing.on && routing.split > 0 ? this : nullptr);
     }
 

@@ -1,6 +1,7 @@
 // The pedal board: its parameters, its two chains and their place around the voice's filter.
 #pragma once
 
+#include "sound/ChangeFlag.h"
 #include "sound/PreFilterInsert.h"
 #include "sound/stomp/BoardParams.h"
 #include "sound/stomp/Host.h"
@@ -49,12 +50,16 @@ namespace stomp
         applied) and fades back in over 5 ms. The kick goes through a delay of the board's latency, so
         it stays on the beat the board delays the voice to.
 
+        The rig listens to its parameters: a block in which none moved reads none of them.
+
         Threads: construction, prepare() and reset() on the message thread while the audio callback
         does not run. update(), the chain calls, applyFade() and delayToLatency() on the audio thread,
         where nothing allocates, locks or waits. The Host operations and currentLatency() on the
-        message thread; meters and latency cross in atomics. */
+        message thread; meters and latency cross in atomics; the parameter listener on whatever
+        thread sets a parameter. */
     class Rig final : public Host,
-                      public qarn::audio::PreFilterInsert
+                      public qarn::audio::PreFilterInsert,
+                      private juce::AudioProcessorValueTreeState::Listener
     {
     public:
         /** Looks the 40 parameters up in the tree; an id the tree lacks reads as 0 and takes no
@@ -101,7 +106,8 @@ namespace stomp
         void reset() noexcept;
 
         /** Audio thread, every block before the voice renders: routing changes and their fades, the
-            chains' settings, the voice's insert. */
+            chains' settings (read again only when a parameter moved or the routing switched), the
+            voice's insert. */
         void update (qarn::audio::PreviewVoice& voice) noexcept;
 
         /** Audio thread. The slots after the filter on the voice's output (channel 0), when the
@@ -144,6 +150,9 @@ namespace stomp
         [[nodiscard]] float raw (int row) const noexcept;
         [[nodiscard]] int rawRounded (int row) const noexcept;
         void applySlotSettings() noexcept;
+        /** The parameter tree's listener: the value it hands over is already in the raw value the
+            rig reads. */
+        void parameterChanged (const juce::String& parameterID, float newValue) override;
         void switchTo (RigRouting next, qarn::audio::PreviewVoice& voice) noexcept;
         void processChain (RigEngine& engine, const RigSettings& settings, float* buffer, int n,
                            bool trackInput, bool trackOutput) noexcept;
@@ -155,6 +164,8 @@ namespace stomp
         RigEngine beforeFilter, afterFilter;
         RigSettings beforeSettings, afterSettings;
         RigRouting routing;
+        RigRouting wanted;                                  // what the parameters asked for when they last moved
+        qarn::audio::ChangeFlag parametersMoved { true };   // raised by the listener, taken by update()
 
         double sampleRate = 0.0;   // 0 until prepare()
         float fadeGain = 1.0f, fadeStep = 0.0f;

@@ -5,6 +5,9 @@
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
 
+#include <array>
+#include <cmath>
+
 namespace qarn::ui
 {
     namespace
@@ -53,10 +56,37 @@ namespace qarn::ui
             return c.isEnabled() ? 1.0f : 0.5f;
         }
 
-        void drawTitle (juce::Graphics& g, const juce::String& title, int width, int height)
+        void drawTitle (juce::Graphics& g, const juce::Component& control, const juce::String& title)
         {
-            g.setFont (juce::Font (14.0f, juce::Font::bold));
-            g.drawFittedText (title, { 0, 0, width, juce::jmin (height, 18) }, juce::Justification::centred, 1, 0.7f);
+            TextFit fit;
+            fit.minimumHorizontalScale = 0.7f;
+            drawFittedLabel (g, control, title,
+                             juce::Rectangle<int> (0, 0, control.getWidth(), juce::jmin (control.getHeight(), 18)).toFloat(),
+                             juce::Font (14.0f, juce::Font::bold), juce::Justification::centred, fit);
+        }
+
+        /** The two end texts of a knob at the dial's bottom corners, each centred on its place
+            where it fits, else moved or, both alike, shrunk to stay between its limits: inside
+            the knob, on its own side of the dial's centre, so that it meets neither the other
+            end's text nor a neighbouring knob's. */
+        void drawEndTexts (juce::Graphics& g, const juce::Component& knob, const std::array<juce::String, 2>& texts,
+                           const std::array<float, 2>& centres, float top, const std::array<juce::Range<float>, 2>& limits)
+        {
+            auto font = juce::Font (12.0f);
+            for (std::size_t i = 0; i < 2; ++i)
+            {
+                const auto& limit = limits[i];
+                const auto fitted = fitTextFont (texts[i], font, { limit.getStart(), top, juce::jmax (0.0f, limit.getLength()), 14.0f });
+                font = fitted.getHeight() < font.getHeight() ? fitted : font;
+            }
+
+            for (std::size_t i = 0; i < 2; ++i)
+            {
+                const auto low = limits[i].getStart(), room = juce::jmax (0.0f, limits[i].getLength());
+                const auto width = juce::jmin (room, 60.0f, std::ceil (font.getStringWidthFloat (texts[i])) + 2.0f);
+                const auto x = juce::jlimit (low, juce::jmax (low, low + room - width), centres[i] - width / 2.0f);
+                drawFittedLabel (g, knob, texts[i], { x, top, width, 14.0f }, font, juce::Justification::centred);
+            }
         }
     }
 
@@ -229,14 +259,17 @@ namespace qarn::ui
         }
 
         g.setColour (inkOnPanel (this, P::ink).withMultipliedAlpha (alpha));
-        drawTitle (g, title, getWidth(), getHeight());
+        drawTitle (g, *this, title);
 
+        // The end texts keep 2.5 px from the knob's edges and from the dial's centre line, so that
+        // they stand apart from each other and from a neighbouring knob's by more than a word
+        // space.
+        constexpr auto edge = 2.5f, middle = 2.5f;
         const auto cx = dialArea.getCentreX();
         const auto d = dialArea.getWidth();
         const auto b = dialArea.getY() + d - 1.0f;
-        g.setFont (juce::Font (12.0f));
-        g.drawText (minText, juce::Rectangle<float> (cx - 0.43f * d - 30.0f, b, 60.0f, 14.0f), juce::Justification::centred, true);
-        g.drawText (maxText, juce::Rectangle<float> (cx + 0.43f * d - 30.0f, b, 60.0f, 14.0f), juce::Justification::centred, true);
+        drawEndTexts (g, *this, { minText, maxText }, { cx - 0.43f * d, cx + 0.43f * d }, b,
+                      { juce::Range<float> (edge, cx - middle), juce::Range<float> (cx + middle, static_cast<float> (getWidth()) - edge) });
     }
 
     //==============================================================================
@@ -286,7 +319,7 @@ namespace qarn::ui
         const auto ink = inkOnPanel (this, P::ink).withMultipliedAlpha (alpha);
 
         g.setColour (ink);
-        drawTitle (g, title, getWidth(), getHeight());
+        drawTitle (g, *this, title);
 
         const auto s = slider.getBounds();
         const auto tx = s.getX() + s.getWidth() / 2 + 6;
@@ -296,14 +329,13 @@ namespace qarn::ui
             const juce::String& text;
         } marks[] = { { s.getY() + 5, maxText }, { s.getBottom() - 5, minText } };
 
-        g.setFont (juce::Font (11.0f));
         for (const auto& mark : marks)
         {
             g.setColour (P::grooveDark);
             g.drawLine (static_cast<float> (tx), static_cast<float> (mark.y), static_cast<float> (tx + 4), static_cast<float> (mark.y), 1.0f);
             g.setColour (ink);
-            g.drawText (mark.text, juce::Rectangle<int> (tx + 6, mark.y - 7, juce::jmax (getWidth() - tx - 6, 0), 14),
-                        juce::Justification::centredLeft, false);
+            drawFittedLabel (g, *this, mark.text, juce::Rectangle<int> (tx + 6, mark.y - 7, juce::jmax (getWidth() - tx - 6, 0), 14).toFloat(),
+                             juce::Font (11.0f), juce::Justification::centredLeft);
         }
     }
 

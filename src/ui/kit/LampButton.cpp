@@ -42,14 +42,22 @@ namespace qarn::ui
         const auto label = getButtonText();
         const auto twoLines = label.containsChar ('\n');
         g.setColour (inkOnPanel (this, PanelPalette::ink));
-        g.setFont (juce::Font (twoLines ? 11.5f : 13.0f, on ? juce::Font::bold : juce::Font::plain));
+        const juce::Font font (twoLines ? 11.5f : 13.0f, on ? juce::Font::bold : juce::Font::plain);
 
         const auto textWidth = juce::jmax (w - 42, 0);
+        TextFit fit;
         if (twoLines)
-            g.drawFittedText (label, juce::Rectangle<float> (42.0f, (height - 25.0f) / 2.0f, static_cast<float> (textWidth), 25.0f).toNearestInt(),
-                              juce::Justification::centredLeft, 2, 1.0f);
+        {
+            fit.maximumLines = 2;
+            drawFittedLabel (g, *this, label,
+                             juce::Rectangle<float> (42.0f, (height - 25.0f) / 2.0f, static_cast<float> (textWidth), 25.0f).toNearestInt().toFloat(),
+                             font, juce::Justification::centredLeft, fit);
+        }
         else
-            g.drawFittedText (label, { 42, 0, textWidth, h }, juce::Justification::centredLeft, 1, 0.8f);
+        {
+            fit.minimumHorizontalScale = 0.8f;
+            drawFittedLabel (g, *this, label, juce::Rectangle<int> (42, 0, textWidth, h).toFloat(), font, juce::Justification::centredLeft, fit);
+        }
 
         if (faded)
             g.endTransparencyLayer();

@@ -1,6 +1,7 @@
 // Showing, laying out, painting, keys, the status line and the deferred close of the dialog.
 #include "ui/kit/PanelDialog.h"
 
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelLookAndFeel.h"
 #include "ui/kit/PanelPalette.h"
@@ -167,9 +168,8 @@ namespace qarn::ui
         host.addChildComponent (dialog);
         dialog->applyInkColours();
         dialog->setBounds (host.getLocalBounds());
-        dialog->toFront (true);
-        if (dialog->isShowing())   // a host that is not on screen cannot take the focus
-            dialog->grabKeyboardFocus();
+        dialog->toFront (false);
+        giveKeyboardFocus (*dialog);   // a host that is not on screen cannot take the focus
         return dialog;
     }
 
@@ -412,8 +412,10 @@ namespace qarn::ui
 
         const auto ink = inkOnPanel (this, P::ink);
         g.setColour (ink);
-        g.setFont (juce::Font (16.0f, juce::Font::bold));
-        g.drawFittedText (title, inner.withHeight (titleHeight), juce::Justification::centredLeft, 1, 0.8f);
+        TextFit squeeze;
+        squeeze.minimumHorizontalScale = 0.8f;
+        drawFittedLabel (g, *this, title, inner.withHeight (titleHeight).toFloat(), juce::Font (16.0f, juce::Font::bold),
+                         juce::Justification::centredLeft, squeeze);
 
         drawGroove (g, static_cast<float> (inner.getX()), static_cast<float> (inner.getRight()),
                     static_cast<float> (inner.getY() + titleHeight + 5));
@@ -427,8 +429,8 @@ namespace qarn::ui
             auto textArea = statusArea.withTrimmedLeft (lampWidth);
             textArea.removeFromLeft (juce::jmin (6, textArea.getWidth()));
             g.setColour (ink);
-            g.setFont (juce::Font (14.0f, lastStatus ? juce::Font::bold : juce::Font::plain));
-            g.drawFittedText (lastStatusText, textArea, juce::Justification::centredLeft, 1, 0.8f);
+            drawFittedLabel (g, *this, lastStatusText, textArea.toFloat(), juce::Font (14.0f, lastStatus ? juce::Font::bold : juce::Font::plain),
+                             juce::Justification::centredLeft, squeeze);
         }
     }
 

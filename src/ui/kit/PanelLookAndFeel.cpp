@@ -239,6 +239,50 @@ namespace qarn::ui
         return juce::Font (juce::jmin (static_cast<float> (buttonHeight) * factor, 14.0f));
     }
 
+    void drawTextButtonCaption (juce::Graphics& g, juce::TextButton& button, const juce::Font& font)
+    {
+        const auto colourId = button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId;
+        g.setColour (button.findColour (colourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+        const auto h = button.getHeight();
+        const auto yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+        const auto cornerSize = juce::jmin (h, button.getWidth()) / 2;
+        const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+        const auto leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+        const auto rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+        const auto textWidth = button.getWidth() - leftIndent - rightIndent;
+
+        TextFit fit;
+        fit.maximumLines = 2;
+        fit.minimumHorizontalScale = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        if (textWidth > 0)
+            drawFittedLabel (g, button, button.getButtonText(),
+                             juce::Rectangle<int> (leftIndent, yIndent, textWidth, h - yIndent * 2).toFloat(), font,
+                             juce::Justification::centred, fit);
+    }
+
+    void PanelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+    {
+        drawTextButtonCaption (g, button, getTextButtonFont (button, button.getHeight()));
+    }
+
+    void PanelLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                                             bool shouldDrawButtonAsDown)
+    {
+        const auto fontSize = juce::jmin (15.0f, static_cast<float> (button.getHeight()) * 0.75f);
+        const auto tickWidth = fontSize * 1.1f;
+        drawTickBox (g, button, 4.0f, (static_cast<float> (button.getHeight()) - tickWidth) * 0.5f, tickWidth, tickWidth,
+                     button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+
+        g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+        TextFit fit;
+        fit.maximumLines = 10;
+        fit.minimumHorizontalScale = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        drawFittedLabel (g, button, button.getButtonText(),
+                         button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2).toFloat(),
+                         juce::Font (fontSize), juce::Justification::centredLeft, fit);
+    }
+
     //==============================================================================
     void PanelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int,
                                          juce::ComboBox& box)
@@ -276,12 +320,13 @@ namespace qarn::ui
             const auto colour = label.findColour (juce::Label::textColourId);
             const auto onKey = dynamic_cast<juce::ComboBox*> (label.getParentComponent()) != nullptr;
             g.setColour ((onKey ? colour : inkOnPanel (&label, colour)).withMultipliedAlpha (alpha));
-            g.setFont (font);
 
             const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-            g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
-                              juce::jmax (1, static_cast<int> (static_cast<float> (textArea.getHeight()) / font.getHeight())),
-                              label.getMinimumHorizontalScale());
+            TextFit fit;
+            fit.maximumLines = juce::jmax (1, static_cast<int> (static_cast<float> (textArea.getHeight()) / font.getHeight()));
+            fit.minimumHorizontalScale = label.getMinimumHorizontalScale() > 0.0f ? label.getMinimumHorizontalScale()
+                                                                                  : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+            drawFittedLabel (g, label, label.getText(), textArea.toFloat(), font, label.getJustificationType(), fit);
 
             g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
         }
@@ -294,6 +339,18 @@ namespace qarn::ui
     }
 
     //==============================================================================
+    juce::Label* PanelLookAndFeel::createSliderTextBox (juce::Slider& slider)
+    {
+        auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
+
+        // A label's editor takes the look's "text when editing" colour over the text colour the
+        // box gives it, and that is the ink for light panels: dark on the box's dark well.
+        const auto ink = slider.findColour (juce::Slider::textBoxTextColourId);
+        box->setColour (juce::Label::textWhenEditingColourId, ink);
+        box->setColour (juce::CaretComponent::caretColourId, ink);
+        return box;
+    }
+
     void PanelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                              float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                              juce::Slider& slider)
@@ -415,9 +472,8 @@ namespace qarn::ui
         drawLamp (g, { left + 14.0f, top + th / 2.0f }, 7.0f, front);
 
         g.setColour (front ? P::ink : P::inkSecondary);
-        g.setFont (juce::Font (15.0f, front ? juce::Font::bold : juce::Font::plain));
-        g.drawText (button.getButtonText(), juce::Rectangle<float> (left + 24.0f, top, juce::jmax (tw - 24.0f, 0.0f), th),
-                    juce::Justification::centredLeft, true);
+        drawFittedLabel (g, button, button.getButtonText(), juce::Rectangle<float> (left + 24.0f, top, juce::jmax (tw - 24.0f, 0.0f), th),
+                         juce::Font (15.0f, front ? juce::Font::bold : juce::Font::plain), juce::Justification::centredLeft);
     }
 
     void PanelLookAndFeel::drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, juce::Graphics& g, int w, int h)

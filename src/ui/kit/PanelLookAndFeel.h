@@ -24,6 +24,11 @@ namespace qarn::ui
     void drawKeyBody (juce::Graphics& g, juce::Rectangle<float> r, bool down, bool over, float alpha,
                       juce::Colour tint);
 
+    /** A text button's caption as JUCE places it (indented from the rounded ends, centred, up to
+        two lines) in its text colour, drawn by the fitting rule of the panel helpers; both the
+        panel look and the pedal board's look draw their captions with it. */
+    void drawTextButtonCaption (juce::Graphics& g, juce::TextButton& button, const juce::Font& font);
+
     /** Light keys, dark caps, lamps, the knob ring, grooved tabs and the embedded Inter faces.
         Every font made with JUCE's default sans-serif name resolves to Inter Regular, or Inter
         Bold when bold; a face that failed to load falls back to JUCE's own choice.
@@ -43,12 +48,20 @@ namespace qarn::ui
         void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
         juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                             bool shouldDrawButtonAsDown) override;
+        void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                               bool shouldDrawButtonAsDown) override;
 
         void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                            int buttonW, int buttonH, juce::ComboBox&) override;
         juce::Font getComboBoxFont (juce::ComboBox&) override;
 
         void drawLabel (juce::Graphics&, juce::Label&) override;
+
+        /** The slider's text box as JUCE builds it, and while it is being typed in, the text and
+            caret in the box's own ink rather than the look's ink for labels being edited. */
+        juce::Label* createSliderTextBox (juce::Slider&) override;
 
         void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                                float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,

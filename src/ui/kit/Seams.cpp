@@ -18,9 +18,40 @@ namespace qarn::ui
             }
         };
 
+        /** A JUCE chooser for one owner. The chooser may be inside its own completion when its
+            owner lets go, so it goes on a later message; its answer stops at once. */
+        class JuceShownChooser final : public ShownChooser
+        {
+        public:
+            JuceShownChooser (const FileChooserRequest& request, std::function<void (const juce::Array<juce::File>&)> onResult)
+                : chooser (std::make_shared<juce::FileChooser> (request.title, request.folder, request.patterns))
+            {
+                chooser->launchAsync (request.flags, [owned = owned, onResult = std::move (onResult)] (const juce::FileChooser& done)
+                                      {
+                                          if (*owned && onResult != nullptr)
+                                              onResult (done.getResults()); });
+            }
+
+            ~JuceShownChooser() override
+            {
+                *owned = false;
+                juce::MessageManager::callAsync ([gone = std::move (chooser)] {});
+            }
+
+        private:
+            std::shared_ptr<bool> owned = std::make_shared<bool> (true);
+            std::shared_ptr<juce::FileChooser> chooser;
+        };
+
         class JuceFileChoosers final : public FileChooserPresenter
         {
         public:
+            std::unique_ptr<ShownChooser> open (const FileChooserRequest& request,
+                                                std::function<void (const juce::Array<juce::File>&)> onResult) override
+            {
+                return std::make_unique<JuceShownChooser> (request, std::move (onResult));
+            }
+
             void show (const FileChooserRequest& request,
                        std::function<void (const juce::Array<juce::File>&)> onResult) override
             {
@@ -62,5 +93,11 @@ namespace qarn::ui
                            std::function<void (const juce::Array<juce::File>&)> onResult)
     {
         FileChooserPresenter::active().show (request, std::move (onResult));
+    }
+
+    std::unique_ptr<ShownChooser> openFileChooser (const FileChooserRequest& request,
+                                                   std::function<void (const juce::Array<juce::File>&)> onResult)
+    {
+        return FileChooserPresenter::active().open (request, std::move (onResult));
     }
 }

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace qarn::ui
 {
@@ -43,6 +44,14 @@ namespace qarn::ui
         int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     };
 
+    /** A chooser on screen that its caller owns: destroying it closes the chooser, whose answer
+        then never comes. */
+    class ShownChooser
+    {
+    public:
+        virtual ~ShownChooser() = default;
+    };
+
     /** Shows file choosers. Threads: message thread. */
     class FileChooserPresenter
     {
@@ -54,6 +63,11 @@ namespace qarn::ui
         virtual void show (const FileChooserRequest& request,
                            std::function<void (const juce::Array<juce::File>&)> onResult) = 0;
 
+        /** As show, but the chooser stays only as long as what this returns: destroying that
+            closes the chooser, and onResult never runs afterwards. */
+        virtual std::unique_ptr<ShownChooser> open (const FileChooserRequest& request,
+                                                    std::function<void (const juce::Array<juce::File>&)> onResult) = 0;
+
         /** JUCE's choosers unless a ScopedUse put another presenter in place. */
         static FileChooserPresenter& active();
 
@@ -64,4 +78,8 @@ namespace qarn::ui
     /** Shows the chooser through the active presenter. */
     void chooseFilesAsync (const FileChooserRequest& request,
                            std::function<void (const juce::Array<juce::File>&)> onResult);
+
+    /** Shows the chooser through the active presenter, for as long as the caller keeps it. */
+    [[nodiscard]] std::unique_ptr<ShownChooser> openFileChooser (const FileChooserRequest& request,
+                                                                 std::function<void (const juce::Array<juce::File>&)> onResult);
 }

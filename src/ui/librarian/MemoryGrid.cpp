@@ -60,7 +60,7 @@ namespace qarn::ui
     {
         std::array<SlotView, 64> fresh {};
         const auto current = processor.getCurrentSlot();
-        const auto queued = processor.getQueuedSlot();
+        const auto queued = processor.getSlotMemory().getQueuedSlot();
 
         for (int slot = 0; slot < 64; ++slot)
         {
@@ -120,13 +120,12 @@ namespace qarn::ui
         const auto ink = inkOnPanel (this, P::ink);
         const auto secondaryInk = inkOnPanel (this, P::inkSecondary);
 
-        g.setFont (juce::Font (12.0f, juce::Font::bold));
         g.setColour (ink);
         for (int row = 0; row < 4; ++row)
         {
             const auto cell = slotRect (row * 16);
-            g.drawText (juce::String (row + 1), juce::Rectangle<float> (0.0f, cell.getY(), 11.0f, cell.getHeight()),
-                        juce::Justification::centredRight, false);
+            drawFittedLabel (g, *this, juce::String (row + 1), { 0.0f, cell.getY(), 11.0f, cell.getHeight() }, juce::Font (12.0f, juce::Font::bold),
+                             juce::Justification::centredRight);
         }
 
         const auto labelHeight = labelFontHeight();
@@ -145,24 +144,21 @@ namespace qarn::ui
                 g.fillRoundedRectangle (cell, corner);
                 g.setColour (P::black);
                 g.drawRoundedRectangle (nonNegative (cell.reduced (0.5f)), corner, 1.5f);
-                g.setFont (bold);
-                g.drawText (label, cell.translated (0.0f, -1.0f), juce::Justification::centred, false);
+                drawFittedLabel (g, *this, label, cell.translated (0.0f, -1.0f), bold, juce::Justification::centred);
             }
             else if (view.used)
             {
                 g.setColour (P::slotUsed);
                 g.fillRoundedRectangle (cell, corner);
-                g.setFont (view.hasNotes ? bold : plain);
                 g.setColour (view.hasNotes ? P::white : P::white.withAlpha (0.55f));
-                g.drawText (label, cell.translated (0.0f, -1.0f), juce::Justification::centred, false);
+                drawFittedLabel (g, *this, label, cell.translated (0.0f, -1.0f), view.hasNotes ? bold : plain, juce::Justification::centred);
             }
             else
             {
                 g.setColour (P::grooveDark);
                 g.drawRoundedRectangle (nonNegative (cell.reduced (0.5f)), corner, 1.0f);
-                g.setFont (plain);
                 g.setColour (secondaryInk);
-                g.drawText (label, cell, juce::Justification::centred, false);
+                drawFittedLabel (g, *this, label, cell, plain, juce::Justification::centred);
             }
 
             if (view.used && view.origin != 0)
@@ -191,10 +187,9 @@ namespace qarn::ui
 
             if (view.used && view.edited)
             {
-                g.setFont (juce::Font (11.0f, juce::Font::bold));
                 g.setColour (view.current ? P::black : P::slotEdited);
-                g.drawText ("*", juce::Rectangle<float> (cell.getRight() - 8.0f, cell.getY() - 1.0f, 8.0f, 9.0f),
-                            juce::Justification::centred, false);
+                drawFittedLabel (g, *this, "*", { cell.getRight() - 8.0f, cell.getY() - 1.0f, 8.0f, 9.0f }, juce::Font (11.0f, juce::Font::bold),
+                                 juce::Justification::centred);
             }
         }
 

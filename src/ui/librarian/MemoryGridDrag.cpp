@@ -179,8 +179,7 @@ namespace qarn::ui
         g.drawRoundedRectangle (3.5f, 3.5f, juce::jmax (0.0f, f - 1.0f), juce::jmax (0.0f, e - 1.0f), 3.0f, 1.5f);
 
         g.setColour (current ? PanelPalette::black : PanelPalette::white);
-        g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (label, juce::Rectangle<float> (3.0f, 3.0f, f, e), juce::Justification::centred, false);
+        drawFittedLabel (g, *this, label, { 3.0f, 3.0f, f, e }, juce::Font (13.0f, juce::Font::bold), juce::Justification::centred);
 
         if (caption.isEmpty())
             return;
@@ -196,8 +195,7 @@ namespace qarn::ui
         g.setColour ((dark ? PanelPalette::inkLight : PanelPalette::ink).withAlpha (static_cast<juce::uint8> (0xe6)));
         g.fillRoundedRectangle (pill, 3.0f);
         g.setColour (dark ? PanelPalette::ink : PanelPalette::panel);
-        g.setFont (captionFont);
-        g.drawText (caption, pill, juce::Justification::centred, false);
+        drawFittedLabel (g, *this, caption, pill, captionFont, juce::Justification::centred);
     }
 
     void MemoryGrid::updateGhost (juce::Point<int> pointerInGrid, int target, SlotMoveMode mode)

@@ -28,7 +28,7 @@ namespace qarn::ui
 
     SlotClipboard MemoryGrid::readSlot (int slot) const
     {
-        const auto contents = processor.getSlotContents (slot);
+        const auto contents = processor.getSlotMemory().getSlotContents (slot);
         SlotClipboard state;
         state.pattern = contents.pattern;
         state.carried = contents.carriedBytes;
@@ -57,7 +57,7 @@ namespace qarn::ui
 
         // One record, so that the slot's undo step gives all of it back together: a slot's mutes
         // and locks travel with its pattern, so a copy plays and exports what the original does.
-        auto contents = processor.getSlotContents (slot);
+        auto contents = processor.getSlotMemory().getSlotContents (slot);
         contents.pattern = pattern;
         contents.source = source;
         contents.scale = scale;
@@ -67,7 +67,7 @@ namespace qarn::ui
         if (contents.carriedBytes)
             contents.carriedBytes->addressBytes = { static_cast<std::uint8_t> (slot / 16), static_cast<std::uint8_t> (slot % 16) };
         contents.seqHeaderTexts.reset();   // the texts belonged to the file the old pattern came from
-        processor.setSlotContents (slot, contents, undoName);
+        processor.getSlotMemory().setSlotContents (slot, contents, undoName);
     }
 
     void MemoryGrid::writeClip (int slot, const SlotClipboard& state, const char* undoName)

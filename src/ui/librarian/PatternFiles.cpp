@@ -2,6 +2,7 @@
 #include "ui/librarian/PatternFiles.h"
 
 #include "domain/Mutes.h"
+#include "processor/LogSink.h"
 #include "processor/PluginProcessor.h"
 #include "textio/StoredText.h"
 
@@ -20,6 +21,24 @@ namespace qarn::ui
         if (notes.size() > shown)
             text << "\n- ... and " << static_cast<int> (notes.size() - shown) << " more (all in the log)";
         return text;
+    }
+
+    void logNoteList (const juce::String& heading, const std::vector<std::string>& notes)
+    {
+        juce::StringArray lines;
+        for (const auto& note : notes)
+            lines.add (fromReader (note));
+        logNoteList (heading, lines);
+    }
+
+    void logNoteList (const juce::String& heading, const juce::StringArray& notes)
+    {
+        if (notes.isEmpty())
+            return;
+        juce::StringArray lines { heading };
+        for (const auto& note : notes)
+            lines.add ("- " + note);
+        (void) logging::LogSink::shared()->write (lines);
     }
 
     FileChooserRequest makeOpenPatternChooser (const juce::File& start)

@@ -24,6 +24,12 @@ namespace qarn::ui
         "\n- ... and " + the number left + " more (all in the log)"; no notes give nothing. */
     [[nodiscard]] juce::String formatNoteList (const std::vector<std::string>& notes, std::size_t shown = 6);
 
+    /** Writes the heading, then every note as "- " + note, to the process's log, each a dated line:
+        the whole list that formatNoteList promises is "all in the log". Nothing for no notes; a
+        log that cannot be written changes nothing. */
+    void logNoteList (const juce::String& heading, const std::vector<std::string>& notes);
+    void logNoteList (const juce::String& heading, const juce::StringArray& notes);
+
     /** "Open a pattern (.vntr, .syx, SynthTribe .seq or TB-03 .PRM)" at start. */
     [[nodiscard]] FileChooserRequest makeOpenPatternChooser (const juce::File& start);
 

@@ -11,7 +11,6 @@
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
 #include "ui/librarian/PatternFiles.h"
-#include "ui/librarian/UnitMenus.h"
 #include "ui/ports/PortNames.h"
 
 namespace qarn::ui
@@ -102,7 +101,7 @@ namespace qarn::ui
         {
             key->setClickingTogglesState (false);
             key->onClick = [this, which = which]
-            { showUnitMenu (*this, which); };
+            { showFlyout (which); };
             addAndMakeVisible (*key);
         }
         patternKey.setTooltip (patternKeyTooltip);
@@ -166,7 +165,7 @@ namespace qarn::ui
     UnitStrip::~UnitStrip()
     {
         controller.removeChangeListener (this);
-        closeFlyout (*this);
+        closeFlyout();
         altWatch.stopTimer();
         retry.stopTimer();
     }

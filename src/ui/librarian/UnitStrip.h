@@ -5,6 +5,7 @@
 
 #include "transfers/DeviceController.h"
 #include "ui/kit/LampButton.h"
+#include "ui/kit/Seams.h"
 #include "ui/librarian/MemoryGrid.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,8 +36,8 @@ namespace qarn::ui
                       public juce::ChangeListener
     {
     public:
-        /** The action hooks of the pattern editor's file and unit actions; the fly-out rows and
-            the TB-03 keys run them. */
+        /** The action hooks: the pattern file actions (PatternFileActions::connectTo fills them)
+            and the MIDI map; the fly-out rows and the TB-03 keys run them. */
         std::function<void()> onOpen, onSaveSyx, onSaveSeq, onSaveVntr, onSaveMemory, onMidiMap, onExportMidi, onExportAllMidi,
             onImportMidi, onSavePrm, onOpenFromTb03, onSaveToTb03, onReadAllTb03, onSendAllTb03;
 
@@ -46,6 +47,18 @@ namespace qarn::ui
         VantorelAudioProcessor& getProcessor() const noexcept { return processor; }
         device::DeviceController& getDeviceController() noexcept { return controller; }
         MemoryGrid& getMemoryGrid() noexcept { return grid; }
+
+        /** Opens one of the fly-outs in a juce::CallOutBox pointing at its key, inside the editor
+            window (the strip's top-level component outside one): 0 the bank list, 1 the pattern
+            list, 2 the MIDI ports panel. Any other which only closes the open fly-out.
+
+            The open fly-out goes first. The rows are built once, from the current slot,
+            readiness, the restore point and the controller's last status at this moment; each
+            action checks its own conditions again when it runs, after the box has closed, and
+            does nothing once the strip is gone. */
+        void showFlyout (int which);
+        /** Closes the open fly-out, if any, and deletes its box and content. */
+        void closeFlyout();
 
         /** The unit connection has its output and its input open, the controller is idle and no
             request waits for its reply. The TD-3-MO keys and fly-out rows follow it; the TB-03
@@ -129,11 +142,11 @@ namespace qarn::ui
             toggles the lamp. */
         LampButton patternKey { "pattern" }, bankKey { "bank" }, midiKey { "midi" };
 
-        /** The open fly-out and the last file chooser shown; at most one fly-out at a time. */
+        /** The open fly-out and the last file chooser shown; at most one fly-out at a time. A
+            new chooser closes the last one, whose answer then never comes. */
         struct Flyout
         {
-            std::unique_ptr<juce::FileChooser> chooser;
-            juce::int64 chooserNumber = 0;   // numbers the last chooser; an answer counts only for it
+            std::unique_ptr<ShownChooser> chooser;
             std::unique_ptr<juce::Component> content;
             std::unique_ptr<juce::CallOutBox> box;
             juce::Component::SafePointer<juce::CallOutBox> boxPointer;

@@ -43,7 +43,7 @@ namespace qarn::ui
     MidiLearnCatcher::MidiLearnCatcher (VantorelAudioProcessor& p, juce::Component& searchRoot)
         : processor (p),
           root (searchRoot),
-          lastLearnTarget (p.getLearnTarget())
+          lastLearnTarget (p.getMidiMappings().getLearnTarget())
     {
         setInterceptsMouseClicks (true, false);
         processor.addChangeListener (this);
@@ -88,7 +88,7 @@ namespace qarn::ui
         const auto target = targetOf (control);
         const auto name = nameOf (control);
         const auto mapping = firstMappingFor (processor.getMappings(), target);
-        const auto learning = processor.getLearnTarget() == target;
+        const auto learning = processor.getMidiMappings().getLearnTarget() == target;
 
         juce::PopupMenu menu;
         if (auto* extras = extrasOf (&control))
@@ -151,7 +151,7 @@ namespace qarn::ui
 
     void MidiLearnCatcher::changeListenerCallback (juce::ChangeBroadcaster*)
     {
-        const auto target = processor.getLearnTarget();
+        const auto target = processor.getMidiMappings().getLearnTarget();
         if (target == lastLearnTarget)
             return;
         lastLearnTarget = target;
@@ -160,7 +160,7 @@ namespace qarn::ui
 
     void MidiLearnCatcher::paint (juce::Graphics& g)
     {
-        const auto target = processor.getLearnTarget();
+        const auto target = processor.getMidiMappings().getLearnTarget();
         if (target.isEmpty())
             return;
 

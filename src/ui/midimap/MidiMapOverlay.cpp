@@ -111,7 +111,8 @@ namespace qarn::ui
 
     MidiMapOverlay::MidiMapOverlay (VantorelAudioProcessor& owner, juce::Component& window)
         : processor (owner),
-          editor (window)
+          editor (window),
+          inDaw (owner.isPlugin())
     {
         helpLabel.setText ("MIDI map: click a control, then move a knob or press a button on any MIDI controller. "
                            "Right-click a control to forget its mapping.",
@@ -180,9 +181,12 @@ namespace qarn::ui
 
         if (input.identifier.isNotEmpty())
             line << "Controller input: " << input.name
-                 << (processor.isControllerInputOpen() ? " (connected)." : " (NOT connected).");
-        else
+                 << (processor.getPortWiring().isControllerInputOpen() ? " (connected)." : " (NOT connected).");
+        else if (inDaw)
             line << "Controller input: none (midi > Controller / remote > port); CCs from the DAW still count.";
+        else
+            line << "Controller input: none (midi > Controller / remote > port); CCs from the Audio/MIDI Settings inputs "
+                    "still count.";
 
         juce::StringArray others;
         for (const auto& row : processor.getMappedInputStatus())
@@ -191,15 +195,19 @@ namespace qarn::ui
         if (! others.isEmpty())
             line << "  Also: " << others.joinIntoString (", ") << ".";
 
-        const auto last = processor.getLastControllerEvent();
+        const auto last = processor.getMidiMappings().getLastControllerEvent();
         if (last.timeMs == 0)
         {
             line << "   No CC received yet.";
         }
         else
         {
+            // The host's MIDI is a DAW track in a plug-in; in the standalone it comes from the
+            // inputs chosen in its Audio/MIDI Settings.
             line << "   Last CC: ";
-            if (last.sourceText.isNotEmpty())
+            if (last.fromHost && ! inDaw)
+                line << "Audio/MIDI Settings input, ";
+            else if (last.sourceText.isNotEmpty())
                 line << last.sourceText << ", ";
             line << "channel " << last.channel << ", CC " << last.cc << " = " << last.value;
 
@@ -217,6 +225,11 @@ namespace qarn::ui
         if (statusLabel.getText() != line)
             statusLabel.setText (line, juce::dontSendNotification);
         return line;
+    }
+
+    juce::String MidiMapOverlay::noInputChoice() const
+    {
+        return inDaw ? "None: CCs from the DAW track only" : "None: CCs from the Audio/MIDI Settings inputs only";
     }
 
     std::vector<MapTarget> MidiMapOverlay::collectTargets()
@@ -272,7 +285,7 @@ namespace qarn::ui
 
     juce::Rectangle<int> MidiMapOverlay::learningMarkArea()
     {
-        const auto learnTarget = processor.getLearnTarget();
+        const auto learnTarget = processor.getMidiMappings().getLearnTarget();
         juce::Rectangle<int> area;
         if (learnTarget.isNotEmpty())
             for (const auto& control : collectShowingTargets())
@@ -284,7 +297,7 @@ namespace qarn::ui
     void MidiMapOverlay::addMarksToKey (PaintKey& key, const std::vector<MapTarget>& targets)
     {
         const auto mappings = processor.getMappings();
-        key.add (processor.getLearnTarget()).add (topBar);
+        key.add (processor.getMidiMappings().getLearnTarget()).add (topBar);
         for (const auto& control : targets)
         {
             key.add (control.target).add (control.bounds);
@@ -298,7 +311,7 @@ namespace qarn::ui
         g.fillAll (P::mapVeil);
 
         const auto mappings = processor.getMappings();
-        const auto learnTarget = processor.getLearnTarget();
+        const auto learnTarget = processor.getMidiMappings().getLearnTarget();
 
         for (const auto& control : targets)
         {
@@ -484,7 +497,7 @@ namespace qarn::ui
             return;
         }
 
-        if (processor.getLearnTarget() != control->target)
+        if (processor.getMidiMappings().getLearnTarget() != control->target)
             processor.startLearning (control->target, control->name);
         else
             processor.stopLearning();
@@ -495,7 +508,7 @@ namespace qarn::ui
         const auto mods = key.getModifiers();
         if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
         {
-            if (processor.isLearning())
+            if (processor.getMidiMappings().isLearning())
                 processor.stopLearning();
             else
                 close();
@@ -520,7 +533,7 @@ namespace qarn::ui
     void MidiMapOverlay::timerCallback()
     {
         statusText();
-        if (! processor.isLearning())
+        if (! processor.getMidiMappings().isLearning())
         {
             blink = false;
             return;

@@ -72,6 +72,10 @@ namespace qarn::ui
         /** Builds the status line and shows it when it differs from the line shown. */
         juce::String statusText();
 
+        /** The preset question's first choice, no controller input: the host's track then listens
+            in a DAW, the MIDI inputs of the audio settings in the standalone program. */
+        juce::String noInputChoice() const;
+
         /** The editor's learnable controls that show here, in collection order. */
         std::vector<MapTarget> collectTargets();
         /** The area of the map a control's learn mark covers: its box and its label. */
@@ -140,6 +144,7 @@ namespace qarn::ui
 
         VantorelAudioProcessor& processor;
         juce::Component& editor;
+        const bool inDaw;
         juce::Rectangle<int> topBar;
         juce::Label helpLabel, statusLabel;
         juce::TextButton doneButton { "done" }, exportButton { "export..." }, importButton { "import..." },

@@ -20,7 +20,6 @@ namespace qarn::ui
 
         const juce::String mapFilePattern = juce::String ("*") + midiMapFileExtension;
         const juce::String unchanged = "\n\nThe mappings are unchanged.";
-        const juce::String noInput = "None: CCs from the DAW track only";
     }
 
     /** What the presets menu listed when it was shown, so that an answer picks what was seen. */
@@ -165,7 +164,7 @@ namespace qarn::ui
     {
         const auto devices = processor.getMidiPorts().availableInputs();
 
-        juce::StringArray choices { noInput };
+        juce::StringArray choices { noInputChoice() };
         for (const auto& device : devices)
             choices.add (device.name);
 
@@ -203,6 +202,9 @@ namespace qarn::ui
     {
         if (button != 0)
             return;
+        // A control waiting to be learnt would otherwise take the next controller change into
+        // the preset just chosen.
+        processor.stopLearning();
         // Every entry listens to the controller input, which becomes the input chosen.
         processor.setMappings (mappingsWithoutPorts (entries), true);
         const auto device = choice >= 1 && choice <= devices.size() ? devices[choice - 1] : juce::MidiDeviceInfo();

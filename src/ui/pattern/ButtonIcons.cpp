@@ -1,6 +1,7 @@
 // Text frame, die face, back-arrow, shuffle arrows and evolve wave.
 #include "ui/pattern/ButtonIcons.h"
 
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 
 #include <cmath>
@@ -25,9 +26,10 @@ namespace qarn::ui::icons
         return enabled ? P::ink : P::ink.withAlpha (static_cast<juce::uint8> (102));
     }
 
-    juce::Rectangle<float> drawTextFrame (juce::Graphics& g, const juce::String& text, int w, int h, bool over,
+    juce::Rectangle<float> drawTextFrame (juce::Graphics& g, const juce::Component& button, const juce::String& text, bool over,
                                           bool down, juce::Colour ink)
     {
+        const auto w = button.getWidth(), h = button.getHeight();
         const auto innerW = static_cast<float> (juce::jmax (w - 2, 0));
         const auto innerH = static_cast<float> (juce::jmax (h - 2, 0));
         const auto y0 = down ? 2.0f : 1.0f;
@@ -41,9 +43,8 @@ namespace qarn::ui::icons
         const auto s = juce::jmax (0.0f, juce::jmin (26.0f, innerH - 8.0f));
 
         g.setColour (ink);
-        g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (text, juce::Rectangle<float> (s + 13.0f, y0, juce::jmax (innerW - s - 14.0f, 0.0f), innerH),
-                    juce::Justification::centredLeft, true);
+        drawFittedLabel (g, button, text, { s + 13.0f, y0, juce::jmax (innerW - s - 14.0f, 0.0f), innerH },
+                         juce::Font (13.0f, juce::Font::bold), juce::Justification::centredLeft);
 
         return { 7.0f, innerH / 2.0f + y0 - s / 2.0f, s, s };
     }

@@ -10,8 +10,8 @@ namespace qarn::ui::icons
     juce::Colour buttonInk (bool enabled);
 
     /** The frame of a button that carries a label, with the label drawn in it; returns the icon
-        square at its left. w and h are the button's size in pixels. */
-    juce::Rectangle<float> drawTextFrame (juce::Graphics& g, const juce::String& text, int w, int h, bool over,
+        square at its left. The button paints; its size gives the frame's. */
+    juce::Rectangle<float> drawTextFrame (juce::Graphics& g, const juce::Component& button, const juce::String& text, bool over,
                                           bool down, juce::Colour ink);
 
     /** A die of side square.getWidth() with 0..6 pips (0: a blank face). */

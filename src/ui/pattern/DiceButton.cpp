@@ -55,7 +55,7 @@ namespace qarn::ui
 
         if (getButtonText().isNotEmpty())
         {
-            square = icons::drawTextFrame (g, getButtonText(), getWidth(), getHeight(), over, down, ink);
+            square = icons::drawTextFrame (g, *this, getButtonText(), over, down, ink);
             dieOver = dieDown = false;
         }
         else

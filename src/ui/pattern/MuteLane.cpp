@@ -2,6 +2,7 @@
 #include "ui/pattern/MuteLane.h"
 
 #include "processor/PluginProcessor.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/pattern/PianoRoll.h"
 #include "ui/pattern/StepBits.h"
@@ -151,8 +152,7 @@ namespace qarn::ui
         const juce::Font bold11 (11.0f, juce::Font::bold), bold13 (13.0f, juce::Font::bold);
         g.fillAll (P::gridBackground);
         g.setColour (P::gridInk);
-        g.setFont (bold11);
-        g.drawText ("M", juce::Rectangle<float> (24.0f, 0.0f, 10.0f, h), juce::Justification::centred, true);
+        drawFittedLabel (g, *this, "M", { 24.0f, 0.0f, 10.0f, h }, bold11, juce::Justification::centred);
 
         const auto c = columns();
         juce::Graphics::ScopedSaveState saved (g);
@@ -169,8 +169,7 @@ namespace qarn::ui
                 g.setColour (steps[stepIndex (i)].state == domain::StepState::rest ? P::gridInkDim : P::gridInk);
                 g.fillRoundedRectangle (cell, 3.0f);
                 g.setColour (P::gridBackground);
-                g.setFont (bold13);
-                g.drawText ("M", cell, juce::Justification::centred, false);
+                drawFittedLabel (g, *this, "M", cell, bold13, juce::Justification::centred);
             }
             else
             {

@@ -1,6 +1,7 @@
 // Drag, wheel, typed entry, Alt-click, MIDI runs and painting of the number box.
 #include "ui/pattern/NumberBox.h"
 
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 
 #include <cmath>
@@ -280,6 +281,13 @@ namespace qarn::ui
             editor->setBounds (editorBounds (*this));
     }
 
+    void NumberBox::enablementChanged()
+    {
+        if (! isEnabled())
+            endTextEdit (false);
+        repaint();
+    }
+
     void NumberBox::paint (juce::Graphics& g)
     {
         const auto enabled = isEnabled();
@@ -296,8 +304,11 @@ namespace qarn::ui
         if (enabled)
             colour = dimmed ? PanelPalette::amber.withMultipliedSaturation (0.15f).withAlpha (0.45f) : PanelPalette::amber;
 
+        // At most 15 and 4 less than the field, but never below the smallest readable size while
+        // the field holds it: the lanes' boxes are small at the smallest window.
+        const auto size = juce::jmin (field.getHeight(), juce::jmax (smallestTextHeight, juce::jmin (field.getHeight() - 4.0f, 15.0f)));
         g.setColour (colour);
-        g.setFont (juce::Font (juce::jmax (0.1f, juce::jmin (field.getHeight() - 4.0f, 15.0f))));
-        g.drawText (enabled ? juce::String (value) : juce::String ("-"), field, juce::Justification::centred, false);
+        drawFittedLabel (g, *this, enabled ? juce::String (value) : juce::String ("-"), field, juce::Font (juce::jmax (0.1f, size)),
+                         juce::Justification::centred);
     }
 }

@@ -64,6 +64,9 @@ namespace qarn::ui
         void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
         void paint (juce::Graphics& g) override;
         void resized() override;
+        /** A box shows "-" while disabled, so a change of its own or a parent's enablement
+            repaints it at once; typed entry on a box that turns disabled closes unchanged. */
+        void enablementChanged() override;
 
     private:
         bool ctrlHeld (const juce::MouseEvent& e) const;

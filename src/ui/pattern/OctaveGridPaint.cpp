@@ -3,6 +3,7 @@
 #include "ui/pattern/OctaveGrid.h"
 
 #include "domain/NoteEdits.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/pattern/StepBits.h"
 
@@ -43,8 +44,7 @@ namespace qarn::ui
             if (textHeight > 0.0f)
             {
                 g.setColour (P::octaveRowName.withAlpha (allowed ? 1.0f : 0.45f));
-                g.setFont (bold (textHeight));
-                g.drawText (rowName (r), juce::Rectangle<float> (4.0f, y, 39.0f, rh), juce::Justification::centredRight, false);
+                drawFittedLabel (g, *this, rowName (r), { 4.0f, y, 39.0f, rh }, bold (textHeight), juce::Justification::centredRight);
             }
 
             const juce::Rectangle<float> square (47.0f, y + (rh - 7.0f) / 2.0f, 7.0f, 7.0f);
@@ -62,8 +62,7 @@ namespace qarn::ui
                 g.setColour (hoverAll ? P::accent : P::rowKey);
                 g.fillRoundedRectangle (box, 2.0f);
                 g.setColour (hoverAll ? P::black : P::white);
-                g.setFont (bold (juce::jmin (rh - 2.0f, 9.5f)));
-                g.drawText ("all", box, juce::Justification::centred, false);
+                drawFittedLabel (g, *this, "all", box, bold (juce::jmin (rh - 2.0f, 9.5f)), juce::Justification::centred);
             }
         }
     }
@@ -121,8 +120,7 @@ namespace qarn::ui
                     {
                         const auto ink = octaveLocked ? P::lockedLabel : (rowColour (r).getPerceivedBrightness() > 0.55f ? P::octaveInkOnPale : P::octaveInkOnDark);
                         g.setColour (ink);
-                        g.setFont (bold (juce::jmin (rh - 2.0f, 10.0f)));
-                        g.drawText (juce::String (r), cell, juce::Justification::centred, false);
+                        drawFittedLabel (g, *this, juce::String (r), cell, bold (juce::jmin (rh - 2.0f, 10.0f)), juce::Justification::centred);
                     }
                 }
                 else if (counting)

@@ -8,7 +8,6 @@
 #include "processor/PluginProcessor.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
-#include "ui/librarian/UnitMenus.h"
 
 namespace qarn::ui
 {
@@ -48,7 +47,12 @@ namespace qarn::ui
         // The panel fills its whole area, so the window paints nothing under it.
         setOpaque (true);
         buildChildren();
-        wireUnitStrip();
+        fileActions.connectTo (unitStrip);
+        unitStrip.onMidiMap = [this]
+        {
+            if (onShowMidiMap != nullptr)
+                onShowMidiMap();
+        };
         markLearnTargets();
 
         for (auto* view : std::initializer_list<juce::Component*> { &transportBar, &unitStrip, &octaveGrid, &roll, &accentLane, &slideLane,
@@ -66,7 +70,7 @@ namespace qarn::ui
         toolsPanel.onResetPattern = [this]
         { clearPatternAndOctaves(); };
         transportBar.onRecordingFinished = [this] (std::vector<domain::Pattern> patterns)
-        { showRecordingResult (std::move (patterns)); };
+        { fileActions.showRecordingResult (std::move (patterns)); };
 
         // The tools panel counts its lanes 0 ties, 1 slides, 2 accents.
         accentLane.attachReroll (toolsPanel.accentsBox, [this]
@@ -127,7 +131,7 @@ namespace qarn::ui
         noFocus (dawSyncButton);
 
         const auto openMidiFlyout = [this]
-        { showUnitMenu (unitStrip, 2); };
+        { unitStrip.showFlyout (2); };
         if (processor.isPlugin())
         {
             addAndMakeVisible (dawSyncButton);
@@ -153,37 +157,6 @@ namespace qarn::ui
         noFocus (midiOutButton);
         midiOutButton.onRightClick = openMidiFlyout;
         addAndMakeVisible (midiOutButton);
-    }
-
-    void PatternEditor::wireUnitStrip()
-    {
-        // Every hook re-checks the panel: a fly-out answered after it is gone does nothing.
-        const auto run = [this] (void (PatternEditor::*action)())
-        {
-            return [safe = juce::Component::SafePointer<juce::Component> (this), action]
-            {
-                if (auto* panel = asPatternEditor (safe))
-                    (panel->*action)();
-            };
-        };
-        unitStrip.onOpen = run (&PatternEditor::showOpenPatternChooser);
-        unitStrip.onImportMidi = run (&PatternEditor::showImportMidiChooser);
-        unitStrip.onSaveSyx = run (&PatternEditor::saveSyxFile);
-        unitStrip.onSaveSeq = run (&PatternEditor::saveSeqFile);
-        unitStrip.onSaveVntr = run (&PatternEditor::saveVntrFile);
-        unitStrip.onSaveMemory = run (&PatternEditor::saveMemoryFile);
-        unitStrip.onExportMidi = run (&PatternEditor::exportMidiFile);
-        unitStrip.onExportAllMidi = run (&PatternEditor::exportMidiFiles);
-        unitStrip.onSavePrm = run (&PatternEditor::savePrmFile);
-        unitStrip.onSaveToTb03 = run (&PatternEditor::saveToTb03);
-        unitStrip.onOpenFromTb03 = run (&PatternEditor::openFromTb03);
-        unitStrip.onReadAllTb03 = run (&PatternEditor::readAllFromTb03);
-        unitStrip.onSendAllTb03 = run (&PatternEditor::sendAllToTb03);
-        unitStrip.onMidiMap = [this]
-        {
-            if (onShowMidiMap != nullptr)
-                onShowMidiMap();
-        };
     }
 
     void PatternEditor::markLearnTargets()
@@ -461,16 +434,5 @@ namespace qarn::ui
         auto tools = processor.getToolSettings();
         tools.foldScale = ! tools.foldScale;
         processor.setToolSettings (tools);
-    }
-
-    //==============================================================================
-    PatternEditor* asPatternEditor (const juce::Component::SafePointer<juce::Component>& panel)
-    {
-        return dynamic_cast<PatternEditor*> (panel.getComponent());
-    }
-
-    juce::Component* asPatternEditorComponent (const juce::Component::SafePointer<juce::Component>& panel)
-    {
-        return asPatternEditor (panel);
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/pattern/PianoRoll.h"
 
 #include "domain/PatternText.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/pattern/StepBits.h"
 
@@ -111,8 +112,7 @@ namespace qarn::ui
                 paintOutsideSteps (g, { x0, grid.getY(), grid.getRight() - x0, grid.getHeight() });
                 g.setColour (P::gridBright);
                 g.fillRect (juce::Rectangle<float> (x0 - 1.0f, grid.getY(), 2.0f, grid.getHeight()));
-                g.setFont (bold (10.0f));
-                g.drawText ("END", juce::Rectangle<float> (x0 + 3.0f, grid.getY() + 2.0f, 30.0f, 12.0f), juce::Justification::centredLeft, true);
+                drawFittedLabel (g, *this, "END", { x0 + 3.0f, grid.getY() + 2.0f, 30.0f, 12.0f }, bold (10.0f), juce::Justification::centredLeft);
             }
         }
 
@@ -121,9 +121,8 @@ namespace qarn::ui
         if (hiddenNotes > 0)
         {
             g.setColour (P::gridBright);
-            g.setFont (bold (11.0f));
-            g.drawText (juce::String (hiddenNotes) + (hiddenNotes == 1 ? " note hidden by fold" : " notes hidden by fold"),
-                        juce::Rectangle<float> (0.0f, 0.0f, grid.getRight() - 4.0f, 16.0f), juce::Justification::centredRight, true);
+            drawFittedLabel (g, *this, juce::String (hiddenNotes) + (hiddenNotes == 1 ? " note hidden by fold" : " notes hidden by fold"),
+                             { 0.0f, 0.0f, grid.getRight() - 4.0f, 16.0f }, bold (11.0f), juce::Justification::centredRight);
         }
     }
 
@@ -176,9 +175,8 @@ namespace qarn::ui
             }
 
             g.setColour (label);
-            g.setFont (bold (juce::jmin (rh - 2.0f, 12.0f)));
-            g.drawText (domain::pitchClassName (pitchClass), juce::Rectangle<float> (12.0f, y + 1.0f, 42.0f, rh - 2.0f),
-                        juce::Justification::centredRight, true);
+            drawFittedLabel (g, *this, domain::pitchClassName (pitchClass), { 12.0f, y + 1.0f, 42.0f, rh - 2.0f },
+                             bold (juce::jmin (rh - 2.0f, 12.0f)), juce::Justification::centredRight);
 
             if (alt && r == hoverRow)
                 paintRowKeys (g, r, 1.0f);
@@ -198,7 +196,7 @@ namespace qarn::ui
         g.fillRoundedRectangle (juce::Rectangle<float> (6.0f, top + 1.0f, 54.0f, rh - 2.0f), 2.0f);
 
         const auto keyHeight = juce::jmax (rh - 4.0f, 0.0f);
-        g.setFont (bold (juce::jmax (juce::jmin (keyHeight - 3.0f, 11.0f), 0.1f)));
+        const auto letterFont = bold (juce::jmax (juce::jmin (keyHeight - 3.0f, 11.0f), 0.1f));
         static const char* const letters[] = { "C", "F", "P" };
         for (int k = 0; k < 3; ++k)
         {
@@ -207,7 +205,7 @@ namespace qarn::ui
             g.setColour ((hovered ? P::accent : P::rowKey).withMultipliedAlpha (keyAlpha));
             g.fillRoundedRectangle (cell, 2.0f);
             g.setColour ((hovered ? P::black : P::white).withMultipliedAlpha (keyAlpha));
-            g.drawText (letters[k], cell, juce::Justification::centred, false);
+            drawFittedLabel (g, *this, letters[k], cell, letterFont, juce::Justification::centred);
         }
     }
 
@@ -236,10 +234,9 @@ namespace qarn::ui
                 juce::Path outline;
                 outline.addRoundedRectangle (inner, 3.0f);
                 strokeDashed (g, outline, 1.5f, 4.0f, 3.0f);
-                g.setFont (bold (juce::jlimit (8.0f, 11.0f, inner.getHeight() + 1.0f)));
-                g.drawText (dashedLabel (span),
-                            juce::Rectangle<float> (inner.getX() + 4.0f, inner.getY() - 1.0f, juce::jmax (80.0f, inner.getWidth()) - 8.0f, inner.getHeight()),
-                            juce::Justification::centredLeft, false);
+                drawFittedLabel (g, *this, dashedLabel (span),
+                                 { inner.getX() + 4.0f, inner.getY() - 1.0f, juce::jmax (80.0f, inner.getWidth()) - 8.0f, inner.getHeight() },
+                                 bold (juce::jlimit (8.0f, 11.0f, inner.getHeight() + 1.0f)), juce::Justification::centredLeft);
                 continue;
             }
 
@@ -281,10 +278,9 @@ namespace qarn::ui
             if (inner.getHeight() >= 10.0f && inner.getWidth() > 30.0f)
             {
                 g.setColour (locked ? P::lockedLabel : (accented ? P::black : P::noteLabel));
-                g.setFont (bold (juce::jmin (inner.getHeight() - 1.0f, 12.0f)));
-                g.drawText (domain::noteName (span.pitch),
-                            juce::Rectangle<float> (inner.getX() + 6.0f, inner.getY(), juce::jmax (inner.getWidth() - 14.0f, 0.0f), inner.getHeight()),
-                            juce::Justification::centredLeft, true);
+                drawFittedLabel (g, *this, domain::noteName (span.pitch),
+                                 { inner.getX() + 6.0f, inner.getY(), juce::jmax (inner.getWidth() - 14.0f, 0.0f), inner.getHeight() },
+                                 bold (juce::jmin (inner.getHeight() - 1.0f, 12.0f)), juce::Justification::centredLeft);
             }
         }
     }
@@ -334,10 +330,9 @@ namespace qarn::ui
             if (firstMuted == span.first && inner.getHeight() >= 10.0f && inner.getWidth() > 30.0f)
             {
                 g.setColour (P::gridInkDim);
-                g.setFont (bold (juce::jmin (inner.getHeight() - 1.0f, 12.0f)));
-                g.drawText (isDashed (span) ? dashedLabel (span) : juce::String (domain::noteName (span.pitch)),
-                            juce::Rectangle<float> (inner.getX() + 6.0f, inner.getY(), juce::jmax (inner.getWidth() - 12.0f, 0.0f), inner.getHeight()),
-                            juce::Justification::centredLeft, true);
+                drawFittedLabel (g, *this, isDashed (span) ? dashedLabel (span) : juce::String (domain::noteName (span.pitch)),
+                                 { inner.getX() + 6.0f, inner.getY(), juce::jmax (inner.getWidth() - 12.0f, 0.0f), inner.getHeight() },
+                                 bold (juce::jmin (inner.getHeight() - 1.0f, 12.0f)), juce::Justification::centredLeft);
             }
         }
     }
@@ -376,8 +371,8 @@ namespace qarn::ui
 
                 const auto strong = (i % beatGroup() == 0 && i < count) || i == playStep;
                 g.setColour (ink);
-                g.setFont (juce::Font (13.0f, strong ? juce::Font::bold : juce::Font::plain));
-                g.drawText (juce::String (i + 1), cell, juce::Justification::centred, true);
+                drawFittedLabel (g, *this, juce::String (i + 1), cell, juce::Font (13.0f, strong ? juce::Font::bold : juce::Font::plain),
+                                 juce::Justification::centred);
             }
 
             if (count < 16)
@@ -388,7 +383,6 @@ namespace qarn::ui
         }
 
         g.setColour (P::gridInkDim);
-        g.setFont (juce::Font (11.0f));
-        g.drawText ("STEP", juce::Rectangle<float> (0.0f, top, 58.0f, headerHeight), juce::Justification::centredRight, true);
+        drawFittedLabel (g, *this, "STEP", { 0.0f, top, 58.0f, headerHeight }, juce::Font (11.0f), juce::Justification::centredRight);
     }
 }

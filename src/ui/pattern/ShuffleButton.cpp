@@ -16,7 +16,7 @@ namespace qarn::ui
     void ShuffleButton::paintButton (juce::Graphics& g, bool over, bool down)
     {
         const auto ink = icons::buttonInk (isEnabled());
-        const auto square = icons::drawTextFrame (g, getButtonText(), getWidth(), getHeight(), over, down, ink);
+        const auto square = icons::drawTextFrame (g, *this, getButtonText(), over, down, ink);
 
         if (showsAlt())
             icons::drawBackArrow (g, square, ink);

@@ -5,6 +5,7 @@
 #include "domain/NoteEdits.h"
 #include "domain/OctaveRows.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/pattern/PianoRoll.h"
 #include "ui/pattern/StepBits.h"
@@ -373,8 +374,8 @@ namespace qarn::ui
         // The letter between the dice and the amount box.
         const auto diceRight = static_cast<float> (dice.getRight());
         g.setColour (P::gridInk);
-        g.setFont (bold (11.0f));
-        g.drawText (info.letter, juce::Rectangle<float> (diceRight, 0.0f, juce::jmax (34.0f - diceRight, 0.0f), h), juce::Justification::centred, true);
+        drawFittedLabel (g, *this, info.letter, { diceRight, 0.0f, juce::jmax (34.0f - diceRight, 0.0f), h }, bold (11.0f),
+                         juce::Justification::centred);
 
         const auto c = columns();
         juce::Graphics::ScopedSaveState saved (g);
@@ -396,8 +397,7 @@ namespace qarn::ui
                 if (locked)
                     paintLockHatch (g, cell, 3.0f);
                 g.setColour (locked ? P::lockedLabel : P::black);
-                g.setFont (bold (13.0f));
-                g.drawText (info.letter, cell, juce::Justification::centred, false);
+                drawFittedLabel (g, *this, info.letter, cell, bold (13.0f), juce::Justification::centred);
             }
             else if (isEligible (i))
             {

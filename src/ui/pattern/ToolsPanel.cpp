@@ -644,8 +644,7 @@ namespace qarn::ui
             g.fillRoundedRectangle (key.toFloat(), 3.0f);
 
             g.setColour (P::white);
-            g.setFont (juce::Font (13.0f, juce::Font::bold));
-            g.drawText (noteName, key, juce::Justification::centred, true);
+            drawFittedLabel (g, *this, noteName, key.toFloat(), juce::Font (13.0f, juce::Font::bold), juce::Justification::centred);
 
             g.setColour (inkOnPanel (this, P::ink));
             g.fillRect (6, h0 - 1, juce::jmax (w - 8, 0), 2);
@@ -655,7 +654,6 @@ namespace qarn::ui
         g.setColour (P::grooveDark);
         g.drawRoundedRectangle (2.5f, 1.5f, static_cast<float> (juce::jmax (w - 1, 0)), static_cast<float> (juce::jmax (h - 1, 0)), 3.0f, 1.0f);
         g.setColour (inkOnPanel (this, P::inkSecondary));
-        g.setFont (juce::Font (13.0f, juce::Font::plain));
-        g.drawText (noteName, key, juce::Justification::centred, true);
+        drawFittedLabel (g, *this, noteName, key.toFloat(), juce::Font (13.0f, juce::Font::plain), juce::Justification::centred);
     }
 }

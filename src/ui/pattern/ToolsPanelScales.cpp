@@ -259,9 +259,9 @@ namespace qarn::ui
         rootAnswerButton.onClick = [this]
         { showWrittenOnMenu(); };
         keepKeyButton.onClick = [this]
-        { processor.answerUnsetScale (1, 0); };
+        { processor.answerUnsetScale (UnsetScaleAnswer::fitNotes, 0); };
         keepNotesButton.onClick = [this]
-        { processor.answerUnsetScale (2, 0); };
+        { processor.answerUnsetScale (UnsetScaleAnswer::keepNotes, 0); };
         dontAskButton.onClick = [this]
         { processor.setAskUnsetScale (false); };
 
@@ -283,7 +283,7 @@ namespace qarn::ui
                        [safe = juce::Component::SafePointer<UnsetPrompt> (this)] (int result)
                        {
                            if (result > 0 && result <= 12 && safe != nullptr)
-                               safe->processor.answerUnsetScale (0, result - 1);
+                               safe->processor.answerUnsetScale (UnsetScaleAnswer::onRoot, result - 1);
                        });
     }
 
@@ -322,7 +322,9 @@ namespace qarn::ui
     void ToolsPanel::UnsetPrompt::paint (juce::Graphics& g)
     {
         const auto W = static_cast<float> (getWidth()), H = static_cast<float> (getHeight());
-        g.setColour (findPanelColour (this).withAlpha (static_cast<juce::uint8> (219)));
+        // An opaque card, as every question inside the window is: the scale controls it covers
+        // are disabled meanwhile and must not show through its buttons.
+        g.setColour (findPanelColour (this).withAlpha (static_cast<juce::uint8> (0xff)));
         g.fillRoundedRectangle (0.0f, 0.0f, W, H, 5.0f);
         g.setColour (PanelPalette::hintOutline);
         g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (W - 2.0f, 0.0f), juce::jmax (H - 2.0f, 0.0f), 5.0f, 2.0f);

@@ -5,6 +5,7 @@
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
 #include "ui/kit/PaintCache.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
 
@@ -136,9 +137,8 @@ namespace qarn::ui
         g.setColour (P::red);
         g.drawRoundedRectangle (1.5f, 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), 4.0f, 1.5f);
         g.setColour (P::white);
-        g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (text, juce::Rectangle<float> (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f)),
-                    juce::Justification::centred, false);
+        drawFittedLabel (g, *this, text, { 1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) },
+                         juce::Font (13.0f, juce::Font::bold), juce::Justification::centred);
     }
 
     //==============================================================================
@@ -261,7 +261,8 @@ namespace qarn::ui
         // A menu opened before a recording started answers too late to change the mode.
         if (! processor.isRecording())
         {
-            processor.setRecordMode (mode);
+            if (const auto chosen = recordModeOf (mode))
+                processor.setRecordMode (*chosen);
             processor.sendChangeMessage();   // also for the mode already current
         }
         recordCount.lastAppliedState = -1;

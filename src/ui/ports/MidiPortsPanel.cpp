@@ -268,7 +268,7 @@ namespace qarn::device
         auto& mode = getList (List::mode);
         for (int i = 0; i < 4; ++i)
             mode.addItem (modeTexts[i], i + 1);
-        mode.setSelectedId (juce::jlimit (1, 4, processor.getIncomingMidiMode() + 1), juce::dontSendNotification);
+        mode.setSelectedId (static_cast<int> (processor.getIncomingMidiMode()) + 1, juce::dontSendNotification);
 
         auto& notesChannel = getList (List::notesChannel);
         fillChannelList (notesChannel, processor.getNotesInChannel());

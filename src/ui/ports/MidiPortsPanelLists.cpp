@@ -124,7 +124,7 @@ namespace qarn::device
         const juce::ScopedValueSetter<bool> guard (refreshingTb03, true);
         auto& ports = processor.getMidiPorts();
         tb03InputDevices = ports.availableInputs();
-        show (getList (List::tb03Input), portItems ("(none)", tb03InputDevices, processor.getTb03Input(), processor.isTb03InputOpen()));
+        show (getList (List::tb03Input), portItems ("(none)", tb03InputDevices, processor.getTb03Input(), processor.getPortWiring().isTb03InputOpen()));
         tb03OutputDevices = ports.availableOutputs();
         show (getList (List::tb03Output), portItems ("(none)", tb03OutputDevices, processor.getTb03Output(), processor.isTb03OutputActive()));
     }

@@ -300,9 +300,11 @@ namespace qarn::ui
         { return box.withTrimmedTop (juce::jmin (band, box.getHeight())); };
 
         // Distortion: the 303 lamp on the box's top edge, the switches over the type box, three knobs.
+        // The lamp stands 5 px above the box, so that its key and the key's shadow end above the
+        // title's groove at the box's top + 16 instead of resting on it.
         {
             const auto lampWidth = juce::jmin (lamp303.getPreferredWidth(), distortionBox.getWidth());
-            lamp303.setBounds (distortionBox.getRight() - 6 - lampWidth, distortionBox.getY() - 2, lampWidth, 18);
+            lamp303.setBounds (distortionBox.getRight() - 6 - lampWidth, distortionBox.getY() - 5, lampWidth, 18);
 
             const auto area = inside (distortionBox);
             const auto top = area.getY() + (area.getHeight() - 56) / 2;
@@ -347,11 +349,11 @@ namespace qarn::ui
             const char* name;
         } boxes[] = { { distortionBox, "distortion" }, { delayBox, "delay" }, { eqBox, "eq" } };
 
-        g.setFont (juce::Font (12.0f, juce::Font::bold));
         for (const auto& b : boxes)
         {
             g.setColour (titleInk);
-            g.drawText (b.name, b.box.withHeight (juce::jmin (14, b.box.getHeight())), juce::Justification::centred, true);
+            drawFittedLabel (g, *this, b.name, b.box.withHeight (juce::jmin (14, b.box.getHeight())).toFloat(),
+                             juce::Font (12.0f, juce::Font::bold), juce::Justification::centred);
 
             const auto x1 = static_cast<float> (b.box.getX() + 6);
             auto x2 = static_cast<float> (b.box.getRight() - 6);

@@ -173,13 +173,13 @@ namespace qarn::ui
     {
         g.fillAll (findPanelColour (this));
         const auto ink = inkOnPanel (this, PanelPalette::inkSecondary);
-        g.setFont (juce::Font (12.0f, juce::Font::bold));
 
         for (const auto& section : sections)
         {
             const auto& a = section.area;
             g.setColour (ink);
-            g.drawText (section.title, a.withHeight (14), juce::Justification::centred, true);
+            drawFittedLabel (g, *this, section.title, a.withHeight (14).toFloat(), juce::Font (12.0f, juce::Font::bold),
+                             juce::Justification::centred);
             drawGroove (g, static_cast<float> (a.getX() + 6), static_cast<float> (a.getRight() - 6), static_cast<float> (a.getY() + 16));
             drawVerticalGroove (g, static_cast<float> (a.getX() - 7), static_cast<float> (a.getY()), static_cast<float> (a.getBottom()));
         }

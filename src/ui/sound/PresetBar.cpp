@@ -146,13 +146,15 @@ namespace qarn::ui
 
         const juce::Font kindFont (12.0f);
         const auto kindWidth = juce::jmin (inner, juce::roundToInt (std::ceil (kindFont.getStringWidthFloat (kindText))) + 4);
-        g.setFont (kindFont);
         g.setColour (juce::Colour (PanelPalette::inkSecondary));
-        g.drawText (kindText, 12 + inner - kindWidth, 0, kindWidth, h, juce::Justification::centredRight, false);
+        drawFittedLabel (g, *this, kindText, juce::Rectangle<int> (12 + inner - kindWidth, 0, kindWidth, h).toFloat(), kindFont,
+                         juce::Justification::centredRight);
 
-        g.setFont (juce::Font (15.0f, juce::Font::bold));
         g.setColour (keyInk (*this, 0.5f));
-        g.drawFittedText (nameText, 12, 0, juce::jmax (inner - kindWidth - 8, 0), h, juce::Justification::centredLeft, 1, 0.8f);
+        TextFit squeeze;
+        squeeze.minimumHorizontalScale = 0.8f;
+        drawFittedLabel (g, *this, nameText, juce::Rectangle<int> (12, 0, juce::jmax (inner - kindWidth - 8, 0), h).toFloat(),
+                         juce::Font (15.0f, juce::Font::bold), juce::Justification::centredLeft, squeeze);
     }
 
     PresetBar::LockKey::LockKey()
@@ -176,8 +178,8 @@ namespace qarn::ui
         if (lockCount > 0)
         {
             const auto countWidth = juce::jmin (free, 20);
-            g.setFont (juce::Font (13.0f, juce::Font::bold));
-            g.drawText (juce::String (lockCount), glyph + 12, 0, juce::jmax (countWidth - 4, 0), h, juce::Justification::centredLeft, false);
+            drawFittedLabel (g, *this, juce::String (lockCount), juce::Rectangle<int> (glyph + 12, 0, juce::jmax (countWidth - 4, 0), h).toFloat(),
+                             juce::Font (13.0f, juce::Font::bold), juce::Justification::centredLeft);
             left -= countWidth;
         }
 
@@ -201,8 +203,8 @@ namespace qarn::ui
 
         g.setColour (ink);
         drawMenuChevron (g, { static_cast<float> (e - o + 12) + static_cast<float> (o) / 2.0f, static_cast<float> (h) / 2.0f });
-        g.setFont (getLookAndFeel().getTextButtonFont (*this, h));
-        g.drawText (getButtonText(), 12, 0, e - o, h, juce::Justification::centredLeft, false);
+        drawFittedLabel (g, *this, getButtonText(), juce::Rectangle<int> (12, 0, e - o, h).toFloat(), getLookAndFeel().getTextButtonFont (*this, h),
+                         juce::Justification::centredLeft);
     }
 
     //==============================================================================

@@ -284,8 +284,8 @@ namespace qarn::ui
         for (const auto& c : columns)
         {
             g.setColour (titleInk);
-            g.setFont (juce::Font (14.0f, juce::Font::bold));
-            g.drawText (c.name, c.column.withHeight (18), juce::Justification::centred, true);
+            drawFittedLabel (g, *this, c.name, c.column.withHeight (18).toFloat(), juce::Font (14.0f, juce::Font::bold),
+                             juce::Justification::centred);
             drawGroove (g, static_cast<float> (c.column.getX()), static_cast<float> (c.column.getRight()),
                         static_cast<float> (c.column.getY() + 22));
         }

@@ -222,13 +222,13 @@ namespace qarn::ui
     {
         g.fillAll (findPanelColour (this));
         const auto ink = inkOnPanel (this, PanelPalette::inkSecondary);
-        g.setFont (juce::Font (12.0f, juce::Font::bold));
 
         for (size_t i = 0; i < sections.size(); ++i)
         {
             const auto& b = sections[i].bounds;
             g.setColour (ink);
-            g.drawText (sections[i].name, b.withHeight (14), juce::Justification::centred, true);
+            drawFittedLabel (g, *this, sections[i].name, b.withHeight (14).toFloat(), juce::Font (12.0f, juce::Font::bold),
+                             juce::Justification::centred);
 
             auto grooveEnd = static_cast<float> (b.getRight() - 8);
             if (sections[i].name == "filter" && options.isVisible())

@@ -1,7 +1,6 @@
 // Layout, painting, keys and the deferred close of the about page.
 #include "ui/window/AboutPanel.h"
 
-#include "platform/Launcher.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/window/MakerAddresses.h"
@@ -36,16 +35,28 @@ namespace qarn::ui
           address (addressToOpen)
     {
         onClick = [this]
-        { platform::Launcher::active().openUrl (address); };
+        { openAddress (*this, address); };
         setFont (juce::Font (13.0f), false, juce::Justification::centredLeft);
         setColour (juce::HyperlinkButton::textColourId, P::wordmarkSecond);
         setWantsKeyboardFocus (false);
         setMouseClickGrabsKeyboardFocus (false);
     }
 
+    void AboutPanel::Link::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+    {
+        const auto colour = findColour (juce::HyperlinkButton::textColourId);
+        if (! isEnabled())
+            g.setColour (colour.withMultipliedAlpha (0.4f));
+        else
+            g.setColour (shouldDrawButtonAsHighlighted ? colour.darker (shouldDrawButtonAsDown ? 1.3f : 0.4f) : colour);
+        drawFittedLabel (g, *this, getButtonText(), getLocalBounds().reduced (1, 0).toFloat(), juce::Font (13.0f),
+                         juce::Justification::centredLeft);
+    }
+
     //==============================================================================
-    AboutPanel::AboutPanel (const juce::String& host)
+    AboutPanel::AboutPanel (const juce::String& host, const juce::String& log)
         : hostLabel (host),
+          logPath (log),
           websiteLink (makerDomain, juce::URL (makerWebsite)),
           emailLink (supportAddress, juce::URL (juce::String ("mailto:") + supportAddress))
     {
@@ -76,13 +87,21 @@ namespace qarn::ui
     {
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AboutPanel> (this)]
                                          {
-            if (safe != nullptr && safe->onClose != nullptr)
-                safe->onClose(); });
+            if (safe == nullptr || safe->onClose == nullptr)
+                return;
+            // The owner deletes the page inside the call, so it runs from a copy.
+            const auto closing = safe->onClose;
+            closing(); });
     }
 
     juce::String AboutPanel::getVersionLine() const
     {
         return juce::String ("Version ") + JucePlugin_VersionString + "  (" + hostLabel + ")";
+    }
+
+    juce::String AboutPanel::getLogLine() const
+    {
+        return logPath.isEmpty() ? juce::String() : "Log: " + logPath;
     }
 
     //==============================================================================
@@ -147,27 +166,35 @@ namespace qarn::ui
         const auto secondary = inkOnPanel (this, P::inkSecondary);
 
         g.setColour (ink);
-        g.setFont (juce::Font (30.0f, juce::Font::bold));
-        g.drawText ("Vantorel", take (36), juce::Justification::centredLeft, false);
+        drawFittedLabel (g, *this, "Vantorel", take (36).toFloat(), juce::Font (30.0f, juce::Font::bold), juce::Justification::centredLeft);
 
         g.setColour (secondary);
-        g.setFont (juce::Font (14.0f));
-        g.drawText ("TD-3-MO Pattern Editor", take (20), juce::Justification::centredLeft, false);
-        g.drawText (getVersionLine(), take (20), juce::Justification::centredLeft, false);
+        drawFittedLabel (g, *this, "TD-3-MO Pattern Editor", take (20).toFloat(), juce::Font (14.0f), juce::Justification::centredLeft);
+        drawFittedLabel (g, *this, getVersionLine(), take (20).toFloat(), juce::Font (14.0f), juce::Justification::centredLeft);
 
-        drawMakerWordmark (g, { x + bw - 24.0f - 130.0f, y + 24.0f + 4.0f, 130.0f, 50.0f }, 20.0f,
+        drawMakerWordmark (g, *this, { x + bw - 24.0f - 130.0f, y + 24.0f + 4.0f, 130.0f, 50.0f }, 20.0f,
                            juce::Justification::centredRight);
 
         take (12);
         drawGroove (g, static_cast<float> (left), static_cast<float> (left + contentWidth), static_cast<float> (top));
         take (14);
 
-        g.setFont (juce::Font (13.0f));
         for (const auto& line : noteLines)
         {
             const auto area = take (line.isEmpty() ? 8 : 18);
             g.setColour (isSecondaryNote (line) ? secondary : ink);
-            g.drawText (line, area, juce::Justification::centredLeft, false);
+            drawFittedLabel (g, *this, line, area.toFloat(), juce::Font (13.0f), juce::Justification::centredLeft);
+        }
+
+        // Under the notes, after a spacer: where the file actions' whole lists go. A long path
+        // is squeezed to fit rather than cut.
+        if (const auto logLine = getLogLine(); logLine.isNotEmpty())
+        {
+            take (8);
+            g.setColour (secondary);
+            TextFit squeeze;
+            squeeze.minimumHorizontalScale = 0.6f;
+            drawFittedLabel (g, *this, logLine, take (18).toFloat(), juce::Font (13.0f), juce::Justification::centredLeft, squeeze);
         }
     }
 

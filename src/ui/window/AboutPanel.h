@@ -14,8 +14,9 @@ namespace qarn::ui
     class AboutPanel : public juce::Component
     {
     public:
-        /** hostLabel: the wrapper the processor runs in ("Standalone", "VST3"). */
-        explicit AboutPanel (const juce::String& hostLabel);
+        /** hostLabel: the wrapper the processor runs in ("Standalone", "VST3"); logPath: the log
+            file's full path, named under the notes; none is named when it is empty. */
+        explicit AboutPanel (const juce::String& hostLabel, const juce::String& logPath = {});
         ~AboutPanel() override;
 
         /** Called when the page asks to be closed; the owner sets it. */
@@ -27,6 +28,8 @@ namespace qarn::ui
         /** "Version " + the version + two spaces + "(" + host label + ")". */
         juce::String getVersionLine() const;
         const juce::StringArray& getNoteLines() const noexcept { return noteLines; }
+        /** "Log: " + the log's path; empty without a path. */
+        juce::String getLogLine() const;
         juce::Rectangle<int> getCardBounds() const noexcept { return card; }
 
         void paint (juce::Graphics& g) override;
@@ -44,12 +47,16 @@ namespace qarn::ui
 
             const juce::URL& getAddress() const noexcept { return address; }
 
+            /** JUCE's link painting, its text fitted by the panels' rule. */
+            void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
         private:
             juce::URL address;
         };
 
     private:
         juce::String hostLabel;
+        juce::String logPath;
         juce::StringArray noteLines;
         juce::TextButton closeButton { "close" };
         Link websiteLink, emailLink;

@@ -1,5 +1,8 @@
 #include "ui/window/MakerAddresses.h"
 
+#include "platform/Launcher.h"
+#include "ui/kit/PanelDialog.h"
+
 #include <optional>
 
 namespace qarn::ui
@@ -41,5 +44,26 @@ namespace qarn::ui
     juce::File localManualFile()
     {
         return commonApplicationDataFolder().getChildFile ("Kalvex").getChildFile ("Vantorel").getChildFile ("Vantorel Manual.pdf");
+    }
+
+    juce::String copyableAddress (const juce::URL& address)
+    {
+        const auto text = address.toString (true);
+        return text.startsWithIgnoreCase ("mailto:") ? text.substring (7) : text;
+    }
+
+    void openAddress (juce::Component& asker, const juce::URL& address)
+    {
+        platform::Launcher::active().openUrl (address, [safe = juce::Component::SafePointer<juce::Component> (&asker), address] (bool opened)
+                                              {
+                                                  if (! opened && safe != nullptr)
+                                                      showCouldNotOpen (safe.getComponent(), address); });
+    }
+
+    void showCouldNotOpen (juce::Component* asker, const juce::URL& address)
+    {
+        const auto shown = copyableAddress (address);
+        if (auto* dialog = PanelDialog::showTextPrompt (asker, "Vantorel", "Could not open " + shown + ". Copy it from here:", shown, { "OK" }, nullptr))
+            dialog->getTextField()->setReadOnly (true);
     }
 }

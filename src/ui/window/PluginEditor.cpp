@@ -17,6 +17,9 @@
 #include "ui/sound/stomp/PedalboardOverlay.h"
 #include "ui/window/AboutPanel.h"
 #include "ui/window/PanelHooks.h"
+#include "ui/window/WorkArea.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -34,6 +37,28 @@ namespace
             label->hideEditor (true);
         for (auto* child : root.getChildren())
             closeLabelEditors (*child);
+    }
+
+    /** What lies around the editor in its window: the window's own frame as far as JUCE draws
+        it (the title bar and border of the standalone's window) and the frame the window system
+        adds. The right and bottom sides are the window's borders, not what the window may hold
+        beyond the editor in the middle of a resize. */
+    juce::BorderSize<int> frameAround (const juce::Component& editor)
+    {
+        auto* top = editor.getTopLevelComponent();
+        juce::BorderSize<int> frame;
+        if (top != &editor)
+        {
+            const auto at = top->getLocalPoint (&editor, juce::Point<int>());
+            juce::BorderSize<int> border;
+            if (auto* window = dynamic_cast<juce::ResizableWindow*> (top))
+                border = window->getContentComponentBorder();
+            frame = { std::max (0, at.y), std::max (0, at.x), border.getBottom(), border.getRight() };
+        }
+        if (auto* peer = top->getPeer())
+            if (const auto native = peer->getFrameSizeIfPresent())
+                frame = frame.addedTo (*native);
+        return frame;
     }
 }
 
@@ -65,6 +90,48 @@ void VantorelAudioProcessorEditor::TopDim::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+VantorelAudioProcessorEditor::ScreenFit::ScreenFit (VantorelAudioProcessorEditor& window)
+    : owner (window)
+{
+    setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+}
+
+void VantorelAudioProcessorEditor::ScreenFit::fit (bool stretchingTop, bool stretchingLeft, bool stretchingBottom, bool stretchingRight)
+{
+    auto widest = maximumWidth;
+    auto tallest = maximumHeight;
+
+    const auto frame = frameAround (owner);
+    const auto editorArea = owner.getScreenBounds();
+    const auto work = qarn::ui::WorkArea::active().around (frame.addedTo (editorArea));
+    if (! work.isEmpty())
+    {
+        auto fitWidth = work.getWidth() - frame.getLeftAndRight();
+        auto fitHeight = work.getHeight() - frame.getTopAndBottom();
+        if (stretchingRight && ! stretchingLeft)
+            fitWidth = std::min (fitWidth, work.getRight() - frame.getRight() - editorArea.getX());
+        if (stretchingLeft && ! stretchingRight)
+            fitWidth = std::min (fitWidth, editorArea.getRight() - frame.getLeft() - work.getX());
+        if (stretchingBottom && ! stretchingTop)
+            fitHeight = std::min (fitHeight, work.getBottom() - frame.getBottom() - editorArea.getY());
+        if (stretchingTop && ! stretchingBottom)
+            fitHeight = std::min (fitHeight, editorArea.getBottom() - frame.getTop() - work.getY());
+        // A screen smaller than the smallest layout keeps the smallest layout.
+        widest = std::clamp (fitWidth, minimumWidth, maximumWidth);
+        tallest = std::clamp (fitHeight, minimumHeight, maximumHeight);
+    }
+    setSizeLimits (minimumWidth, minimumHeight, widest, tallest);
+}
+
+void VantorelAudioProcessorEditor::ScreenFit::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                                           const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                                                           bool stretchingBottom, bool stretchingRight)
+{
+    fit (stretchingTop, stretchingLeft, stretchingBottom, stretchingRight);
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, stretchingTop, stretchingLeft, stretchingBottom, stretchingRight);
+}
+
+//==============================================================================
 VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       look (qarn::ui::sharedPanelLookAndFeel()),
@@ -74,7 +141,8 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
       patternEditor (std::make_unique<qarn::ui::PatternEditor> (owner)),
       presetBar (std::make_unique<qarn::ui::PresetBar> (owner)),
       learnCatcher (std::make_unique<qarn::ui::MidiLearnCatcher> (owner, *this)),
-      panelColourNews (VantorelAudioProcessor::PanelColourNews::shared())
+      panelColourNews (VantorelAudioProcessor::PanelColourNews::shared()),
+      audioOutputNews (qarn::AudioOutputNews::shared())
 {
     const auto tooltip = juce::String ("Vantorel v") + JucePlugin_VersionString + " by Kalvex" + ". Click for more.";
 
@@ -116,30 +184,45 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     { showOptionsMenu(); };
     addAndMakeVisible (optionsButton);
 
+    audioOutputLine.setText ("No audio output: the preview is silent. Choose one in Options > Audio/MIDI Settings.", juce::dontSendNotification);
+    audioOutputLine.setFont (juce::Font (13.0f));
+    audioOutputLine.setJustificationType (juce::Justification::centredLeft);
+    audioOutputLine.setBorderSize ({ 0, 12, 0, 12 });
+    audioOutputLine.setColour (juce::Label::backgroundColourId, P::amber);
+    audioOutputLine.setColour (juce::Label::textColourId, P::ink);
+    audioOutputLine.setInterceptsMouseClicks (false, false);
+    addChildComponent (audioOutputLine);
+
     calibrationQuestion = std::make_unique<CalibrationQuestion> (*this);
 
     setWantsKeyboardFocus (true);
 
+    screenFit.fit (false, false, false, false);
+    setConstrainer (&screenFit);
+    // After the constrainer, so that the host may resize even where the screen leaves no room.
     setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     updateTooltipWindow();
-    setSize (initialWidth, initialHeight);
+    setSize (std::min (initialWidth, screenFit.getMaximumWidth()), std::min (initialHeight, screenFit.getMaximumHeight()));
 
     panelColourNews->addChangeListener (this);
+    audioOutputNews->addChangeListener (this);
     owner.addMidiControlListener (this);
     syncPanelColour();
+    syncAudioOutputLine();
     showStoredProblems();
 
     // Changes made before the window opened bring up no question.
     lastSeenMappingCount = owner.mappingChangeCounter();
-    mappingWatch.startTimer (mappingWatchMs);
+    mappingWatch.startTimer (mappingWatchTickMs);
 }
 
 VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
 {
+    setConstrainer (nullptr);
     calibrationQuestion.reset();
     processorRef.removeMidiControlListener (this);
     panelColourNews->removeChangeListener (this);
+    audioOutputNews->removeChangeListener (this);
     // A MIDI-driven slider run still open ends here, while its control lives, so that the edit it
     // made is kept as its one undo step.
     endMidiGesture();
@@ -175,6 +258,18 @@ void VantorelAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcast
 {
     if (source == panelColourNews.get())
         syncPanelColour();
+    else if (source == audioOutputNews.get())
+        syncAudioOutputLine();
+}
+
+void VantorelAudioProcessorEditor::syncAudioOutputLine()
+{
+    const auto show = audioOutputNews->isSilent();
+    if (show == audioOutputLine.isVisible())
+        return;
+    audioOutputLine.setVisible (show);
+    resized();
+    repaint();
 }
 
 void VantorelAudioProcessorEditor::showStoredProblems()
@@ -189,20 +284,23 @@ void VantorelAudioProcessorEditor::resized()
 {
     const auto width = getWidth();
     const auto height = getHeight();
-    auto work = juce::Rectangle<int> (12, 8, juce::jmax (0, width - 24), juce::jmax (0, height - 16));
+    // The line on the missing audio output pushes everything else down while it shows.
+    const auto lineHeight = audioOutputLine.isVisible() ? juce::jmin (audioOutputLineHeight, height) : 0;
+    audioOutputLine.setBounds (0, 0, width, lineHeight);
+    auto work = juce::Rectangle<int> (12, lineHeight + 8, juce::jmax (0, width - 24), juce::jmax (0, height - lineHeight - 16));
 
     auto row = work.removeFromTop (32);
     const auto rowHeight = row.getHeight();
     titleLabel.setBounds (row.removeFromLeft (128));
     const auto wordmarkSlot = row.removeFromLeft (80);
-    wordmarkArea = { wordmarkSlot.getX() + (wordmarkSlot.getWidth() - 72) / 2, 8 + (rowHeight - 30) / 2, 72, 30 };
+    wordmarkArea = { wordmarkSlot.getX() + (wordmarkSlot.getWidth() - 72) / 2, row.getY() + (rowHeight - 30) / 2, 72, 30 };
     subtitleLabel.setBounds (row.removeFromLeft (168));
     const auto optionsSlot = row.removeFromRight (80);
-    optionsButton.setBounds (optionsSlot.getX() + (optionsSlot.getWidth() - 80) / 2, 8 + (rowHeight - 28) / 2, 80, 28);
+    optionsButton.setBounds (optionsSlot.getX() + (optionsSlot.getWidth() - 80) / 2, row.getY() + (rowHeight - 28) / 2, 80, 28);
     row.removeFromRight (16);
     presetBar->setBounds (row);
 
-    upperGrooveY = rowHeight + 14;
+    upperGrooveY = lineHeight + rowHeight + 14;
 
     work.removeFromTop (12);
     auto soundRow = work.removeFromTop (112);
@@ -225,6 +323,11 @@ void VantorelAudioProcessorEditor::resized()
         layoutOverlays();
 }
 
+void VantorelAudioProcessorEditor::parentHierarchyChanged()
+{
+    screenFit.fit (false, false, false, false);
+}
+
 void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (qarn::ui::findPanelColour (this));
@@ -235,7 +338,7 @@ void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
     qarn::ui::drawGroove (g, left, right, static_cast<float> (upperGrooveY));
 
     if (! wordmarkArea.isEmpty())
-        qarn::ui::drawMakerWordmark (g, wordmarkArea.toFloat(), 15.0f, juce::Justification::centredLeft);
+        qarn::ui::drawMakerWordmark (g, *this, wordmarkArea.toFloat(), 15.0f, juce::Justification::centredLeft);
 }
 
 juce::Rectangle<int> VantorelAudioProcessorEditor::overlayArea() const
@@ -252,10 +355,17 @@ VantorelAudioProcessorEditor::CalibrationQuestion::CalibrationQuestion (Vantorel
     startTimer (calibrationQuestionLookMs);
 }
 
+void VantorelAudioProcessorEditor::lookForCalibrationQuestion()
+{
+    if (calibrationQuestion != nullptr)
+        calibrationQuestion->check();
+}
+
 void VantorelAudioProcessorEditor::CalibrationQuestion::check()
 {
-    if (window.processorRef.getClock().nowMs() < dueMs)
+    if (looked || window.processorRef.getClock().nowMs() < dueMs)
         return;
+    looked = true;
     stopTimer();
     if (window.isShowing())
         qarn::ui::askCalibrationChoice (window.processorRef, &window);

@@ -2,7 +2,9 @@
 // program's main window. Message thread.
 #pragma once
 
+#include "processor/AudioOutputNews.h"
 #include "processor/MidiMappings.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Knob.h"
 #include "ui/kit/PanelLookAndFeel.h"
 
@@ -50,6 +52,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** The size limits follow the window the editor is put into. */
+    void parentHierarchyChanged() override;
 
     /** Escape closes the open lower overlay (a drag on the pedal board ends first); Space starts
         and stops the pattern in the standalone program; Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y
@@ -71,7 +75,8 @@ public:
     void handleOptionsMenuResult (int id);
     /** The tooltip window exists exactly while tooltips are on (always without a settings file). */
     void updateTooltipWindow();
-    /** The local manual with the desktop's program for it, else the online manual. */
+    /** The local manual with the desktop's program for it, else the online manual; when no
+        program opens that, the window offers its address to copy. */
     void openManual();
     /** Opens the about page over the whole window; nothing when one is open. */
     void openAboutPanel();
@@ -152,9 +157,14 @@ public:
         double lastLookMs;   // on the processor's clock
     };
     MappingWatch& getMappingWatch() noexcept { return mappingWatch; }
+    /** The calibration question's look, as its timer makes it; nothing once it has looked. */
+    void lookForCalibrationQuestion();
 
-    /** How often the mapping-change count is looked at, in ms. */
+    /** How often the mapping-change count is looked at, in ms of the processor's clock. */
     static constexpr int mappingWatchMs = 300;
+    /** How often the watch's timer wakes it to read the clock, in ms: a tenth of the period, so
+        a look comes at most this late. */
+    static constexpr int mappingWatchTickMs = mappingWatchMs / 10;
 
     //==============================================================================
     // What the tests and the other panels look at.
@@ -190,6 +200,29 @@ public:
     };
     TopDim& getTopDim() noexcept { return topDim; }
 
+    /** The line across the top of the window while the standalone program's audio runs on its
+        silent device; hidden otherwise. */
+    juce::Label& getAudioOutputLine() noexcept { return audioOutputLine; }
+    static constexpr int audioOutputLineHeight = 24;
+
+    /** The size limits: the window's own, held to what fits, with the frame around the editor,
+        into the work area of the screen the window lies on, and never below the minimum. While
+        one edge is stretched the opposite one stays, so the stretched edge stops at the work
+        area's. */
+    class ScreenFit : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        explicit ScreenFit (VantorelAudioProcessorEditor& window);
+        /** Fits the limits to the screen as the window lies now, for a stretch of the edges named. */
+        void fit (bool stretchingTop, bool stretchingLeft, bool stretchingBottom, bool stretchingRight);
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                          bool stretchingBottom, bool stretchingRight) override;
+
+    private:
+        VantorelAudioProcessorEditor& owner;
+    };
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -202,6 +235,9 @@ private:
     /** The dialogs the processor has kept for the window: a state it could not read and a
         settings file it moved aside, each shown once. */
     void showStoredProblems();
+    /** Shows or hides the line on the missing audio output as the news says, and lays out again
+        when that changed. */
+    void syncAudioOutputLine();
     /** Shares the mappings and shows the sentence of a file that could not be written. */
     void shareMappingAndTell (bool alsoOpenInstances);
 
@@ -223,12 +259,18 @@ private:
     std::unique_ptr<qarn::ui::SoundModelOverlay> soundModelOverlay;
     std::unique_ptr<qarn::ui::PedalboardOverlay> pedalboardOverlay;
     TopDim topDim;
+    ScreenFit screenFit { *this };
+    qarn::ui::FocusReturnAfterDialogs focusReturn { *this };
     qarn::ui::KnobEdgeDrag knobEdgeDrag;
     std::shared_ptr<juce::ChangeBroadcaster> panelColourNews;   // the process-wide panel-colour news
     juce::Component::SafePointer<juce::Slider> midiSlider;      // the slider a MIDI gesture moves
     double lastMidiValueMs = 0.0;                               // on the processor's clock
     int lastSeenMappingCount = 0;                               // the processor's mapping-change count
     MappingWatch mappingWatch { *this };
+
+    // Whether the standalone program's audio runs on its silent device, and the line that says so.
+    std::shared_ptr<qarn::AudioOutputNews> audioOutputNews;
+    juce::Label audioOutputLine;
 
     /** Asks for the calibration once, calibrationQuestionDelayMs on the processor's clock after
         the window opened, when the window shows by then; owned, so nothing outlives the window. */
@@ -237,13 +279,15 @@ private:
     public:
         explicit CalibrationQuestion (VantorelAudioProcessorEditor& window);
         ~CalibrationQuestion() override { stopTimer(); }
-        /** The timer's look, also called by tests after moving the clock. */
+        /** The timer's look, also made through lookForCalibrationQuestion by tests that move
+            the clock. */
         void check();
 
     private:
         void timerCallback() override { check(); }
         VantorelAudioProcessorEditor& window;
         double dueMs = 0.0;
+        bool looked = false;   // the one look is made: shown or not, nothing more is asked
     };
     std::unique_ptr<CalibrationQuestion> calibrationQuestion;
 

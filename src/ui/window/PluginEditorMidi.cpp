@@ -119,10 +119,12 @@ VantorelAudioProcessorEditor::MappingWatch::MappingWatch (VantorelAudioProcessor
 
 void VantorelAudioProcessorEditor::MappingWatch::timerCallback()
 {
+    // The timer only wakes the watch; the processor's clock says when a look is due. Looks keep
+    // their 300 ms beat; after a long stall the beat starts again from now.
     const auto now = owner.processorRef.getClock().nowMs();
     if (now - lastLookMs < mappingWatchMs)
         return;
-    lastLookMs = now;
+    lastLookMs = now - lastLookMs < 2 * mappingWatchMs ? lastLookMs + mappingWatchMs : now;
     owner.offerMappingShare();
 }
 
@@ -131,13 +133,16 @@ void VantorelAudioProcessorEditor::offerMappingShare()
     const auto count = processorRef.mappingChangeCounter();
     if (count == lastSeenMappingCount || midiMapOverlay != nullptr)
         return;
-    if (processorRef.getLearnTarget().isNotEmpty())
+    if (processorRef.getMidiMappings().getLearnTarget().isNotEmpty())
         return;
     for (auto* child : getChildren())
         if (dynamic_cast<qarn::ui::PanelDialog*> (child) != nullptr)
             return;
 
     lastSeenMappingCount = count;
+    // An empty map (after "clear all", say) offers nothing to share.
+    if (processorRef.getMappings().empty())
+        return;
     switch (processorRef.getMappingShareChoice())
     {
     case 0: shareMappingAndTell (true); break;
@@ -149,11 +154,12 @@ void VantorelAudioProcessorEditor::offerMappingShare()
 
 void VantorelAudioProcessorEditor::askMappingShare()
 {
-    const auto message = juce::String ("The mappings and the controller input you have just set are saved with this project. "
-                                       "Should other Vantorels use them too?\n\n"
-                                       "All: every Vantorel open now changes to them, and new ones start with them.\n"
-                                       "New ones: Vantorels you add from now on start with them; the others keep theirs.\n"
-                                       "This one only: nothing else changes.");
+    // The standalone program has no project: its state lives in its own settings.
+    const juce::String kept = processorRef.isPlugin() ? "saved with this project" : "saved with the standalone program's settings";
+    const juce::String answers = "All: every Vantorel open now changes to them, and new ones start with them.\n"
+                                 "New ones: Vantorels you add from now on start with them; the others keep theirs.\n"
+                                 "This one only: nothing else changes.";
+    const auto message = "The mappings and the controller input you have just set are " + kept + ". Should other Vantorels use them too?\n\n" + answers;
     qarn::ui::PanelDialog::showWithToggle (this, "Use these MIDI mappings in other Vantorels?", message,
                                            "Remember my choice (change it in options > MIDI mappings in other Vantorels)",
                                            { "All", "New ones", "This one only" },

@@ -3,6 +3,7 @@
 
 #include "platform/Launcher.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelDialog.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
@@ -171,14 +172,15 @@ void VantorelAudioProcessorEditor::openAboutPanel()
 {
     if (aboutPanel != nullptr)
         return;
-    aboutPanel = std::make_unique<qarn::ui::AboutPanel> (juce::AudioProcessor::getWrapperTypeDescription (processorRef.wrapperType));
+    aboutPanel = std::make_unique<qarn::ui::AboutPanel> (juce::AudioProcessor::getWrapperTypeDescription (processorRef.wrapperType),
+                                                         processorRef.logFilePath());
     aboutPanel->onClose = [this]
     { aboutPanel.reset(); };
     addAndMakeVisible (*aboutPanel);
     aboutPanel->setBounds (getLocalBounds());
-    aboutPanel->toFront (true);
-    if (isShowing())
-        aboutPanel->grabKeyboardFocus();
+    aboutPanel->toFront (false);
+    // Whatever opened it (a click on the title, the options menu), the page takes the keys.
+    qarn::ui::giveKeyboardFocus (*aboutPanel);
 }
 
 //==============================================================================
@@ -335,10 +337,10 @@ void VantorelAudioProcessorEditor::handleOptionsMenuResult (int id)
                                      });
         break;
     case websiteId:
-        qarn::platform::Launcher::active().openUrl (juce::URL (qarn::ui::makerWebsite));
+        qarn::ui::openAddress (*this, juce::URL (qarn::ui::makerWebsite));
         break;
     case emailId:
-        qarn::platform::Launcher::active().openUrl (juce::URL (juce::String ("mailto:") + qarn::ui::supportAddress));
+        qarn::ui::openAddress (*this, juce::URL (juce::String ("mailto:") + qarn::ui::supportAddress));
         break;
     default:
         break;
@@ -360,11 +362,16 @@ void VantorelAudioProcessorEditor::updateTooltipWindow()
 
 void VantorelAudioProcessorEditor::openManual()
 {
-    auto& launcher = qarn::platform::Launcher::active();
     const auto manual = qarn::ui::localManualFile();
-    if (manual.existsAsFile() && launcher.openFile (manual))
+    if (! manual.existsAsFile())
+    {
+        qarn::ui::openAddress (*this, juce::URL (qarn::ui::onlineManual));
         return;
-    launcher.openUrl (juce::URL (qarn::ui::onlineManual));
+    }
+    qarn::platform::Launcher::active().openFile (manual, [safe = juce::Component::SafePointer<VantorelAudioProcessorEditor> (this)] (bool opened)
+                                                 {
+                                                     if (! opened && safe != nullptr)
+                                                         qarn::ui::openAddress (*safe, juce::URL (qarn::ui::onlineManual)); });
 }
 
 //==============================================================================
@@ -473,8 +480,7 @@ void VantorelAudioProcessorEditor::raiseOverlay (juce::Component& overlay)
             page->toFront (false);
     // The learn catcher takes right-clicks over every control, the overlays' too.
     learnCatcher->toFront (false);
-    if (isShowing())
-        overlay.grabKeyboardFocus();
+    qarn::ui::giveKeyboardFocus (overlay);
 }
 
 void VantorelAudioProcessorEditor::layoutOverlays()
@@ -518,7 +524,8 @@ void VantorelAudioProcessorEditor::openMidiMapOverlay()
     { closeMidiMapOverlay(); };
     addAndMakeVisible (*midiMapOverlay);
     midiMapOverlay->setBounds (getLocalBounds());
-    midiMapOverlay->toFront (true);
+    midiMapOverlay->toFront (false);
+    qarn::ui::giveKeyboardFocus (*midiMapOverlay);
 }
 
 void VantorelAudioProcessorEditor::closeMidiMapOverlay()

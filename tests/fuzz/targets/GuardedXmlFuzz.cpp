@@ -1,6 +1,6 @@
 // The XML screen: what it passes JUCE's parser reads, the tree of it written as the system writes
-// trees reads back the same, no element holds one attribute twice, and the byte readers keep to
-// the bytes they were given.
+// trees reads back the same, no element holds one attribute twice, no element or text more
+// attributes or names than the bounds, and the byte readers keep to the bytes they were given.
 #include "../FuzzSupport.h"
 #include "../FuzzTarget.h"
 
@@ -20,13 +20,20 @@ namespace
         return deepest + 1;
     }
 
-    void checkAttributesOnce (const juce::XmlElement& element)
+    /** Every element holds each attribute once and at most maxXmlAttributes of them; names
+        collects the names of the elements and attributes. */
+    void checkAttributes (const juce::XmlElement& element, std::set<juce::String>& names)
     {
-        std::set<juce::String> names;
+        names.insert (element.getTagName());
+        check (element.getNumAttributes() <= qarn::maxXmlAttributes, "no element passed holds more attributes than the bound");
+        std::set<juce::String> inElement;
         for (int i = 0; i < element.getNumAttributes(); ++i)
-            check (names.insert (element.getAttributeName (i)).second, "no element passed holds one attribute twice", element.getAttributeName (i).toStdString());
+        {
+            check (inElement.insert (element.getAttributeName (i)).second, "no element passed holds one attribute twice", element.getAttributeName (i).toStdString());
+            names.insert (element.getAttributeName (i));
+        }
         for (const auto* child : element.getChildIterator())
-            checkAttributesOnce (*child);
+            checkAttributes (*child, names);
     }
 
     juce::File scratchFile()
@@ -46,7 +53,9 @@ QARN_FUZZ_TARGET (guardedXml)
     if (element != nullptr)
     {
         check (depthOf (*element) <= qarn::maxXmlDepth, "nothing passed nests deeper than the bound");
-        checkAttributesOnce (*element);
+        std::set<juce::String> names;
+        checkAttributes (*element, names);
+        check (names.size() <= static_cast<std::size_t> (qarn::maxXmlNames), "nothing passed holds more names than the bound");
 
         // The system writes trees, which hold no text; their text must read back the same.
         const auto tree = qarn::treeFromXml (*element);

@@ -4,8 +4,10 @@
 #include "../FuzzTarget.h"
 
 #include "librarian/formats/MidiImport.h"
+#include "session/SessionState.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace
 {
@@ -56,8 +58,12 @@ QARN_FUZZ_TARGET (midiFile)
     for (const auto& note : read.notes)
         qarn::fuzz::checkRefusal (note);
 
-    for (const auto& segment : read.segments)
+    // The import puts one segment into each slot from the current one on, so no segment past the
+    // 64th is ever put on steps; a file at the cap can hold a hundred thousand.
+    const auto placed = std::min (read.segments.size(), static_cast<std::size_t> (qarn::slotCount));
+    for (std::size_t s = 0; s < placed; ++s)
     {
+        const auto& segment = read.segments[s];
         const auto imported = qarn::segmentToPattern (segment.notes, read.ticksPerQuarter, segment.length, {}, segment.steps, segment.triplet);
         for (const auto& note : imported.notes)
             qarn::fuzz::checkRefusal (note);

@@ -13,18 +13,18 @@ QARN_FUZZ_TARGET (sessionStateBlock)
 
     const auto read = qarn::fuzz::watched ("the host block reader", size, qarn::fuzz::xmlMemory, [&]
                                            { return qarn::readSessionStateData (data, static_cast<int> (size)); });
-    check (read.ok == read.state.has_value(), "a session comes exactly with an acceptance");
-    if (! read.ok)
+    check (read.value.has_value() == read.error.isEmpty(), "a session comes exactly with an acceptance");
+    if (! read.value)
     {
         qarn::fuzz::checkRefusal (read.error.toStdString(), "Session state: ");
         return;
     }
 
-    const auto written = qarn::writeSessionBlock (qarn::writeSessionState (*read.state));
+    const auto written = qarn::writeSessionBlock (qarn::writeSessionState (*read.value));
     check (written.block.has_value(), "an accepted session is written", written.problem.toStdString());
     const auto& block = *written.block;
     const auto again = qarn::readSessionStateData (block.getData(), static_cast<int> (block.getSize()));
-    check (again.ok, "a written block reads again", again.error.toStdString());
-    const auto difference = qarn::test::firstDifference (*again.state, *read.state);
+    check (again.value.has_value(), "a written block reads again", again.error.toStdString());
+    const auto difference = qarn::test::firstDifference (*again.value, *read.value);
     check (difference.empty(), "a written block reads back equal", difference);
 }

@@ -11,7 +11,7 @@ namespace
 {
     using qarn::fuzz::check;
 
-    bool sameInOrder (const juce::StringPairArray& a, const juce::StringPairArray& b)
+    bool sameInOrder (const qarn::SettingsValues& a, const qarn::SettingsValues& b)
     {
         return a.getAllKeys() == b.getAllKeys() && a.getAllValues() == b.getAllValues();
     }

@@ -317,6 +317,14 @@ TEST (MidiImport, NotesOfEveryTrackAreMerged)
     const auto contents = read (test::smfFile (1, 96, { trackOf ({ { 48, 10, 40, 90 } }), trackOf ({ { 0, 10, 36, 90 }, { 96, 10, 50, 80 } }) }));
     ASSERT_EQ (contents.segments.size(), 1u);
     EXPECT_EQ (contents.segments[0].notes, (std::vector<MidiNoteEvent> { { 0, 10, 36, 90 }, { 48, 10, 40, 90 }, { 96, 10, 50, 80 } }));
+
+    // A note left open ends with its own track: another track's note-off of its key is not its end.
+    TrackBody open, other;
+    open.event (0, { 0x90, 36, 90 }).end();
+    other.event (50, { 0x80, 36, 0 }).event (10, { 0x90, 36, 80 }).event (10, { 0x80, 36, 0 }).end();
+    const auto apart = read (test::smfFile (1, 96, { open, other }));
+    ASSERT_EQ (apart.segments.size(), 1u);
+    EXPECT_EQ (apart.segments[0].notes, (std::vector<MidiNoteEvent> { { 0, 24, 36, 90 }, { 60, 10, 36, 80 } }));
 }
 
 TEST (MidiImport, ANoteAtTheFarEndOfTimeMakesOnlyTheBarsThatHoldNotes)
@@ -334,21 +342,58 @@ TEST (MidiImport, ANoteAtTheFarEndOfTimeMakesOnlyTheBarsThatHoldNotes)
     EXPECT_EQ (contents.segments[1].notes.front().note, 37);
 }
 
-TEST (MidiImport, AMillionNoteOnsWithoutNoteOffsAreReadInOnePass)
+// As many note-ons of one key as the largest file holds; pairing them the way JUCE's own
+// function does would take minutes.
+TEST (MidiImport, NoteOnsWithoutNoteOffsUpToTheCapAreReadInOnePass)
 {
+    constexpr int count = static_cast<int> ((maxMidiFileBytes - 40) / 3);
     TrackBody body;
-    body.bytes.reserve (3000010);
+    body.bytes.reserve (maxMidiFileBytes);
     body.event (0, { 0x90, 36, 90 });
-    for (int i = 1; i < 1000000; ++i)
+    for (int i = 1; i < count; ++i)
         body.event (1, { 36, 90 });
     body.end();
 
-    const auto contents = read (test::smfFile (1, 96, { body }));
+    const auto file = test::smfFile (1, 96, { body });
+    ASSERT_LE (file.size(), maxMidiFileBytes);
+    const auto contents = read (file);
     ASSERT_EQ (contents.error, "");
     ASSERT_FALSE (contents.segments.empty());
     EXPECT_EQ (contents.segments.front().notes.size(), 384u);
     EXPECT_EQ (contents.segments.front().notes[5], (MidiNoteEvent { 5, 1, 36, 90 }));
-    EXPECT_EQ (contents.segments.back().notes.back(), (MidiNoteEvent { 999999 % 384, 24, 36, 90 }));
+    EXPECT_EQ (contents.segments.back().notes.back(), (MidiNoteEvent { (count - 1) % 384, 24, 36, 90 }));
+}
+
+// JUCE's reader holds a heap object for every event: a file of the shortest events just under
+// the cap of other pattern files took it seconds and gigabytes. A file one byte over the MIDI cap
+// is refused before JUCE sees it; one at the cap is read.
+TEST (MidiImport, FilesOverTheCapAreRefusedBeforeTheyAreRead)
+{
+    // One note, then a text event that fills the file to the given size.
+    const auto fileOfSize = [] (std::size_t size)
+    {
+        const auto withText = [] (std::size_t length)
+        {
+            TrackBody body;
+            body.event (0, { 0x90, 36, 90 }).event (24, { 0x80, 36, 0 }).meta (0, 0x01, std::string (length, 'x')).end();
+            return test::smfFile (0, 96, { body });
+        };
+        const auto length = size - withText (0).size() - 2;   // the text's length takes three bytes, not one
+        return withText (length);
+    };
+    const auto atTheCap = fileOfSize (maxMidiFileBytes);
+    const auto overTheCap = fileOfSize (maxMidiFileBytes + 1);
+    ASSERT_EQ (atTheCap.size(), maxMidiFileBytes);
+    ASSERT_EQ (overTheCap.size(), maxMidiFileBytes + 1);
+
+    const auto read = readMidiFile (block (atTheCap));
+    EXPECT_EQ (read.error, "");
+    ASSERT_EQ (read.segments.size(), 1u);
+    EXPECT_EQ (read.segments[0].notes, (std::vector<MidiNoteEvent> { { 0, 24, 36, 90 } }));
+
+    const auto refused = readMidiFile (block (overTheCap));
+    EXPECT_EQ (refused.error, "The file is over 256 KB, too large to be a MIDI file of patterns.");
+    EXPECT_TRUE (refused.segments.empty());
 }
 
 TEST (MidiImport, DamagedChunksNeverReadOutsideTheBytes)

@@ -6,6 +6,7 @@
 #include "domain/PatternSketch.h"
 #include "domain/RandomPatterns.h"
 #include "librarian/formats/SysexFile.h"
+#include "support/AllocationCounter.h"
 
 using namespace qarn;
 
@@ -146,6 +147,55 @@ TEST (SysexFile, NotesOfOneKindPastSixteenAreCountedInOneClosingNote)
     // Sixteen of a kind are all given one by one.
     const auto sixteen = readSysexFile (Bytes (file.begin(), file.begin() + 16 * 4));
     EXPECT_EQ (sixteen.notes.size(), 3 * maxSysexNotesPerKind);
+}
+
+// The decoder's sentence was built for every message that is no dump, though only sixteen are
+// kept: 16 MB of F0 F7 took a second. It is now built for the kept notes alone, so reading ten
+// times as many such messages allocates nothing more.
+TEST (SysexFile, MessagesPastTheKeptNotesCostNoSentence)
+{
+    const auto allocationsFor = [] (int messages)
+    {
+        Bytes file;
+        for (int i = 0; i < messages; ++i)
+            file.insert (file.end(), { 0xf0, 0x01, 0x02, 0xf7 });
+        test::AllocationScope scope;
+        const auto read = readSysexFile (file);
+        const auto count = scope.count();
+        EXPECT_EQ (read.notes.size(), maxSysexNotesPerKind + 1);
+        return count;
+    };
+    EXPECT_EQ (allocationsFor (10000), allocationsFor (1000));
+}
+
+// The kept notes are the decoder's own sentences, for messages of a dump's length and of any
+// other, in file order, and the closing note counts the rest.
+TEST (SysexFile, TheKeptNotesOfMessagesOfEveryLengthAreTheDecodersSentences)
+{
+    auto damaged = dumpOf (test::sketch ("24"));
+    damaged[60] = 0x80;
+    auto longer = dumpOf (test::sketch ("24"));
+    longer.insert (longer.end() - 1, 0x00);
+    const std::vector<Bytes> messages { { 0xf0, 0xf7 }, { 0xf0, 0x7e, 0x00, 0x06, 0x01, 0xf7 }, damaged, longer };
+
+    Bytes file;
+    std::vector<std::string> expected;
+    std::uint64_t lastOffset = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto& message = messages[static_cast<std::size_t> (i) % messages.size()];
+        lastOffset = file.size();
+        if (i < static_cast<int> (maxSysexNotesPerKind))
+            expected.push_back ("Message " + std::to_string (i + 1) + " at offset " + std::to_string (file.size()) + " (" + std::to_string (message.size()) +
+                                " bytes) is not a pattern dump: " + domain::decodePatternDump (message.data(), message.size()).error);
+        file.insert (file.end(), message.begin(), message.end());
+    }
+    expected.push_back ("And 24 more messages that are not pattern dumps, the last at offset " + std::to_string (lastOffset) + ".");
+
+    const auto read = readSysexFile (file);
+    EXPECT_EQ (read.messages.size(), 40u);
+    EXPECT_TRUE (read.patterns.empty());
+    EXPECT_EQ (read.notes, expected);
 }
 
 TEST (SysexFile, DecoderSentencesArePassedOnWhole)

@@ -1,5 +1,5 @@
 // The panel palette and its helpers: colour lookup through the parents, the dark test, ink
-// substitution, grooves, label widths and shortcut texts.
+// substitution, grooves, label widths, texts fitted to their boxes and shortcut texts.
 #include "ui/support/UiFixture.h"
 
 #include "ui/kit/PanelHelpers.h"
@@ -156,4 +156,84 @@ TEST_F (PanelHelpers, GroovesAreADarkLineAboveOrLeftOfALightOne)
     EXPECT_TRUE (pixelNear (image, 15, 11, PanelPalette::grooveLight.withAlpha (0.5f), 2));
     EXPECT_TRUE (pixelNear (image, 19, 30, PanelPalette::grooveDark.withAlpha (0.5f), 2));
     EXPECT_TRUE (pixelNear (image, 21, 30, PanelPalette::grooveLight.withAlpha (0.5f), 2));
+}
+
+TEST_F (PanelHelpers, ATextKeepsItsSizeWhenItFitsElseTakesTheLargestThatFitsAndBelowTheSmallestIsElided)
+{
+    const juce::Font font (13.0f, juce::Font::bold);
+    const juce::String text ("fold to scale");
+    const auto natural = font.getStringWidthFloat (text);
+    const auto atNine = font.withHeight (smallestTextHeight).getStringWidthFloat (text);
+
+    const struct
+    {
+        float width;
+        bool smaller, atSmallest, elided;
+    } cases[] = {
+        { natural + 2.0f, false, false, false },   // fits: its own size
+        { natural * 0.85f, true, false, false },   // shrinks, not as far as the smallest
+        { atNine - 6.0f, true, true, true },       // too narrow even at the smallest: elided there
+    };
+
+    juce::Component owner;
+    owner.setSize (400, 40);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        const juce::Rectangle<float> box (10.0f, 5.0f, c.width, 20.0f);
+        const auto fitted = fitTextFont (text, font, box);
+        EXPECT_EQ (fitted.getHeight() < font.getHeight(), c.smaller);
+        EXPECT_EQ (fitted.getHeight() == smallestTextHeight, c.atSmallest);
+        EXPECT_TRUE (fitted.isBold()) << "only the height changes";
+        if (c.smaller && ! c.atSmallest)
+        {
+            EXPECT_LE (fitted.getStringWidthFloat (text), c.width);
+            EXPECT_GT (fitted.withHeight (fitted.getHeight() + 0.25f).getStringWidthFloat (text), c.width) << "the largest that fits";
+        }
+
+        DrawnTextLog log;
+        juce::Image image (juce::Image::ARGB, 400, 40, true);
+        juce::Graphics g (image);
+        drawFittedLabel (g, owner, text, box, font, juce::Justification::centredLeft);
+        ASSERT_EQ (log.texts.size(), 1u);
+        const auto& drawn = log.texts.front();
+        EXPECT_EQ (drawn.owner, &owner);
+        EXPECT_EQ (drawn.box, box);
+        EXPECT_EQ (drawn.height, fitted.getHeight());
+        EXPECT_EQ (drawn.elided, c.elided);
+        EXPECT_LE (drawn.area.getWidth(), box.getWidth() + 0.01f) << "never wider than its box";
+        EXPECT_TRUE (box.expanded (0.5f).contains (drawn.ink));
+    }
+
+    // A text whose own size is below the smallest keeps it and is elided rather than grown.
+    const juce::Font tiny (7.0f);
+    EXPECT_EQ (fitTextFont (text, tiny, { 0.0f, 0.0f, 10.0f, 10.0f }).getHeight(), 7.0f);
+
+    // With lines to spare a long text wraps at its own size before it shrinks; line feeds break.
+    TextFit twoLines;
+    twoLines.maximumLines = 2;
+    EXPECT_EQ (fitTextFont ("Empty slot: the signal goes straight through", juce::Font (12.0f), { 0.0f, 0.0f, 168.0f, 40.0f }, twoLines)
+                   .getHeight(),
+               12.0f);
+    EXPECT_EQ (fitTextFont ("snap to\nscale", juce::Font (11.5f), { 0.0f, 0.0f, 60.0f, 25.0f }, twoLines).getHeight(), 11.5f);
+}
+
+TEST_F (PanelHelpers, OnAComponentDrawnScaledDownTheSmallestSizeCountsOnTheScreen)
+{
+    juce::Component parent, scaled;
+    parent.addAndMakeVisible (scaled);
+    scaled.setBounds (0, 0, 400, 40);
+    scaled.setTransform (juce::AffineTransform::scale (0.5f));
+
+    const juce::Font font (13.0f);
+    const juce::String text ("BEFORE THE FILTER");
+    const auto width = font.withHeight (12.0f).getStringWidthFloat (text) + 1.0f;   // fits at 12, not at 13
+
+    DrawnTextLog log;
+    juce::Image image (juce::Image::ARGB, 400, 40, true);
+    juce::Graphics g (image);
+    drawFittedLabel (g, scaled, text, { 0.0f, 0.0f, width, 20.0f }, font, juce::Justification::centredLeft);
+    ASSERT_EQ (log.texts.size(), 1u);
+    EXPECT_EQ (log.texts.front().height, 13.0f) << "shrinking to 12 would make it 6 px on the screen, below the smallest";
+    EXPECT_TRUE (log.texts.front().elided);
 }

@@ -48,3 +48,32 @@ TEST_F (SeamsTest, MenusAndChoosersGoThroughThePresenterInPlace)
     choosers.answer ({});
     EXPECT_TRUE (picked.isEmpty()) << "cancelled";
 }
+
+TEST (JuceFileChoosers, AnOpenedChooserGoesWithItsOwnerAndNeverAnswers)
+{
+    // No presenter in place: JUCE's own chooser, its in-window box where the desktop has no
+    // chooser program.
+    const auto boxesOnTheDesktop = []
+    {
+        int boxes = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            boxes += dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)) != nullptr ? 1 : 0;
+        return boxes;
+    };
+    const auto inWindow = ! juce::FileChooser::isPlatformDialogAvailable();
+    qarn::test::TempHome home;
+    int answers = 0;
+
+    auto shown = openFileChooser ({ "Open a pattern", home.home(), "*.vntr" }, [&answers] (const juce::Array<juce::File>&)
+                                  { ++answers; });
+    qarn::test::UiDriver::pumpPending();
+    if (inWindow)
+    {
+        EXPECT_EQ (boxesOnTheDesktop(), 1);
+    }
+
+    shown.reset();
+    qarn::test::UiDriver::pumpPending();
+    EXPECT_EQ (boxesOnTheDesktop(), 0);
+    EXPECT_EQ (answers, 0);
+}

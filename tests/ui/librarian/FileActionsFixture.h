@@ -114,7 +114,7 @@ namespace qarn::test
         /** Opens the file as the open chooser's answer would. */
         void open (const juce::File& file)
         {
-            panel->openPatternFile (file);
+            panel->fileActions.openPatternFile (file);
             UiDriver::pumpPending();
         }
 
@@ -134,6 +134,21 @@ namespace qarn::test
         }
 
         bool noDialog() { return dialogsOn (board).empty(); }
+
+        /** The log's lines with their dates cut off ("yyyy-mm-dd hh:mm:ss  " in front of each, or
+            "undated: " and the line where that is missing); none while there is no log. */
+        juce::StringArray logEntries()
+        {
+            juce::StringArray lines, entries;
+            lines.addLines (juce::File (processor().logFilePath()).loadFileAsString());
+            lines.removeEmptyStrings();
+            for (const auto& line : lines)
+            {
+                const auto dated = line.length() > 21 && line.substring (0, 19).containsOnly ("0123456789-: ") && line.substring (19, 21) == "  ";
+                entries.add (dated ? line.substring (21) : "undated: " + line);
+            }
+            return entries;
+        }
 
         void closeDialogs() { ui::PanelDialog::closeAll (board); }
 

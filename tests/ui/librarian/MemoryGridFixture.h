@@ -65,7 +65,7 @@ namespace qarn::test
         /** The contents with the pattern's location taken out, to compare across slots. */
         SlotContents contentsOf (int slot)
         {
-            auto contents = processor().getSlotContents (slot);
+            auto contents = processor().getSlotMemory().getSlotContents (slot);
             contents.pattern.location.reset();
             if (contents.source)
                 contents.source->pattern.location.reset();

@@ -40,12 +40,12 @@ namespace qarn::test
         {
             auto& p = processor();
             p.setSlotPattern (0, sketch ("24 26"), "Fill");
-            p.markSlotSource (0, 1);
+            p.markSlotSource (0, SlotOrigin::unit);
             p.setSlotPattern (0, sketch ("24 27"), "Paint notes");
             p.setSlotPattern (1, sketch ("30 31"), "Fill");
             p.storeUnitDump (1, dumpFor (sketch ("30 32"), 1));
             p.setSlotPattern (2, sketch ("12"), "Fill");
-            p.markSlotSource (2, 2);
+            p.markSlotSource (2, SlotOrigin::file);
             p.setSlotPattern (3, sketch ("13"), "Fill");
             p.storeUnitDump (4, dumpFor (sketch ("14"), 4));
             p.setSlotPattern (5, sketch (". ."), "Fill");

@@ -6,8 +6,10 @@
 #include "domain/PatternText.h"
 #include "librarian/formats/FormatTexts.h"
 #include "librarian/formats/MidiExport.h"
+#include "librarian/formats/MidiImport.h"
 #include "librarian/formats/MidiTestFiles.h"
 #include "librarian/formats/PatternFileRead.h"
+#include "processor/LogSink.h"
 #include "support/ZeroFile.h"
 #include "ui/librarian/PatternFiles.h"
 
@@ -61,7 +63,7 @@ class MidiFileActions : public FileActionsTest
 protected:
     void import (const juce::File& file)
     {
-        panel->importMidiFile (file);
+        panel->fileActions.importMidiFile (file);
         UiDriver::pumpPending();
     }
 
@@ -94,7 +96,7 @@ TEST_F (MidiFileActions, AOneBarFileGoesIntoTheCurrentSlotUnaskedAsOneUndoStep)
                                               pattern } })));
 
     EXPECT_TRUE (noDialog());
-    EXPECT_EQ (panel->lastFolder, folder);
+    EXPECT_EQ (panel->fileActions.lastFolder, folder);
     EXPECT_TRUE (domain::samePattern (processor().getSlotPattern (5), pattern));
     EXPECT_EQ (processor().undoText(), "Import one bar.mid");
     EXPECT_EQ (processor().getSlotSource (5).value_or (SlotSource {}).origin, SlotOrigin::file);
@@ -179,6 +181,38 @@ TEST_F (MidiFileActions, ChangesAreListedEightAtMostWithTheSlotInFrontOnlyForSev
                                                      "C0-C4; moved by octaves to C4.\n- 1-B2: Step 1: C-1 is outside C0-C4; moved by octaves to C0."));
 }
 
+TEST_F (MidiFileActions, TheLogHoldsEveryChangeAndALogThatCannotBeWrittenLeavesTheImportAsItWas)
+{
+    // Ten notes at C8 (MIDI 108), each folded into C0-C4: ten changes, eight of them shown.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> high;
+    for (std::uint32_t i = 0; i < 10; ++i)
+        high.push_back ({ 24 * i, 108 });
+    const auto file = write ("high.mid", markedNotes ("1-A1, 16 steps, straight", high));
+    import (file);
+    ASSERT_NE (dialog(), nullptr);
+    const auto shown = dialog()->getMessage();
+    EXPECT_TRUE (shown.endsWith ("- ... and 2 more (all in the log)"));
+    const auto imported = processor().getSlotPattern (0);
+    closeDialogs();
+
+    juce::StringArray expected { "Imported from high.mid; to fit the TD-3-MO's patterns, these changed:" };
+    for (int step = 1; step <= 10; ++step)
+        expected.add ("- Step " + juce::String (step) + ": C8 is outside C0-C4; moved by octaves to C4.");
+    EXPECT_EQ (logEntries().joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    // The same file into slot 2 with a log folder that cannot be written: the same pattern, the
+    // same report.
+    auto sink = logging::LogSink::shared();
+    auto working = std::exchange (sink->fileLogger, std::make_unique<logging::LogFile> (juce::File ("/proc/vantorel-no-such-folder/Vantorel.log")));
+    processor().selectSlot (1);
+    import (file);
+    EXPECT_EQ (processor().getSlotPattern (1).entries, imported.entries);
+    EXPECT_EQ (processor().getSlotPattern (1).stepCount, imported.stepCount);
+    EXPECT_TRUE (showsOne ("Imported, with changes", shown));
+    sink->fileLogger = std::move (working);
+    EXPECT_EQ (logEntries().size(), 11) << "nothing more was written";
+}
+
 TEST_F (MidiFileActions, NotesFarAfterTheirMarkerAreCountedInTheChanges)
 {
     // Three bars after the marker: no segment takes the note.
@@ -196,7 +230,7 @@ TEST_F (MidiFileActions, AnImportedSlotForgetsTheDumpBytesItCarried)
 
     import (write ("one.mid", midiOf ({ { "1-A1",
                                           sketch ("26 28") } })));
-    panel->saveSyxFile();
+    panel->fileActions.saveSyxFile();
     choose (fileIn ("after.syx"));
     const auto dump = contentsOf (fileIn ("after.syx"));
     ASSERT_EQ (dump.size(), 123u);
@@ -206,7 +240,7 @@ TEST_F (MidiFileActions, AnImportedSlotForgetsTheDumpBytesItCarried)
 TEST_F (MidiFileActions, FilesThatGiveNoPatternChangeNothing)
 {
     write ("huge.mid", {});
-    writeZeroFile (fileIn ("huge.mid"), maxPatternFileBytes + 1);
+    writeZeroFile (fileIn ("huge.mid"), maxMidiFileBytes + 1);
     TrackBody empty;
     empty.end();
 
@@ -238,20 +272,20 @@ TEST_F (MidiFileActions, FilesThatGiveNoPatternChangeNothing)
 
 TEST_F (MidiFileActions, TheCurrentSlotExportsAsHeardAtTheTempoOfTheMoment)
 {
-    panel->lastFolder = folder;
+    panel->fileActions.lastFolder = folder;
     processor().selectSlot (26);   // 2-B3
     domain::SlotEditState state;
     state.muteMask = 0b10;
     start (sketch ("24 26 28"), state);
     setTempo (133.0f);
-    ASSERT_NEAR (panel->exportTempo(), 133.0, 1e-9);
+    ASSERT_NEAR (panel->fileActions.exportTempo(), 133.0, 1e-9);
 
-    panel->exportMidiFile();
+    panel->fileActions.exportMidiFile();
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].request.folder, fileIn ("Vantorel 2-B3.mid"));
     choose (fileIn ("Vantorel 2-B3.mid"));
     EXPECT_TRUE (noDialog());
-    EXPECT_EQ (contentsOf (fileIn ("Vantorel 2-B3.mid")), midiOf ({ { "2-B3", sketch ("24 . 28") } }, panel->exportTempo()));
+    EXPECT_EQ (contentsOf (fileIn ("Vantorel 2-B3.mid")), midiOf ({ { "2-B3", sketch ("24 . 28") } }, panel->fileActions.exportTempo()));
     EXPECT_EQ (processor().getMuteMask (26), 0b10u);
     EXPECT_FALSE (processor().getSlotSource (26).has_value());
 
@@ -263,8 +297,8 @@ TEST_F (MidiFileActions, ExportAllWritesEachFilledSlotAndOneFileOfAllTakenWhenAs
     processor().setSlotPattern (0, sketch ("24 26"), "Set up");
     processor().setSlotPattern (26, sketch ("28 - 29"), "Set up");
 
-    panel->lastFolder = folder;
-    panel->exportMidiFiles();
+    panel->fileActions.lastFolder = folder;
+    panel->fileActions.exportMidiFiles();
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].request.title, "Choose a folder for the MIDI files");
     EXPECT_EQ (choosers.asked[0].request.folder, folder);
@@ -279,14 +313,14 @@ TEST_F (MidiFileActions, ExportAllWritesEachFilledSlotAndOneFileOfAllTakenWhenAs
     choose (out);
 
     const std::vector<MidiExportEntry> taken { { "1-A1", sketch ("24 26") }, { "2-B3", sketch ("28 - 29") } };
-    const auto bpm = panel->exportTempo();
+    const auto bpm = panel->fileActions.exportTempo();
     EXPECT_EQ (contentsOf (out.getChildFile ("Vantorel 1-A1.mid")), midiOf ({ taken[0] }, bpm));
     EXPECT_EQ (contentsOf (out.getChildFile ("Vantorel 2-B3.mid")), midiOf ({ taken[1] }, bpm));
     EXPECT_EQ (contentsOf (out.getChildFile ("Vantorel all patterns.mid")), midiOf (taken, bpm));
     EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
     EXPECT_TRUE (showsOne ("Exported", "2 patterns saved to " + out.getFullPathName() + ": one .mid file each, and all of them one after another "
                                                                                         "in \"Vantorel all patterns.mid\" (each from a bar line, marked with its slot)."));
-    EXPECT_EQ (panel->lastFolder, out);
+    EXPECT_EQ (panel->fileActions.lastFolder, out);
 }
 
 TEST_F (MidiFileActions, ExistingFilesAreReplacedOnlyAfterOneQuestion)
@@ -296,7 +330,7 @@ TEST_F (MidiFileActions, ExistingFilesAreReplacedOnlyAfterOneQuestion)
     const auto kept = write ("Vantorel 1-A1.mid", bytesOf (std::string ("mine")));
     write ("Vantorel all patterns.mid", bytesOf (std::string ("mine too")));
 
-    panel->exportAllMidi (folder, { { "1-A1", sketch ("24") }, { "1-A2", sketch ("26") } });
+    panel->fileActions.exportAllMidi (folder, { { "1-A1", sketch ("24") }, { "1-A2", sketch ("26") } });
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitle(), "Replace 2 existing files?");
     EXPECT_EQ (dialog()->getButtonTexts(), (juce::StringArray { "Replace", "Cancel" }));
@@ -305,9 +339,9 @@ TEST_F (MidiFileActions, ExistingFilesAreReplacedOnlyAfterOneQuestion)
     EXPECT_FALSE (fileIn ("Vantorel 1-A2.mid").exists());
     EXPECT_TRUE (noDialog());
 
-    panel->exportAllMidi (folder, { { "1-A1", sketch ("24") }, { "1-A2", sketch ("26") } });
+    panel->fileActions.exportAllMidi (folder, { { "1-A1", sketch ("24") }, { "1-A2", sketch ("26") } });
     answer (0);
-    EXPECT_EQ (contentsOf (kept), midiOf ({ { "1-A1", sketch ("24") } }, panel->exportTempo()));
+    EXPECT_EQ (contentsOf (kept), midiOf ({ { "1-A1", sketch ("24") } }, panel->fileActions.exportTempo()));
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitle(), "Exported");
 }
@@ -316,7 +350,7 @@ TEST_F (MidiFileActions, AFailedWriteIsNamedAndTheOthersAreStillWritten)
 {
     // A folder (not empty) in the place of one file cannot be replaced by it.
     ASSERT_TRUE (fileIn ("Vantorel 1-A1.mid").getChildFile ("inside").create().wasOk());
-    panel->exportAllMidi (folder, { { "1-A1", sketch ("24") } });
+    panel->fileActions.exportAllMidi (folder, { { "1-A1", sketch ("24") } });
     EXPECT_EQ (dialog()->getTitle(), "Replace 1 existing file?");
     answer (0);
     EXPECT_TRUE (showsOne ("Exported, with problems", "1 pattern saved to " + folder.getFullPathName() + ": one .mid file each, and all of them one after "
@@ -327,7 +361,7 @@ TEST_F (MidiFileActions, AFailedWriteIsNamedAndTheOthersAreStillWritten)
 
 TEST_F (MidiFileActions, NothingToExportWithoutAFilledSlot)
 {
-    panel->exportMidiFiles();
+    panel->fileActions.exportMidiFiles();
     EXPECT_TRUE (showsOne ("Nothing to export", "No slot has a pattern yet: read from the unit, open a file or draw one first."));
     EXPECT_TRUE (choosers.asked.empty());
 }

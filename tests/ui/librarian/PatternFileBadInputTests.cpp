@@ -2,6 +2,7 @@
 // editor panel is gone, and names inside files, which never become paths.
 #include "ui/librarian/FileActionsFixture.h"
 
+#include "domain/PatternText.h"
 #include "librarian/formats/SeqFile.h"
 #include "librarian/formats/VntrFile.h"
 
@@ -29,13 +30,13 @@ TEST_F (PatternFileBadInput, AnswersAfterThePanelIsGoneDoNothing)
     const std::function<void()> answers[] = {
         [this]
         {
-            panel->saveSyxFile();
+            panel->fileActions.saveSyxFile();
             panel.reset();
             choose (fileIn ("late.syx"));
         },
         [this]
         {
-            panel->showOpenPatternChooser();
+            panel->fileActions.showOpenPatternChooser();
             panel.reset();
             choose (fileIn ("one.syx"));
         },
@@ -48,7 +49,7 @@ TEST_F (PatternFileBadInput, AnswersAfterThePanelIsGoneDoNothing)
         },
         [this]
         {
-            panel->saveSyxFile();
+            panel->fileActions.saveSyxFile();
             choose (fileIn ("taken"));
             auto* question = dialog();
             ASSERT_NE (question, nullptr);
@@ -60,7 +61,7 @@ TEST_F (PatternFileBadInput, AnswersAfterThePanelIsGoneDoNothing)
     {
         SCOPED_TRACE (i);
         panel = std::make_unique<ui::PatternEditor> (processor());
-        panel->lastFolder = folder;
+        panel->fileActions.lastFolder = folder;
         board.addAndMakeVisible (*panel);
         answers[i]();
         EXPECT_EQ (processor().getEditedPattern(), before);
@@ -78,7 +79,7 @@ TEST_F (PatternFileBadInput, NamesInsideAFileNeverBecomePaths)
     open (write ("odd.seq", *writeSeqFile (sketch ("24"), {}, header).bytes));
     ASSERT_TRUE (noDialog());
 
-    panel->saveSeqFile();
+    panel->fileActions.saveSeqFile();
     EXPECT_EQ (choosers.asked.back().request.folder, fileIn ("group1_pattern01.seq"));
     choose (fileIn ("group1_pattern01.seq"));
     EXPECT_TRUE (noDialog());
@@ -98,4 +99,29 @@ TEST_F (PatternFileBadInput, NamesInsideAFileNeverBecomePaths)
     ASSERT_FALSE (refused.error.empty());
     open (write ("slot64.vntr", file));
     EXPECT_TRUE (showsOne ("Nothing opened", "slot64.vntr could not be read, so the editor is unchanged.\n\n" + juce::String (refused.error)));
+}
+
+TEST_F (PatternFileBadInput, ALaterChooserClosesTheEarlierOneAndThePanelClosesItsOwn)
+{
+    start (sketch ("24 26"));
+    panel->fileActions.lastFolder = folder;
+    panel->fileActions.saveSyxFile();
+    panel->fileActions.showOpenPatternChooser();
+    ASSERT_EQ (choosers.asked.size(), 2u);
+    EXPECT_TRUE (choosers.asked[0].closed());
+    EXPECT_FALSE (choosers.asked[1].closed());
+
+    // An answer of the closed chooser, had it come, writes nothing; the open one answers.
+    choosers.asked[0].onResult ({ fileIn ("late.syx") });
+    UiDriver::pumpPending();
+    EXPECT_FALSE (fileIn ("late.syx").exists());
+    choose (write ("one.syx", dumpOf (sketch ("33"))));
+    EXPECT_TRUE (domain::samePattern (processor().getEditedPattern(), sketch ("33")));
+
+    // The panel takes the chooser it shows with it.
+    panel->fileActions.exportMidiFile();
+    ASSERT_EQ (choosers.asked.size(), 3u);
+    EXPECT_FALSE (choosers.asked[2].closed());
+    panel.reset();
+    EXPECT_TRUE (choosers.asked[2].closed());
 }

@@ -11,7 +11,7 @@
 
 using namespace qarn;
 using namespace qarn::test;
-using ui::PatternEditor;
+using ui::PatternFileActions;
 
 namespace
 {
@@ -45,7 +45,7 @@ TEST_F (PatternFileSave, AnOpenedDumpSavesBackByteForByteAndSilently)
     open (write ("slot.syx", dump));
     ASSERT_TRUE (noDialog());
 
-    panel->saveSyxFile();
+    panel->fileActions.saveSyxFile();
     ASSERT_EQ (choosers.asked.size(), 1u);
     const auto& request = choosers.asked[0].request;
     EXPECT_EQ (request.title, "Save the pattern as .syx");
@@ -63,7 +63,7 @@ TEST_F (PatternFileSave, ADrawnSlotSavesWithTheDefaultBytesAndHeaderAndSaysSo)
     processor().selectSlot (17);
     start (sketch ("24 26 28"));
 
-    panel->saveSyxFile();
+    panel->fileActions.saveSyxFile();
     EXPECT_EQ (choosers.asked.back().request.folder.getFileName(), "group2_pattern02.syx");
     choose (fileIn ("drawn.syx"));
     const auto dump = contentsOf (fileIn ("drawn.syx"));
@@ -72,7 +72,7 @@ TEST_F (PatternFileSave, ADrawnSlotSavesWithTheDefaultBytesAndHeaderAndSaysSo)
     EXPECT_TRUE (showsOne ("Saved", "Saved to " + fileIn ("drawn.syx").getFullPathName() + ".\n\n" + defaultBytesSentence));
     closeDialogs();
 
-    panel->saveSeqFile();
+    panel->fileActions.saveSeqFile();
     const auto& request = choosers.asked.back().request;
     EXPECT_EQ (request.title, "Save the pattern as .seq");
     EXPECT_EQ (request.folder.getFileName(), "group2_pattern02.seq");
@@ -93,7 +93,7 @@ TEST_F (PatternFileSave, MutedStepsAreRestsInDumpsAndStayMutedInTheContainer)
     start (sketch ("24 26 28 29 . 33 35 36"), state);
     const auto mutedSentence = juce::String ("Muted steps (3, 7) are saved as rests, as you hear them; in Vantorel they stay muted.");
 
-    panel->saveSyxFile();
+    panel->fileActions.saveSyxFile();
     choose (fileIn ("muted.syx"));
     EXPECT_TRUE (showsOne ("Saved", "Saved to " + fileIn ("muted.syx").getFullPathName() + ".\n\n" + mutedSentence + "\n\n" + defaultBytesSentence));
     const auto heard = decoded (contentsOf (fileIn ("muted.syx")));
@@ -102,7 +102,7 @@ TEST_F (PatternFileSave, MutedStepsAreRestsInDumpsAndStayMutedInTheContainer)
     EXPECT_EQ (stateOf (heard, 3), domain::StepState::note);
     closeDialogs();
 
-    panel->saveVntrFile();
+    panel->fileActions.saveVntrFile();
     EXPECT_EQ (choosers.asked.back().request.title, "Save the pattern as .vntr");
     choose (fileIn ("muted.vntr"));
     EXPECT_TRUE (noDialog());
@@ -129,7 +129,7 @@ TEST_F (PatternFileSave, TheExtensionIsPutRightAndAFileOfTheNewNameIsReplacedOnl
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.chosen);
-        panel->saveSyxFile();
+        panel->fileActions.saveSyxFile();
         choose (fileIn (c.chosen));
         EXPECT_EQ (contentsOf (fileIn (c.written)).size(), 123u);
         closeDialogs();
@@ -142,7 +142,7 @@ TEST_F (PatternFileSave, TheExtensionIsPutRightAndAFileOfTheNewNameIsReplacedOnl
     for (const auto button : { 1, 0 })
     {
         SCOPED_TRACE (button);
-        panel->saveSyxFile();
+        panel->fileActions.saveSyxFile();
         choose (fileIn ("plain"));
         auto* question = dialog();
         ASSERT_NE (question, nullptr);
@@ -161,14 +161,14 @@ TEST_F (PatternFileSave, TheSourceBecomesTheFileOnlyWhenTheSlotStayedAsItWasWhil
     start (sketch ("24 26"));
     ASSERT_FALSE (processor().getSlotSource (0).has_value());
 
-    panel->saveSyxFile();
+    panel->fileActions.saveSyxFile();
     processor().editPattern (sketch ("24 26 28"), "Paint notes");
     choose (fileIn ("edited.syx"));
     EXPECT_TRUE (fileIn ("edited.syx").existsAsFile());
     EXPECT_FALSE (processor().getSlotSource (0).has_value());
     closeDialogs();
 
-    panel->saveSyxFile();
+    panel->fileActions.saveSyxFile();
     choose (fileIn ("kept.syx"));
     const auto source = processor().getSlotSource (0);
     ASSERT_TRUE (source.has_value());
@@ -179,14 +179,14 @@ TEST_F (PatternFileSave, TheSourceBecomesTheFileOnlyWhenTheSlotStayedAsItWasWhil
 
 TEST_F (PatternFileSave, TheMemoryFileHoldsAll64SlotsAndIsNamedAfterTheLocalTime)
 {
-    panel->currentTime = []
+    panel->fileActions.currentTime = []
     { return juce::Time (2024, 4, 1, 18, 30, 12, 0, true); };
-    panel->lastFolder = folder;
+    panel->fileActions.lastFolder = folder;
     processor().selectSlot (5);
     start (sketch ("30 31"));
     processor().setSlotScale (5, domain::ScaleSpec { 2, 0x0ab5 });
 
-    panel->saveMemoryFile();
+    panel->fileActions.saveMemoryFile();
     const auto& request = choosers.asked.back().request;
     EXPECT_EQ (request.title, "Save the pattern as .vntr");
     EXPECT_EQ (request.folder, fileIn ("Vantorel memory 2024-05-01 1830.vntr"));
@@ -231,7 +231,7 @@ TEST_F (PatternFileSave, AFailedWriteSaysNotSavedAndLeavesTheTargetAsItWas)
     for (const auto& target : targets)
     {
         SCOPED_TRACE (target.getFullPathName());
-        panel->saveSyxFile();
+        panel->fileActions.saveSyxFile();
         choose (target);
         EXPECT_TRUE (showsOne ("Not saved", "Could not write " + target.getFullPathName() + ". Check the folder exists and can be written to."));
         closeDialogs();
@@ -254,27 +254,27 @@ TEST_F (PatternFileSave, WhatCannotBeWrittenIsRefusedBeforeAnyChooser)
     {
         const char* name;
         std::function<void()> prepare;
-        void (PatternEditor::*save)();
+        void (PatternFileActions::*save)();
         juce::String message;
     };
     const Case cases[] = {
         { "dump with a carried byte over 7F", [this]
           { processor().setSlotCarriedBytes (0, carriedOf (0, 0, { 0x80, 0 })); },
-          &PatternEditor::saveSyxFile, "The pattern could not be saved: Not encoded: carried-over byte 80 is not a MIDI data byte." },
-        { "container of that slot", [] {}, &PatternEditor::saveVntrFile, "The pattern could not be encoded, so nothing was saved." },
-        { "memory holding that slot", [] {}, &PatternEditor::saveMemoryFile, "Slot 1's pattern could not be encoded, so nothing was saved." },
+          &PatternFileActions::saveSyxFile, "The pattern could not be saved: Not encoded: carried-over byte 80 is not a MIDI data byte." },
+        { "container of that slot", [] {}, &PatternFileActions::saveVntrFile, "The pattern could not be encoded, so nothing was saved." },
+        { "memory holding that slot", [] {}, &PatternFileActions::saveMemoryFile, "Slot 1's pattern could not be encoded, so nothing was saved." },
         { "header over 128 units", [this, longName]
           {
               processor().clearSlotCarriedBytes (0);
               processor().setSeqHeaderTexts (0, VantorelAudioProcessor::SeqHeaderTexts { longName, L"1" });
           },
-          &PatternEditor::saveSeqFile, "The pattern could not be saved: " + juce::String (headerError) },
+          &PatternFileActions::saveSeqFile, "The pattern could not be saved: " + juce::String (headerError) },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         c.prepare();
-        (panel.get()->*c.save)();
+        (panel->fileActions.*c.save)();
         EXPECT_TRUE (showsOne ("Not saved", c.message));
         EXPECT_TRUE (choosers.asked.empty());
         closeDialogs();
@@ -284,13 +284,13 @@ TEST_F (PatternFileSave, WhatCannotBeWrittenIsRefusedBeforeAnyChooser)
 TEST_F (PatternFileSave, ChoosersStartInTheLastFolderAndALaterChooserDropsTheEarlierAnswer)
 {
     start (sketch ("24"));
-    ASSERT_EQ (panel->lastFolder, vantorelDocumentsFolder());
-    ASSERT_FALSE (panel->lastFolder.exists());
+    ASSERT_EQ (panel->fileActions.lastFolder, vantorelDocumentsFolder());
+    ASSERT_FALSE (panel->fileActions.lastFolder.exists());
 
-    panel->saveSyxFile();
-    EXPECT_TRUE (panel->lastFolder.isDirectory());
-    EXPECT_EQ (choosers.asked[0].request.folder.getParentDirectory(), panel->lastFolder);
-    panel->saveVntrFile();
+    panel->fileActions.saveSyxFile();
+    EXPECT_TRUE (panel->fileActions.lastFolder.isDirectory());
+    EXPECT_EQ (choosers.asked[0].request.folder.getParentDirectory(), panel->fileActions.lastFolder);
+    panel->fileActions.saveVntrFile();
 
     auto earlier = std::move (choosers.asked[0].onResult);
     choosers.asked[0].answered = true;
@@ -299,10 +299,10 @@ TEST_F (PatternFileSave, ChoosersStartInTheLastFolderAndALaterChooserDropsTheEar
 
     choose (fileIn ("later.vntr"));
     EXPECT_TRUE (fileIn ("later.vntr").existsAsFile());
-    EXPECT_EQ (panel->lastFolder, folder);
+    EXPECT_EQ (panel->fileActions.lastFolder, folder);
 
     // A cancelled chooser ends the action without a word.
-    panel->saveSyxFile();
+    panel->fileActions.saveSyxFile();
     EXPECT_EQ (choosers.asked.back().request.folder, fileIn ("group1_pattern01.syx"));
     choosers.answer ({});
     UiDriver::pumpPending();

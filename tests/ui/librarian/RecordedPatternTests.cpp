@@ -13,7 +13,7 @@ namespace qarn::test
     protected:
         RecordedPatterns()
         {
-            panel->currentTime = []
+            panel->fileActions.currentTime = []
             { return juce::Time (2024, 4, 1, 18, 30, 12, 0, true); };
         }
 
@@ -57,18 +57,18 @@ namespace qarn::test
 
     TEST_F (RecordedPatterns, NothingRecordedSaysWhyForTheRecordMode)
     {
-        panel->showRecordingResult ({});
+        panel->fileActions.showRecordingResult ({});
         EXPECT_TRUE (showsOne ("Nothing recorded", "No pass of the pattern was completed while recording (it is kept each time it comes round)."));
         closeDialogs();
 
-        processor().setRecordMode (1);
-        panel->showRecordingResult ({});
+        processor().setRecordMode (RecordMode::overdub);
+        panel->fileActions.showRecordingResult ({});
         EXPECT_TRUE (showsOne ("Nothing recorded", "No notes came in while the pattern played."));
     }
 
     TEST_F (RecordedPatterns, TheMenuNamesWhereThePatternsGoAndTheNextSlotWritesOne)
     {
-        panel->showRecordingResult (takes (1));
+        panel->fileActions.showRecordingResult (takes (1));
         EXPECT_TRUE (asks ("Recorded 1 pattern", "Write it into a memory slot you choose next, or save it as a file. Nothing has been written yet."));
         press (0);
 
@@ -89,12 +89,12 @@ namespace qarn::test
         processor().setOctaveBands (0, bands);
         processor().setSlotPattern (1, sketch ("40"), "Fill");
         processor().setSlotCarriedBytes (1, carriedOf (0, 1, { 5, 6 }));
-        processor().markSlotSource (1, 2);
+        processor().markSlotSource (1, SlotOrigin::file);
         processor().setSlotScaleUnset (1, true);
-        const auto before = processor().getSlotContents (1);
+        const auto before = processor().getSlotMemory().getSlotContents (1);
 
         menus.choose (2);
-        const auto written = processor().getSlotContents (1);
+        const auto written = processor().getSlotMemory().getSlotContents (1);
         EXPECT_EQ (written.pattern.entries, takes (1)[0].entries);
         EXPECT_EQ (written.scale, SlotScale (dorian));
         EXPECT_EQ (written.edit.octaveBands, bands);
@@ -107,13 +107,13 @@ namespace qarn::test
         processor().selectSlot (1);
         EXPECT_EQ (processor().undoText(), "Recorded");
         EXPECT_TRUE (processor().undo());
-        EXPECT_EQ (processor().getSlotContents (1), before) << "the undo gives the whole slot back";
+        EXPECT_EQ (processor().getSlotMemory().getSlotContents (1), before) << "the undo gives the whole slot back";
     }
 
     TEST_F (RecordedPatterns, PatternsThatDoNotFitAreNamedAndDropped)
     {
         processor().setSlotPattern (2, sketch ("40"), "Fill");
-        panel->showRecordingResult (takes (3));
+        panel->fileActions.showRecordingResult (takes (3));
         EXPECT_TRUE (asks ("Recorded 3 patterns", "Write them into the memory from a slot you choose next (one slot each, in order), or save "
                                                   "each as a file. Nothing has been written yet."));
         press (0);
@@ -133,7 +133,7 @@ namespace qarn::test
     TEST_F (RecordedPatterns, WithTheLastSlotCurrentTheNextSlotIsTheLastOne)
     {
         processor().selectSlot (63);
-        panel->showRecordingResult (takes (1));
+        panel->fileActions.showRecordingResult (takes (1));
         press (0);
         EXPECT_TRUE (menus.shown.back().row ("Group 4  (next slot)").has_value());
         EXPECT_TRUE (menus.shown.back().row ("The next slot: 4-B8").has_value());
@@ -145,7 +145,7 @@ namespace qarn::test
     TEST_F (RecordedPatterns, ADismissedMenuOrCancelledChooserAsksAgainAndOnlyDiscardDrops)
     {
         const auto filled = filledSlots();
-        panel->showRecordingResult (takes (2));
+        panel->fileActions.showRecordingResult (takes (2));
         press (0);
         menus.choose (0);
         EXPECT_TRUE (asks ("Recorded 2 patterns", dialog() != nullptr ? dialog()->getMessage() : juce::String()));
@@ -168,7 +168,7 @@ namespace qarn::test
         EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false).isEmpty());
 
         // The panel gone before the answer: nothing.
-        panel->showRecordingResult (takes (1));
+        panel->fileActions.showRecordingResult (takes (1));
         press (0);
         panel.reset();
         menus.choose (5);
@@ -178,7 +178,7 @@ namespace qarn::test
     TEST_F (RecordedPatterns, SavedFilesShareTheStampAndASecondSaveThatMinuteKeepsTheFirst)
     {
         const auto patterns = takes (2);
-        panel->saveRecordingsAsSeq (patterns, folder);
+        panel->fileActions.saveRecordingsAsSeq (patterns, folder);
         EXPECT_TRUE (showsOne ("Saved 2 files", "In " + folder.getFullPathName() + "."));
         closeDialogs();
 
@@ -192,10 +192,10 @@ namespace qarn::test
         EXPECT_EQ (read.value->version, defaultSeqHeader().version);
 
         const auto firstBytes = contentsOf (first);
-        panel->saveRecordingsAsSeq ({ takes (1) }, folder);
+        panel->fileActions.saveRecordingsAsSeq ({ takes (1) }, folder);
         EXPECT_EQ (contentsOf (first), firstBytes);
         EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.seq").size(), 3);
-        EXPECT_EQ (panel->lastFolder, folder);
+        EXPECT_EQ (panel->fileActions.lastFolder, folder);
     }
 
     TEST_F (RecordedPatterns, EveryProblemIsListedAndTheCountSaysWhatWasWritten)
@@ -203,7 +203,7 @@ namespace qarn::test
         auto unwritable = takes (3);
         unwritable[0].stepCount = 40;   // the encoder refuses it
         unwritable[2].stepCount = 0;
-        panel->saveRecordingsAsSeq (unwritable, folder);
+        panel->fileActions.saveRecordingsAsSeq (unwritable, folder);
         ASSERT_NE (dialog(), nullptr);
         EXPECT_EQ (dialog()->getTitle(), "Saved 1 file");
         const auto text = dialog()->getMessage();

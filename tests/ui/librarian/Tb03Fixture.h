@@ -89,15 +89,15 @@ namespace qarn::test
         {
             labels.createDirectory();
             media.createDirectory();
-            panel->tb03Sources = { {}, {}, labels, [this]
-                                   { return mountTable.get(); } };
-            panel->tb03Ejector = std::make_unique<platform::DriveEjector> (
+            panel->fileActions.tb03Sources = { {}, labels, [this]
+                                               { return mountTable.get(); } };
+            panel->fileActions.tb03Ejector = std::make_unique<platform::DriveEjector> (
                 runner, ejectClock, [this]
                 { return mountTable.get(); },
                 home.home().getChildFile ("block"));
-            panel->tb03EjectPost = [this] (std::function<void()> call)
+            panel->fileActions.tb03EjectPost = [this] (std::function<void()> call)
             { posted.post (std::move (call)); };
-            panel->currentTime = []
+            panel->fileActions.currentTime = []
             { return juce::Time (2024, 4, 1, 14, 3, 59, 0, true); };
         }
 

@@ -148,10 +148,10 @@ TEST_F (Tb03Folders, AMountedDriveIsUsedAtOnceWithoutADialog)
 {
     const auto backup = plugDrive();
     juce::File got;
-    panel->withTb03Folder ([&] (juce::File f)
-                           { got = f; });
+    panel->fileActions.withTb03Folder ([&] (juce::File f)
+                                       { got = f; });
     EXPECT_EQ (got, backup);
-    EXPECT_EQ (panel->lastTb03Folder, backup);
+    EXPECT_EQ (panel->fileActions.lastTb03Folder, backup);
     EXPECT_TRUE (noDialog());
 }
 
@@ -159,8 +159,8 @@ TEST_F (Tb03Folders, TheConnectDialogFollowsTheDriveAndContinuesOnceItIsThere)
 {
     int calls = 0;
     juce::File got;
-    panel->withTb03Folder ([&] (juce::File f)
-                           {
+    panel->fileActions.withTb03Folder ([&] (juce::File f)
+                                       {
                                ++calls;
                                got = f; });
     ASSERT_NE (dialog(), nullptr);
@@ -194,10 +194,39 @@ TEST_F (Tb03Folders, TheConnectDialogFollowsTheDriveAndContinuesOnceItIsThere)
 
     // Cancel calls nothing.
     unplugDrive();
-    panel->withTb03Folder ([&] (juce::File)
-                           { ++calls; });
+    panel->fileActions.withTb03Folder ([&] (juce::File)
+                                       { ++calls; });
     answer (2);
     EXPECT_EQ (calls, 1);
+    EXPECT_TRUE (noDialog());
+}
+
+TEST_F (Tb03Folders, AFolderChosenInTheConnectDialogIsNeverTakenForTheDrive)
+{
+    // A copy's parent picked once: used for that transfer only.
+    const auto stick = folder.getChildFile ("stick");
+    const auto copy = makeBackupFolder (stick.getChildFile ("BACKUP"));
+    juce::File got;
+    const auto use = [&] (juce::File f)
+    { got = f; };
+    panel->fileActions.withTb03Folder (use);
+    answer (1);
+    choose (stick);
+    ASSERT_EQ (got, copy);
+
+    // The next transfer asks again, and the drive alone shows as loaded.
+    got = juce::File();
+    panel->fileActions.withTb03Folder (use);
+    ASSERT_NE (dialog(), nullptr);
+    EXPECT_EQ (dialog()->getStatusText(), "TB-03 drive: not loaded yet (waiting for it...)");
+    EXPECT_FALSE (dialog()->getButton (0)->isEnabled());
+    EXPECT_EQ (panel->fileActions.findTb03Drive(), juce::File());
+    answer (2);
+    EXPECT_EQ (got, juce::File());
+
+    const auto backup = plugDrive();
+    panel->fileActions.withTb03Folder (use);
+    EXPECT_EQ (got, backup);
     EXPECT_TRUE (noDialog());
 }
 
@@ -217,8 +246,8 @@ TEST_F (Tb03Folders, AChosenDriveRootGivesItsBackupFolderAndAPatternFolderItself
         SCOPED_TRACE (c.picked.getFullPathName());
         c.picked.createDirectory();
         juce::File got;
-        panel->withTb03Folder ([&] (juce::File f)
-                               { got = f; });
+        panel->fileActions.withTb03Folder ([&] (juce::File f)
+                                           { got = f; });
         answer (1);
         ASSERT_FALSE (choosers.asked.empty());
         const auto& request = choosers.asked.back().request;
@@ -226,12 +255,12 @@ TEST_F (Tb03Folders, AChosenDriveRootGivesItsBackupFolderAndAPatternFolderItself
         EXPECT_NE (request.flags & juce::FileBrowserComponent::canSelectDirectories, 0);
         choose (c.picked);
         EXPECT_EQ (got, c.used);
-        EXPECT_EQ (panel->lastTb03Folder, c.used);
+        EXPECT_EQ (panel->fileActions.lastTb03Folder, c.used);
     }
     // The chooser starts at the last folder used; cancelled, it calls nothing.
     int calls = 0;
-    panel->chooseTb03Folder ([&] (juce::File)
-                             { ++calls; });
+    panel->fileActions.chooseTb03Folder ([&] (juce::File)
+                                         { ++calls; });
     EXPECT_EQ (choosers.asked.back().request.folder, cases[2].used);
     choosers.answer ({});
     UiDriver::pumpPending();
@@ -241,12 +270,12 @@ TEST_F (Tb03Folders, AChosenDriveRootGivesItsBackupFolderAndAPatternFolderItself
 TEST_F (Tb03Folders, AWriteIntoTheDriveOffersTheEjectAndIntoACopyEndsInSaved)
 {
     const auto copy = copyOnComputer();
-    panel->offerTb03Eject (copy, "The report.");
+    panel->fileActions.offerTb03Eject (copy, "The report.");
     EXPECT_TRUE (showsOne ("Saved", "The report."));
     closeDialogs();
 
     const auto backup = plugDrive();
-    panel->offerTb03Eject (backup, "The report.");
+    panel->fileActions.offerTb03Eject (backup, "The report.");
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitle(), "Saved to the TB-03");
     EXPECT_EQ (dialog()->getMessage(), "The report.\n\nEject the TB-03 drive now, so the TB-03 can load what was saved? Or save more patterns to it first.");
@@ -264,7 +293,7 @@ TEST_F (Tb03Folders, TheEjectRunsOffTheMessageThreadAndPostsEitherVerdict)
                      { unplugDrive(); } });
     runner.answer ({ platform::ScriptedProgramRunner::ran (0), {} });
 
-    panel->ejectTb03Drive (backup);
+    panel->fileActions.ejectTb03Drive (backup);
     EXPECT_TRUE (noDialog());   // the verdict comes later, posted from the ejector's thread
     posted.runNext();
     ASSERT_NE (dialog(), nullptr);
@@ -278,7 +307,7 @@ TEST_F (Tb03Folders, TheEjectRunsOffTheMessageThreadAndPostsEitherVerdict)
     // Still mounted after udisksctl: the steps by hand, with what went wrong.
     mountTable.set (mountLine);
     runner.answer ({ platform::ScriptedProgramRunner::ran (1, "target is busy"), {} });
-    panel->ejectTb03Drive (backup);
+    panel->fileActions.ejectTb03Drive (backup);
     posted.runNext();
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitle(), "Not ejected");
@@ -294,7 +323,7 @@ TEST_F (Tb03Folders, WithoutUdisksctlOrOffADriveNothingIsEjected)
     platform::ProgramResult missing;
     missing.error = "udisksctl is not installed.";
     runner.answer ({ missing, {} });
-    panel->ejectTb03Drive (backup);
+    panel->fileActions.ejectTb03Drive (backup);
     posted.runNext();
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitle(), "Not ejected");
@@ -302,7 +331,7 @@ TEST_F (Tb03Folders, WithoutUdisksctlOrOffADriveNothingIsEjected)
     closeDialogs();
 
     // A folder on the computer has no drive of its own: nothing runs.
-    panel->ejectTb03Drive (copyOnComputer());
+    panel->fileActions.ejectTb03Drive (copyOnComputer());
     posted.runNext();
     ASSERT_NE (dialog(), nullptr);
     EXPECT_TRUE (dialog()->getMessage().endsWith ("\n\nThe folder is not on a drive of its own, so there is nothing to eject."));
@@ -314,7 +343,7 @@ TEST_F (Tb03Folders, AClosedPanelGetsNoVerdict)
     const auto backup = plugDrive();
     runner.answer ({ platform::ScriptedProgramRunner::ran (0), [this]
                      { unplugDrive(); } });
-    panel->ejectTb03Drive (backup);
+    panel->fileActions.ejectTb03Drive (backup);
     panel.reset();
     posted.runNext();
     EXPECT_TRUE (noDialog());

@@ -48,7 +48,7 @@ TEST_F (Tb03OnePattern, OpeningAPlaceFillsTheCurrentSlotAsOneUndoStepAndDropsCar
     start (sketch ("40 41"));
     processor().setSlotCarriedBytes (27, carriedOf (1, 11));
 
-    panel->openFromTb03();
+    panel->fileActions.openFromTb03();
     ASSERT_EQ (menus.shown.size(), 1u);
     const auto& menu = menus.shown[0];
     EXPECT_EQ (menu.rows.front().text, "Open into slot 2-B4 from the TB-03:");
@@ -76,7 +76,7 @@ TEST_F (Tb03OnePattern, OpeningAPlaceFillsTheCurrentSlotAsOneUndoStepAndDropsCar
     EXPECT_TRUE (domain::samePattern (processor().getSlotPattern (27), sketch ("40 41")));
 
     // A dismissed menu opens nothing.
-    panel->openFromTb03();
+    panel->fileActions.openFromTb03();
     chooseItem (0);
     EXPECT_TRUE (noDialog());
     EXPECT_TRUE (domain::samePattern (processor().getSlotPattern (27), sketch ("40 41")));
@@ -86,7 +86,7 @@ TEST_F (Tb03OnePattern, AFolderWithoutPatternsSaysSo)
 {
     const auto empty = folder.getChildFile ("empty");
     ASSERT_TRUE (empty.createDirectory().wasOk());
-    panel->chooseTb03PatternToOpen (empty);
+    panel->fileActions.chooseTb03PatternToOpen (empty);
     EXPECT_TRUE (showsOne ("No TB-03 patterns there", empty.getFullPathName() + " holds no TB-03 pattern files (TB03_PTN1_01.PRM to TB03_PTN4_24.PRM). On the TB-03: hold "
                                                                                 "[RUN/STOP] while switching it on, and choose the BACKUP folder on the TB-03 drive."));
     EXPECT_TRUE (menus.shown.empty());
@@ -101,7 +101,7 @@ TEST_F (Tb03OnePattern, SavingReplacesOnlyTheChosenFileAfterTheBackupAndOffersTh
     state.muteMask = 0b100;
     start (sketch ("24 26 28"), state);
 
-    panel->saveToTb03();
+    panel->fileActions.saveToTb03();
     ASSERT_EQ (menus.shown.size(), 1u);
     EXPECT_EQ (menus.shown[0].rows.front().text, "Save slot 3-A5 to the TB-03, replacing:");
     const auto own = placeItems (menus.shown[0], 0);
@@ -138,7 +138,7 @@ TEST_F (Tb03OnePattern, SavingReplacesOnlyTheChosenFileAfterTheBackupAndOffersTh
     closeDialogs();
 
     // Another place of the menu: III-C1.
-    panel->saveToTb03();
+    panel->fileActions.saveToTb03();
     chooseItem (65);
     answer (0);
     EXPECT_EQ (contentsOf (patternFile (backup, 64)), bytesOf (prmOf (sketch ("24 26 ."))));
@@ -152,7 +152,7 @@ TEST_F (Tb03OnePattern, AFolderThatIsNotWholeGetsNothingAndNamesTwelveProblems)
         ASSERT_TRUE (patternFile (copy, index).deleteFile());
     start (sketch ("24"));
 
-    panel->chooseTb03Target (copy, prmOf (sketch ("24")), 0, {});
+    panel->fileActions.chooseTb03Target (copy, prmOf (sketch ("24")), 0, {});
     const auto lines = "\n" + firstTwelveMissing();
     EXPECT_TRUE (showsOne ("Nothing written", copy.getFullPathName() + " is not a whole TB-03 BACKUP folder (96 patterns and 7 tracks), so nothing was written to it. What the "
                                                                        "TB-03 does with a folder that is not whole when you press [TAP] is not known, and it could clear what "
@@ -167,7 +167,7 @@ TEST_F (Tb03OnePattern, FailuresAfterTheQuestionNameTheBackupOrWriteNothing)
     start (sketch ("24"));
 
     // The file turns into a folder before the answer: the write fails after the backup.
-    panel->saveToTb03();
+    panel->fileActions.saveToTb03();
     answer (1);   // the connect dialog: choose a folder
     choose (copy);
     chooseItem (1);
@@ -180,7 +180,7 @@ TEST_F (Tb03OnePattern, FailuresAfterTheQuestionNameTheBackupOrWriteNothing)
     // No backup, no write.
     ASSERT_TRUE (patternFile (copy, 0).deleteRecursively() && writeText (patternFile (copy, 0), prmOf (sketch ("12"))));
     ASSERT_TRUE (backups().deleteRecursively() && backups().create().wasOk());
-    panel->chooseTb03Target (copy, prmOf (sketch ("24")), 0, {});
+    panel->fileActions.chooseTb03Target (copy, prmOf (sketch ("24")), 0, {});
     chooseItem (1);
     answer (0);
     EXPECT_TRUE (showsOne ("Nothing written", "Could not save a copy of the TB-03's BACKUP folder in " + firstBackup().getFullPathName() + ", so nothing was written to the TB-03."));
@@ -193,10 +193,10 @@ TEST_F (Tb03OnePattern, APatternNoPrmFileHoldsIsRefusedBeforeAnyFolderIsAsked)
     const auto error = juce::String (writePrmPattern (tooHigh()).error);
     ASSERT_TRUE (error.isNotEmpty());
 
-    panel->saveToTb03();
+    panel->fileActions.saveToTb03();
     EXPECT_TRUE (showsOne ("Nothing written", "The pattern cannot be a TB-03 pattern: " + error));
     closeDialogs();
-    panel->savePrmFile();
+    panel->fileActions.savePrmFile();
     EXPECT_TRUE (showsOne ("Not saved", "The pattern could not be saved as a TB-03 file: " + error));
     EXPECT_TRUE (choosers.asked.empty());
     EXPECT_TRUE (menus.shown.empty());
@@ -204,10 +204,10 @@ TEST_F (Tb03OnePattern, APatternNoPrmFileHoldsIsRefusedBeforeAnyFolderIsAsked)
 
 TEST_F (Tb03OnePattern, APrmFileAnywhereIsNamedAfterTheSlotsPlace)
 {
-    panel->lastFolder = folder;
+    panel->fileActions.lastFolder = folder;
     processor().selectSlot (63);   // 4-B8
     start (sketch ("24 26"));
-    panel->savePrmFile();
+    panel->fileActions.savePrmFile();
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].request.folder, fileIn ("TB03_PTN4_16.PRM"));
     choose (fileIn ("TB03_PTN4_16.PRM"));
@@ -221,7 +221,7 @@ TEST_F (Tb03WholeBank, ReadAllAsksForWhatDiffersAndWritesOnlyThoseSlots)
 {
     const auto copy = copyOnComputer();
     fillMemoryFromFolder();
-    panel->confirmTb03ReadAll (copy);
+    panel->fileActions.confirmTb03ReadAll (copy);
     EXPECT_TRUE (showsOne ("Nothing to read", "The memory already holds what the TB-03's sections A and B hold."));
     closeDialogs();
 
@@ -230,7 +230,7 @@ TEST_F (Tb03WholeBank, ReadAllAsksForWhatDiffersAndWritesOnlyThoseSlots)
     ASSERT_TRUE (writeText (patternFile (copy, 16), prmOf (sketch ("44"))));
     processor().markSlotSource (18, SlotOrigin::unit);
     processor().setSlotPattern (18, sketch ("12 13"), "Edited here");
-    panel->confirmTb03ReadAll (copy);
+    panel->fileActions.confirmTb03ReadAll (copy);
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitle(), "Read all from the TB-03?");
     EXPECT_EQ (dialog()->getButtonTexts(), (juce::StringArray { "Read 1", "Cancel" }));
@@ -254,13 +254,13 @@ TEST_F (Tb03WholeBank, PlacesThatCannotBeReadAreListedAndThePointsOnlyFollowMore
     fillMemoryFromFolder();
     for (int index = 0; index < 3; ++index)
         ASSERT_TRUE (patternFile (copy, index).deleteFile());
-    panel->confirmTb03ReadAll (copy);
+    panel->fileActions.confirmTb03ReadAll (copy);
     EXPECT_TRUE (showsOne ("Nothing to read", "Nothing could be read from " + copy.getFullPathName() + " (I-A1, I-A2, I-A3)."));
     closeDialogs();
 
     for (int index = 0; index < tb03PatternFiles; ++index)
         patternFile (copy, index).deleteFile();
-    panel->confirmTb03ReadAll (copy);
+    panel->fileActions.confirmTb03ReadAll (copy);
     EXPECT_TRUE (showsOne ("Nothing to read", "Nothing could be read from " + copy.getFullPathName() + " (I-A1, I-A2, I-A3, I-A4, I-A5, I-A6, I-A7, I-A8...)."));
     closeDialogs();
 
@@ -269,7 +269,7 @@ TEST_F (Tb03WholeBank, PlacesThatCannotBeReadAreListedAndThePointsOnlyFollowMore
     ASSERT_TRUE (writeText (patternFile (copy, 0), prmOf (sketch ("30"))));
     ASSERT_TRUE (writeText (patternFile (copy, 1), prmOf (generatedPattern (1))));
     processor().setSlotPattern (0, sketch ("31"), "Drawn");
-    panel->confirmTb03ReadAll (copy);
+    panel->fileActions.confirmTb03ReadAll (copy);
     ASSERT_NE (dialog(), nullptr);
     EXPECT_TRUE (dialog()->getMessage().endsWith ("stay as they are.\n\nNot read (missing or unreadable): I-A3, I-A4, I-A5, I-A6, I-A7, I-A8, I-B1, I-B2, "
                                                   "I-B3, I-B4, I-B5, I-B6, I-B7, I-B8, II-A1, II-A2, II-A3, II-A4, II-A5, II-A6, II-A7, II-A8, II-B1, II-B2, "
@@ -291,7 +291,7 @@ TEST_F (Tb03WholeBank, TiesWithNotesOfTheirOwnAreReportedAfterTheRead)
     ASSERT_TRUE (writeText (patternFile (copy, 0), text));
     ASSERT_FALSE (readPrmPattern (text).notes.empty());
 
-    panel->confirmTb03ReadAll (copy);
+    panel->fileActions.confirmTb03ReadAll (copy);
     answer (0);
     EXPECT_TRUE (showsOne ("Read, with differences", "1 slot(s) read. In 1 of them, a tie held a note or accent of its own, which Vantorel does not keep (a "
                                                      "tie holds the note before it). Open one of those patterns on its own (pattern > open from TB-03) to see "
@@ -308,7 +308,7 @@ TEST_F (Tb03WholeBank, SendAllListsSixteenWritesTheDifferingUsedSlotsAndLeavesTh
     processor().setSlotPattern (21, generatedPattern (tb03IndexOfSlot (21)), "Set up");
     processor().setMuteMask (0, 0b1);
 
-    panel->confirmTb03SendAll (backup);
+    panel->fileActions.confirmTb03SendAll (backup);
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitle(), "Send all to the TB-03?");
     EXPECT_EQ (dialog()->getButtonTexts(), (juce::StringArray { "Write 20", "Cancel" }));
@@ -339,11 +339,11 @@ TEST_F (Tb03WholeBank, SendAllListsSixteenWritesTheDifferingUsedSlotsAndLeavesTh
     EXPECT_TRUE (dialog()->getMessage().startsWith ("20 pattern(s) written into the TB-03's BACKUP folder and read back identical. The folder as it was is in " + firstBackup().getFullPathName() + ".\n\n"));
     closeDialogs();
 
-    panel->confirmTb03SendAll (backup);
+    panel->fileActions.confirmTb03SendAll (backup);
     EXPECT_TRUE (showsOne ("Nothing to send", "Nothing could be sent:\n2-A5: " + juce::String (writePrmPattern (tooHigh()).error)));
     closeDialogs();
     processor().setSlotPattern (20, generatedPattern (tb03IndexOfSlot (20)), "Mended");
-    panel->confirmTb03SendAll (backup);
+    panel->fileActions.confirmTb03SendAll (backup);
     EXPECT_TRUE (showsOne ("Nothing to send", "The TB-03's sections A and B already hold every used slot."));
 }
 
@@ -355,7 +355,7 @@ TEST_F (Tb03WholeBank, SendAllRefusesAFolderThatIsNotWholeAndNamesFailedWrites)
     processor().setSlotPattern (30, sketch ("24"), "Set up");
     processor().setSlotPattern (31, sketch ("26"), "Set up");
 
-    panel->confirmTb03SendAll (copy);
+    panel->fileActions.confirmTb03SendAll (copy);
     const auto lines = firstTwelveMissing();
     EXPECT_TRUE (showsOne ("Nothing written", copy.getFullPathName() + " is not a whole TB-03 BACKUP folder (96 patterns and 7 tracks), so nothing was written to it. What the "
                                                                        "TB-03 does with a folder that is not whole when you press [TAP] is not known.\n\n" +
@@ -363,10 +363,140 @@ TEST_F (Tb03WholeBank, SendAllRefusesAFolderThatIsNotWholeAndNamesFailedWrites)
     closeDialogs();
 
     const auto whole = makeBackupFolder (folder.getChildFile ("whole"));
-    panel->confirmTb03SendAll (whole);
+    panel->fileActions.confirmTb03SendAll (whole);
     const auto blocked = patternFile (whole, tb03IndexOfSlot (30));
     ASSERT_TRUE (blocked.deleteFile() && blocked.getChildFile ("inside").create().wasOk());
     answer (0);
     EXPECT_TRUE (showsOne ("Not all written", "1 written and read back identical; these did not work: II-B7. Do NOT press [TAP]. The folder as it was is in " + firstBackup().getFullPathName() + ": copy its files back onto the TB-03 drive's BACKUP folder."));
     EXPECT_EQ (contentsOf (patternFile (whole, tb03IndexOfSlot (31))), bytesOf (prmOf (sketch ("26"))));
+}
+
+//==============================================================================
+using FileMenus = Tb03Test;
+
+TEST_F (FileMenus, EveryMenuOfTheFileActionsOpensAtTheUnitStrip)
+{
+    plugDrive();
+    start (sketch ("24 26"));
+    write ("two.syx", joined ({ dumpOf (sketch ("30")), dumpOf (sketch ("31")) }));
+    write ("two.vntr", writeVntrFile ({ panel->fileActions.makeVntrEntry (0), panel->fileActions.makeVntrEntry (1) }));
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        { "patterns of a .syx", [this]
+          { open (fileIn ("two.syx")); } },
+        { "patterns of a .vntr", [this]
+          { open (fileIn ("two.vntr")); } },
+        { "open from TB-03", [this]
+          { panel->fileActions.openFromTb03(); } },
+        { "save to TB-03", [this]
+          { panel->fileActions.saveToTb03(); } },
+        { "recorded patterns", [this]
+          {
+              panel->fileActions.showRecordingResult ({ sketch ("20 30") });
+              answer (0);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto shownBefore = menus.shown.size();
+        c.show();
+        ASSERT_EQ (menus.shown.size(), shownBefore + 1);
+        EXPECT_EQ (menus.shown.back().target.getComponent(), &panel->unitStrip);
+        chooseItem (0);
+        closeDialogs();
+    }
+}
+
+TEST_F (FileMenus, EveryUnitStripHookReachesItsOwnAction)
+{
+    // Each hook the panel sets on the unit strip shows what its own action shows first: a chooser
+    // with its title and file, a menu with its heading, a question, or the MIDI map.
+    plugDrive();
+    start (sketch ("24 26"));
+    int mapRequests = 0;
+    panel->onShowMidiMap = [&mapRequests]
+    { ++mapRequests; };
+
+    using Hook = std::function<void()> ui::UnitStrip::*;
+    enum class Shows
+    {
+        chooser,
+        menu,
+        question,
+        midiMap
+    };
+    const struct
+    {
+        const char* name;
+        Hook hook;
+        Shows shows;
+        const char* title;      // the chooser's or the question's title, the menu's heading's start
+        const char* fileName;   // the file a save chooser offers, or empty
+    } cases[] = {
+        { "open", &ui::UnitStrip::onOpen, Shows::chooser, "Open a pattern (.vntr, .syx, SynthTribe .seq or TB-03 .PRM)", "" },
+        { "import MIDI", &ui::UnitStrip::onImportMidi, Shows::chooser, "Import a MIDI file", "" },
+        { "save .syx", &ui::UnitStrip::onSaveSyx, Shows::chooser, "Save the pattern as .syx", "group1_pattern01.syx" },
+        { "save .seq", &ui::UnitStrip::onSaveSeq, Shows::chooser, "Save the pattern as .seq", "group1_pattern01.seq" },
+        { "save .vntr", &ui::UnitStrip::onSaveVntr, Shows::chooser, "Save the pattern as .vntr", "group1_pattern01.vntr" },
+        { "save the memory", &ui::UnitStrip::onSaveMemory, Shows::chooser, "Save the pattern as .vntr", "Vantorel memory 2024-05-01 1403.vntr" },
+        { "export MIDI", &ui::UnitStrip::onExportMidi, Shows::chooser, "Save the pattern as .mid", "Vantorel 1-A1.mid" },
+        { "export all MIDI", &ui::UnitStrip::onExportAllMidi, Shows::chooser, "Choose a folder for the MIDI files", "" },
+        { "save .PRM", &ui::UnitStrip::onSavePrm, Shows::chooser, "Save the pattern as .PRM", "" },
+        { "open from TB-03", &ui::UnitStrip::onOpenFromTb03, Shows::menu, "Open into slot 1-A1 from the TB-03:", "" },
+        { "save to TB-03", &ui::UnitStrip::onSaveToTb03, Shows::menu, "Save slot 1-A1 to the TB-03, replacing:", "" },
+        { "read all from TB-03", &ui::UnitStrip::onReadAllTb03, Shows::question, "Read all from the TB-03?", "" },
+        { "send all to TB-03", &ui::UnitStrip::onSendAllTb03, Shows::question, "Send all to the TB-03?", "" },
+        { "MIDI map", &ui::UnitStrip::onMidiMap, Shows::midiMap, "", "" },
+    };
+    ASSERT_EQ (std::size (cases), 14u);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto asked = choosers.asked.size();
+        const auto shown = menus.shown.size();
+        const auto maps = mapRequests;
+        const auto& hook = panel->unitStrip.*(c.hook);
+        ASSERT_NE (hook, nullptr);
+        hook();
+        UiDriver::pumpPending();
+
+        EXPECT_EQ (choosers.asked.size(), asked + (c.shows == Shows::chooser ? 1u : 0u));
+        EXPECT_EQ (menus.shown.size(), shown + (c.shows == Shows::menu ? 1u : 0u));
+        EXPECT_EQ (mapRequests, maps + (c.shows == Shows::midiMap ? 1 : 0));
+        EXPECT_EQ (dialog() != nullptr, c.shows == Shows::question);
+        switch (c.shows)
+        {
+        case Shows::chooser:
+            ASSERT_GT (choosers.asked.size(), asked);
+            EXPECT_EQ (choosers.asked.back().request.title, c.title);
+            if (juce::String (c.fileName).isNotEmpty())
+            {
+                EXPECT_EQ (choosers.asked.back().request.folder.getFileName(), c.fileName);
+            }
+            choosers.answer ({});
+            break;
+        case Shows::menu:
+        {
+            ASSERT_GT (menus.shown.size(), shown);
+            const auto& rows = menus.shown.back().rows;
+            EXPECT_TRUE (std::any_of (rows.begin(), rows.end(), [&c] (const MenuRow& row)
+                                      { return row.header && row.text == c.title; }));
+            chooseItem (0);
+            break;
+        }
+        case Shows::question:
+            ASSERT_NE (dialog(), nullptr);
+            EXPECT_EQ (dialog()->getTitle(), c.title);
+            break;
+        case Shows::midiMap: break;
+        }
+        closeDialogs();
+        UiDriver::pumpPending();
+    }
 }

@@ -125,13 +125,14 @@ namespace qarn::test
         chooseFromBank ("load backup...");
         const auto file = backupFile();
         closeEditor();
+        EXPECT_TRUE (choosers.asked.back().closed()) << "the strip takes its chooser with it";
 
         choosers.answer ({ file });
         UiDriver::pumpPending();
         EXPECT_EQ (processor().getSlotPattern (3), before);
     }
 
-    TEST_F (UnitMenuChooserTest, AnswerToAChooserThatALaterOneReplacedCountsForNothing)
+    TEST_F (UnitMenuChooserTest, AChooserThatALaterOneReplacedIsClosedAndItsAnswerCountsForNothing)
     {
         plugUnitIn();
         openEditor();
@@ -141,6 +142,8 @@ namespace qarn::test
         chooseFromBank ("save backup...");
         chooseFromBank ("load backup...");
         ASSERT_EQ (choosers.asked.size(), 2u);
+        EXPECT_TRUE (choosers.asked[0].closed());
+        EXPECT_FALSE (choosers.asked[1].closed());
 
         // The older chooser answers last: it was replaced, so no backup starts.
         choosers.answer ({});

@@ -5,7 +5,6 @@
 #include "support/Td3moSimulator.h"
 #include "ui/kit/PanelDialog.h"
 #include "ui/librarian/ActionList.h"
-#include "ui/librarian/UnitMenus.h"
 #include "ui/librarian/UnitStrip.h"
 #include "ui/pattern/PatternEditor.h"
 #include "ui/support/UiFixture.h"
@@ -69,7 +68,7 @@ namespace qarn::test
         /** Opens the fly-out as its key does and returns the list it shows (null for the midi one). */
         ActionList* open (int which)
         {
-            ui::showUnitMenu (strip(), which);
+            strip().showFlyout (which);
             UiDriver::pumpPending();
             return shownList();
         }

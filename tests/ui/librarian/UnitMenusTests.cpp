@@ -128,7 +128,7 @@ namespace qarn::test
         EXPECT_EQ (restoreRow(), (RowSeen { "restore", "Only after a write that did not verify.", false }));
 
         // The write goes through the strip's target menu and its question, as the user makes it.
-        ui::closeFlyout (strip());
+        strip().closeFlyout();
         controller().writeCurrentSlot();
         ASSERT_FALSE (menus.shown.empty());
         menus.choose (6);
@@ -214,7 +214,7 @@ namespace qarn::test
         // A which that names no fly-out only closes the open one.
         open (0);
         ASSERT_NE (flyout.box, nullptr);
-        ui::showUnitMenu (strip(), 3);
+        strip().showFlyout (3);
         UiDriver::pumpPending();
         EXPECT_EQ (flyout.box, nullptr);
         EXPECT_EQ (flyout.content, nullptr);
@@ -394,7 +394,7 @@ namespace qarn::test
         for (const auto which : { 0, 1, 2, -1, 3 })
         {
             SCOPED_TRACE (which);
-            ui::showUnitMenu (*loose, which);
+            loose->showFlyout (which);
             UiDriver::pumpPending();
             EXPECT_EQ (loose->flyout.box != nullptr, which >= 0 && which <= 2);
             if (loose->flyout.box != nullptr)
@@ -403,7 +403,7 @@ namespace qarn::test
             }
         }
         loose->setBounds (0, 0, 1000, 80);
-        ui::showUnitMenu (*loose, 1);
+        loose->showFlyout (1);
         UiDriver::pumpPending();
         ASSERT_NE (loose->flyout.box, nullptr);
         EXPECT_EQ (loose->flyout.box->getParentComponent(), loose.get());

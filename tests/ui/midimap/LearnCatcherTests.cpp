@@ -197,12 +197,12 @@ namespace qarn::test
 
         catcher->showLearnMenu (knob);
         menus.choose (MidiLearnCatcher::learnId);
-        EXPECT_EQ (p.getLearnTarget(), "param:cutoff");
-        EXPECT_EQ (p.getLearnName(), "cutoff");
+        EXPECT_EQ (p.getMidiMappings().getLearnTarget(), "param:cutoff");
+        EXPECT_EQ (p.getMidiMappings().getLearnName(), "cutoff");
 
         catcher->showLearnMenu (knob);
         menus.choose (MidiLearnCatcher::stopId);
-        EXPECT_TRUE (p.getLearnTarget().isEmpty());
+        EXPECT_TRUE (p.getMidiMappings().getLearnTarget().isEmpty());
 
         const auto counted = p.mappingChangeCounter();
         catcher->showLearnMenu (knob);
@@ -241,7 +241,7 @@ namespace qarn::test
         menus.choose (MidiLearnCatcher::firstExtraId);   // needs only the control
         menus.choose (MidiLearnCatcher::learnId);
         EXPECT_EQ (mapOpened, 0);
-        EXPECT_TRUE (p.getLearnTarget().isEmpty());
+        EXPECT_TRUE (p.getMidiMappings().getLearnTarget().isEmpty());
         EXPECT_EQ (knobItems, std::vector<int> { 0 });
 
         auto doomed = std::make_unique<ui::Knob> ("gone", juce::Colour (0xff30343a), "0", "1");
@@ -352,7 +352,7 @@ namespace qarn::test
             const auto name = showing->getProperties()[ui::midi::midiNameProperty()].toString();
             EXPECT_TRUE (rowsOf (menus.shown.back()).contains ("# MIDI: " + name)) << name;
             menus.choose (MidiLearnCatcher::learnId);
-            EXPECT_EQ (p->getLearnTarget(), showing->getProperties()[ui::midi::midiTargetProperty()].toString());
+            EXPECT_EQ (p->getMidiMappings().getLearnTarget(), showing->getProperties()[ui::midi::midiTargetProperty()].toString());
             writeSnapshot (*editor, wrapper == juce::AudioProcessor::wrapperType_VST3 ? "learn-editor-daw-1100x824" : "learn-editor-1100x824");
             p->stopLearning();
         }

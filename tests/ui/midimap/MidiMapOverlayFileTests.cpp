@@ -307,7 +307,7 @@ namespace qarn::test
         auto& p = processor();
         auto& map = openMap();
         const auto builtIn = factoryMidiMaps().front();
-        const juce::StringArray choices { "None: CCs from the DAW track only", "Pads", "Knobs" };
+        const juce::StringArray choices { "None: CCs from the Audio/MIDI Settings inputs only", "Pads", "Knobs" };
         const juce::String question = "Which MIDI input is the controller on? It becomes the controller input, and every "
                                       "mapping of the preset listens to it";
 
@@ -332,7 +332,7 @@ namespace qarn::test
         answer (*use, 0);
         EXPECT_EQ (p.getMappings(), mappingsWithoutPorts (builtIn.entries));
         EXPECT_EQ (p.getControllerInput().identifier, "knobs-id");
-        EXPECT_TRUE (p.isControllerInputOpen());
+        EXPECT_TRUE (p.getPortWiring().isControllerInputOpen());
         EXPECT_GT (p.mappingChangeCounter(), counted);
 
         // A preset saved without a port preselects the controller input; mappings are warned of.
@@ -368,7 +368,7 @@ namespace qarn::test
         answer (*use, 0);
         EXPECT_EQ (p.getMappings(), mappingsWithoutPorts (twoMappings));
         EXPECT_EQ (p.getControllerInput().identifier, "");
-        EXPECT_FALSE (p.isControllerInputOpen());
+        EXPECT_FALSE (p.getPortWiring().isControllerInputOpen());
 
         // With no controller input and a saved port not there: "None".
         choosePreset (map, MidiMapOverlay::firstUserPresetId);
@@ -377,6 +377,51 @@ namespace qarn::test
         EXPECT_EQ (use->getChoiceList()->getSelectedItemIndex(), 0);
         answer (*use, 1);
     }
+
+    class MapPresetsInBothWrappers : public MapOverlayFiles,
+                                     public testing::WithParamInterface<juce::AudioProcessor::WrapperType>
+    {
+    };
+
+    TEST_P (MapPresetsInBothWrappers, UsingAPresetEndsAWaitingLearnAndNamesWhatListensWithoutAnInput)
+    {
+        const auto daw = GetParam() == juce::AudioProcessor::wrapperType_VST3;
+        processorInstance = makeProcessorAs (GetParam(), processorClock, ports);
+        ports.plugInput ("Pads", "pads-id");
+        auto& p = processor();
+        auto& map = openMap();
+        onlyTestControls();
+        const auto preset = mappingsWithoutPorts (withoutConflicts (factoryMidiMaps().front().entries));
+
+        // The knob clicked waits for a controller; one has moved and its 200 ms settle runs.
+        driver.click (map, { 350, 350 });
+        ASSERT_EQ (p.getMidiMappings().getLearnTarget(), "param:cutoff");
+        processorClock.set (10000.0);
+        ASSERT_TRUE (ports.feed ("pads-id", juce::MidiMessage::controllerEvent (5, 33, 64)));
+        p.pumpTick();
+        ASSERT_TRUE (p.getMidiMappings().isLearning());
+
+        choosePreset (map, 1);
+        auto* use = dialog();
+        ASSERT_NE (use, nullptr);
+        ASSERT_NE (use->getChoiceList(), nullptr);
+        EXPECT_EQ (use->getChoiceList()->getItemText (0),
+                   daw ? "None: CCs from the DAW track only" : "None: CCs from the Audio/MIDI Settings inputs only");
+        EXPECT_TRUE (p.getMidiMappings().isLearning()) << "asking changes nothing yet";
+        answer (*use, 0);
+        EXPECT_FALSE (p.getMidiMappings().isLearning()) << "using the preset ends the learn";
+        EXPECT_EQ (p.getMappings(), preset);
+
+        // The controller caught before is not learnt into the preset once the settle is over.
+        processorClock.advance (500.0);
+        p.pumpTick();
+        EXPECT_EQ (p.getMappings(), preset);
+        writeSnapshot (editor(), juce::String ("midimap-preset-used-") + (daw ? "daw-" : "") + "1100x824");
+    }
+
+    INSTANTIATE_TEST_SUITE_P (BothWrappers, MapPresetsInBothWrappers,
+                              testing::Values (juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3),
+                              wrapperName);
 
     TEST_F (MapOverlayFiles, SavingAPresetKeepsTheControllerInputAndALegalName)
     {

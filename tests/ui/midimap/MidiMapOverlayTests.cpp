@@ -20,11 +20,6 @@ namespace qarn::test
                                public testing::WithParamInterface<juce::AudioProcessor::WrapperType>
         {
         };
-
-        std::string wrapperName (const testing::TestParamInfo<juce::AudioProcessor::WrapperType>& info)
-        {
-            return info.param == juce::AudioProcessor::wrapperType_VST3 ? "InADaw" : "Standalone";
-        }
     }
 
     TEST_P (MapOverlayLook, BarButtonsLabelsAndMarksAt1100x824)
@@ -45,8 +40,11 @@ namespace qarn::test
         EXPECT_EQ (map.getStatusLabel().getBounds(), R (10, 28, 652, 17));
         EXPECT_EQ (map.getHelpLabel().getText(), "MIDI map: click a control, then move a knob or press a button on any MIDI "
                                                  "controller. Right-click a control to forget its mapping.");
+        // What listens without a controller input: the DAW's track, or the standalone's own inputs.
         EXPECT_EQ (map.getStatusLabel().getText(),
-                   "Controller input: none (midi > Controller / remote > port); CCs from the DAW still count.   No CC received yet.");
+                   daw ? "Controller input: none (midi > Controller / remote > port); CCs from the DAW still count.   No CC received yet."
+                       : "Controller input: none (midi > Controller / remote > port); CCs from the Audio/MIDI Settings inputs "
+                         "still count.   No CC received yet.");
         EXPECT_EQ (map.getPresetsButton().getTooltip(),
                    "Ready-made mappings for controllers, and your own saved ones: use one, or save these as one.");
         EXPECT_EQ (map.getExportButton().getTooltip(), "Save these mappings to a file, to use in another project.");
@@ -87,6 +85,62 @@ namespace qarn::test
 
         // An unmapped learnable control is only outlined: its middle shows the veil alone.
         EXPECT_TRUE (pixelNear (steady, 450, 400, over (juce::Colour (sectionColour), veil)));
+    }
+
+    TEST_P (MapOverlayLook, ClearAllAndDoneLeaveAnEmptyMapThatOffersNothingToShare)
+    {
+        processorInstance = makeProcessorAs (GetParam(), processorClock, ports);
+        auto& p = processor();
+        p.setMappings ({ mappingOf (0, 74, "param:cutoff") }, false);
+        auto& map = openMap();
+        const auto shareQuestion = [this]
+        {
+            for (auto* open : dialogsOn (editor()))
+                if (open->getTitle() == "Use these MIDI mappings in other Vantorels?")
+                    return open;
+            return static_cast<ui::PanelDialog*> (nullptr);
+        };
+        const auto watch = [this]
+        {
+            processorClock.advance (VantorelAudioProcessorEditor::mappingWatchMs);
+            editor().getMappingWatch().timerCallback();
+        };
+
+        map.getClearAllButton().triggerClick();
+        UiDriver::pumpPending();
+        ASSERT_NE (dialog(), nullptr);
+        const auto counted = p.mappingChangeCounter();
+        answer (*dialog(), 0);
+        ASSERT_TRUE (p.getMappings().empty());
+        ASSERT_GT (p.mappingChangeCounter(), counted) << "clearing is the user's change";
+
+        map.getDoneButton().triggerClick();
+        UiDriver::pumpPending();
+        ASSERT_EQ (editor().getMidiMapOverlay(), nullptr);
+        EXPECT_EQ (shareQuestion(), nullptr) << "closing the map with nothing in it asks nothing";
+        watch();
+        EXPECT_EQ (shareQuestion(), nullptr) << "nor does the watch later";
+
+        // The next mapping made is offered again.
+        p.setMappings ({ mappingOf (0, 71, "param:resonance") }, true);
+        watch();
+        EXPECT_NE (shareQuestion(), nullptr);
+    }
+
+    TEST_P (MapOverlayLook, TheLastControllerFromTheHostsMidiIsNamedAsEachWrapperGetsIt)
+    {
+        // In a plug-in the host's MIDI is its track; the standalone's comes from the inputs of its
+        // Audio/MIDI Settings, and it has no DAW to name.
+        const auto daw = GetParam() == juce::AudioProcessor::wrapperType_VST3;
+        processorInstance = makeProcessorAs (GetParam(), processorClock, ports);
+        auto& map = openMap();
+        processorClock.set (50000.0);
+        processor().pushControllerEvent (0, 5, 74, 127);
+        processor().pumpTick();
+        EXPECT_TRUE (map.statusText().endsWith (daw ? "   Last CC: DAW track, channel 5, CC 74 = 127 (now)"
+                                                    : "   Last CC: Audio/MIDI Settings input, channel 5, CC 74 = 127 (now)"))
+            << map.statusText();
+        EXPECT_EQ (daw, map.statusText().contains ("DAW"));
     }
 
     INSTANTIATE_TEST_SUITE_P (BothWrappers, MapOverlayLook,
@@ -156,20 +210,20 @@ namespace qarn::test
         auto& p = processor();
 
         driver.click (map, { 350, 350 });
-        EXPECT_EQ (p.getLearnTarget(), "param:cutoff");
-        EXPECT_EQ (p.getLearnName(), "cutoff");
+        EXPECT_EQ (p.getMidiMappings().getLearnTarget(), "param:cutoff");
+        EXPECT_EQ (p.getMidiMappings().getLearnName(), "cutoff");
         driver.click (map, { 640, 320 });
-        EXPECT_EQ (p.getLearnTarget(), "param:resonance") << "another control moves the learning";
+        EXPECT_EQ (p.getMidiMappings().getLearnTarget(), "param:resonance") << "another control moves the learning";
         driver.click (map, { 640, 320 });
-        EXPECT_FALSE (p.isLearning()) << "a second click on the learned control ends it";
+        EXPECT_FALSE (p.getMidiMappings().isLearning()) << "a second click on the learned control ends it";
         driver.click (map, { 430, 25 });
-        EXPECT_FALSE (p.isLearning()) << "nothing is learnt through the bar";
+        EXPECT_FALSE (p.getMidiMappings().isLearning()) << "nothing is learnt through the bar";
 
         // Right-clicking an unmapped control stops learning and counts no change.
         driver.click (map, { 350, 350 });
         const auto counted = p.mappingChangeCounter();
         driver.click (map, { 640, 320 }, UiDriver::right);
-        EXPECT_FALSE (p.isLearning());
+        EXPECT_FALSE (p.getMidiMappings().isLearning());
         EXPECT_EQ (p.mappingChangeCounter(), counted);
 
         // Right-clicking a mapped one removes its target's mappings, counted once.
@@ -202,10 +256,10 @@ namespace qarn::test
         for (const auto& k : keys)
             EXPECT_EQ (map.keyPressed (k.key), k.used) << k.key.getTextDescription();
         UiDriver::pumpPending();
-        EXPECT_TRUE (p.isLearning()) << "Escape with a modifier does nothing";
+        EXPECT_TRUE (p.getMidiMappings().isLearning()) << "Escape with a modifier does nothing";
 
         EXPECT_TRUE (map.keyPressed (escape));
-        EXPECT_FALSE (p.isLearning());
+        EXPECT_FALSE (p.getMidiMappings().isLearning());
         UiDriver::pumpPending();
         ASSERT_EQ (editor().getMidiMapOverlay(), &map) << "the first Escape ends learning only";
 
@@ -222,12 +276,12 @@ namespace qarn::test
         map.getDoneButton().triggerClick();
         UiDriver::pumpPending();
         EXPECT_EQ (editor().getMidiMapOverlay(), nullptr);
-        EXPECT_FALSE (p.isLearning());
+        EXPECT_FALSE (p.getMidiMappings().isLearning());
 
         openMap();
         p.startLearning ("param:cutoff", "cutoff");
         editor().closeMidiMapOverlay();
-        EXPECT_FALSE (p.isLearning()) << "learning ends with the map";
+        EXPECT_FALSE (p.getMidiMappings().isLearning()) << "learning ends with the map";
     }
 
     TEST_F (MapOverlayFixture, ClearAllAsksOnlyWhenThereIsSomethingToClear)
@@ -280,7 +334,8 @@ namespace qarn::test
         ports.plugInput ("Knobs", "knobs-id");
         auto& p = processor();
         auto& map = openMap();
-        const auto none = juce::String ("Controller input: none (midi > Controller / remote > port); CCs from the DAW still count.");
+        const auto none = juce::String ("Controller input: none (midi > Controller / remote > port); CCs from the Audio/MIDI Settings inputs "
+                                        "still count.");
         EXPECT_EQ (map.statusText(), none + "   No CC received yet.");
 
         ASSERT_TRUE (p.openControllerInput ({ "Pads", "pads-id" }, false));

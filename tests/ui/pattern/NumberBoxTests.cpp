@@ -1,5 +1,6 @@
 // The number box: drag, wheel, typed entry, Alt-click, Ctrl to the group, MIDI runs on the
 // clock, and a disabled box.
+#include "ui/support/RepaintCounter.h"
 #include "ui/support/UiFixture.h"
 
 #include "ui/pattern/NumberBox.h"
@@ -286,6 +287,27 @@ TEST_F (NumberBoxTest, ADisabledBoxIgnoresPressesDoubleClicksAndMidiAndPassesThe
     EXPECT_EQ (box.getTextEditor(), nullptr);
     EXPECT_EQ (calls.take(), Log());
     EXPECT_EQ (parent.wheels, 1);
+}
+
+TEST_F (NumberBoxTest, TurningDisabledRepaintsTheBoxAndClosesTypedEntryUnchanged)
+{
+    auto& repaints = qarn::test::RepaintCounter::attachTo (box);
+    box.beginTextEdit();
+    ASSERT_NE (box.getTextEditor(), nullptr);
+    box.getTextEditor()->setText ("80", false);
+    repaints.take();
+
+    // A parent's change counts as the box's own: the scale section disables its column.
+    parent.setEnabled (false);
+    EXPECT_GT (repaints.take(), 0) << "the \"-\" shows at once";
+    EXPECT_FALSE (box.getTextEditor()->isVisible());
+    UiDriver::pumpPending();
+    EXPECT_EQ (box.getTextEditor(), nullptr);
+    EXPECT_EQ (box.value, 50);
+    EXPECT_EQ (calls.take(), Log());
+
+    parent.setEnabled (true);
+    EXPECT_GT (repaints.take(), 0) << "and the number again";
 }
 
 TEST_F (NumberBoxTest, AZeroSizedBoxPaintsAndEditsWithoutNegativeSizes)

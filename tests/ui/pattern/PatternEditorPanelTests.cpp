@@ -12,7 +12,6 @@
 #include "ui/kit/PanelDialog.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/librarian/ActionList.h"
-#include "ui/librarian/UnitMenus.h"
 #include "ui/pattern/PatternEditor.h"
 #include "ui/ports/MidiPortsPanel.h"
 #include "ui/sound/SoundPanelSupport.h"
@@ -203,7 +202,7 @@ TEST_F (PatternEditorPanelTest, ShowsClockOutStandaloneAndDawSyncInAPlugin)
         {
             lamp->onRightClick();
             EXPECT_NE (dynamic_cast<qarn::device::MidiPortsPanel*> (p.unitStrip.flyout.content.get()), nullptr);
-            closeFlyout (p.unitStrip);
+            p.unitStrip.closeFlyout();
         }
         panel.reset();
     }
@@ -422,7 +421,7 @@ TEST_F (PatternEditorPanelTest, PlayColumnFollowsThePlayPositionOrTheNextRecorde
         SCOPED_TRACE (c.position);
         if (c.stepRecording)
         {
-            processor().setRecordMode (2);
+            processor().setRecordMode (qarn::RecordMode::step);
             processor().startRecording();
             for (int note = 0; note < c.stepRecordPosition; ++note)   // each played note moves on a step
                 ProcessorTestAccess::postAndApplyUiEvent (processor(), { qarn::UiEvent::noteOn, 1, 0, 0.0, 40, 90 });
@@ -434,7 +433,7 @@ TEST_F (PatternEditorPanelTest, PlayColumnFollowsThePlayPositionOrTheNextRecorde
     }
 
     // Overdub recording while stopped highlights nothing.
-    processor().setRecordMode (1);
+    processor().setRecordMode (qarn::RecordMode::overdub);
     processor().startRecording();
     ProcessorTestAccess::setPlayPosition (processor(), -1.0);
     p.timerCallback();
@@ -470,23 +469,23 @@ TEST_F (PatternEditorPanelTest, UnitStripRowsRunTheirActions)
     };
 
     // Without a handler the MIDI map row does nothing.
-    showUnitMenu (p.unitStrip, 2);
+    p.unitStrip.showFlyout (2);
     clickMidiMap();
     p.onShowMidiMap = [&mapRequests]
     { ++mapRequests; };
-    showUnitMenu (p.unitStrip, 2);
+    p.unitStrip.showFlyout (2);
     clickMidiMap();
     EXPECT_EQ (mapRequests, 1);
 
     // The pattern fly-out's "open..." shows the open chooser where the choosers start.
-    showUnitMenu (p.unitStrip, 1);
+    p.unitStrip.showFlyout (1);
     clickRow ("open...");
     ASSERT_EQ (choosers.asked.size(), 1u);
     EXPECT_EQ (choosers.asked[0].request.title, "Open a pattern (.vntr, .syx, SynthTribe .seq or TB-03 .PRM)");
     choosers.answer ({});
 
     // "save .syx..." offers a save chooser.
-    showUnitMenu (p.unitStrip, 1);
+    p.unitStrip.showFlyout (1);
     clickRow ("save .syx...");
     ASSERT_EQ (choosers.asked.size(), 2u);
     EXPECT_TRUE (choosers.asked[1].request.patterns.contains ("syx"));
@@ -500,7 +499,7 @@ TEST_F (PatternEditorPanelTest, UnitStripRowsRunTheirActions)
         EXPECT_NE (*hook, nullptr);
 
     // A row clicked just before the panel goes does nothing.
-    showUnitMenu (p.unitStrip, 2);
+    p.unitStrip.showFlyout (2);
     dynamic_cast<qarn::device::MidiPortsPanel&> (*p.unitStrip.flyout.content).getMidiMapButton().onClick();
     panel.reset();
     qarn::test::UiDriver::pumpPending();
@@ -535,7 +534,7 @@ TEST_F (PatternEditorPanelTest, APassRecordingEndsInItsResultDialog)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
-        p.showRecordingResult (c.patterns);
+        p.fileActions.showRecordingResult (c.patterns);
         auto* shown = qarn::test::newestDialogOn (board);
         ASSERT_NE (shown, nullptr);
         EXPECT_EQ (shown->getTitle(), c.title);
@@ -544,7 +543,7 @@ TEST_F (PatternEditorPanelTest, APassRecordingEndsInItsResultDialog)
     }
 
     // The record key's stop of a pass recording hands its (here empty) list to the panel.
-    processor().setRecordMode (0);
+    processor().setRecordMode (qarn::RecordMode::passes);
     p.transportBar.recordKey.triggerClick();
     qarn::test::UiDriver::pumpPending();
     p.transportBar.recordKey.triggerClick();
@@ -630,7 +629,7 @@ TEST_F (PatternEditorPanelTest, TicksWhileTheAudioThreadPlays)
     start (notesAt ({ { 0, 24 }, { 3, 27 }, { 6, 31 } }));
     processor().prepareToPlay (48000.0, 256);
     processor().setPatternPlayState (qarn::PatternPlayState::playing);
-    processor().setRecordMode (0);
+    processor().setRecordMode (qarn::RecordMode::passes);
     processor().startRecording();
 
     std::atomic<bool> done { false };

@@ -4,6 +4,7 @@
 #include "ui/pattern/ToolsPanelFixture.h"
 
 #include "ui/kit/PanelHelpers.h"
+#include "ui/support/CacheChecks.h"
 
 using namespace qarn::ui;
 using qarn::test::majorMask;
@@ -307,4 +308,41 @@ TEST_F (ToolsPanelScaleControls, TheUnsetPromptDisablesTheSixScaleControlsAndNot
     EXPECT_FALSE (prompt().isVisible()) << "the answer clears the flag, and the refresh hides the prompt";
     EXPECT_TRUE (scaleBox().isEnabled());
     EXPECT_FALSE (processor().canUndo()) << "ignore all leaves the notes";
+}
+
+TEST_F (ToolsPanelScaleControls, TheUnsetPromptIsAnOpaqueCardOverTheScaleControls)
+{
+    panel (1096);
+    processor().setSlotScaleUnset (processor().getCurrentSlot(), true);
+    settle();
+    ASSERT_TRUE (prompt().isVisible());
+
+    // The scale section under the prompt, and then without it: inside the card and inside each
+    // of its buttons the two pictures are the same, so nothing under the card shows through.
+    const auto busy = qarn::test::writeSnapshot (board, "tools-unset-over-scale-1096x118");
+    std::vector<juce::Component*> under;
+    for (auto* c : panel().getChildren())
+        if (c != &prompt() && c->isVisible() && c->getBounds().intersects (prompt().getBounds()))
+            under.push_back (c);
+    ASSERT_GE (under.size(), 7u) << "the scale box, root, its label and the four switches lie under it";
+    for (auto* c : under)
+        c->setVisible (false);
+    const auto plain = board.createComponentSnapshot (board.getLocalBounds(), true, 1.0f);
+    for (auto* c : under)
+        c->setVisible (true);
+
+    // The two pictures may differ by the few levels blending rounds to at anti-aliased edges, as
+    // any picture drawn through a cache may; what shows through differs by far more.
+    const auto same = [&] (juce::Rectangle<int> area)
+    { return qarn::test::imagesMatch (busy.getClippedImage (area), plain.getClippedImage (area)); };
+
+    const auto card = prompt().getBounds();
+    EXPECT_TRUE (same (card.reduced (5))) << "the card";
+    for (auto* c : prompt().getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::Button*> (c))
+        {
+            EXPECT_TRUE (same (b->getBounds().translated (card.getX(), card.getY()))) << b->getButtonText();
+        }
+    }
 }

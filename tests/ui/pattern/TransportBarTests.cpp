@@ -256,14 +256,14 @@ TEST_F (TransportBarTest, OnlyAPassRecordingIsHandedOn)
     for (const auto& c : cases)
     {
         finished.clear();
-        processor().setRecordMode (static_cast<int> (c.mode));
+        processor().setRecordMode (c.mode);
         click (bar->recordKey);
         click (bar->recordKey);
         ASSERT_EQ (finished.size(), c.handedOn) << static_cast<int> (c.mode);
     }
 
     // The pass recording that kept nothing still goes on, as an empty list.
-    processor().setRecordMode (0);
+    processor().setRecordMode (RecordMode::passes);
     finished.clear();
     click (bar->recordKey);
     click (bar->recordKey);
@@ -280,7 +280,7 @@ TEST_F (TransportBarTest, OnlyAPassRecordingIsHandedOn)
 TEST_F (TransportBarTest, ModeMenuChoosesOnlyWhileNotRecording)
 {
     auto bar = makeBar();
-    processor().setRecordMode (1);
+    processor().setRecordMode (RecordMode::overdub);
     bar->timerCallback();
 
     click (bar->modeKey);
@@ -346,7 +346,7 @@ TEST_F (TransportBarTest, LitKeyAndRecordCountPaintAsTheirColours)
     auto bar = makeBar();
     board.addAndMakeVisible (*bar);
     click (bar->playKey);
-    processor().setRecordMode (0);
+    processor().setRecordMode (RecordMode::passes);
     click (bar->recordKey);
     for (int i = 0; i < 3; ++i)
     {

@@ -91,7 +91,7 @@ namespace qarn::test
 
         choose (list (List::tb03Input), 1);
         EXPECT_TRUE (hub().getTb03Input().identifier.isEmpty());
-        EXPECT_FALSE (hub().isTb03InputOpen());
+        EXPECT_FALSE (hub().getPortWiring().isTb03InputOpen());
         EXPECT_EQ (list (List::tb03Input).getSelectedId(), 1);
         EXPECT_EQ (list (List::tb03Input).indexOfItemId (PortsPanel::notConnectedId), -1);
     }

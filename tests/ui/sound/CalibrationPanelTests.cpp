@@ -6,6 +6,7 @@
 #include "support/ScopedEnvironment.h"
 #include "ui/sound/CalibrationPanel.h"
 #include "ui/sound/SoundPanelSupport.h"
+#include "ui/window/PluginEditor.h"
 
 using namespace qarn::ui;
 using qarn::CalibrationValues;
@@ -606,4 +607,51 @@ TEST_F (CalibrationQuestionTest, AnAnswerAfterTheEditorIsGoneDoesNothing)
     editor.reset();
     UiDriver::pumpPending();
     EXPECT_TRUE (processor().getCalibration().matches (vantorel));
+}
+
+TEST_F (CalibrationQuestionTest, TheWindowAsksOnce300MsAfterItOpensAndOnlyWhileItShows)
+{
+    const auto windowNow = [this]
+    { return std::unique_ptr<VantorelAudioProcessorEditor> (static_cast<VantorelAudioProcessorEditor*> (makeEditor (1120, 904).release())); };
+    const auto questionOn = [] (juce::Component& window)
+    {
+        auto* dialog = qarn::test::newestDialogOn (window);
+        return dialog != nullptr && dialog->getTitle() == "Filter calibration";
+    };
+
+    {
+        auto window = windowNow();
+        qarn::test::OnDesktop shown (*window);
+        processorClock.advance (299);
+        window->lookForCalibrationQuestion();
+        EXPECT_FALSE (questionOn (*window)) << "not before 300 ms";
+        processorClock.advance (1);
+        window->lookForCalibrationQuestion();
+        ASSERT_TRUE (questionOn (*window));
+        PanelDialog::closeAll (*window);
+        processorClock.advance (300);
+        window->lookForCalibrationQuestion();
+        EXPECT_FALSE (questionOn (*window)) << "once per window";
+    }
+    {
+        // Hidden when the 300 ms are up: no question, then or later.
+        auto window = windowNow();
+        processorClock.advance (300);
+        window->lookForCalibrationQuestion();
+        EXPECT_FALSE (questionOn (*window));
+        qarn::test::OnDesktop shown (*window);
+        processorClock.advance (300);
+        window->lookForCalibrationQuestion();
+        EXPECT_FALSE (questionOn (*window));
+    }
+    {
+        // Closed sooner: its look never comes, and no question reaches a later window early.
+        windowNow().reset();
+        processorClock.advance (300);
+        UiDriver::pumpPending();
+        auto window = windowNow();
+        qarn::test::OnDesktop shown (*window);
+        window->lookForCalibrationQuestion();
+        EXPECT_FALSE (questionOn (*window)) << "the new window counts its own 300 ms";
+    }
 }

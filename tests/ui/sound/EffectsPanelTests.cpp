@@ -322,7 +322,7 @@ TEST_F (EffectsPanelTest, LaysOutTheHeaderAndTheThreeBoxes)
     EXPECT_EQ (built.getEqBox(), juce::Rectangle<int> (16, 174, 860, 122));
 
     const auto width303 = labelTextWidth ("303") + 46;
-    EXPECT_EQ (built.get303Lamp().getBounds(), juce::Rectangle<int> (382 - 6 - width303, 42, width303, 18));
+    EXPECT_EQ (built.get303Lamp().getBounds(), juce::Rectangle<int> (382 - 6 - width303, 39, width303, 18));
     EXPECT_EQ (built.getDistortionLamp().getBounds(), juce::Rectangle<int> (16, 87, lampWidth, 22));
     EXPECT_EQ (built.getPreFilterLamp().getPosition(), juce::Point<int> (16 + lampWidth + 10, 87));
     EXPECT_EQ (built.getTypeBox().getBounds(), juce::Rectangle<int> (16, 117, 150, 26));
@@ -394,6 +394,10 @@ TEST_F (EffectsPanelTest, SnapshotShowsTheSectionsTitlesAndGrooves)
     EXPECT_TRUE (qarn::test::grooveAt (image, distortion.getX() + 20, distortion.getY() + 16, true));
     EXPECT_TRUE (qarn::test::pixelNear (image, built.get303Lamp().getX() - 2, distortion.getY() + 17, PanelPalette::panel, 4))
         << "the distortion's groove stops short of the lamp";
+    // The lamp's key and its shadow end above the groove's line, with a free row between.
+    for (auto x = built.get303Lamp().getX(); x < built.get303Lamp().getX() + 36; ++x)
+        for (const auto y : { distortion.getY() + 14, distortion.getY() + 15 })
+            EXPECT_TRUE (qarn::test::pixelNear (image, x, y, PanelPalette::panel, 4)) << "the 303 lamp sits on the rule at " << x << ", " << y;
     EXPECT_TRUE (qarn::test::grooveAt (image, delay.getX() + 20, delay.getY() + 16, true));
     EXPECT_TRUE (qarn::test::grooveAt (image, eq.getX() + 400, eq.getY() + 16, true));
     EXPECT_TRUE (qarn::test::grooveAt (image, delay.getX() - 8, delay.getY() + 60, false));

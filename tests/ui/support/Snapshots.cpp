@@ -1,6 +1,8 @@
 // PNG snapshots and pixel sampling.
 #include "ui/support/Snapshots.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace qarn::test
@@ -80,6 +82,30 @@ namespace qarn::test
             for (auto x = area.getX(); x < area.getRight(); ++x)
                 if (const auto c = image.getPixelAt (x, y); luminance (c) > luminance (best))
                     best = c;
+        return best;
+    }
+
+    double contrastRatio (juce::Colour a, juce::Colour b)
+    {
+        const auto channel = [] (float c)
+        { return c <= 0.03928f ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4); };
+        const auto relative = [&channel] (juce::Colour c)
+        { return 0.2126 * channel (c.getFloatRed()) + 0.7152 * channel (c.getFloatGreen()) + 0.0722 * channel (c.getFloatBlue()); };
+
+        const auto la = relative (a), lb = relative (b);
+        return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+    }
+
+    double textContrast (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (image.getBounds().withTrimmedTop (1));
+        double best = 1.0;
+        for (auto x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto background = image.getPixelAt (x, area.getY() - 1);
+            for (auto y = area.getY(); y < area.getBottom(); ++y)
+                best = std::max (best, contrastRatio (image.getPixelAt (x, y), background));
+        }
         return best;
     }
 

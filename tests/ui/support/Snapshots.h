@@ -28,6 +28,16 @@ namespace qarn::test
     juce::Colour darkestIn (const juce::Image& image, juce::Rectangle<int> area);
     juce::Colour brightestIn (const juce::Image& image, juce::Rectangle<int> area);
 
+    /** The contrast ratio of two opaque colours, (L1 + 0.05) / (L2 + 0.05) with L the relative
+        luminance of the lighter and the darker (WCAG): 1 for equal colours, 21 for black on
+        white; small text reads well from 4.5. */
+    double contrastRatio (juce::Colour a, juce::Colour b);
+
+    /** How well a text drawn inside area stands out of what is behind it: for every column of
+        the area, the pixel that differs most from the background pixel just above the area in
+        that column, as a contrast ratio; the largest of the columns. */
+    double textContrast (const juce::Image& image, juce::Rectangle<int> area);
+
     /** Whether two images have the same size and every pixel equal. */
     bool sameImages (const juce::Image& a, const juce::Image& b);
 }

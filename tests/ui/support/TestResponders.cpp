@@ -81,6 +81,33 @@ namespace qarn::test
         asked.push_back ({ request, std::move (onResult), false });
     }
 
+    std::unique_ptr<ui::ShownChooser> TestFileChoosers::open (const ui::FileChooserRequest& request,
+                                                              std::function<void (const juce::Array<juce::File>&)> onResult)
+    {
+        class Shown final : public ui::ShownChooser
+        {
+        public:
+            explicit Shown (std::shared_ptr<bool> flag)
+                : closed (std::move (flag))
+            {
+            }
+            ~Shown() override { *closed = true; }
+
+        private:
+            std::shared_ptr<bool> closed;
+        };
+
+        Asked record { request, {}, false };
+        record.onResult = [closed = record.closedFlag, onResult = std::move (onResult)] (const juce::Array<juce::File>& files)
+        {
+            if (! *closed && onResult != nullptr)
+                onResult (files);
+        };
+        auto shown = std::make_unique<Shown> (record.closedFlag);
+        asked.push_back (std::move (record));
+        return shown;
+    }
+
     void TestFileChoosers::answer (const juce::Array<juce::File>& files)
     {
         for (auto it = asked.rbegin(); it != asked.rend(); ++it)

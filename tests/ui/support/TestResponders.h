@@ -69,12 +69,19 @@ namespace qarn::test
             ui::FileChooserRequest request;
             std::function<void (const juce::Array<juce::File>&)> onResult;
             bool answered = false;
+            /** Set once the owner of an opened chooser destroyed it; its onResult then does nothing. */
+            std::shared_ptr<bool> closedFlag = std::make_shared<bool> (false);
+
+            bool closed() const { return *closedFlag; }
         };
 
         void show (const ui::FileChooserRequest& request,
                    std::function<void (const juce::Array<juce::File>&)> onResult) override;
+        std::unique_ptr<ui::ShownChooser> open (const ui::FileChooserRequest& request,
+                                                std::function<void (const juce::Array<juce::File>&)> onResult) override;
 
-        /** Answers the newest chooser not yet answered: files chosen, or none (cancelled). */
+        /** Answers the newest chooser not yet answered: files chosen, or none (cancelled). A closed
+            chooser takes the answer and does nothing with it, as a late answer would. */
         void answer (const juce::Array<juce::File>& files);
 
         std::vector<Asked> asked;

@@ -2,6 +2,7 @@
 #include "ui/support/UiFixture.h"
 
 #include "ui/kit/PanelHelpers.h"
+#include "ui/sound/SoundPanelSupport.h"
 #include "ui/window/AboutPanel.h"
 
 using namespace qarn::ui;
@@ -141,6 +142,42 @@ TEST_F (AboutPanelTest, TheCloseKeyClosesAndTheLinksReachTheLauncher)
     EXPECT_EQ (closesAfterPump(), 0) << "a link does not close the page";
 }
 
+TEST_F (AboutPanelTest, ALinkNoProgramOpensIsOfferedToCopyOverThePage)
+{
+    qarn::test::OnDesktop window (*editor);
+    launcher.answer = false;
+    for (auto* child : page->getChildren())
+        if (auto* link = dynamic_cast<AboutPanel::Link*> (child); link != nullptr && link->getButtonText() == "support@kalvex.audio")
+            driver.click (*link, { 4, 10 });
+    EXPECT_EQ (closesAfterPump(), 0) << "the page stays";
+
+    const auto dialogs = qarn::test::dialogsOn (*editor);
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs[0]->getMessage(), "Could not open support@kalvex.audio. Copy it from here:");
+    ASSERT_NE (dialogs[0]->getTextField(), nullptr);
+    EXPECT_EQ (dialogs[0]->getTextField()->getText(), "support@kalvex.audio");
+    EXPECT_GT (editor->getIndexOfChildComponent (dialogs[0]), editor->getIndexOfChildComponent (page.get())) << "over the page";
+}
+
+TEST_F (AboutPanelTest, NamesTheLogsPathUnderTheNotesWhenItHasOne)
+{
+    EXPECT_EQ (page->getLogLine(), "") << "made without a path";
+    const auto without = qarn::test::writeSnapshot (*editor, "about-1120x904");
+
+    const juce::String path ("/home/someone/.config/Kalvex/Vantorel/Vantorel.log");
+    page = std::make_unique<AboutPanel> ("Standalone", path);
+    editor->addAndMakeVisible (*page);
+    page->parentSizeChanged();
+    EXPECT_EQ (page->getLogLine(), "Log: " + path);
+    const auto with = qarn::test::writeSnapshot (*editor, "about-log-1120x904");
+
+    // Content from y 296: 76 of title, subtitle and version, 26 to the notes, 124 of notes, 8 of
+    // spacer, then the log's line of 18, clear of the button row at y 580.
+    const juce::Rectangle<int> logArea (354, 296 + 76 + 26 + 124 + 8, 412, 18);
+    EXPECT_LT (distance (qarn::test::darkestIn (with, logArea), P::inkSecondary), 60) << "drawn in the secondary ink";
+    EXPECT_GT (qarn::test::darkestIn (without, logArea).getBrightness(), 0.7f) << "nothing there without a path";
+}
+
 TEST_F (AboutPanelTest, OnADarkPanelTheCardTurnsDarkAndItsTextsLight)
 {
     editor->getProperties().set (panelColourProperty(), static_cast<juce::int64> (P::hardwareBlack.getARGB()));
@@ -173,4 +210,23 @@ TEST_F (AboutPanelTest, AClosedPageCallsNothingAndASmallHostGivesNoNegativeSizes
         small.createComponentSnapshot ({ 0, 0, juce::jmax (1, size.x), juce::jmax (1, size.y) }, true, 1.0f);
     }
     EXPECT_EQ (small.getVersionLine(), "Version 1.1.1  (VST3)");
+}
+
+TEST_F (AboutPanelTest, ItsOwnerMayDeleteItInsideTheCloseHook)
+{
+    // The window deletes the page in onClose. The hook's own captures must outlive that: the
+    // page runs a copy of it, so what the hook holds is still there after the page is gone.
+    auto held = std::make_shared<int> (7);
+    std::weak_ptr<int> watch = held;
+    int seen = 0;
+    page->onClose = [this, &seen, held = std::move (held)]
+    {
+        page.reset();
+        seen = *held;
+    };
+    page->close();
+    UiDriver::pumpPending();
+    EXPECT_EQ (page, nullptr);
+    EXPECT_EQ (seen, 7);
+    EXPECT_TRUE (watch.expired()) << "the copy goes once it has run";
 }

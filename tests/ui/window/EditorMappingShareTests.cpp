@@ -99,8 +99,9 @@ TEST_F (EditorMappingShareTest, TheQuestionAndTheRememberedChoiceDecideWhereTheM
             auto* asked = question();
             ASSERT_NE (asked, nullptr);
             EXPECT_EQ (asked->getButtonTexts(), juce::StringArray ({ "All", "New ones", "This one only" }));
-            EXPECT_TRUE (asked->getMessage().startsWith ("The mappings and the controller input you have just set are saved with this project. "
-                                                         "Should other Vantorels use them too?\n\nAll: every Vantorel open now"))
+            EXPECT_TRUE (asked->getMessage().startsWith ("The mappings and the controller input you have just set are saved with the "
+                                                         "standalone program's settings. Should other Vantorels use them too?\n\nAll: "
+                                                         "every Vantorel open now"))
                 << asked->getMessage();
             EXPECT_TRUE (asked->getMessage().endsWith ("\nThis one only: nothing else changes."));
             ASSERT_NE (asked->getToggle(), nullptr);
@@ -119,6 +120,55 @@ TEST_F (EditorMappingShareTest, TheQuestionAndTheRememberedChoiceDecideWhereTheM
         EXPECT_TRUE (qarn::test::dialogsOn (window).empty()) << "once per change of the count";
     }
 }
+
+TEST_F (EditorMappingShareTest, TheWatchLooksEvery300MsOfTheProcessorsClock)
+{
+    // Its timer only wakes it, well within the period, so the processor's clock alone decides:
+    // a timer of the period itself, gated again by the clock, looked every 300 to 600 ms.
+    EXPECT_TRUE (editor().getMappingWatch().isTimerRunning());
+    EXPECT_LE (editor().getMappingWatch().getTimerInterval(), VantorelAudioProcessorEditor::mappingWatchMs / 10);
+
+    // A remembered "All" shares at every look that finds a change; the other instance shows it.
+    processor().setMappingShareChoice (0);
+    std::vector<int> looks;
+    for (int ms = 40; ms <= 3000; ms += 40)
+    {
+        other->setMappings ({}, false);
+        changeMappings();
+        tickAfter (40);
+        if (other->getMappings() == mapped)
+            looks.push_back (ms);
+    }
+    EXPECT_EQ (looks, (std::vector<int> { 320, 600, 920, 1200, 1520, 1800, 2120, 2400, 2720, 3000 }))
+        << "the looks keep their beat however late a tick wakes them";
+}
+
+namespace
+{
+    class MappingShareInBothWrappers : public EditorMappingShareTest,
+                                       public testing::WithParamInterface<juce::AudioProcessor::WrapperType>
+    {
+    };
+}
+
+TEST_P (MappingShareInBothWrappers, TheQuestionSaysWhereTheMappingsAreKept)
+{
+    processorInstance = qarn::test::makeProcessorAs (GetParam(), processorClock, ports);
+    editor();
+    changeMappings();
+    tickAfter (300);
+    auto* asked = question();
+    ASSERT_NE (asked, nullptr);
+    const auto kept = GetParam() == juce::AudioProcessor::wrapperType_VST3 ? "saved with this project." : "saved with the standalone program's settings.";
+    EXPECT_TRUE (asked->getMessage().startsWith (juce::String ("The mappings and the controller input you have just set are ") + kept + " Should other Vantorels use them too?\n\n"))
+        << asked->getMessage();
+    qarn::test::writeSnapshot (editor(), GetParam() == juce::AudioProcessor::wrapperType_VST3 ? "editor-share-question-daw-1120x904" : "editor-share-question-1120x904");
+    qarn::test::answer (*asked, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (BothWrappers, MappingShareInBothWrappers,
+                          testing::Values (juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3),
+                          qarn::test::wrapperName);
 
 TEST_F (EditorMappingShareTest, TheQuestionWaitsForAnOpenDialogLearningAndTheMidiMap)
 {

@@ -256,6 +256,53 @@ TEST_F (EditorOptionsTest, TheManualAndTheMakersLinksReachTheLauncher)
     EXPECT_EQ (launcher.calls, expected);
 }
 
+TEST_F (EditorOptionsTest, ALinkNoProgramOpensIsOfferedToCopy)
+{
+    const auto common = home.home().getChildFile ("common");
+    qarn::ui::ScopedCommonDataFolder folder (common);
+    launcher.answer = false;
+
+    const struct
+    {
+        int id;
+        const char* address;
+    } cases[] = { { 6, "https://kalvex.audio/vantorel/manual" }, { 4, "https://kalvex.audio" }, { 5, "support@kalvex.audio" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+        choose (c.id);
+        const auto dialogs = qarn::test::dialogsOn (editor());
+        ASSERT_EQ (dialogs.size(), 1u);
+        EXPECT_EQ (dialogs[0]->getMessage(), "Could not open " + juce::String (c.address) + ". Copy it from here:");
+        EXPECT_EQ (dialogs[0]->getButtonTexts(), juce::StringArray ("OK"));
+        auto* field = dialogs[0]->getTextField();
+        ASSERT_NE (field, nullptr);
+        EXPECT_EQ (field->getText(), c.address);
+        EXPECT_TRUE (field->isReadOnly()) << "selectable, not editable";
+        EXPECT_EQ (field->getHighlightedText(), c.address) << "selected, ready to copy";
+        if (c.id == 6)
+            qarn::test::writeSnapshot (editor(), "link-not-opened-1120x904");
+        dialogs[0]->buttonPressed (0);
+        UiDriver::pumpPending();
+        EXPECT_TRUE (qarn::test::dialogsOn (editor()).empty());
+    }
+
+    // A local manual that no program opens falls back to the online one; only that is offered.
+    const auto manual = common.getChildFile ("Kalvex/Vantorel/Vantorel Manual.pdf");
+    ASSERT_TRUE (manual.getParentDirectory().createDirectory());
+    ASSERT_TRUE (manual.replaceWithText ("%PDF"));
+    choose (6);
+    const auto dialogs = qarn::test::dialogsOn (editor());
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs[0]->getMessage(), "Could not open https://kalvex.audio/vantorel/manual. Copy it from here:");
+
+    // Opened: nothing is said.
+    qarn::ui::PanelDialog::closeAll (editor());
+    launcher.answer = true;
+    choose (4);
+    EXPECT_TRUE (qarn::test::dialogsOn (editor()).empty());
+}
+
 TEST_F (EditorOptionsTest, EscapeClosesTheOpenLowerOverlayAndIsLeftAloneWithoutOne)
 {
     auto& e = editor();
@@ -359,6 +406,7 @@ TEST_F (EditorOptionsTest, AClickOnTheTitleBlockOpensTheAboutPageButADragDoesNot
         ASSERT_NE (e.getAboutPanel(), nullptr);
         EXPECT_EQ (e.getAboutPanel()->getBounds(), e.getLocalBounds());
         EXPECT_EQ (e.getAboutPanel()->getVersionLine(), "Version 1.1.1  (Standalone)");
+        EXPECT_EQ (e.getAboutPanel()->getLogLine(), "Log: " + home.configHome().getChildFile ("Kalvex/Vantorel/Vantorel.log").getFullPathName());
         e.getAboutPanel()->close();
         UiDriver::pumpPending();
         EXPECT_EQ (e.getAboutPanel(), nullptr);

@@ -119,6 +119,61 @@ TEST_F (EditorWindowTest, SizesOutsideTheLimitsEndAtTheLimits)
     }
 }
 
+TEST_F (EditorWindowTest, TheSizeLimitsKeepTheWindowInsideTheScreensWorkArea)
+{
+    // A 2560 x 1600 screen with a 40 px bar along its top.
+    screen.area = R (0, 40, 2560, 1560);
+    auto& e = editor();
+
+    // On its own, as a host holds it: at most the work area, and a stretched top edge stops at
+    // the work area's top while the bottom edge stays.
+    e.setBoundsConstrained (R (0, 0, 2600, 2000));
+    EXPECT_EQ (e.getBounds(), R (0, 0, 2400, 1560));
+    e.setBounds (0, 200, 1120, 904);
+    e.setBoundsConstrained (R (0, -1000, 1120, 2104));
+    EXPECT_EQ (e.getBounds(), R (0, 40, 1120, 1064));
+
+    // In a window with JUCE's title bar and border, as the standalone program shows it: the
+    // editor's corner dragged far past the screen's bottom right stops where the window's own
+    // bottom edge meets the work area's.
+    {
+        juce::DocumentWindow window ("Vantorel", P::panel, juce::DocumentWindow::closeButton, false);
+        window.setUsingNativeTitleBar (false);
+        window.setResizable (true, false);
+        e.setSize (1120, 904);
+        window.setContentNonOwned (&e, true);
+        qarn::test::OnDesktop shown (window);
+        window.setTopLeftPosition (100, 331);
+        ASSERT_EQ (window.getContentComponentBorder(), juce::BorderSize<int> (30, 4, 4, 4));
+
+        juce::Component* corner = nullptr;
+        for (auto* child : e.getChildren())
+            if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+                corner = child;
+        ASSERT_NE (corner, nullptr);
+        const auto grip = corner->getLocalBounds().getCentre();
+        driver.press (*corner, grip);
+        driver.dragTo (window, { 3000, 1500 });
+        driver.release (window, { 3000, 1500 });
+
+        EXPECT_EQ (window.getBottom(), 1600) << "the window's bottom edge on the work area's";
+        EXPECT_EQ (e.getHeight(), 1600 - 331 - 34);
+        EXPECT_EQ (e.getWidth(), 2400) << "the width stops at the window's own limit first";
+        EXPECT_LE (window.getRight(), 2560);
+        window.clearContentComponent();
+    }
+
+    // A screen smaller than the smallest layout keeps the smallest layout, and a window made
+    // there opens within its limits.
+    screen.area = R (0, 0, 1024, 768);
+    e.setBounds (0, 0, 1120, 904);
+    e.setBoundsConstrained (R (0, 0, 1600, 1000));
+    EXPECT_EQ (e.getBounds(), R (0, 0, 1100, 824));
+    auto small = makeWindow (processor());
+    EXPECT_EQ (small->getWidth(), 1100);
+    EXPECT_EQ (small->getHeight(), 824);
+}
+
 TEST_F (EditorWindowTest, ThePanelsLieInTheirOrderUnderTheLearnCatcherAndTheOptionsKey)
 {
     auto& e = editor();
@@ -246,18 +301,80 @@ TEST_F (EditorWindowTest, TwoWindowsOfOneProcessorShareOneLookOneAltWatcherAndTh
     look = qarn::ui::sharedPanelLookAndFeel();
 }
 
-TEST_F (EditorWindowTest, AClickAtEditorPoint254By566PlacesE2OnStep3)
+TEST_F (EditorWindowTest, TheEndToEndTestsPointsHitStep3sE2AndTheLitStepHeader)
 {
-    // The point the standalone program's end-to-end test clicks and later samples on screen.
-    qarn::test::OnDesktop shown (editor());
-    driver.click (editor(), { 254, 566 });
-    UiDriver::pumpPending();
+    // The points the standalone program's end-to-end tests click and sample on screen: without
+    // the line on a missing audio output and with it (those tests run without one).
+    const struct
+    {
+        const char* name;
+        bool line;
+        int noteY, headerY;
+    } cases[] = { { "without the line", false, 566, 366 }, { "with the line", true, 577, 390 } };
 
-    const auto spans = qarn::domain::noteSpans (processor().getEditedPattern());
-    ASSERT_EQ (spans.size(), 1u);
-    EXPECT_EQ (spans[0].first, 2);
-    EXPECT_EQ (spans[0].last, 2);
-    EXPECT_EQ (qarn::domain::noteName (spans[0].pitch), "E2");
+    auto news = qarn::AudioOutputNews::shared();
+    const auto blank = processor().getEditedPattern();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        news->setSilent (c.line);
+        processor().setEditedPattern (blank);
+        auto window = makeWindow (processor());
+        qarn::test::OnDesktop shown (*window);
+        driver.click (*window, { 254, c.noteY });
+        UiDriver::pumpPending();
+
+        const auto spans = qarn::domain::noteSpans (processor().getEditedPattern());
+        ASSERT_EQ (spans.size(), 1u);
+        EXPECT_EQ (spans[0].first, 2);
+        EXPECT_EQ (spans[0].last, 2);
+        EXPECT_EQ (qarn::domain::noteName (spans[0].pitch), "E2");
+
+        // Step k's header is sampled 8 px right of its left edge: 17 + 80 + 62.875 k + 8.
+        window->getPatternEditor().roll.setPlayStep (4);
+        const auto image = qarn::test::writeSnapshot (*window, c.line ? "editor-step5-silent-1120x904" : "editor-step5-1120x904");
+        const auto headerX = [] (int k)
+        { return juce::roundToInt (17 + 80 + 62.875 * k + 8); };
+        EXPECT_TRUE (qarn::test::pixelNear (image, headerX (4), c.headerY, juce::Colour (0xffd8dade))) << "step 5 lit";
+        EXPECT_LT (image.getPixelAt (headerX (3), c.headerY).getBrightness(), 0.3f) << "step 4 dark";
+    }
+    news->setSilent (false);
+}
+
+TEST_F (EditorWindowTest, TheLineOnAMissingAudioOutputShowsOnlyWhileTheAudioRunsSilent)
+{
+    auto news = qarn::AudioOutputNews::shared();
+    auto& e = editor();
+    auto& line = e.getAudioOutputLine();
+    const auto without = layoutOf (e);
+    EXPECT_FALSE (line.isVisible());
+
+    news->setSilent (true);
+    UiDriver::pumpPending();
+    ASSERT_TRUE (line.isVisible());
+    EXPECT_EQ (line.getText(), "No audio output: the preview is silent. Choose one in Options > Audio/MIDI Settings.");
+    EXPECT_EQ (line.getBounds(), R (0, 0, 1120, 24));
+    const auto with = layoutOf (e);
+    EXPECT_EQ (with.title, without.title.translated (0, 24));
+    EXPECT_EQ (with.options, without.options.translated (0, 24));
+    EXPECT_EQ (with.synth, without.synth.translated (0, 24));
+    EXPECT_EQ (with.upperGroove, without.upperGroove + 24);
+    EXPECT_EQ (with.pattern, without.pattern.withTrimmedTop (24)) << "the pattern editor gives up the line's height";
+    const auto image = qarn::test::writeSnapshot (e, "editor-silent-1120x904");
+    EXPECT_TRUE (qarn::test::pixelNear (image, 1110, 12, P::amber));
+    EXPECT_LT (qarn::test::darkestIn (image, R (12, 4, 300, 16)).getBrightness(), 0.2f) << "the line's text in ink";
+
+    auto second = makeWindow (processor());
+    EXPECT_TRUE (second->getAudioOutputLine().isVisible()) << "a window opened while the audio runs silent shows it at once";
+    second.reset();
+
+    news->setSilent (false);
+    UiDriver::pumpPending();
+    EXPECT_FALSE (line.isVisible());
+    const auto after = layoutOf (e);
+    EXPECT_EQ (after.title, without.title);
+    EXPECT_EQ (after.pattern, without.pattern);
+    EXPECT_EQ (after.upperGroove, without.upperGroove);
 }
 
 TEST_F (EditorWindowTest, AStateThatCouldNotBeReadIsToldOnceInADialog)

@@ -2,6 +2,7 @@
 #include "ui/sound/stomp/BoardControls.h"
 
 #include "sound/stomp/BoardParams.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/ParameterAttachments.h"
 #include "ui/sound/stomp/BoardLookAndFeel.h"
 
@@ -9,6 +10,9 @@
 
 namespace stomp::ui
 {
+    using qarn::ui::drawFittedLabel;
+    using qarn::ui::TextFit;
+
     namespace
     {
         const BoardParamSpec& rowOf (int index)
@@ -138,12 +142,17 @@ namespace stomp::ui
     void Knob::paint (juce::Graphics& g)
     {
         const auto w = getWidth(), h = getHeight();
+        // A knob without a pedal keeps its texts readable: the label grey for both, where muted
+        // on the card would be too faint at the board's scale; the greyed dial shows it is off.
         const auto enabled = isEnabled();
-        g.setFont (juce::Font (11.5f));
-        g.setColour (enabled ? BoardPalette::labelText : BoardPalette::muted);
-        g.drawFittedText (label, { 0, 0, w, 14 }, juce::Justification::centred, 1, 0.8f);
-        g.setColour (enabled ? BoardPalette::text.withAlpha (0.85f) : BoardPalette::muted);
-        g.drawFittedText (valueText, { 0, h - 14, w, 14 }, juce::Justification::centred, 1, 0.75f);
+        const juce::Font font (11.5f);
+        TextFit fit;
+        fit.minimumHorizontalScale = 0.8f;
+        g.setColour (BoardPalette::labelText);
+        drawFittedLabel (g, *this, label, juce::Rectangle<int> (0, 0, w, 14).toFloat(), font, juce::Justification::centred, fit);
+        g.setColour (enabled ? BoardPalette::text.withAlpha (0.85f) : BoardPalette::labelText);
+        fit.minimumHorizontalScale = 0.75f;
+        drawFittedLabel (g, *this, valueText, juce::Rectangle<int> (0, h - 14, w, 14).toFloat(), font, juce::Justification::centred, fit);
     }
 
     //==============================================================================

@@ -1,6 +1,8 @@
 // The pedal board's colours, key backgrounds, text-button font and rotary dial.
 #include "ui/sound/stomp/BoardLookAndFeel.h"
 
+#include "ui/kit/PanelLookAndFeel.h"
+
 #include <cmath>
 
 namespace stomp::ui
@@ -59,6 +61,11 @@ namespace stomp::ui
     juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
     {
         return juce::Font (juce::jmin (13.5f, 0.6f * static_cast<float> (buttonHeight)));
+    }
+
+    void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+    {
+        qarn::ui::drawTextButtonCaption (g, button, getTextButtonFont (button, button.getHeight()));
     }
 
     void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,

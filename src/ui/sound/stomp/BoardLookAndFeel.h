@@ -24,6 +24,9 @@ namespace stomp::ui
                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
         /** min(13.5, 0.6 x the button's height). */
         juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+        /** The caption placed as JUCE places it and fitted by the panels' rule. */
+        void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+                             bool shouldDrawButtonAsDown) override;
         void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                                float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 

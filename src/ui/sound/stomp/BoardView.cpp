@@ -2,6 +2,7 @@
 #include "ui/sound/stomp/BoardView.h"
 
 #include "sound/stomp/BoardParams.h"
+#include "ui/kit/PanelHelpers.h"
 
 #include <cmath>
 
@@ -71,10 +72,9 @@ namespace qarn::ui
         g.fillRoundedRectangle (0.0f, h / 2.0f - 26.0f, w, 52.0f, 6.0f);
 
         g.setColour (P::background);
-        g.setFont (juce::Font (10.5f, juce::Font::bold));
-        g.drawText ("FILTER", juce::Rectangle<float> (0.0f, h / 2.0f - 26.0f, w, 32.0f), juce::Justification::centredBottom, false);
-        g.setFont (juce::Font (10.0f));
-        g.drawText ("< drag >", juce::Rectangle<float> (0.0f, h / 2.0f + 4.0f, w, 16.0f), juce::Justification::centredTop, false);
+        drawFittedLabel (g, *this, "FILTER", { 0.0f, h / 2.0f - 26.0f, w, 32.0f }, juce::Font (10.5f, juce::Font::bold),
+                         juce::Justification::centredBottom);
+        drawFittedLabel (g, *this, "< drag >", { 0.0f, h / 2.0f + 4.0f, w, 16.0f }, juce::Font (10.0f), juce::Justification::centredTop);
     }
 
     //==============================================================================
@@ -348,23 +348,23 @@ namespace qarn::ui
             g.fillAll (P::background);
         }
 
-        g.setFont (juce::Font (12.5f, juce::Font::bold));
+        const juce::Font caption (12.5f, juce::Font::bold);
         if (split > 0)
         {
             g.setColour (P::before);
-            g.drawText ("BEFORE THE FILTER", juce::Rectangle<int> (16, 10, 400, 20), juce::Justification::centredLeft, false);
+            drawFittedLabel (g, *this, "BEFORE THE FILTER", { 16.0f, 10.0f, 400.0f, 20.0f }, caption, juce::Justification::centredLeft);
         }
         if (split < 6)
         {
             g.setColour (P::after);
-            g.drawText ("AFTER THE FILTER", juce::Rectangle<int> (cardPitch * split + 70, 10, 400, 20), juce::Justification::centredLeft,
-                        false);
+            drawFittedLabel (g, *this, "AFTER THE FILTER", juce::Rectangle<int> (cardPitch * split + 70, 10, 400, 20).toFloat(), caption,
+                             juce::Justification::centredLeft);
         }
         if (! boardOn)
         {
             g.setColour (P::text);
-            g.drawText ("PEDALS OFF: the synth goes round the board", juce::Rectangle<int> (0, 10, 1316, 20),
-                        juce::Justification::centredRight, false);
+            drawFittedLabel (g, *this, "PEDALS OFF: the synth goes round the board", { 0.0f, 10.0f, 1316.0f, 20.0f }, caption,
+                             juce::Justification::centredRight);
         }
 
         if (draggedSlot >= 0 && dropTarget >= 0)
@@ -399,11 +399,14 @@ namespace qarn::ui
         g.setColour (P::line);
         g.drawRoundedRectangle (16.5f, 380.5f, 1299.0f, 83.0f, 8.0f, 1.0f);
 
-        g.setColour (P::muted);
-        g.setFont (juce::Font (10.0f));
+        // The meters' captions in the board's label grey: muted on the strip is too faint to read
+        // at the board's scale.
+        g.setColour (P::labelText);
+        const juce::Font meterCaption (10.0f);
         const auto in = inputMeter.getBounds(), out = outputMeter.getBounds();
-        g.drawText ("IN", juce::Rectangle<int> (in.getX() - 6, in.getBottom() + 1, in.getWidth() + 12, 11), juce::Justification::centred, false);
-        g.drawText ("OUT", juce::Rectangle<int> (out.getX() - 8, out.getBottom() + 1, out.getWidth() + 16, 11), juce::Justification::centred,
-                    false);
+        drawFittedLabel (g, *this, "IN", juce::Rectangle<int> (in.getX() - 6, in.getBottom() + 1, in.getWidth() + 12, 11).toFloat(), meterCaption,
+                         juce::Justification::centred);
+        drawFittedLabel (g, *this, "OUT", juce::Rectangle<int> (out.getX() - 8, out.getBottom() + 1, out.getWidth() + 16, 11).toFloat(),
+                         meterCaption, juce::Justification::centred);
     }
 }

@@ -105,7 +105,7 @@ namespace qarn::ui
         auto shown = processor.getBoardPresetName();
         if (shown.isEmpty())
             shown = "no preset";
-        else if (processor.isBoardPresetModifiedPending() || processor.isBoardPresetModified())
+        else if (processor.getSoundModel().isBoardPresetModifiedPending() || processor.isBoardPresetModified())
             shown << " *";
         if (presetLabel.getText() != shown)
             presetLabel.setText (shown, juce::dontSendNotification);
@@ -180,12 +180,11 @@ namespace qarn::ui
         const auto panel = getCardBounds();
 
         g.setColour (inkOnPanel (this, PanelPalette::ink));
-        g.setFont (juce::Font (20.0f, juce::Font::bold));
-        g.drawText ("pedalboard", juce::Rectangle<int> (panel.getX() + 16, panel.getY(), 130, 44), juce::Justification::centredLeft, false);
+        drawFittedLabel (g, *this, "pedalboard", juce::Rectangle<int> (panel.getX() + 16, panel.getY(), 130, 44).toFloat(),
+                         juce::Font (20.0f, juce::Font::bold), juce::Justification::centredLeft);
 
         g.setColour (inkOnPanel (this, PanelPalette::inkSecondary));
-        g.setFont (juce::Font (13.0f));
-        g.drawText (latencyText, latencyArea, juce::Justification::centredLeft, false);
+        drawFittedLabel (g, *this, latencyText, latencyArea.toFloat(), juce::Font (13.0f), juce::Justification::centredLeft);
     }
 
     bool PedalboardOverlay::keyPressed (const juce::KeyPress& key)

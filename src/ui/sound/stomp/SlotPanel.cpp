@@ -3,6 +3,7 @@
 #include "ui/sound/stomp/SlotPanel.h"
 
 #include "sound/stomp/PedalCatalog.h"
+#include "ui/kit/PanelHelpers.h"
 #include "ui/kit/ParameterAttachments.h"
 #include "ui/kit/Seams.h"
 #include "ui/sound/stomp/BoardLookAndFeel.h"
@@ -12,6 +13,9 @@
 
 namespace stomp::ui
 {
+    using qarn::ui::drawFittedLabel;
+    using qarn::ui::TextFit;
+
     namespace
     {
         using P = BoardPalette;
@@ -289,7 +293,7 @@ namespace stomp::ui
     {
         const auto w = getWidth(), h = getHeight();
         const juce::Rectangle<float> r (1.0f, 1.0f, static_cast<float> (w - 2), static_cast<float> (h - 2));
-        auto number = P::muted;
+        auto number = P::labelText;   // muted is too faint for a text on the card
 
         if (findPedalType (shownType) != nullptr)
         {
@@ -311,14 +315,18 @@ namespace stomp::ui
             g.setColour (P::line.brighter (0.15f));
             g.fillPath (dashes);
 
-            g.setColour (P::muted);
-            g.setFont (juce::Font (12.0f));
-            g.drawFittedText ("Empty slot: the signal goes straight through", { 14, 158, w - 28, 40 }, juce::Justification::centred, 2);
+            // The board's label grey rather than its muted grey: at the board's scale this text is
+            // about 9 px high, and muted on the card is too faint to read.
+            g.setColour (P::labelText);
+            TextFit twoLines;
+            twoLines.maximumLines = 2;
+            drawFittedLabel (g, *this, "Empty slot: the signal goes straight through",
+                             juce::Rectangle<int> (14, 158, w - 28, 40).toFloat(), juce::Font (12.0f), juce::Justification::centred, twoLines);
         }
 
         g.setColour (number);
-        g.setFont (juce::Font (13.0f, juce::Font::bold));
-        g.drawText (juce::String (slot + 1), juce::Rectangle<int> (10, 12, 20, 24), juce::Justification::centred, false);
+        drawFittedLabel (g, *this, juce::String (slot + 1), juce::Rectangle<int> (10, 12, 20, 24).toFloat(), juce::Font (13.0f, juce::Font::bold),
+                         juce::Justification::centred);
 
         if (dimmed)
         {

@@ -171,6 +171,15 @@ TEST_F (SlotPanelTest, EmptyAndUnknownSlotsShowTheEmptyLookAndKeepTheirValue)
         EXPECT_TRUE (qarn::test::pixelNear (image, 20, 250, P::card)) << "a bare part of the card";
         EXPECT_GT (qarn::test::brightestIn (image, { 14, 158, 168, 40 }).getBrightness(), P::card.getBrightness() + 0.1f)
             << "the empty card text";
+        // Every text of the card reads well on it (at the board's scale it is about 9 px high).
+        EXPECT_GE (qarn::test::textContrast (image, { 14, 158, 168, 40 }), 4.5) << "the empty card text";
+        EXPECT_GE (qarn::test::textContrast (image, { 10, 12, 20, 24 }), 4.5) << "the slot number";
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto knob = card->getKnob (k).getBounds();
+            EXPECT_GE (qarn::test::textContrast (image, knob.withHeight (14)), 4.5) << "knob " << k << "'s label";
+            EXPECT_GE (qarn::test::textContrast (image, knob.withTrimmedTop (knob.getHeight() - 14)), 4.5) << "knob " << k << "'s value";
+        }
     }
     EXPECT_TRUE (board.writes.empty()) << "showing a slot writes nothing";
     EXPECT_EQ (host().slotType (1), 0);

@@ -1,6 +1,6 @@
-// The pattern editor's opening of pattern files: the whole file is read (within a size limit),
-// its extension picks the reader, and one pattern goes into the current slot as one undo step.
-#include "ui/pattern/PatternEditor.h"
+// The opening of pattern files: the whole file is read (within a size limit), its extension picks
+// the reader, and one pattern goes into the current slot as one undo step.
+#include "ui/librarian/PatternFileActions.h"
 
 #include "domain/PatternText.h"
 #include "librarian/formats/FormatTexts.h"
@@ -36,24 +36,24 @@ namespace qarn::ui
         }
 
         /** Shows the menu of a file's patterns next to the anchor; a chosen item opens its entry
-            with open, a dismissed menu or a panel that is gone does nothing. */
+            with open, a dismissed menu or actions that are gone do nothing. */
         template <typename Entry>
-        void offerPatterns (PatternEditor& editor, juce::Component& anchor, const juce::PopupMenu& menu, std::vector<Entry> entries,
+        void offerPatterns (PatternFileActions& actions, juce::Component& anchor, const juce::PopupMenu& menu, std::vector<Entry> entries,
                             std::vector<std::string> notes, const juce::File& file,
-                            void (PatternEditor::*open) (const Entry&, const juce::File&, const std::vector<std::string>&))
+                            void (PatternFileActions::*open) (const Entry&, const juce::File&, const std::vector<std::string>&))
         {
             showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&anchor),
-                           [safe = juce::Component::SafePointer<PatternEditor> (&editor), entries = std::move (entries),
+                           [safe = juce::WeakReference<PatternFileActions> (&actions), entries = std::move (entries),
                             notes = std::move (notes), file, open] (int id)
                            {
                                if (safe == nullptr || id < 1 || static_cast<std::size_t> (id) > entries.size())
                                    return;
-                               (safe.getComponent()->*open) (entries[static_cast<std::size_t> (id - 1)], file, notes);
+                               (safe.get()->*open) (entries[static_cast<std::size_t> (id - 1)], file, notes);
                            });
         }
     }
 
-    void PatternEditor::openPatternFile (const juce::File& file)
+    void PatternFileActions::openPatternFile (const juce::File& file)
     {
         if (file.getFullPathName().isEmpty())
             return;
@@ -65,12 +65,12 @@ namespace qarn::ui
         auto read = readPatternFileBytes (file, isPrm ? maxPrmTextBytes : maxPatternFileBytes);
         if (read.status == PatternFileBytes::Status::tooLarge)
         {
-            showMessage (this, "Nothing opened", isPrm ? file.getFileName() + " is too large to be a TB-03 pattern file." : tooLargeSentence (file.getFileName()));
+            showMessage (&anchor, "Nothing opened", isPrm ? file.getFileName() + " is too large to be a TB-03 pattern file." : tooLargeSentence (file.getFileName()));
             return;
         }
         if (read.status != PatternFileBytes::Status::read)
         {
-            showMessage (this, "Nothing opened", "Could not read " + file.getFullPathName() + ".");
+            showMessage (&anchor, "Nothing opened", "Could not read " + file.getFullPathName() + ".");
             return;
         }
 
@@ -85,12 +85,12 @@ namespace qarn::ui
             openSysexFile (file, bytes);
     }
 
-    void PatternEditor::openSeqFile (const juce::File& file, const std::vector<std::uint8_t>& bytes)
+    void PatternFileActions::openSeqFile (const juce::File& file, const std::vector<std::uint8_t>& bytes)
     {
         const auto read = readSeqFile (bytes);
         if (! read.value)
         {
-            showMessage (this, "Nothing opened",
+            showMessage (&anchor, "Nothing opened",
                          file.getFileName() + " could not be read as a SynthTribe .seq, so the editor is unchanged.\n\n" + fromReader (read.error));
             return;
         }
@@ -106,12 +106,13 @@ namespace qarn::ui
         processor.markSlotSource (slot, SlotOrigin::file);
     }
 
-    void PatternEditor::openSysexFile (const juce::File& file, const std::vector<std::uint8_t>& bytes)
+    void PatternFileActions::openSysexFile (const juce::File& file, const std::vector<std::uint8_t>& bytes)
     {
         auto read = readSysexFile (bytes);
         if (read.patterns.empty())
         {
-            showMessage (this, "Nothing opened", file.getFileName() + " holds no pattern dump, so the editor is unchanged." + formatNoteList (read.notes));
+            logNoteList ("Opened nothing from " + file.getFullPathName() + ", which holds no pattern dump; the file noted:", read.notes);
+            showMessage (&anchor, "Nothing opened", file.getFileName() + " holds no pattern dump, so the editor is unchanged." + formatNoteList (read.notes));
             return;
         }
         if (read.patterns.size() == 1)
@@ -125,10 +126,10 @@ namespace qarn::ui
         for (std::size_t i = 0; i < read.patterns.size(); ++i)
             menu.addItem (itemId (i), fromReader (describePattern (read.patterns[i].pattern, read.patterns[i].carried)));
 
-        offerPatterns (*this, menuAnchor(), menu, std::move (read.patterns), std::move (read.notes), file, &PatternEditor::openSysexPattern);
+        offerPatterns (*this, menuAnchor(), menu, std::move (read.patterns), std::move (read.notes), file, &PatternFileActions::openSysexPattern);
     }
 
-    void PatternEditor::openSysexPattern (const SysexPatternEntry& entry, const juce::File& file, const std::vector<std::string>& notes)
+    void PatternFileActions::openSysexPattern (const SysexPatternEntry& entry, const juce::File& file, const std::vector<std::string>& notes)
     {
         const auto slot = processor.getCurrentSlot();
         if (! domain::describeChanges (processor.getEditedPattern(), entry.pattern).empty())
@@ -137,18 +138,19 @@ namespace qarn::ui
         processor.setSlotCarriedBytes (slot, entry.carried);
         processor.markSlotSource (slot, SlotOrigin::file);
 
+        logNoteList ("Opened " + fromReader (describePattern (entry.pattern, entry.carried)) + " from " + file.getFullPathName() + "; the file also holds:", notes);
         if (! notes.empty())
-            showMessage (this, "Opened, with notes",
+            showMessage (&anchor, "Opened, with notes",
                          "Opened " + fromReader (describePattern (entry.pattern, entry.carried)) + " from " + file.getFileName() + ". The file also holds things that are not patterns:" + formatNoteList (notes));
     }
 
-    void PatternEditor::openMultiPatternFile (const juce::File& file, const std::vector<std::uint8_t>& bytes)
+    void PatternFileActions::openMultiPatternFile (const juce::File& file, const std::vector<std::uint8_t>& bytes)
     {
         auto read = readVntrFile (bytes);
         if (! read.error.empty() || read.patterns.empty())
         {
             const auto why = read.error.empty() ? juce::String ("It holds no patterns.") : fromReader (read.error);
-            showMessage (this, "Nothing opened", file.getFileName() + " could not be read, so the editor is unchanged.\n\n" + why);
+            showMessage (&anchor, "Nothing opened", file.getFileName() + " could not be read, so the editor is unchanged.\n\n" + why);
             return;
         }
         if (read.patterns.size() == 1)
@@ -172,15 +174,16 @@ namespace qarn::ui
             menu.addItem (itemId (i), text, isPattern);
         }
 
-        offerPatterns (*this, menuAnchor(), menu, std::move (read.patterns), std::move (read.notes), file, &PatternEditor::openVntrEntry);
+        offerPatterns (*this, menuAnchor(), menu, std::move (read.patterns), std::move (read.notes), file, &PatternFileActions::openVntrEntry);
     }
 
-    void PatternEditor::openVntrEntry (const VntrPatternEntry& entry, const juce::File& file, const std::vector<std::string>& fileNotes)
+    void PatternFileActions::openVntrEntry (const VntrPatternEntry& entry, const juce::File& file, const std::vector<std::string>& fileNotes)
     {
         const auto dump = readSysexFile (entry.dump);
         if (dump.patterns.size() != 1)
         {
-            showMessage (this, "Nothing opened",
+            logNoteList ("Opened nothing from " + file.getFullPathName() + ": its pattern is not a pattern dump; reading it noted:", dump.notes);
+            showMessage (&anchor, "Nothing opened",
                          "The pattern in " + file.getFileName() + " is not a pattern dump, so the editor is unchanged." + formatNoteList (dump.notes));
             return;
         }
@@ -198,18 +201,19 @@ namespace qarn::ui
         // What the reader noted on the file (a file cut short, unknown keys) and on the dump.
         auto notes = fileNotes;
         notes.insert (notes.end(), dump.notes.begin(), dump.notes.end());
+        logNoteList ("Opened " + fromReader (describePattern (decoded.pattern, decoded.carried)) + " from " + file.getFullPathName() + "; reading the file noted:", notes);
         if (! notes.empty())
-            showMessage (this, "Opened, with notes",
+            showMessage (&anchor, "Opened, with notes",
                          "Opened " + fromReader (describePattern (decoded.pattern, decoded.carried)) + " from " + file.getFileName() + ". Reading the file noted:" + formatNoteList (notes));
     }
 
-    void PatternEditor::openPrmText (const juce::File& file, const std::string& text, const juce::String& name)
+    void PatternFileActions::openPrmText (const juce::File& file, const std::string& text, const juce::String& name)
     {
         const auto read = readPrmPattern (text);
         const auto label = name.isNotEmpty() ? name : file.getFileName();
         if (! read.pattern)
         {
-            showMessage (this, "Nothing opened", label + " could not be read as a TB-03 pattern, so the editor is unchanged.\n\n" + fromReader (read.error));
+            showMessage (&anchor, "Nothing opened", label + " could not be read as a TB-03 pattern, so the editor is unchanged.\n\n" + fromReader (read.error));
             return;
         }
 
@@ -220,6 +224,7 @@ namespace qarn::ui
         processor.clearSlotCarriedBytes (slot);
         processor.markSlotSource (slot, SlotOrigin::file);
 
+        logNoteList ("Opened " + label + " from " + file.getFullPathName() + "; Vantorel keeps differently:", read.notes);
         if (read.notes.empty())
             return;
 
@@ -228,6 +233,6 @@ namespace qarn::ui
         for (const auto& note : read.notes)
             message << "\n- " << fromReader (note);
         message << "\n\nThe file itself is unchanged.";
-        showMessage (this, "Opened, with differences", message);
+        showMessage (&anchor, "Opened, with differences", message);
     }
 }

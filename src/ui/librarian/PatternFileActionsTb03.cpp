@@ -1,7 +1,8 @@
-// The pattern editor's TB-03 transfers: one pattern opened from the BACKUP folder or saved into
-// it (or saved as a .PRM file anywhere), and sections A and B read into the memory or sent from
-// it whole. Every road reads one snapshot of the folder, asks, and writes only what it listed.
-#include "ui/pattern/PatternEditor.h"
+// The TB-03 transfers of the pattern file actions: one pattern opened from the BACKUP folder or
+// saved into it (or saved as a .PRM file anywhere), and sections A and B read into the memory or
+// sent from it whole. Every road reads one snapshot of the folder, asks, and writes only what it
+// listed.
+#include "ui/librarian/PatternFileActions.h"
 
 #include "domain/Mutes.h"
 #include "domain/PatternText.h"
@@ -68,27 +69,27 @@ namespace qarn::ui
         }
     }
 
-    void PatternEditor::withTb03FolderThen (void (PatternEditor::*step) (const juce::File&))
+    void PatternFileActions::withTb03FolderThen (void (PatternFileActions::*step) (const juce::File&))
     {
-        withTb03Folder ([safe = juce::Component::SafePointer<PatternEditor> (this), step] (juce::File folder)
+        withTb03Folder ([safe = juce::WeakReference<PatternFileActions> (this), step] (juce::File folder)
                         {
                             if (safe != nullptr)
-                                (safe.getComponent()->*step) (folder); });
+                                (safe.get()->*step) (folder); });
     }
 
     //==============================================================================
-    void PatternEditor::openFromTb03()
+    void PatternFileActions::openFromTb03()
     {
-        withTb03FolderThen (&PatternEditor::chooseTb03PatternToOpen);
+        withTb03FolderThen (&PatternFileActions::chooseTb03PatternToOpen);
     }
 
-    void PatternEditor::chooseTb03PatternToOpen (const juce::File& folder)
+    void PatternFileActions::chooseTb03PatternToOpen (const juce::File& folder)
     {
         auto snapshot = readTb03Folder (folder);
         if (std::all_of (snapshot.texts.begin(), snapshot.texts.end(), [] (const std::string& text)
                          { return text.empty(); }))
         {
-            showMessage (this, "No TB-03 patterns there",
+            showMessage (&anchor, "No TB-03 patterns there",
                          folder.getFullPathName() + " holds no TB-03 pattern files (TB03_PTN1_01.PRM to TB03_PTN4_24.PRM). On the TB-03: hold [RUN/STOP] "
                                                     "while switching it on, and choose the BACKUP folder on the TB-03 drive.");
             return;
@@ -103,14 +104,14 @@ namespace qarn::ui
             { return ! snapshot.texts[at (index)].empty(); });
 
         showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&menuAnchor()),
-                       [safe = juce::Component::SafePointer<PatternEditor> (this), snapshot = std::move (snapshot)] (int item)
+                       [safe = juce::WeakReference<PatternFileActions> (this), snapshot = std::move (snapshot)] (int item)
                        {
                            if (safe != nullptr)
                                safe->openChosenTb03Pattern (item, snapshot);
                        });
     }
 
-    void PatternEditor::openChosenTb03Pattern (int item, const Tb03Folder& snapshot)
+    void PatternFileActions::openChosenTb03Pattern (int item, const Tb03Folder& snapshot)
     {
         if (item < 1 || item > tb03PatternFiles)
             return;
@@ -121,37 +122,38 @@ namespace qarn::ui
     }
 
     //==============================================================================
-    std::optional<std::string> PatternEditor::slotPrmText (int slot, const juce::String& title, const juce::String& lead)
+    std::optional<std::string> PatternFileActions::slotPrmText (int slot, const juce::String& title, const juce::String& lead)
     {
         auto written = writePrmPattern (processor.getSlotPatternWithMutes (slot));
         if (! written.error.empty())
         {
-            showMessage (this, title, lead + fromReader (written.error));
+            showMessage (&anchor, title, lead + fromReader (written.error));
             return std::nullopt;
         }
         return std::move (written.text);
     }
 
-    void PatternEditor::saveToTb03()
+    void PatternFileActions::saveToTb03()
     {
         const auto slot = processor.getCurrentSlot();
         const auto text = slotPrmText (slot, "Nothing written", "The pattern cannot be a TB-03 pattern: ");
         if (! text)
             return;
 
-        withTb03Folder ([safe = juce::Component::SafePointer<PatternEditor> (this), text = *text, slot,
+        withTb03Folder ([safe = juce::WeakReference<PatternFileActions> (this), text = *text, slot,
                          note = mutedStepsNote (processor, {})] (juce::File folder)
                         {
                             if (safe != nullptr)
                                 safe->chooseTb03Target (folder, text, slot, note); });
     }
 
-    void PatternEditor::chooseTb03Target (const juce::File& folder, const std::string& text, int slot, const juce::String& note)
+    void PatternFileActions::chooseTb03Target (const juce::File& folder, const std::string& text, int slot, const juce::String& note)
     {
         auto snapshot = readTb03Folder (folder);
         if (! snapshot.isWhole())
         {
-            showMessage (this, "Nothing written", notWholeStart (snapshot) + ", and it could clear what is missing.\n\n" + problemLines (snapshot, true));
+            logNoteList (snapshot.folder.getFullPathName() + " is not a whole TB-03 BACKUP folder, so nothing was written to it:", snapshot.problems);
+            showMessage (&anchor, "Nothing written", notWholeStart (snapshot) + ", and it could clear what is missing.\n\n" + problemLines (snapshot, true));
             return;
         }
 
@@ -166,14 +168,14 @@ namespace qarn::ui
             { return true; });
 
         showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&menuAnchor()),
-                       [safe = juce::Component::SafePointer<PatternEditor> (this), snapshot = std::move (snapshot), text, slot, note] (int item)
+                       [safe = juce::WeakReference<PatternFileActions> (this), snapshot = std::move (snapshot), text, slot, note] (int item)
                        {
                            if (safe != nullptr)
                                safe->confirmTb03Replace (item, snapshot, text, slot, note);
                        });
     }
 
-    void PatternEditor::confirmTb03Replace (int item, const Tb03Folder& snapshot, const std::string& text, int slot, const juce::String& note)
+    void PatternFileActions::confirmTb03Replace (int item, const Tb03Folder& snapshot, const std::string& text, int slot, const juce::String& note)
     {
         if (item < 1 || item > tb03PatternFiles)
             return;
@@ -190,15 +192,15 @@ namespace qarn::ui
             message << "\n\n"
                     << note;
 
-        PanelDialog::show (this, "Save to the TB-03?", message, buttonsWithCancel ("Replace " + location),
-                           [safe = juce::Component::SafePointer<PatternEditor> (this), snapshot, index, text, slot, note] (int button)
+        PanelDialog::show (&anchor, "Save to the TB-03?", message, buttonsWithCancel ("Replace " + location),
+                           [safe = juce::WeakReference<PatternFileActions> (this), snapshot, index, text, slot, note] (int button)
                            {
                                if (safe != nullptr && button == 0)
                                    safe->writeTb03Pattern (snapshot, index, text, slot, note);
                            });
     }
 
-    void PatternEditor::writeTb03Pattern (const Tb03Folder& snapshot, int index, const std::string& text, int slot, const juce::String& note)
+    void PatternFileActions::writeTb03Pattern (const Tb03Folder& snapshot, int index, const std::string& text, int slot, const juce::String& note)
     {
         const auto backup = backupTb03Folder (snapshot.folder, tb03BackupsFolder(), currentTime());
         if (! backup.ok)
@@ -210,7 +212,7 @@ namespace qarn::ui
         const auto file = patternFileIn (snapshot, index);
         if (! writeTb03File (file, text))
         {
-            showMessage (this, "Not written",
+            showMessage (&anchor, "Not written",
                          "Writing " + file.getFullPathName() + " did not work (or what was read back differs). Do NOT press [TAP]. The folder as it was is in " + backup.folder.getFullPathName() + ".");
             return;
         }
@@ -224,7 +226,7 @@ namespace qarn::ui
         offerTb03Eject (snapshot.folder, report);
     }
 
-    void PatternEditor::savePrmFile()
+    void PatternFileActions::savePrmFile()
     {
         const auto slot = processor.getCurrentSlot();
         const auto text = slotPrmText (slot, "Not saved", "The pattern could not be saved as a TB-03 file: ");
@@ -237,12 +239,12 @@ namespace qarn::ui
     }
 
     //==============================================================================
-    void PatternEditor::readAllFromTb03()
+    void PatternFileActions::readAllFromTb03()
     {
-        withTb03FolderThen (&PatternEditor::confirmTb03ReadAll);
+        withTb03FolderThen (&PatternFileActions::confirmTb03ReadAll);
     }
 
-    void PatternEditor::confirmTb03ReadAll (const juce::File& folder)
+    void PatternFileActions::confirmTb03ReadAll (const juce::File& folder)
     {
         const auto snapshot = readTb03Folder (folder);
         std::vector<Tb03Read> plan;
@@ -273,13 +275,13 @@ namespace qarn::ui
         {
             if (notRead.isEmpty())
             {
-                showMessage (this, "Nothing to read", "The memory already holds what the TB-03's sections A and B hold.");
+                showMessage (&anchor, "Nothing to read", "The memory already holds what the TB-03's sections A and B hold.");
                 return;
             }
             juce::StringArray first;
             for (int i = 0; i < notRead.size() && i < shownLocations; ++i)
                 first.add (notRead[i]);
-            showMessage (this, "Nothing to read",
+            showMessage (&anchor, "Nothing to read",
                          "Nothing could be read from " + folder.getFullPathName() + " (" + first.joinIntoString (", ") + (notRead.size() > shownLocations ? "...)." : ")."));
             return;
         }
@@ -294,15 +296,15 @@ namespace qarn::ui
         if (! notRead.isEmpty())
             message << "\n\nNot read (missing or unreadable): " << notRead.joinIntoString (", ");
 
-        PanelDialog::show (this, "Read all from the TB-03?", message, buttonsWithCancel ("Read " + juce::String (count)),
-                           [safe = juce::Component::SafePointer<PatternEditor> (this), plan = std::move (plan)] (int button)
+        PanelDialog::show (&anchor, "Read all from the TB-03?", message, buttonsWithCancel ("Read " + juce::String (count)),
+                           [safe = juce::WeakReference<PatternFileActions> (this), plan = std::move (plan)] (int button)
                            {
                                if (safe != nullptr)
                                    safe->onTb03ReadAllConfirmed (button, plan);
                            });
     }
 
-    void PatternEditor::onTb03ReadAllConfirmed (int button, const std::vector<Tb03Read>& plan)
+    void PatternFileActions::onTb03ReadAllConfirmed (int button, const std::vector<Tb03Read>& plan)
     {
         if (button != 0)
             return;
@@ -320,23 +322,24 @@ namespace qarn::ui
         }
 
         if (kept > 0)
-            showMessage (this, "Read, with differences",
+            showMessage (&anchor, "Read, with differences",
                          juce::String (static_cast<int> (plan.size())) + " slot(s) read. In " + juce::String (kept) + " of them, a tie held a note or accent of its own, which Vantorel does not keep (a tie holds the note before it). Open one "
                                                                                                                       "of those patterns on its own (pattern > open from TB-03) to see exactly what.");
     }
 
     //==============================================================================
-    void PatternEditor::sendAllToTb03()
+    void PatternFileActions::sendAllToTb03()
     {
-        withTb03FolderThen (&PatternEditor::confirmTb03SendAll);
+        withTb03FolderThen (&PatternFileActions::confirmTb03SendAll);
     }
 
-    void PatternEditor::confirmTb03SendAll (const juce::File& folder)
+    void PatternFileActions::confirmTb03SendAll (const juce::File& folder)
     {
         auto snapshot = readTb03Folder (folder);
         if (! snapshot.isWhole())
         {
-            showMessage (this, "Nothing written", notWholeStart (snapshot) + ".\n\n" + problemLines (snapshot, false));
+            logNoteList (snapshot.folder.getFullPathName() + " is not a whole TB-03 BACKUP folder, so nothing was written to it:", snapshot.problems);
+            showMessage (&anchor, "Nothing written", notWholeStart (snapshot) + ".\n\n" + problemLines (snapshot, false));
             return;
         }
 
@@ -357,7 +360,7 @@ namespace qarn::ui
 
         if (plan.empty())
         {
-            showMessage (this, "Nothing to send",
+            showMessage (&anchor, "Nothing to send",
                          notSent.isEmpty() ? juce::String ("The TB-03's sections A and B already hold every used slot.")
                                            : "Nothing could be sent:\n" + notSent.joinIntoString ("\n"));
             return;
@@ -381,15 +384,15 @@ namespace qarn::ui
         if (! notSent.isEmpty())
             message << "\n\nNot sent: " << notSent.joinIntoString ("; ");
 
-        PanelDialog::show (this, "Send all to the TB-03?", message, buttonsWithCancel ("Write " + juce::String (count)),
-                           [safe = juce::Component::SafePointer<PatternEditor> (this), plan = std::move (plan), snapshot = std::move (snapshot)] (int button)
+        PanelDialog::show (&anchor, "Send all to the TB-03?", message, buttonsWithCancel ("Write " + juce::String (count)),
+                           [safe = juce::WeakReference<PatternFileActions> (this), plan = std::move (plan), snapshot = std::move (snapshot)] (int button)
                            {
                                if (safe != nullptr)
                                    safe->onTb03SendAllConfirmed (button, plan, snapshot);
                            });
     }
 
-    void PatternEditor::onTb03SendAllConfirmed (int button, const std::vector<Tb03Write>& plan, const Tb03Folder& snapshot)
+    void PatternFileActions::onTb03SendAllConfirmed (int button, const std::vector<Tb03Write>& plan, const Tb03Folder& snapshot)
     {
         if (button != 0)
             return;
@@ -413,7 +416,7 @@ namespace qarn::ui
 
         if (! failed.isEmpty())
         {
-            showMessage (this, "Not all written",
+            showMessage (&anchor, "Not all written",
                          juce::String (written) + " written and read back identical; these did not work: " + failed.joinIntoString (", ") + ". Do NOT press [TAP]. The folder as it was is in " + backup.folder.getFullPathName() + ": copy its files back onto the TB-03 drive's BACKUP folder.");
             return;
         }

@@ -1,7 +1,7 @@
-// The pattern editor's access to the TB-03's BACKUP folder: finding the drive or asking for it,
-// the folder chooser, the offer to eject after a write, and the eject itself, which runs off the
-// message thread and posts its verdict back.
-#include "ui/pattern/PatternEditor.h"
+// The pattern file actions' access to the TB-03's BACKUP folder: finding the drive or asking for
+// it, the folder chooser, the offer to eject after a write, and the eject itself, which runs off
+// the message thread and posts its verdict back.
+#include "ui/librarian/PatternFileActions.h"
 
 #include "platform/Clock.h"
 #include "platform/ProgramRunner.h"
@@ -20,20 +20,20 @@ namespace qarn::ui
             "from then. Or choose a folder on this computer instead (a copy of a TB-03's BACKUP folder).";
     }
 
-    std::unique_ptr<platform::DriveEjector> PatternEditor::makeMachineEjector()
+    std::unique_ptr<platform::DriveEjector> PatternFileActions::makeMachineEjector()
     {
         // One runner for every editor: it keeps no state between runs.
         static platform::ChildProcessRunner runner (platform::Clock::machine());
         return std::make_unique<platform::DriveEjector> (runner, platform::Clock::machine(), platform::readMachineMountTable);
     }
 
-    juce::File PatternEditor::findTb03Drive() const
+    juce::File PatternFileActions::findTb03Drive() const
     {
         const auto drive = platform::Tb03DriveLocator (tb03Sources).find();
         return drive ? drive->backupFolder() : juce::File();
     }
 
-    bool PatternEditor::tb03DriveStatusText (juce::String& line) const
+    bool PatternFileActions::tb03DriveStatusText (juce::String& line) const
     {
         const auto folder = findTb03Drive();
         if (folder == juce::File())
@@ -45,7 +45,7 @@ namespace qarn::ui
         return true;
     }
 
-    void PatternEditor::withTb03Folder (std::function<void (juce::File)> then)
+    void PatternFileActions::withTb03Folder (std::function<void (juce::File)> then)
     {
         if (const auto folder = findTb03Drive(); folder != juce::File())
         {
@@ -54,8 +54,8 @@ namespace qarn::ui
             return;
         }
 
-        const auto safe = juce::Component::SafePointer<PatternEditor> (this);
-        auto* dialog = PanelDialog::show (this, "Connect the TB-03", connectMessage, { "Continue", "Choose a folder...", "Cancel" },
+        const auto safe = juce::WeakReference<PatternFileActions> (this);
+        auto* dialog = PanelDialog::show (&anchor, "Connect the TB-03", connectMessage, { "Continue", "Choose a folder...", "Cancel" },
                                           [safe, then] (int button)
                                           {
                                               if (safe == nullptr)
@@ -70,7 +70,7 @@ namespace qarn::ui
                                      { return safe != nullptr && safe->tb03DriveStatusText (line); });
     }
 
-    void PatternEditor::chooseTb03Folder (std::function<void (juce::File)> then)
+    void PatternFileActions::chooseTb03Folder (std::function<void (juce::File)> then)
     {
         auto start = findTb03Drive();
         if (! start.isDirectory())
@@ -81,7 +81,7 @@ namespace qarn::ui
                        { onTb03FolderChosen (picked, then); });
     }
 
-    void PatternEditor::onTb03FolderChosen (const juce::File& picked, const std::function<void (juce::File)>& then)
+    void PatternFileActions::onTb03FolderChosen (const juce::File& picked, const std::function<void (juce::File)>& then)
     {
         if (picked.getFullPathName().isEmpty())
             return;
@@ -94,44 +94,44 @@ namespace qarn::ui
         then (folder);
     }
 
-    void PatternEditor::showBackupFailure (const Tb03Backup& backup)
+    void PatternFileActions::showBackupFailure (const Tb03Backup& backup)
     {
-        showMessage (this, "Nothing written",
+        showMessage (&anchor, "Nothing written",
                      "Could not save a copy of the TB-03's BACKUP folder in " + backup.folder.getFullPathName() + ", so nothing was written to the TB-03.");
     }
 
-    void PatternEditor::offerTb03Eject (const juce::File& folder, const juce::String& report)
+    void PatternFileActions::offerTb03Eject (const juce::File& folder, const juce::String& report)
     {
         const auto drive = findTb03Drive();
         if (drive == juce::File() || drive != folder)
         {
-            showMessage (this, "Saved", report);
+            showMessage (&anchor, "Saved", report);
             return;
         }
 
-        PanelDialog::show (this, "Saved to the TB-03",
+        PanelDialog::show (&anchor, "Saved to the TB-03",
                            report + "\n\nEject the TB-03 drive now, so the TB-03 can load what was saved? Or save more patterns to it first.",
                            { "Eject the TB-03", "Save more first" },
-                           [safe = juce::Component::SafePointer<PatternEditor> (this), folder] (int button)
+                           [safe = juce::WeakReference<PatternFileActions> (this), folder] (int button)
                            {
                                if (safe != nullptr)
                                    safe->onTb03EjectChoice (button, folder);
                            });
     }
 
-    void PatternEditor::onTb03EjectChoice (int button, const juce::File& folder)
+    void PatternFileActions::onTb03EjectChoice (int button, const juce::File& folder)
     {
         if (button == 0)
         {
             ejectTb03Drive (folder);
             return;
         }
-        showMessage (this, "The TB-03 is still connected",
+        showMessage (&anchor, "The TB-03 is still connected",
                      "Save more patterns to it, then eject it (the last save offers it again, or eject the TB-03 drive yourself), press [TAP] on the "
                      "TB-03, wait until its lights stop blinking, and switch it off and on.");
     }
 
-    void PatternEditor::ejectTb03Drive (const juce::File& folder)
+    void PatternFileActions::ejectTb03Drive (const juce::File& folder)
     {
         // The drive is the mount whose mount point holds the folder; a folder elsewhere has none,
         // and the ejector says so.
@@ -144,18 +144,18 @@ namespace qarn::ui
                     mount = entry;
 
         tb03EjectTicket = tb03Ejector->ejectAsync (
-            mount, [safe = juce::Component::SafePointer<PatternEditor> (this)] (platform::EjectVerdict verdict)
+            mount, [safe = juce::WeakReference<PatternFileActions> (this)] (platform::EjectVerdict verdict)
             {
                                                        if (safe != nullptr)
                                                            safe->showTb03EjectVerdict (verdict); },
             tb03EjectPost);
     }
 
-    void PatternEditor::showTb03EjectVerdict (const platform::EjectVerdict& verdict)
+    void PatternFileActions::showTb03EjectVerdict (const platform::EjectVerdict& verdict)
     {
         if (verdict.ejected)
         {
-            showMessage (this, "TB-03 ejected: now load the patterns",
+            showMessage (&anchor, "TB-03 ejected: now load the patterns",
                          "The TB-03 drive is ejected. Now, on the TB-03:\n\n1. Press [TAP]. Its lights blink while it loads the BACKUP folder into its "
                          "memory.\n2. Wait until they stop blinking.\n3. Switch it off, then on again.\n\nThe patterns you saved are then in the TB-03.");
             return;
@@ -166,6 +166,6 @@ namespace qarn::ui
         if (verdict.reason.isNotEmpty())
             text << "\n\n"
                  << verdict.reason;
-        showMessage (this, "Not ejected", text);
+        showMessage (&anchor, "Not ejected", text);
     }
 }

@@ -1,6 +1,6 @@
-// The pattern editor's placing of recorded patterns: into consecutive memory slots from a chosen
-// slot, or as sequence files into a chosen folder.
-#include "ui/pattern/PatternEditor.h"
+// The placing of recorded patterns: into consecutive memory slots from a chosen slot, or as
+// sequence files into a chosen folder.
+#include "ui/librarian/PatternFileActions.h"
 
 #include "librarian/formats/FormatTexts.h"
 #include "librarian/formats/SeqFile.h"
@@ -22,12 +22,12 @@ namespace qarn::ui
         }
     }
 
-    void PatternEditor::showRecordingResult (std::vector<domain::Pattern> patterns)
+    void PatternFileActions::showRecordingResult (std::vector<domain::Pattern> patterns)
     {
         if (patterns.empty())
         {
             const auto passes = processor.getRecordMode() == RecordMode::passes;
-            showMessage (this, "Nothing recorded",
+            showMessage (&anchor, "Nothing recorded",
                          passes ? "No pass of the pattern was completed while recording (it is kept each time it comes round)."
                                 : "No notes came in while the pattern played.");
             return;
@@ -39,8 +39,8 @@ namespace qarn::ui
                                                        : "Write them into the memory from a slot you choose next (one slot each, in "
                                                          "order), or save each as a file.") +
                                   " Nothing has been written yet.";
-        PanelDialog::show (this, title, text, { "Write to slots...", "Save as files...", "Discard" },
-                           [safe = juce::Component::SafePointer<PatternEditor> (this), patterns = std::move (patterns)] (int button)
+        PanelDialog::show (&anchor, title, text, { "Write to slots...", "Save as files...", "Discard" },
+                           [safe = juce::WeakReference<PatternFileActions> (this), patterns = std::move (patterns)] (int button)
                            {
                                if (safe == nullptr)
                                    return;
@@ -51,7 +51,7 @@ namespace qarn::ui
                            });
     }
 
-    void PatternEditor::chooseRecordingTarget (const std::vector<domain::Pattern>& patterns)
+    void PatternFileActions::chooseRecordingTarget (const std::vector<domain::Pattern>& patterns)
     {
         const auto n = static_cast<int> (patterns.size());
         const auto next = juce::jmin (processor.getCurrentSlot() + 1, 63);
@@ -82,8 +82,8 @@ namespace qarn::ui
         menu.addSectionHeader ("Quickly");
         menu.addItem (next + 1, "The next slot: " + slotLabel (next));
 
-        showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (this),
-                       [safe = juce::Component::SafePointer<PatternEditor> (this), patterns] (int chosen)
+        showMenuAsync (menu, juce::PopupMenu::Options().withTargetComponent (&menuAnchor()),
+                       [safe = juce::WeakReference<PatternFileActions> (this), patterns] (int chosen)
                        {
                            if (safe == nullptr)
                                return;
@@ -94,7 +94,7 @@ namespace qarn::ui
                        });
     }
 
-    void PatternEditor::writeRecordingsToSlots (const std::vector<domain::Pattern>& patterns, int firstSlot)
+    void PatternFileActions::writeRecordingsToSlots (const std::vector<domain::Pattern>& patterns, int firstSlot)
     {
         const auto current = processor.getCurrentSlot();
         const auto scale = processor.getSlotScale (current);
@@ -108,7 +108,7 @@ namespace qarn::ui
             if (slot > 63)
                 break;   // the rest do not fit
             // One record, so that the slot's undo step gives back everything it held before.
-            auto contents = processor.getSlotContents (slot);
+            auto contents = processor.getSlotMemory().getSlotContents (slot);
             if (! samePattern (pattern, contents.pattern))
                 contents.edit.muteMask = 0;
             contents.pattern = pattern;
@@ -118,12 +118,12 @@ namespace qarn::ui
             contents.source.reset();
             contents.carriedBytes.reset();
             contents.seqHeaderTexts.reset();
-            processor.setSlotContents (slot, contents, "Recorded");
+            processor.getSlotMemory().setSlotContents (slot, contents, "Recorded");
             ++slot;
         }
     }
 
-    void PatternEditor::chooseRecordingsFolder (const std::vector<domain::Pattern>& patterns)
+    void PatternFileActions::chooseRecordingsFolder (const std::vector<domain::Pattern>& patterns)
     {
         lastFolder.createDirectory();   // a folder that cannot be made leaves the chooser to say where it starts
         FileChooserRequest request;
@@ -141,7 +141,7 @@ namespace qarn::ui
                        });
     }
 
-    void PatternEditor::saveRecordingsAsSeq (const std::vector<domain::Pattern>& patterns, const juce::File& folder)
+    void PatternFileActions::saveRecordingsAsSeq (const std::vector<domain::Pattern>& patterns, const juce::File& folder)
     {
         if (folder == juce::File() || ! folder.isDirectory())
             return;
@@ -169,9 +169,10 @@ namespace qarn::ui
                 problems.push_back (("could not write " + target.getFullPathName()).toStdString());
         }
 
+        logNoteList ("Saved " + juce::String (saved) + " recorded patterns in " + folder.getFullPathName() + "; not all were saved:", problems);
         auto text = "In " + folder.getFullPathName() + ".";
         if (! problems.empty())
             text << "\n\nNot all were saved:" << formatNoteList (problems);
-        showMessage (this, "Saved " + juce::String (saved) + (saved == 1 ? " file" : " files"), text);
+        showMessage (&anchor, "Saved " + juce::String (saved) + (saved == 1 ? " file" : " files"), text);
     }
 }

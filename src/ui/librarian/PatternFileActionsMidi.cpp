@@ -1,6 +1,6 @@
-// The pattern editor's MIDI file actions: a file's segments into the current slot and the slots
-// after it, the current slot as one MIDI file, and every filled slot into a folder.
-#include "ui/pattern/PatternEditor.h"
+// The MIDI file actions: a file's segments into the current slot and the slots after it, the
+// current slot as one MIDI file, and every filled slot into a folder.
+#include "ui/librarian/PatternFileActions.h"
 
 #include "librarian/formats/FormatTexts.h"
 #include "librarian/formats/PatternFileRead.h"
@@ -27,33 +27,33 @@ namespace qarn::ui
         }
     }
 
-    double PatternEditor::exportTempo() const
+    double PatternFileActions::exportTempo() const
     {
         return exportTempoFrom (processor.getParameterTree().getRawParameterValue ("tempo"));
     }
 
-    void PatternEditor::showImportMidiChooser()
+    void PatternFileActions::showImportMidiChooser()
     {
         launchChooser (makeImportMidiChooser (lastFolder), [this] (const juce::File& file)
                        { importMidiFile (file); });
     }
 
-    void PatternEditor::importMidiFile (const juce::File& file)
+    void PatternFileActions::importMidiFile (const juce::File& file)
     {
         if (file.getFullPathName().isEmpty())
             return;
 
         lastFolder = file.getParentDirectory();
 
-        const auto read = readPatternFileBytes (file);
+        const auto read = readPatternFileBytes (file, maxMidiFileBytes);
         if (read.status == PatternFileBytes::Status::tooLarge)
         {
-            showMessage (this, "Nothing imported", file.getFileName() + " is too large to be a MIDI file of patterns.");
+            showMessage (&anchor, "Nothing imported", file.getFileName() + " is too large to be a MIDI file of patterns.");
             return;
         }
         if (read.status != PatternFileBytes::Status::read)
         {
-            showMessage (this, "Nothing imported", "Could not read " + file.getFullPathName() + ".");
+            showMessage (&anchor, "Nothing imported", "Could not read " + file.getFullPathName() + ".");
             return;
         }
 
@@ -61,7 +61,7 @@ namespace qarn::ui
         if (contents.error.isNotEmpty() || contents.segments.empty())
         {
             const auto why = contents.error.isNotEmpty() ? contents.error : juce::String ("no notes found.");
-            showMessage (this, "Nothing imported", file.getFileName() + ": " + why + " The editor is unchanged.");
+            showMessage (&anchor, "Nothing imported", file.getFileName() + ": " + why + " The editor is unchanged.");
             return;
         }
 
@@ -83,15 +83,15 @@ namespace qarn::ui
             text << "\n\nOnly " << fitting << " fit before the last slot.";
 
         MidiImportQuestion question { std::move (contents.segments), contents.ticksPerQuarter, first, fitting, name, std::move (contents.notes) };
-        PanelDialog::show (this, "Import " + name, text, { "All " + juce::String (fitting), "First only", "Cancel" },
-                           [safe = juce::Component::SafePointer<PatternEditor> (this), question = std::move (question)] (int button)
+        PanelDialog::show (&anchor, "Import " + name, text, { "All " + juce::String (fitting), "First only", "Cancel" },
+                           [safe = juce::WeakReference<PatternFileActions> (this), question = std::move (question)] (int button)
                            {
                                if (safe != nullptr)
                                    safe->onMidiImportChoice (button, question);
                            });
     }
 
-    void PatternEditor::onMidiImportChoice (int button, const MidiImportQuestion& question)
+    void PatternFileActions::onMidiImportChoice (int button, const MidiImportQuestion& question)
     {
         if (button != 0 && button != 1)
             return;
@@ -102,8 +102,8 @@ namespace qarn::ui
         placeImportedPatterns (segments, question.ticksPerQuarter, question.firstSlot, question.fileName, question.fileNotes);
     }
 
-    void PatternEditor::placeImportedPatterns (const std::vector<MidiSegment>& segments, int ticksPerQuarter, int first, const juce::String& fileName,
-                                               const std::vector<std::string>& fileNotes)
+    void PatternFileActions::placeImportedPatterns (const std::vector<MidiSegment>& segments, int ticksPerQuarter, int first, const juce::String& fileName,
+                                                    const std::vector<std::string>& fileNotes)
     {
         std::vector<std::string> changes;
         const auto labelled = segments.size() >= 2;
@@ -128,15 +128,16 @@ namespace qarn::ui
         }
 
         changes.insert (changes.end(), fileNotes.begin(), fileNotes.end());
+        logNoteList ("Imported from " + fileName + "; to fit the TD-3-MO's patterns, these changed:", changes);
         if (changes.empty())
             return;
 
-        PanelDialog::show (this, "Imported, with changes",
+        PanelDialog::show (&anchor, "Imported, with changes",
                            "Imported from " + fileName + ". To fit the TD-3-MO's patterns, these changed:" + formatNoteList (changes, shownChanges), { "OK" },
                            nullptr);
     }
 
-    void PatternEditor::exportMidiFile()
+    void PatternFileActions::exportMidiFile()
     {
         const auto slot = processor.getCurrentSlot();
         const auto label = slotLabel (slot);
@@ -145,7 +146,7 @@ namespace qarn::ui
         saveWithChooser ({ data, data + file.getSize() }, "Vantorel " + label, "mid", {}, -1);
     }
 
-    void PatternEditor::exportMidiFiles()
+    void PatternFileActions::exportMidiFiles()
     {
         std::vector<MidiExportEntry> entries;
         for (int slot = 0; slot < slotCount; ++slot)
@@ -154,7 +155,7 @@ namespace qarn::ui
 
         if (entries.empty())
         {
-            showMessage (this, "Nothing to export", "No slot has a pattern yet: read from the unit, open a file or draw one first.");
+            showMessage (&anchor, "Nothing to export", "No slot has a pattern yet: read from the unit, open a file or draw one first.");
             return;
         }
 
@@ -166,7 +167,7 @@ namespace qarn::ui
                        { exportAllMidi (folder, entries); });
     }
 
-    void PatternEditor::exportAllMidi (const juce::File& folder, const std::vector<MidiExportEntry>& entries)
+    void PatternFileActions::exportAllMidi (const juce::File& folder, const std::vector<MidiExportEntry>& entries)
     {
         if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
             return;
@@ -187,17 +188,17 @@ namespace qarn::ui
         }
 
         const auto count = static_cast<std::size_t> (existing.size());
-        PanelDialog::show (this, "Replace " + plural (count, " existing file?", " existing files?"),
+        PanelDialog::show (&anchor, "Replace " + plural (count, " existing file?", " existing files?"),
                            folder.getFullPathName() + " already holds " + existing.joinIntoString (", ") + ". Exporting replaces " + (count == 1 ? "it" : "them") + ".",
                            buttonsWithCancel ("Replace"),
-                           [safe = juce::Component::SafePointer<PatternEditor> (this), folder, entries] (int button)
+                           [safe = juce::WeakReference<PatternFileActions> (this), folder, entries] (int button)
                            {
                                if (safe != nullptr && button == 0)
                                    safe->writeMidiExport (folder, entries);
                            });
     }
 
-    void PatternEditor::writeMidiExport (const juce::File& folder, const std::vector<MidiExportEntry>& entries)
+    void PatternFileActions::writeMidiExport (const juce::File& folder, const std::vector<MidiExportEntry>& entries)
     {
         // Read when the files are written, after the questions.
         const auto bpm = exportTempo();
@@ -219,6 +220,6 @@ namespace qarn::ui
              << "\" (each from a bar line, marked with its slot).";
         if (! failed.isEmpty())
             text << "\n\nCould not write: " << failed.joinIntoString (", ");
-        PanelDialog::show (this, failed.isEmpty() ? "Exported" : "Exported, with problems", text, { "OK" }, nullptr);
+        PanelDialog::show (&anchor, failed.isEmpty() ? "Exported" : "Exported, with problems", text, { "OK" }, nullptr);
     }
 }

@@ -1,6 +1,6 @@
 // The unit strip's fly-outs: their rows, the call-out box and its closing, and the bank list's
 // two file choosers.
-#include "ui/librarian/UnitMenus.h"
+#include "ui/librarian/UnitStrip.h"
 
 #include "device/UnitReadRun.h"
 #include "librarian/formats/FormatTexts.h"
@@ -9,7 +9,6 @@
 #include "transfers/ControllerTexts.h"
 #include "ui/kit/Seams.h"
 #include "ui/librarian/ActionList.h"
-#include "ui/librarian/UnitStrip.h"
 #include "ui/ports/MidiPortsPanel.h"
 
 #include <vector>
@@ -20,6 +19,43 @@ namespace qarn::ui
     {
         using StripAction = std::function<void (UnitStrip&)>;
         using Hook = std::function<void()> UnitStrip::*;
+
+        /** A row's action: inner(strip) while the strip exists, nothing once it is gone. It holds
+            the strip only, never the list. */
+        std::function<void()> guardedStripAction (juce::Component::SafePointer<UnitStrip> strip, std::function<void (UnitStrip&)> inner)
+        {
+            return [strip, inner = std::move (inner)]
+            {
+                if (auto* live = strip.getComponent(); live != nullptr && inner != nullptr)
+                    inner (*live);
+            };
+        }
+
+        /** Given to a fly-out's box for its modal state: when the box leaves it, the fly-out
+            closes, but only while the strip and the box exist and the box is still the strip's.
+            A box that another fly-out replaced meanwhile is left alone. */
+        class FlyoutModalCallback : public juce::ModalComponentManager::Callback
+        {
+        public:
+            FlyoutModalCallback (UnitStrip& s, juce::CallOutBox& b)
+                : strip (&s),
+                  box (&b)
+            {
+            }
+
+            void modalStateFinished (int) override
+            {
+                if (strip != nullptr && box != nullptr && strip->flyout.boxPointer == box.getComponent())
+                    strip->closeFlyout();
+            }
+
+        private:
+            juce::Component::SafePointer<UnitStrip> strip;
+            juce::Component::SafePointer<juce::CallOutBox> box;
+        };
+
+        void chooseBackupFolder (UnitStrip& strip);
+        void chooseBackupToLoad (UnitStrip& strip);
 
         constexpr auto portsReason = "Choose the unit's MIDI ports first (midi).";
         constexpr auto backupFolderTitle = "Choose where to save the backup (a new folder is made inside it)";
@@ -159,51 +195,24 @@ namespace qarn::ui
             };
         }
 
-        /** Makes chooser the strip's last one, replacing the previous, and asks through the file
-            chooser seam; the answer counts only while the strip exists and the chooser is still
-            its last one. */
-        void launch (UnitStrip& strip, std::unique_ptr<juce::FileChooser> chooser, const FileChooserRequest& request,
-                     std::function<void (UnitStrip&, const juce::Array<juce::File>&)> onResult)
+        /** Closes the strip's last chooser and shows the request as the new one; the answer
+            counts only while the strip exists. */
+        void launch (UnitStrip& strip, const FileChooserRequest& request, std::function<void (UnitStrip&, const juce::Array<juce::File>&)> onResult)
         {
-            static juce::int64 made = 0;
-            const auto number = ++made;
-            strip.flyout.chooser = std::move (chooser);
-            strip.flyout.chooserNumber = number;
-            chooseFilesAsync (request, [safe = juce::Component::SafePointer<UnitStrip> (&strip), number, onResult = std::move (onResult)] (const juce::Array<juce::File>& files)
-                              {
-                                  // A later chooser may take the same address: the number tells them apart.
-                                  if (safe == nullptr || safe->flyout.chooser == nullptr || safe->flyout.chooserNumber != number)
-                                      return;
-                                  onResult (*safe, files); });
+            strip.flyout.chooser.reset();
+            strip.flyout.chooser = openFileChooser (request, [safe = juce::Component::SafePointer<UnitStrip> (&strip), onResult = std::move (onResult)] (const juce::Array<juce::File>& files)
+                                                    {
+                                                        if (safe != nullptr)
+                                                            onResult (*safe, files); });
         }
     }
 
     //==============================================================================
-    std::function<void()> guardedStripAction (juce::Component::SafePointer<UnitStrip> strip, std::function<void (UnitStrip&)> inner)
-    {
-        return [strip, inner = std::move (inner)]
-        {
-            if (auto* live = strip.getComponent(); live != nullptr && inner != nullptr)
-                inner (*live);
-        };
-    }
-
-    FlyoutModalCallback::FlyoutModalCallback (UnitStrip& s, juce::CallOutBox& b)
-        : strip (&s),
-          box (&b)
-    {
-    }
-
-    void FlyoutModalCallback::modalStateFinished (int)
-    {
-        if (strip != nullptr && box != nullptr && strip->flyout.boxPointer == box.getComponent())
-            closeFlyout (*strip);
-    }
-
-    void showUnitMenu (UnitStrip& strip, int which)
+    void UnitStrip::showFlyout (int which)
     {
         JUCE_ASSERT_MESSAGE_THREAD
-        closeFlyout (strip);
+        closeFlyout();
+        auto& strip = *this;
 
         juce::Component* anchor = which == 0 ? &strip.bankKey : which == 1 ? &strip.patternKey
                                                             : which == 2   ? &strip.midiKey
@@ -216,7 +225,6 @@ namespace qarn::ui
         std::unique_ptr<juce::Component> content;
         if (which == 1)
         {
-            const auto& controller = strip.getDeviceController();
             content = std::make_unique<ActionList> ("pattern  (slot " + now.label + ")", patternRows (strip, now), controller.statusText(),
                                                     controller.statusIsError());
         }
@@ -234,7 +242,6 @@ namespace qarn::ui
         if (host == nullptr)
             host = strip.getTopLevelComponent();
 
-        auto& flyout = strip.flyout;
         flyout.content = std::move (content);
         const auto area = host->getLocalArea (anchor, anchor->getLocalBounds());
         flyout.box = std::make_unique<juce::CallOutBox> (*flyout.content, area, host);
@@ -242,9 +249,8 @@ namespace qarn::ui
         flyout.box->enterModalState (true, new FlyoutModalCallback (strip, *flyout.box), false);
     }
 
-    void closeFlyout (UnitStrip& strip)
+    void UnitStrip::closeFlyout()
     {
-        auto& flyout = strip.flyout;
         // A box that went already (its parent deleted it) is only forgotten.
         if (flyout.boxPointer == nullptr)
             (void) flyout.box.release();
@@ -255,42 +261,40 @@ namespace qarn::ui
     }
 
     //==============================================================================
-    void chooseBackupFolder (UnitStrip& strip)
+    namespace
     {
-        auto folder = device::defaultBackupFolder();
-        // Only a found documents folder gives a path; an empty one would be the working folder.
-        if (folder != juce::File() && ! folder.isDirectory())
-            (void) folder.createDirectory();
-        if (folder == juce::File() || ! folder.isDirectory())
-            folder = userDocumentsFolder();
+        void chooseBackupFolder (UnitStrip& strip)
+        {
+            auto folder = device::defaultBackupFolder();
+            // Only a found documents folder gives a path; an empty one would be the working folder.
+            if (folder != juce::File() && ! folder.isDirectory())
+                (void) folder.createDirectory();
+            if (folder == juce::File() || ! folder.isDirectory())
+                folder = userDocumentsFolder();
 
-        const FileChooserRequest request { backupFolderTitle, folder, {}, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories };
-        launch (strip, std::make_unique<juce::FileChooser> (request.title, request.folder, request.patterns), request,
-                [] (UnitStrip& s, const juce::Array<juce::File>& files)
-                {
-                    if (files.isEmpty())
-                        return;
-                    const auto& chosen = files.getReference (0);
-                    if (chosen.getFullPathName().isNotEmpty() && chosen.isDirectory())
-                        s.getDeviceController().backup (chosen.getFullPathName());
-                });
-    }
+            const FileChooserRequest request { backupFolderTitle, folder, {}, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories };
+            launch (strip, request,
+                    [] (UnitStrip& s, const juce::Array<juce::File>& files)
+                    {
+                        if (files.isEmpty())
+                            return;
+                        const auto& chosen = files.getReference (0);
+                        if (chosen.getFullPathName().isNotEmpty() && chosen.isDirectory())
+                            s.getDeviceController().backup (chosen.getFullPathName());
+                    });
+        }
 
-    void chooseBackupToLoad (UnitStrip& strip)
-    {
-        const auto backups = device::defaultBackupFolder();
-        const auto start = backups != juce::File() && backups.isDirectory() ? backups : userDocumentsFolder();
+        void chooseBackupToLoad (UnitStrip& strip)
+        {
+            const auto backups = device::defaultBackupFolder();
+            const auto start = backups != juce::File() && backups.isDirectory() ? backups : userDocumentsFolder();
 
-        const FileChooserRequest request { loadBackupTitle, start, loadBackupPatterns,
-                                           juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
-        launch (strip, makeLoadBackupChooser (start), request, [] (UnitStrip& s, const juce::Array<juce::File>& files)
-                {
+            const FileChooserRequest request { loadBackupTitle, start, loadBackupPatterns,
+                                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
+            launch (strip, request, [] (UnitStrip& s, const juce::Array<juce::File>& files)
+                    {
                     if (! files.isEmpty() && files.getReference (0) != juce::File())
                         s.getDeviceController().loadBackup (files.getReference (0).getFullPathName()); });
-    }
-
-    std::unique_ptr<juce::FileChooser> makeLoadBackupChooser (juce::File start)
-    {
-        return std::make_unique<juce::FileChooser> (loadBackupTitle, start, loadBackupPatterns, true);
+        }
     }
 }

@@ -1,6 +1,6 @@
-// The pattern editor's choosers, messages and saving: one slot as .syx, .seq or .vntr, and the
-// whole memory as one .vntr, each through one save chooser.
-#include "ui/pattern/PatternEditor.h"
+// The pattern file actions' construction and hooks, choosers, messages and saving: one slot as
+// .syx, .seq or .vntr, and the whole memory as one .vntr, each through one save chooser.
+#include "ui/librarian/PatternFileActions.h"
 
 #include "domain/PatternDump.h"
 #include "librarian/formats/FormatTexts.h"
@@ -9,6 +9,7 @@
 #include "textio/StoredText.h"
 #include "ui/kit/PanelDialog.h"
 #include "ui/librarian/PatternFiles.h"
+#include "ui/librarian/UnitStrip.h"
 
 namespace qarn::ui
 {
@@ -30,27 +31,57 @@ namespace qarn::ui
         }
     }
 
-    void PatternEditor::showMessage (juce::Component* anchor, const juce::String& title, const juce::String& text)
+    PatternFileActions::PatternFileActions (VantorelAudioProcessor& owner, juce::Component& over, juce::Component& besides)
+        : processor (owner),
+          anchor (over),
+          menuTarget (besides)
+    {
+    }
+
+    void PatternFileActions::connectTo (UnitStrip& strip)
+    {
+        // Every hook re-checks these actions: a fly-out answered after they are gone does nothing.
+        const auto run = [this] (void (PatternFileActions::*action)())
+        {
+            return [safe = juce::WeakReference<PatternFileActions> (this), action]
+            {
+                if (auto* actions = safe.get())
+                    (actions->*action)();
+            };
+        };
+        strip.onOpen = run (&PatternFileActions::showOpenPatternChooser);
+        strip.onImportMidi = run (&PatternFileActions::showImportMidiChooser);
+        strip.onSaveSyx = run (&PatternFileActions::saveSyxFile);
+        strip.onSaveSeq = run (&PatternFileActions::saveSeqFile);
+        strip.onSaveVntr = run (&PatternFileActions::saveVntrFile);
+        strip.onSaveMemory = run (&PatternFileActions::saveMemoryFile);
+        strip.onExportMidi = run (&PatternFileActions::exportMidiFile);
+        strip.onExportAllMidi = run (&PatternFileActions::exportMidiFiles);
+        strip.onSavePrm = run (&PatternFileActions::savePrmFile);
+        strip.onSaveToTb03 = run (&PatternFileActions::saveToTb03);
+        strip.onOpenFromTb03 = run (&PatternFileActions::openFromTb03);
+        strip.onReadAllTb03 = run (&PatternFileActions::readAllFromTb03);
+        strip.onSendAllTb03 = run (&PatternFileActions::sendAllToTb03);
+    }
+
+    void PatternFileActions::showMessage (juce::Component* anchor, const juce::String& title, const juce::String& text)
     {
         PanelDialog::show (anchor, title, text, { "OK" }, nullptr);
     }
 
-    void PatternEditor::launchChooser (FileChooserRequest request, std::function<void (const juce::File&)> onChosen)
+    void PatternFileActions::launchChooser (FileChooserRequest request, std::function<void (const juce::File&)> onChosen)
     {
-        const auto serial = ++choosersMade;
-        activeChooser = std::make_unique<ActiveChooser> (ActiveChooser { std::move (request), serial });
-        chooseFilesAsync (activeChooser->request,
-                          [safe = juce::Component::SafePointer<PatternEditor> (this), serial, onChosen = std::move (onChosen)] (const juce::Array<juce::File>& files)
-                          {
-                              // Gone, or replaced by a later chooser: this answer no longer counts.
-                              if (safe == nullptr || safe->activeChooser == nullptr || safe->activeChooser->serial != serial)
-                                  return;
-                              safe->activeChooser.reset();
-                              onChosen (files.isEmpty() ? juce::File() : files.getReference (0));
-                          });
+        // The earlier chooser goes first, with its answer: only one is ever on screen.
+        activeChooser.reset();
+        activeChooser = openFileChooser (request, [safe = juce::WeakReference<PatternFileActions> (this), onChosen = std::move (onChosen)] (const juce::Array<juce::File>& files)
+                                         {
+                                             if (safe == nullptr)
+                                                 return;
+                                             safe->activeChooser.reset();
+                                             onChosen (files.isEmpty() ? juce::File() : files.getReference (0)); });
     }
 
-    VntrPatternEntry PatternEditor::makeVntrEntry (int slot) const
+    VntrPatternEntry PatternFileActions::makeVntrEntry (int slot) const
     {
         VntrPatternEntry entry;
         const auto pattern = processor.getSlotPattern (slot);
@@ -72,8 +103,8 @@ namespace qarn::ui
         return entry;
     }
 
-    void PatternEditor::saveWithChooser (std::vector<std::uint8_t> bytes, const juce::String& stem, const juce::String& extension,
-                                         const juce::String& report, int slot)
+    void PatternFileActions::saveWithChooser (std::vector<std::uint8_t> bytes, const juce::String& stem, const juce::String& extension,
+                                              const juce::String& report, int slot)
     {
         if (! lastFolder.isDirectory())
             lastFolder.createDirectory();   // a failure shows in the chooser, which still opens
@@ -90,8 +121,8 @@ namespace qarn::ui
                        { onSaveFileChosen (chosen, bytes, extension, report, slot, kept); });
     }
 
-    void PatternEditor::onSaveFileChosen (const juce::File& chosen, const std::vector<std::uint8_t>& bytes, const juce::String& extension,
-                                          const juce::String& report, int slot, const std::optional<domain::Pattern>& kept)
+    void PatternFileActions::onSaveFileChosen (const juce::File& chosen, const std::vector<std::uint8_t>& bytes, const juce::String& extension,
+                                               const juce::String& report, int slot, const std::optional<domain::Pattern>& kept)
     {
         if (chosen.getFullPathName().isEmpty())
             return;
@@ -111,43 +142,43 @@ namespace qarn::ui
             return;
         }
 
-        PanelDialog::show (this, "Replace " + target.getFileName() + "?",
+        PanelDialog::show (&anchor, "Replace " + target.getFileName() + "?",
                            target.getFileName() + " already exists in " + target.getParentDirectory().getFullPathName() + ". Saving replaces what it holds.",
                            buttonsWithCancel ("Replace"),
-                           [safe = juce::Component::SafePointer<PatternEditor> (this), target, bytes, report, slot, kept] (int button)
+                           [safe = juce::WeakReference<PatternFileActions> (this), target, bytes, report, slot, kept] (int button)
                            {
                                if (safe != nullptr && button == 0)
                                    safe->writeSavedFile (target, bytes, report, slot, kept);
                            });
     }
 
-    void PatternEditor::writeSavedFile (const juce::File& target, const std::vector<std::uint8_t>& bytes, const juce::String& report, int slot,
-                                        const std::optional<domain::Pattern>& kept)
+    void PatternFileActions::writeSavedFile (const juce::File& target, const std::vector<std::uint8_t>& bytes, const juce::String& report, int slot,
+                                             const std::optional<domain::Pattern>& kept)
     {
         if (! replaceFileWith (target, bytes.data(), bytes.size()))
         {
-            showMessage (this, "Not saved", "Could not write " + target.getFullPathName() + ". Check the folder exists and can be written to.");
+            showMessage (&anchor, "Not saved", "Could not write " + target.getFullPathName() + ". Check the folder exists and can be written to.");
             return;
         }
 
         if (slot >= 0 && kept && processor.getSlotPattern (slot) == *kept)
             processor.markSlotSource (slot, SlotOrigin::file);
         if (report.isNotEmpty())
-            showMessage (this, "Saved", "Saved to " + target.getFullPathName() + ".\n\n" + report);
+            showMessage (&anchor, "Saved", "Saved to " + target.getFullPathName() + ".\n\n" + report);
     }
 
-    void PatternEditor::saveSlotFile (int slot, const domain::Pattern& pattern, std::optional<std::vector<std::uint8_t>> bytes,
-                                      const std::string& error, const juce::String& report, const juce::String& extension)
+    void PatternFileActions::saveSlotFile (int slot, const domain::Pattern& pattern, std::optional<std::vector<std::uint8_t>> bytes,
+                                           const std::string& error, const juce::String& report, const juce::String& extension)
     {
         if (! bytes)
         {
-            showMessage (this, "Not saved", "The pattern could not be saved: " + fromReader (error));
+            showMessage (&anchor, "Not saved", "The pattern could not be saved: " + fromReader (error));
             return;
         }
         saveWithChooser (std::move (*bytes), patternFileStem (pattern), extension, mutedStepsNote (processor, report), slot);
     }
 
-    void PatternEditor::saveSyxFile()
+    void PatternFileActions::saveSyxFile()
     {
         const auto slot = processor.getCurrentSlot();
         const auto pattern = processor.getSlotPatternWithMutes (slot);
@@ -160,7 +191,7 @@ namespace qarn::ui
         saveSlotFile (slot, pattern, std::move (encoded.bytes), encoded.error, report, "syx");
     }
 
-    void PatternEditor::saveSeqFile()
+    void PatternFileActions::saveSeqFile()
     {
         const auto slot = processor.getCurrentSlot();
         const auto pattern = processor.getSlotPatternWithMutes (slot);
@@ -177,13 +208,13 @@ namespace qarn::ui
         saveSlotFile (slot, pattern, std::move (written.bytes), written.error, report, "seq");
     }
 
-    void PatternEditor::saveVntrFile()
+    void PatternFileActions::saveVntrFile()
     {
         const auto slot = processor.getCurrentSlot();
         const auto entry = makeVntrEntry (slot);
         if (entry.dump.empty())
         {
-            showMessage (this, "Not saved", "The pattern could not be encoded, so nothing was saved.");
+            showMessage (&anchor, "Not saved", "The pattern could not be encoded, so nothing was saved.");
             return;
         }
 
@@ -191,7 +222,7 @@ namespace qarn::ui
         saveWithChooser (writeVntrFile ({ entry }), patternFileStem (processor.getEditedPattern()), "vntr", {}, slot);
     }
 
-    void PatternEditor::saveMemoryFile()
+    void PatternFileActions::saveMemoryFile()
     {
         std::vector<VntrPatternEntry> entries;
         for (int slot = 0; slot < slotCount; ++slot)
@@ -199,7 +230,7 @@ namespace qarn::ui
             auto entry = makeVntrEntry (slot);
             if (entry.dump.empty())
             {
-                showMessage (this, "Not saved", "Slot " + juce::String (slot + 1) + "'s pattern could not be encoded, so nothing was saved.");
+                showMessage (&anchor, "Not saved", "Slot " + juce::String (slot + 1) + "'s pattern could not be encoded, so nothing was saved.");
                 return;
             }
             entries.push_back (std::move (entry));
@@ -209,7 +240,7 @@ namespace qarn::ui
         saveWithChooser (writeVntrFile (entries), stem, "vntr", {}, -1);
     }
 
-    void PatternEditor::showOpenPatternChooser()
+    void PatternFileActions::showOpenPatternChooser()
     {
         launchChooser (makeOpenPatternChooser (lastFolder), [this] (const juce::File& file)
                        { openPatternFile (file); });
