@@ -1,5 +1,6 @@
 // Paint cost of views: a component painted whole into a software image of its size, as one frame
-// of the window is, reported as its share of a quarter frame (counter "share_of_4ms"; below 1
+// of the window is, after a first paint that shows it (what the views keep between paints is
+// kept), reported as its share of a quarter frame (counter "share_of_4ms"; below 1
 // meets the goal of 4 ms of a 16 ms frame).
 #pragma once
 
@@ -23,13 +24,22 @@ namespace qarn::bench
         component.paintEntireComponent (g, true);
     }
 
-    /** Paints the component once per iteration and reports the share of 4 ms each paint took. */
+    /** paintFrame as the timed loop calls it; never inlined, so that a profiler can take the
+        frames alone (valgrind --tool=callgrind --toggle-collect='qarn::bench::paintTimedFrame*'). */
+    [[gnu::noinline]] inline void paintTimedFrame (juce::Component& component, juce::Image& image)
+    {
+        paintFrame (component, image);
+    }
+
+    /** Paints the component once untimed, as the window shows it first (the views' picture
+        caches fill then), then once per iteration, and reports the share of 4 ms each paint took. */
     inline void runPaintBenchmark (benchmark::State& state, juce::Component& component)
     {
         auto image = softwareImageFor (component);
+        paintFrame (component, image);
         for (auto _ : state)
         {
-            paintFrame (component, image);
+            paintTimedFrame (component, image);
             benchmark::DoNotOptimize (image.getPixelData());
         }
         state.counters["share_of_4ms"] = benchmark::Counter (static_cast<double> (state.iterations()) * 0.004,

@@ -41,7 +41,7 @@ namespace qarn::device
         if (whoRunsPasses == passes)
             return;
         if (whoRunsPasses == Passes::calledByOwner)
-            stopThread (stopTimeoutMs);   // the queue has one reader at a time
+            endThread();   // the queue has one reader at a time
         passes = whoRunsPasses;
         if (passes == Passes::ownThread && active && ! isThreadRunning())
             startThread (juce::Thread::Priority::highest);
@@ -56,7 +56,8 @@ namespace qarn::device
         std::copy (bytes, bytes + count, entry.bytes.begin());
         entry.length = static_cast<std::uint8_t> (count);
         entry.timeMs = timeMs;
-        (void) fifo.tryPush (entry);   // a full queue drops the message
+        if (fifo.tryPush (entry) && sleeping.exchange (false))   // a full queue drops the message
+            wake.post();
     }
 
     bool PatternPortSender::setPort (const juce::MidiDeviceInfo& newPort)
@@ -138,10 +139,17 @@ namespace qarn::device
         return true;
     }
 
+    void PatternPortSender::endThread()
+    {
+        signalThreadShouldExit();
+        wake.post();
+        stopThread (stopTimeoutMs);
+    }
+
     void PatternPortSender::stop()
     {
         JUCE_ASSERT_MESSAGE_THREAD
-        stopThread (stopTimeoutMs);
+        endThread();
 
         // The thread has ended, so heldNotes and send() are this thread's alone now.
         for (int channel = 0; channel < 16; ++channel)
@@ -188,14 +196,30 @@ namespace qarn::device
     void PatternPortSender::run()
     {
         while (! threadShouldExit())
-            pauseBeforeNextPass (*this, runPass());
+        {
+            const auto next = runPass();
+            if (next.kind == SenderWait::Kind::push)
+                sleepUntilPushed (next.ms);
+            else
+                pauseBeforeNextPass (*this, next);
+        }
+    }
+
+    void PatternPortSender::sleepUntilPushed (int ms)
+    {
+        // Told first, then looked again: a push after the look finds the flag and posts, one
+        // before it is seen, so the sender never sleeps on a queued entry.
+        sleeping = true;
+        if (fifo.peek() == nullptr && ! threadShouldExit())
+            (void) wake.wait (ms);
+        sleeping = false;
     }
 
     SenderWait PatternPortSender::runPass()
     {
         const auto* oldest = fifo.peek();
         if (oldest == nullptr)
-            return SenderWait::forMs (1);
+            return SenderWait::untilPushed (idleWaitMs);
 
         const auto due = oldest->timeMs + delayMs.load();
         const auto now = clock.nowMs();

@@ -4,6 +4,7 @@
 #include "device/SenderWait.h"
 #include "platform/Clock.h"
 #include "platform/MidiPorts.h"
+#include "platform/WakeSignal.h"
 #include "realtime/SpscQueue.h"
 
 #include <array>
@@ -26,7 +27,8 @@ namespace qarn::device
         Due times and the lateness of a note are read on the clock the sender is given, which must
         be the one the pushed times come from.
 
-        Threads: push() on the audio thread (wait-free, allocates nothing); the sending loop on
+        Threads: push() on the audio thread (wait-free, allocates nothing; it posts the wake of a
+        sender asleep on an empty queue, which takes no lock); the sending loop on
         the thread "Vantorel pattern port"; setPort(), setSink(), open(), stop() and the destructor
         on the message thread; sendWhileActive() on the clock thread. isConfigured(), isActive()
         and delayMs from any thread. */
@@ -46,6 +48,8 @@ namespace qarn::device
         static constexpr int queueSlots = 1024;   // 1023 entries wait at most
         static constexpr int stopTimeoutMs = 2000;
         static constexpr double lateNoteOnMs = 150.0;
+        /** The longest an empty queue's thread sleeps: a push wakes it at once. */
+        static constexpr int idleWaitMs = 250;
 
         /** Who runs the sending loop's passes: the sender's own thread, or the owner calling
             runPass() (a test stepping a manual clock; the thread then never starts). */
@@ -85,7 +89,8 @@ namespace qarn::device
 
         /** One pass of the sending loop at the clock's time: the oldest entry, once due, is sent (a
             note-on more than 150 ms late is dropped instead) and the next pass follows at once;
-            otherwise the wait before the next pass: 1 ms with nothing queued, the whole
+            otherwise the wait before the next pass: with nothing queued, until the next push
+            (at most idleWaitMs), the whole
             milliseconds of the smaller of the time left - 1 and 2 while 1.5 ms or more are left,
             else a yield. The sender's thread, or its owner while the thread does not run. */
         SenderWait runPass();
@@ -107,6 +112,9 @@ namespace qarn::device
 
     private:
         void run() override;
+        void sleepUntilPushed (int ms);
+        /** Ends the sender's thread, waking it first if it sleeps for a push. */
+        void endThread();
         void send (const TimedMidiMessage& entry);
         void addToLog (const juce::String& line);
 
@@ -120,6 +128,8 @@ namespace qarn::device
         juce::MidiDeviceInfo port;
         std::atomic<bool> configured { false };
         std::atomic<bool> active { false };
+        platform::WakeSignal wake;                    // posted by a push while the thread sleeps
+        std::atomic<bool> sleeping { false };         // the thread sleeps, or is about to, on wake
         std::array<std::uint64_t, 32> heldNotes {};   // word 2 x channel + note / 64, bit note % 64
         juce::StringArray log;
 

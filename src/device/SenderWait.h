@@ -14,7 +14,8 @@ namespace qarn::device
         {
             none,    // the next pass follows at once
             yield,   // the rest of the time slice is given up first
-            wait     // the thread waits ms milliseconds on its own event (stopThread ends it early)
+            wait,    // the thread waits ms milliseconds on its own event (stopThread ends it early)
+            push     // the thread sleeps until something is queued, or at most ms milliseconds
         };
 
         Kind kind = Kind::none;
@@ -23,6 +24,7 @@ namespace qarn::device
         static SenderWait none() noexcept { return {}; }
         static SenderWait yield() noexcept { return { Kind::yield, 0 }; }
         static SenderWait forMs (int ms) noexcept { return { Kind::wait, ms }; }
+        static SenderWait untilPushed (int ms) noexcept { return { Kind::push, ms }; }
 
         bool operator== (const SenderWait&) const noexcept = default;
     };
@@ -33,7 +35,8 @@ namespace qarn::device
         switch (next.kind)
         {
         case SenderWait::Kind::yield: juce::Thread::yield(); break;
-        case SenderWait::Kind::wait: (void) thread.wait (next.ms); break;
+        case SenderWait::Kind::wait:
+        case SenderWait::Kind::push: (void) thread.wait (next.ms); break;
         case SenderWait::Kind::none: break;
         }
     }

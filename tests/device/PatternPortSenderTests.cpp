@@ -65,7 +65,7 @@ TEST_F (SenderFixture, TheQueueHolds1023EntriesAndDropsThe1024th)
         pushBytes (sender, { 0xb0, 1, static_cast<std::uint8_t> (i % 128) }, clock.nowMs());
 
     ASSERT_TRUE (sender.setPort (patternOut));
-    EXPECT_EQ (sendWhatIsDue(), SenderWait::forMs (1)) << "an empty queue waits 1 ms";
+    EXPECT_EQ (sendWhatIsDue(), SenderWait::untilPushed (PatternPortSender::idleWaitMs)) << "an empty queue sleeps until a push";
     const auto sent = sentBytes();
     ASSERT_EQ (sent.size(), 1023u);
     EXPECT_EQ (sent.back(), (Bytes { 0xb0, 1, 1022 % 128 }));
@@ -128,7 +128,7 @@ TEST_F (SenderFixture, TheLoopWaitsWholeMillisecondsAndYieldsInTheLastOneAndAHal
         clock.advance (c.aheadMs);
         EXPECT_EQ (sender.runPass(), SenderWait::none()) << "due now: sent, and the next pass follows at once";
         EXPECT_EQ (sentBytes().size(), before + 1);
-        EXPECT_EQ (sender.runPass(), SenderWait::forMs (1)) << "nothing left";
+        EXPECT_EQ (sender.runPass(), SenderWait::untilPushed (PatternPortSender::idleWaitMs)) << "nothing left";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/kit/PanelDialog.h"
 #include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
 #include "ui/librarian/PatternFiles.h"
@@ -79,6 +80,10 @@ namespace qarn::ui
           patternKeyTooltip (patternTooltip),
           grid (owner)
     {
+        // Drawn from its picture between changes: the controls repaint what they change. It fills
+        // its area in the panel colour, so its picture is opaque and nothing is painted under it.
+        setOpaque (true);
+        PaintCache::attachTo (*this);
         readKey.onClick = [this]
         { controller.readCurrentSlot(); };
         sendKey.onClick = [this]
@@ -366,6 +371,7 @@ namespace qarn::ui
 
     void UnitStrip::paint (juce::Graphics& g)
     {
+        g.fillAll (findPanelColour (this));
         const auto top = 4.0f, bottom = static_cast<float> (getHeight() - 4);
         if (bottom > top)
             for (auto x : { firstGrooveX, secondGrooveX })

@@ -58,6 +58,44 @@ namespace qarn::ui
         }
     }
 
+    /** Installed on the editor as its cached image while the map lies over it: JUCE tells it of
+        every repaint in the window (the map's own included), which it passes to the map, and it
+        paints the window as it would without a cached image. */
+    class MidiMapOverlay::WindowWatch final : public juce::CachedComponentImage
+    {
+    public:
+        WindowWatch (juce::Component& windowToWatch, MidiMapOverlay& mapToTell)
+            : window (windowToWatch),
+              map (mapToTell) {}
+        /** Without a watch nothing tells the map of repaints any more: its picture goes. */
+        ~WindowWatch() override
+        {
+            map.watch = nullptr;
+            map.picture = {};
+        }
+
+        void paint (juce::Graphics& g) override { window.paintEntireComponent (g, false); }
+        bool invalidateAll() override
+        {
+            map.stalePicture.add (map.getLocalBounds());
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            map.stalePicture.add (map.getLocalArea (&window, area).getIntersection (map.getLocalBounds()));
+            return true;
+        }
+        void releaseResources() override
+        {
+            map.picture = {};
+            map.stalePicture.add (map.getLocalBounds());
+        }
+
+    private:
+        juce::Component& window;
+        MidiMapOverlay& map;
+    };
+
     int findPortIndex (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier, const juce::String& name)
     {
         if (identifier.isNotEmpty())
@@ -112,6 +150,7 @@ namespace qarn::ui
 
     MidiMapOverlay::~MidiMapOverlay()
     {
+        stopWatchingWindow();
         stopTimer();
         processor.removeChangeListener (this);
         processor.stopLearning();
@@ -195,10 +234,14 @@ namespace qarn::ui
 
     std::vector<MapTarget> MidiMapOverlay::collectTargets()
     {
-        std::vector<MapTarget> targets;
         if (! editor.isShowing())
-            return targets;
+            return {};
+        return collectShowingTargets();
+    }
 
+    std::vector<MapTarget> MidiMapOverlay::collectShowingTargets()
+    {
+        std::vector<MapTarget> targets;
         juce::Array<juce::Component*> controls;
         midi::collectMidiTargets (editor, controls);
 
@@ -234,14 +277,43 @@ namespace qarn::ui
         return best;
     }
 
-    void MidiMapOverlay::paint (juce::Graphics& g)
+    juce::Rectangle<int> MidiMapOverlay::learnMarkArea (const MapTarget& control)
+    {
+        const auto box = learn::boxAround (control.bounds);
+        return box.getUnion (learn::labelBox (box, learn::learningText)).getSmallestIntegerContainer().expanded (2);
+    }
+
+    juce::Rectangle<int> MidiMapOverlay::learningMarkArea()
+    {
+        const auto learnTarget = processor.getMidiMappings().getLearnTarget();
+        juce::Rectangle<int> area;
+        if (learnTarget.isNotEmpty())
+            for (const auto& control : collectShowingTargets())
+                if (control.target == learnTarget)
+                    area = area.getUnion (learnMarkArea (control));
+        return area;
+    }
+
+    void MidiMapOverlay::addMarksToKey (PaintKey& key, const std::vector<MapTarget>& targets)
+    {
+        const auto mappings = processor.getMappings();
+        key.add (processor.getMidiMappings().getLearnTarget()).add (topBar);
+        for (const auto& control : targets)
+        {
+            key.add (control.target).add (control.bounds);
+            const auto* mapping = firstMappingOf (mappings, control.target);
+            key.add (mapping != nullptr ? describeMappingShort (*mapping) : juce::String());
+        }
+    }
+
+    void MidiMapOverlay::paintMarks (juce::Graphics& g, const std::vector<MapTarget>& targets)
     {
         g.fillAll (P::mapVeil);
 
         const auto mappings = processor.getMappings();
         const auto learnTarget = processor.getMidiMappings().getLearnTarget();
 
-        for (const auto& control : collectTargets())
+        for (const auto& control : targets)
         {
             const auto box = learn::boxAround (control.bounds);
 
@@ -268,6 +340,114 @@ namespace qarn::ui
         g.fillRect (topBar);
         g.setColour (P::learnHighlight);
         g.fillRect (topBar.withTop (std::max (topBar.getY(), topBar.getBottom() - 2)));
+    }
+
+    void MidiMapOverlay::paintWindowBelow (juce::Graphics& g)
+    {
+        // As JUCE paints the window, less what lies above the map (JUCE paints that after it).
+        const auto origin = -getPosition();
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.setOrigin (origin);
+            editor.paint (g);
+        }
+        for (auto* child : editor.getChildren())
+        {
+            if (child == this)
+                break;
+            if (! child->isVisible())
+                continue;
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.setOrigin (origin);
+            if (child->isTransformed())
+                g.addTransform (child->getTransform());
+            if (! child->isPaintingUnclipped() && ! g.reduceClipRegion (child->getBounds()))
+                continue;
+            g.setOrigin (child->getPosition());
+            if (auto* cached = child->getCachedComponentImage())
+                cached->paint (g);
+            else
+                child->paintEntireComponent (g, false);
+        }
+    }
+
+    void MidiMapOverlay::paint (juce::Graphics& g)
+    {
+        const auto targets = collectShowingTargets();
+        if (! isOpaque())
+        {
+            paintMarks (g, targets);
+            return;
+        }
+
+        // Between whole pixels of the screen, or when nothing tells the map where the window
+        // repaints, the window is painted below the marks on every paint.
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto wholeScale = juce::roundToInt (scale);
+        if (watch == nullptr || wholeScale < 1 || ! juce::approximatelyEqual (scale, static_cast<float> (wholeScale)))
+        {
+            picture = {};
+            paintWindowBelow (g);
+            paintMarks (g, targets);
+            return;
+        }
+
+        scratchKey.clear();
+        scratchKey.add (wholeScale);
+        addMarksToKey (scratchKey, targets);
+        const auto width = juce::jmax (1, getWidth() * wholeScale), height = juce::jmax (1, getHeight() * wholeScale);
+        if (! (scratchKey == marksKey) || picture.isNull() || picture.getWidth() != width || picture.getHeight() != height)
+        {
+            marksKey.swap (scratchKey);
+            if (picture.getWidth() != width || picture.getHeight() != height)
+                picture = juce::Image (juce::Image::RGB, width, height, false);
+            stalePicture = getLocalBounds();
+        }
+
+        if (! stalePicture.isEmpty())
+        {
+            juce::Graphics pictureGraphics (picture);
+            pictureGraphics.addTransform (juce::AffineTransform::scale (static_cast<float> (wholeScale)));
+            pictureGraphics.getInternalContext().clipToRectangleList (stalePicture);
+            stalePicture.clear();
+            paintWindowBelow (pictureGraphics);
+            paintMarks (pictureGraphics, targets);
+        }
+
+        if (wholeScale == 1)
+            g.drawImageAt (picture, 0, 0);
+        else
+            g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / static_cast<float> (wholeScale)), false);
+    }
+
+    void MidiMapOverlay::parentHierarchyChanged()
+    {
+        if (getParentComponent() == &editor)
+            watchWindow();
+        else
+            stopWatchingWindow();
+    }
+
+    void MidiMapOverlay::watchWindow()
+    {
+        // Another cached image on the window (a test's repaint counter) stays; the map then
+        // paints the window below it on every paint.
+        if (watch == nullptr && editor.getCachedComponentImage() == nullptr)
+        {
+            picture = {};
+            watch = new WindowWatch (editor, *this);
+            editor.setCachedComponentImage (watch);
+        }
+        setOpaque (true);
+    }
+
+    void MidiMapOverlay::stopWatchingWindow()
+    {
+        if (watch != nullptr && editor.getCachedComponentImage() == watch)
+            editor.setCachedComponentImage (nullptr);
+        watch = nullptr;
+        picture = {};
+        setOpaque (false);
     }
 
     void MidiMapOverlay::resized()
@@ -340,13 +520,25 @@ namespace qarn::ui
 
     void MidiMapOverlay::changeListenerCallback (juce::ChangeBroadcaster*)
     {
+        // Only what the marks show: the status line repaints itself.
+        scratchKey.clear();
+        addMarksToKey (scratchKey, collectTargets());
+        statusText();
+        if (scratchKey == shownMarks)
+            return;
+        shownMarks.swap (scratchKey);
         repaint();
     }
 
     void MidiMapOverlay::timerCallback()
     {
-        blink = ! blink;
         statusText();
-        repaint();
+        if (! processor.getMidiMappings().isLearning())
+        {
+            blink = false;
+            return;
+        }
+        blink = ! blink;
+        repaint (learningMarkArea());
     }
 }

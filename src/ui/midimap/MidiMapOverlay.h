@@ -6,6 +6,7 @@
 #pragma once
 
 #include "midimap/MidiMapping.h"
+#include "ui/kit/PaintCache.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,7 +37,14 @@ namespace qarn::ui
 
     /** Built by the editor over its whole area, at most one at a time; the editor deletes it
         in onClose. Closing it, or deleting it, ends any learning. Answers of menus, choosers and
-        dialogs that arrive after it is gone do nothing. */
+        dialogs that arrive after it is gone do nothing.
+
+        Over the editor it is opaque: it keeps the veiled picture of the window below it with its
+        marks in an image and draws that. The window tells it where anything below repaints (the
+        map watches the window's repaints while it lives), and that part is painted again; the
+        marks' key (every target's place, name and mapping, and the control being learned) makes
+        the whole picture new when it changes. While learning, the tick repaints only the
+        blinking mark. */
     class MidiMapOverlay : public juce::Component,
                            public juce::ChangeListener,
                            public juce::Timer
@@ -70,12 +78,15 @@ namespace qarn::ui
 
         /** The editor's learnable controls that show here, in collection order. */
         std::vector<MapTarget> collectTargets();
+        /** The area of the map a control's learn mark covers: its box and its label. */
+        static juce::Rectangle<int> learnMarkArea (const MapTarget& control);
 
         /** The smallest target holding the point; the earlier one on equal areas. */
         std::optional<MapTarget> targetAt (juce::Point<int> point);
 
         void paint (juce::Graphics& g) override;
         void resized() override;
+        void parentHierarchyChanged() override;
         void mouseDown (const juce::MouseEvent& event) override;
         void mouseMove (const juce::MouseEvent& event) override;
         bool keyPressed (const juce::KeyPress& key) override;
@@ -104,6 +115,20 @@ namespace qarn::ui
 
     private:
         struct PresetChoice;
+        class WindowWatch;
+
+        /** The targets that show, without asking whether the editor shows (a paint knows it does). */
+        std::vector<MapTarget> collectShowingTargets();
+        /** What the marks show: every target's place, id and mapping text, and the learn target. */
+        void addMarksToKey (PaintKey& key, const std::vector<MapTarget>& targets);
+        /** The veil, the marks and the bar, over whatever the graphics hold. */
+        void paintMarks (juce::Graphics& g, const std::vector<MapTarget>& targets);
+        /** The editor as it shows under the map: its own paint and every child below the map. */
+        void paintWindowBelow (juce::Graphics& g);
+        void watchWindow();
+        void stopWatchingWindow();
+        /** The learn mark of the control being learned, when it shows; empty otherwise. */
+        juce::Rectangle<int> learningMarkArea();
 
         void presetChosen (int id, const PresetChoice& choice);
         void offerMapPreset (const juce::String& name, const std::vector<MidiMapping>& entries,
@@ -125,6 +150,12 @@ namespace qarn::ui
         juce::TextButton doneButton { "done" }, exportButton { "export..." }, importButton { "import..." },
             clearAllButton { "clear all" }, presetsButton { "presets..." };
         bool blink = false;
+        WindowWatch* watch = nullptr;   // owned by the editor as its cached image
+        juce::Image picture;            // the window below, veiled and marked, at pictureScale
+        int pictureScale = 0;
+        juce::RectangleList<int> stalePicture;
+        PaintKey marksKey, scratchKey;
+        PaintKey shownMarks;   // what the marks showed at the last change news
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMapOverlay)
     };

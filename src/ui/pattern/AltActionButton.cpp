@@ -26,7 +26,10 @@ namespace qarn::ui
 
     void AltMode::timerCallback()
     {
-        const auto held = juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown() || juce::ModifierKeys::currentModifiers.isAltDown();
+        // The realtime state costs a round trip to the window system: it is asked only while
+        // the pointer is over one of the windows, where Alt changes what the views show.
+        const auto pointerOver = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != nullptr;
+        const auto held = juce::ModifierKeys::currentModifiers.isAltDown() || (pointerOver && juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown());
         if (held == altDown)
             return;
 

@@ -25,7 +25,8 @@ namespace qarn::ui
         /** Whether Alt was held at the last poll. */
         bool isAltDown() const noexcept { return altDown; }
 
-        /** One poll: Alt counts as held when the realtime or the last known modifiers have it. */
+        /** One poll: Alt counts as held when the last known modifiers have it, or, while the
+            pointer is over one of the windows, the realtime ones. */
         void timerCallback() override;
 
     private:

@@ -20,6 +20,11 @@ namespace qarn::ui
           pattern (owner.getEditedPattern())
     {
         setOpaque (true);
+        // The lane repaints itself whole for everything but the play column.
+        PaintCache::attachTo (*this, [this] (PaintKey& key)
+                              {
+                                  addPatternToKey (key, pattern);
+                                  key.add (muteMask).add (columns().stepWidth); });
     }
 
     MuteLane::~MuteLane() = default;

@@ -4,7 +4,9 @@
 #include "ui/kit/PanelPalette.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <map>
 
 namespace qarn::ui
 {
@@ -111,6 +113,49 @@ namespace qarn::ui
                 strokeDiagonals (g, area, colour, period, thickness, { lines });
             }
         }
+
+        // The lock hatch: lines rising and falling every 6 px, 1.2 wide, white at alpha 56.
+        constexpr int hatchPeriod = 6;
+        constexpr float hatchThickness = 1.2f;
+        const juce::Colour hatchColour = P::white.withAlpha (static_cast<juce::uint8> (56));
+
+        /** x mod period in [0, period), in 1/256 px: the rasteriser's own precision. */
+        int hatchPhase (float x)
+        {
+            const auto steps = hatchPeriod * 256;
+            const auto q = static_cast<int> (std::lround (static_cast<double> (x) * 256.0)) % steps;
+            return q < 0 ? q + steps : q;
+        }
+
+        /** One period of both hatch families for the phases (in 1/256 px): the tile's pixel (i, j)
+            stands for every pixel (i + 6a, j + 6b) from the tile's anchor, where the rising lines
+            are x + y = rising + 6k and the falling ones x - y = falling + 6k. Each family is
+            composited on its own, as when the lines are drawn. Kept for the process; a few dozen
+            phases occur. Message thread. */
+        const juce::Image& hatchTile (int rising, int falling)
+        {
+            static std::map<std::uint32_t, juce::Image> tiles;
+            const auto key = (static_cast<std::uint32_t> (rising) << 16) | static_cast<std::uint32_t> (falling);
+            if (const auto found = tiles.find (key); found != tiles.end())
+                return found->second;
+            if (tiles.size() > 512)
+                tiles.clear();
+
+            juce::Image tile (juce::Image::ARGB, hatchPeriod, hatchPeriod, true, juce::SoftwareImageType());
+            {
+                juce::Graphics t (tile);
+                t.setColour (hatchColour);
+                const auto reach = tile.getBounds().toFloat().expanded (2.0f);
+                for (const auto& lines : { Diagonals { -1.0f, static_cast<float> (rising) / 256.0f },
+                                           Diagonals { 1.0f, static_cast<float> (falling) / 256.0f } })
+                {
+                    juce::Path path;
+                    addDiagonals (path, lines, hatchPeriod, hatchThickness, reach);
+                    t.fillPath (path);
+                }
+            }
+            return tiles.emplace (key, std::move (tile)).first->second;
+        }
     }
 
     StepColumns StepColumns::forRollWidth (float rollWidth) noexcept
@@ -166,6 +211,11 @@ namespace qarn::ui
         return { static_cast<int> (keyColumnWidth), 0, juce::roundToInt (right() - keyColumnWidth), juce::roundToInt (juce::jmax (viewHeight, 0.0f)) };
     }
 
+    void addPatternToKey (PaintKey& key, const domain::Pattern& pattern)
+    {
+        key.addBytesOf (pattern.entries).add (pattern.stepCount).add (pattern.triplet);
+    }
+
     void movePlayColumn (juce::Component& view, const StepColumns& columns, int& playStep, int step)
     {
         if (step == playStep)
@@ -203,14 +253,40 @@ namespace qarn::ui
 
     void paintLockHatch (juce::Graphics& g, juce::Rectangle<float> area, float corner)
     {
-        juce::Graphics::ScopedSaveState saved (g);
         juce::Path cell;
         cell.addRoundedRectangle (area, corner);
-        g.reduceClipRegion (cell);
+        const auto lines = { linesOver (area, false), linesOver (area, true) };
 
-        // Rising and falling lines every 6 px.
-        strokeDiagonals (g, area, P::white.withAlpha (static_cast<juce::uint8> (56)), 6, 1.2f,
-                         { linesOver (area, false), linesOver (area, true) });
+        // The lines end at the cell's top and bottom edges, so the rows there are drawn as lines;
+        // between them, at one device pixel per unit, the lines repeat every period pixels and
+        // the cell is filled from one period of them. Other scales get the lines throughout.
+        const auto covered = area.getSmallestIntegerContainer();
+        const auto innerTop = static_cast<int> (std::ceil (area.getY() + 1.0f));
+        const auto innerBottom = static_cast<int> (std::floor (area.getBottom() - 1.0f));
+        const auto tiled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && innerBottom > innerTop;
+        const auto drawLines = [&] (juce::Rectangle<int> rows)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            if (g.reduceClipRegion (rows) && g.reduceClipRegion (cell))
+                strokeDiagonals (g, area, hatchColour, hatchPeriod, hatchThickness, lines);
+        };
+        if (! tiled)
+        {
+            drawLines (covered);
+            return;
+        }
+
+        drawLines (covered.withBottom (innerTop));
+        drawLines (covered.withTop (innerBottom));
+
+        juce::Graphics::ScopedSaveState saved (g);
+        if (! g.reduceClipRegion (covered.withTop (innerTop).withBottom (innerBottom)))
+            return;
+        // The tile's anchor: a whole pixel, so that its pixels fall on the device's.
+        const auto ax = std::floor (area.getX()), ay = std::floor (area.getY());
+        const auto& tile = hatchTile (hatchPhase (area.getX() + area.getY() - ax - ay), hatchPhase (area.getX() - area.getBottom() - ax + ay));
+        g.setTiledImageFill (tile, static_cast<int> (ax), static_cast<int> (ay), 1.0f);
+        g.fillPath (cell);
     }
 
     void paintLockBadge (juce::Graphics& g, juce::Rectangle<float> area, float corner)

@@ -2,6 +2,8 @@
 // with, and the painters they share: steps beyond the step count, lock hatches and lock badges.
 #pragma once
 
+#include "domain/Pattern.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/Seams.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +55,10 @@ namespace qarn::ui
         /** The step area of a view that high, rounded to pixels: what a view clips its cells to. */
         [[nodiscard]] juce::Rectangle<int> stepAreaClip (float viewHeight) const noexcept;
     };
+
+    /** Adds to a picture's key what a note view paints of the pattern: every entry's bytes, the
+        step count and the triplet flag. */
+    void addPatternToKey (PaintKey& key, const domain::Pattern& pattern);
 
     /** Moves a view's play column to the step (0..15, or -1 for none): nothing when it is there
         already, else stores it and repaints only the old and the new column. */

@@ -40,6 +40,13 @@ namespace qarn::ui
           spans (domain::noteSpans (pattern))
     {
         setOpaque (true);
+        // The grid repaints itself whole for everything but the play column and the label
+        // column's hover, which repaint their own areas.
+        PaintCache::attachTo (*this, [this] (PaintKey& key)
+                              {
+                                  addPatternToKey (key, pattern);
+                                  key.addBytesOf (octaveBands).addBytesOf (locks).add (scale.root).add (static_cast<int> (randomizerSettings.randomOctaves));
+                                  key.add (columns().stepWidth); });
         setTooltip ("The octave of each step. Click a cell to put that step in that octave (its note moves, keeping its row); drag "
                     "across to set several, each to the octave under the mouse (Shift: all to the row you started on). Click an "
                     "octave's name to let the randomizer use it, or not (filled square: allowed). Any octave can be switched off, "

@@ -35,7 +35,7 @@ namespace qarn::ui
 
         The views own no pattern data: after every change broadcast of the processor the panel
         copies the current slot's pattern, tool settings, octave rows, locks and mutes into them
-        (refresh), and every 16 ms it moves the play column in all of them. It reads and changes
+        (refresh), and every 16 ms while a play column shows it moves the play column in all of them. It reads and changes
         the slots only through the processor's operations. Every command that changes the current
         slot is one undo step in its history; one that would change nothing records nothing. The
         play position and the recording state come from the processor's atomic getters, which the
@@ -45,7 +45,8 @@ namespace qarn::ui
                           public juce::ChangeListener,
                           public juce::Timer
     {
-        VantorelAudioProcessor& processor;   // first: every child is built with it
+        VantorelAudioProcessor& processor;                      // first: every child is built with it
+        std::shared_ptr<AltMode> altMode = AltMode::shared();   // the unit strip's Alt news
 
     public:
         /** Builds and wires every child, refreshes once and starts the 16 ms tick. The lamp of
@@ -63,11 +64,17 @@ namespace qarn::ui
             already holds; writes the computed octave rows of the note spans back to the slot
             (no undo step) when they differ from the stored bands. */
         void refresh();
+        /** The processor's news refreshes; the Alt watcher's lets the unit strip look at Alt. */
         void changeListenerCallback (juce::ChangeBroadcaster* source) override;
         /** The 16 ms tick: the play column of every view (the next step-record step while
-            stopped and step recording), and every 15th tick the clock-out lamp brought in line
-            with the processor's switch. */
+            stopped and step recording), every 15th tick the clock-out lamp brought in line
+            with the processor's switch, and every 4th the transport bar's and the tools panel's
+            polls (their own timers do not run in the panel). While no play column shows, the
+            tick rests at 66 ms and counts as four. */
         void timerCallback() override;
+        /** The tick while a play column shows, and while none does: the transport bar's and the
+            tools panel's poll. */
+        static constexpr int playingTickMs = 16, restingTickMs = 66;
 
         void resized() override;
         void paint (juce::Graphics& g) override;
@@ -100,6 +107,7 @@ namespace qarn::ui
         LampButton dawSyncButton { "daw sync" };     // shown only in a plug-in
         LampButton clockOutButton { "clock out" };   // shown only in the standalone program
         int clockTicks = 0;                          // ticks of the clock-out lamp's re-sync
+        int childPolls = 0;                          // ticks of the transport bar's and tools panel's polls
         LampButton midiOutButton { "midi out" };
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midiOutAttachment, dawSyncAttachment;
         juce::Slider stepsSlider { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };

@@ -15,8 +15,8 @@ namespace qarn::ui
     {
         using P = PanelPalette;
 
-        constexpr int tickMs = 16;
-        constexpr int clockResyncTicks = 15;   // 240 ms
+        constexpr int clockResyncTicks = 15;   // 240 ms, counted in 16 ms ticks
+        constexpr int childPollTicks = 4;      // 64 ms, counted in 16 ms ticks
         constexpr int maxTopHeight = 82, bandGap = 12, lampHeight = 22, lampPadding = 46;
         constexpr int transportColumn = 96, stepsColumn = 134, stepsBoxWidth = 84, stepsBoxHeight = 24;
         constexpr int barHeight = 64, recordRowY = 36, recordRowHeight = 28;
@@ -44,6 +44,8 @@ namespace qarn::ui
     PatternEditor::PatternEditor (VantorelAudioProcessor& owner)
         : processor (owner)
     {
+        // The panel fills its whole area, so the window paints nothing under it.
+        setOpaque (true);
         buildChildren();
         fileActions.connectTo (unitStrip);
         unitStrip.onMidiMap = [this]
@@ -78,13 +80,22 @@ namespace qarn::ui
         tieLane.attachReroll (toolsPanel.tiesBox, [this]
                               { toolsPanel.rerollLane (0); });
 
+        // One tick serves the panel and the transport bar's and tools panel's polls, so that a
+        // resting window wakes once for all three; the unit strip takes Alt from the shared Alt
+        // watcher instead of a poll of its own.
+        transportBar.stopTimer();
+        toolsPanel.stopTimer();
+        unitStrip.getAltWatch().stopTimer();
+        altMode->addChangeListener (this);
+
         processor.addChangeListener (this);
         refresh();
-        startTimer (tickMs);
+        startTimer (playingTickMs);
     }
 
     PatternEditor::~PatternEditor()
     {
+        altMode->removeChangeListener (this);
         processor.removeChangeListener (this);
         stopTimer();
     }
@@ -183,9 +194,12 @@ namespace qarn::ui
     }
 
     //==============================================================================
-    void PatternEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+    void PatternEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
-        refresh();
+        if (source == altMode.get())
+            unitStrip.getAltWatch().timerCallback();
+        else
+            refresh();
     }
 
     void PatternEditor::refresh()
@@ -241,8 +255,11 @@ namespace qarn::ui
 
     void PatternEditor::timerCallback()
     {
-        if (clockOutButton.isVisible() && ++clockTicks % clockResyncTicks == 0)
+        // A resting tick stands for as many 16 ms ticks as it lasts.
+        const auto ticks = juce::jmax (1, getTimerInterval() / playingTickMs);
+        if (clockOutButton.isVisible() && (clockTicks += ticks) >= clockResyncTicks)
         {
+            clockTicks %= clockResyncTicks;
             // The midi fly-out switches clock out too.
             const auto on = processor.isClockOutOn();
             if (on != clockOutButton.getToggleState())
@@ -260,6 +277,18 @@ namespace qarn::ui
         for (auto* lane : { &accentLane, &slideLane, &tieLane })
             lane->setPlayStep (step);
         muteLane.setPlayStep (step);
+
+        if ((childPolls += ticks) >= childPollTicks)
+        {
+            childPolls %= childPollTicks;
+            transportBar.timerCallback();
+            toolsPanel.timerCallback();
+        }
+
+        // Nothing moves while no play column shows: the tick rests until one does.
+        const auto wanted = step >= 0 ? playingTickMs : restingTickMs;
+        if (isTimerRunning() && getTimerInterval() != wanted)
+            startTimer (wanted);
     }
 
     //==============================================================================

@@ -30,6 +30,13 @@ namespace qarn::ui
           altMode (AltMode::shared())
     {
         setOpaque (true);
+        // The roll repaints itself whole for everything but the play column, the row keys and
+        // their fade, which repaint their own areas; the key holds the rest.
+        PaintCache::attachTo (*this, [this] (PaintKey& key)
+                              {
+                                  addPatternToKey (key, pattern);
+                                  key.addBytesOf (octaveBands).addBytesOf (locks).add (muteMask).add (scale.root).add (static_cast<int> (scale.mask));
+                                  key.add (fold).add (hiddenNotes).add (selection).add (static_cast<int> (gesture)).add (rubberBand); });
         setWantsKeyboardFocus (true);
         rebuildRows();
         altMode->addChangeListener (this);

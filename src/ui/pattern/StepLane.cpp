@@ -95,6 +95,11 @@ namespace qarn::ui
           pattern (owner.getEditedPattern())
     {
         setOpaque (true);
+        // The lane repaints itself whole for everything but the play column.
+        PaintCache::attachTo (*this, [this] (PaintKey& key)
+                              {
+                                  addPatternToKey (key, pattern);
+                                  key.addBytesOf (locks).add (columns().stepWidth).add (dice.getRight()); });
 
         dice.setTooltip ("Randomize only the " + pluralName() + ": a new placement on the played steps, at the amount beside it. Nothing else changes. One undo step. "
                                                                 "Hold Alt (Option) and click to clear the lane instead.");

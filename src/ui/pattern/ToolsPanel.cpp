@@ -4,6 +4,7 @@
 
 #include "domain/Scales.h"
 #include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/PanelPalette.h"
 
 #include <cmath>
@@ -87,6 +88,10 @@ namespace qarn::ui
           processor (p),
           unsetPrompt (std::make_unique<UnsetPrompt> (p))
     {
+        // Drawn from its picture between changes: the controls repaint what they change. It fills
+        // its area in the panel colour, so its picture is opaque and nothing is painted under it.
+        setOpaque (true);
+        PaintCache::attachTo (*this);
         addChildComponent (*unsetPrompt);
 
         setUpLabel (rootLabel, "root", *this, true);

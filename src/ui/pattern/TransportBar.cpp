@@ -4,6 +4,7 @@
 
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
@@ -144,6 +145,8 @@ namespace qarn::ui
     TransportBar::TransportBar (VantorelAudioProcessor& owner)
         : processor (owner)
     {
+        // Drawn from its picture between changes: the controls repaint what they change.
+        PaintCache::attachTo (*this);
         playKey.onClick = [this]
         { setPlayState (2); };
         pauseKey.onClick = [this]

@@ -4,6 +4,7 @@
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
 #include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/ParameterAttachments.h"
 
@@ -24,6 +25,10 @@ namespace qarn::ui
           decayKnob ("decay", PanelPalette::knobCap, "min", "max"),
           levelKnob ("level", PanelPalette::knobCap, "-48", "+6")
     {
+        // Drawn from its picture between changes: the controls repaint what they change. It fills
+        // its area in the panel colour, so its picture is opaque and nothing is painted under it.
+        setOpaque (true);
+        PaintCache::attachTo (*this);
         auto& tree = processor.getParameterTree();
 
         synthKey.setTooltip ("Hear the preview synth, or not. The pattern and playhead keep running either way.");
@@ -166,6 +171,7 @@ namespace qarn::ui
 
     void MonitorStrip::paint (juce::Graphics& g)
     {
+        g.fillAll (findPanelColour (this));
         const auto ink = inkOnPanel (this, PanelPalette::inkSecondary);
 
         for (const auto& section : sections)

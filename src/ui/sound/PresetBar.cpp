@@ -7,6 +7,7 @@
 #include "storage/FactoryPresets.h"
 #include "storage/PresetFiles.h"
 #include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/Seams.h"
 #include "ui/sound/PresetMenu.h"
@@ -210,6 +211,8 @@ namespace qarn::ui
     PresetBar::PresetBar (VantorelAudioProcessor& owner)
         : processor (owner)
     {
+        // Drawn from its picture between changes: the controls repaint what they change.
+        PaintCache::attachTo (*this);
         lockKey.setTooltip ("Locks and mutes in this slot: unlock a whole section at once (notes, octaves, accents, slides, ties, "
                             "whole steps), unmute every step, or all of it. The number is how many locks there are.");
         previousKey.setTooltip ("The previous preset (of the kind shown).");

@@ -5,6 +5,7 @@
 #include "midimap/LearnTargets.h"
 #include "processor/PluginProcessor.h"
 #include "ui/kit/PanelHelpers.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/ParameterAttachments.h"
 #include "ui/sound/SoundModelPage.h"
@@ -37,6 +38,10 @@ namespace qarn::ui
           accent ("accent", PanelPalette::red, "0", "10"),
           level ("level", PanelPalette::knobCap, "-48", "+6")
     {
+        // Drawn from its picture between changes: the controls repaint what they change. It fills
+        // its area in the panel colour, so its picture is opaque and nothing is painted under it.
+        setOpaque (true);
+        PaintCache::attachTo (*this);
         auto& tree = processor.getParameterTree();
 
         for (auto* lamp : { &saw, &square, &options })
@@ -215,6 +220,7 @@ namespace qarn::ui
 
     void SynthPanel::paint (juce::Graphics& g)
     {
+        g.fillAll (findPanelColour (this));
         const auto ink = inkOnPanel (this, PanelPalette::inkSecondary);
 
         for (size_t i = 0; i < sections.size(); ++i)

@@ -162,9 +162,9 @@ public:
 
     /** How often the mapping-change count is looked at, in ms of the processor's clock. */
     static constexpr int mappingWatchMs = 300;
-    /** How often the watch's timer wakes it to read the clock, in ms: a tenth of the period, so
-        a look comes at most this late. */
-    static constexpr int mappingWatchTickMs = mappingWatchMs / 10;
+    /** How often the watch's timer wakes it to read the clock, in ms: a third of the period, so
+        a look comes at most this late and a resting window wakes seldom for it. */
+    static constexpr int mappingWatchTickMs = mappingWatchMs / 3;
 
     //==============================================================================
     // What the tests and the other panels look at.

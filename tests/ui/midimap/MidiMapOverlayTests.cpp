@@ -311,7 +311,7 @@ namespace qarn::test
         EXPECT_EQ (p.mappingChangeCounter(), counted + 1);
     }
 
-    TEST_F (MapOverlayFixture, EveryProcessorChangeAndEveryTickRepaintTheWholeMap)
+    TEST_F (MapOverlayFixture, AChangeOfTheMarksRepaintsTheMapAndATickWhileLearningTheBlinkingMark)
     {
         auto& map = openMap();
         auto& repaints = RepaintCounter::attachTo (map);

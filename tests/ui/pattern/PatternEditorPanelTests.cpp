@@ -429,6 +429,8 @@ TEST_F (PatternEditorPanelTest, PlayColumnFollowsThePlayPositionOrTheNextRecorde
         ProcessorTestAccess::setPlayPosition (processor(), c.position);
         p.timerCallback();
         EXPECT_EQ (columns(), all (c.column));
+        EXPECT_EQ (p.getTimerInterval(), c.column >= 0 ? PatternEditor::playingTickMs : PatternEditor::restingTickMs)
+            << "the tick runs fast only while a column moves";
         processor().stopRecording();
     }
 

@@ -4,6 +4,7 @@
 #include "ui/pattern/ToolsPanelFixture.h"
 
 #include "ui/kit/PanelHelpers.h"
+#include "ui/support/CacheChecks.h"
 
 using namespace qarn::ui;
 using qarn::test::majorMask;
@@ -330,22 +331,18 @@ TEST_F (ToolsPanelScaleControls, TheUnsetPromptIsAnOpaqueCardOverTheScaleControl
     for (auto* c : under)
         c->setVisible (true);
 
-    const auto differing = [&] (juce::Rectangle<int> area)
-    {
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                count += busy.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
-        return count;
-    };
+    // The two pictures may differ by the few levels blending rounds to at anti-aliased edges, as
+    // any picture drawn through a cache may; what shows through differs by far more.
+    const auto same = [&] (juce::Rectangle<int> area)
+    { return qarn::test::imagesMatch (busy.getClippedImage (area), plain.getClippedImage (area)); };
 
     const auto card = prompt().getBounds();
-    EXPECT_EQ (differing (card.reduced (5)), 0) << "the card";
+    EXPECT_TRUE (same (card.reduced (5))) << "the card";
     for (auto* c : prompt().getChildren())
     {
         if (auto* b = dynamic_cast<juce::Button*> (c))
         {
-            EXPECT_EQ (differing (b->getBounds().translated (card.getX(), card.getY())), 0) << b->getButtonText();
+            EXPECT_TRUE (same (b->getBounds().translated (card.getX(), card.getY()))) << b->getButtonText();
         }
     }
 }

@@ -126,7 +126,7 @@ TEST_F (EditorMappingShareTest, TheWatchLooksEvery300MsOfTheProcessorsClock)
     // Its timer only wakes it, well within the period, so the processor's clock alone decides:
     // a timer of the period itself, gated again by the clock, looked every 300 to 600 ms.
     EXPECT_TRUE (editor().getMappingWatch().isTimerRunning());
-    EXPECT_LE (editor().getMappingWatch().getTimerInterval(), VantorelAudioProcessorEditor::mappingWatchMs / 10);
+    EXPECT_LE (editor().getMappingWatch().getTimerInterval() * 3, VantorelAudioProcessorEditor::mappingWatchMs);
 
     // A remembered "All" shares at every look that finds a change; the other instance shows it.
     processor().setMappingShareChoice (0);
