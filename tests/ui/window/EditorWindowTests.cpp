@@ -4,6 +4,7 @@
 
 #include "domain/PatternText.h"
 #include "midimap/LearnTargets.h"
+#include "processor/ProcessorTestAccess.h"
 #include "ui/kit/PanelHelpers.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/midimap/MidiLearnCatcher.h"
@@ -12,6 +13,7 @@
 #include "ui/sound/MonitorStrip.h"
 #include "ui/sound/PresetBar.h"
 #include "ui/sound/SynthPanel.h"
+#include "ui/support/RepaintCounter.h"
 
 using qarn::test::UiDriver;
 using P = qarn::ui::PanelPalette;
@@ -460,5 +462,44 @@ TEST_F (EditorWindowTest, TheRollAndTheSyncRowFollowTheSizeAndTheWrapper)
             EXPECT_LT (qarn::test::darkestIn (image, lamp).getBrightness(), 0.3f) << "the lamp's label in ink";
             EXPECT_TRUE (qarn::test::pixelNear (image, 4, s.height / 2, P::panel));
         }
+    }
+}
+
+TEST_F (EditorWindowTest, ARestingWindowAsksForNoRepaintWhateverItsTimersLookAt)
+{
+    // Stopped, with the Init pattern: every timer of the window and the processor's pump find
+    // nothing changed, so nothing in the window asks to be painted again.
+    auto& e = editor();
+    e.setVisible (true);   // a hidden window passes no repaint on
+    std::vector<juce::Timer*> timers;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* timer = dynamic_cast<juce::Timer*> (&c))
+            timers.push_back (timer);
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (e);
+    ASSERT_GE (timers.size(), 4u) << "the window, the pattern editor, the synth panel and the preset bar";
+
+    const auto everyTimerOnce = [&]
+    {
+        ProcessorTestAccess::runPumpTurn (processor());
+        for (auto* timer : timers)
+            timer->timerCallback();
+        e.getMappingWatch().timerCallback();
+        e.getPatternEditor().unitStrip.getAltWatch().timerCallback();
+        qarn::ui::AltMode::shared()->timerCallback();
+        UiDriver::pumpPending();
+    };
+    everyTimerOnce();   // what the first looks bring in line
+
+    auto& repaints = qarn::test::RepaintCounter::attachTo (e);
+    repaints.take();   // the repaint a new cached image asks for
+    for (int round = 0; round < 20; ++round)
+    {
+        everyTimerOnce();
+        if (const auto n = repaints.take(); n != 0)
+            ADD_FAILURE() << n << " repaints in round " << round;
     }
 }
