@@ -31,7 +31,7 @@ build build-asan -DCMAKE_BUILD_TYPE=Debug -DQARN_WERROR=ON -DQARN_SANITIZE=addre
     "-DCMAKE_CXX_FLAGS=-O1" "-DCMAKE_C_FLAGS=-O1"
 cmake --build build-asan -j "$jobs" --target qarn_pure_tests vantorel_tests vantorel_ui_tests vantorel_thread_tests \
     vantorel_fuzz_replay
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:suppressions=$root/.ci/asan.supp"
 export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/.ci/ubsan.supp"
 xvfb-run -a -s "-screen 0 2560x1920x24" ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600

@@ -42,6 +42,7 @@ namespace qarn::test
     {
         loadBusyPattern (processor());
         auto& map = openMap();
+        map.stopTimer();   // the test ticks it, so that a tick the machine is late with cannot blink twice
         UiDriver::pumpPending();
         auto& panel = editor().getPatternEditor();
         auto& cutoff = *processor().getParameterTree().getParameter ("cutoff");
@@ -96,6 +97,7 @@ namespace qarn::test
     TEST_F (MapPicture, ATickRepaintsOnlyTheBlinkingMarkAndNothingWhileNothingIsLearned)
     {
         auto& map = openMap();
+        map.stopTimer();   // the test ticks it
         auto& repaints = RepaintCounter::attachTo (map);
         UiDriver::pumpPending();
         repaints.take();
