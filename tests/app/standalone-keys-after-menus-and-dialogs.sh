@@ -37,19 +37,6 @@ litColour=ff5424
 rootBoxX=958 rootBoxY=834
 optionsX=1068 optionsY=48
 
-# Polls for at most the given seconds until the editor point shows the colour; leaves the last
-# sample in "seen".
-wait_for_colour() {
-    local deadline
-    deadline=$(deadline_in "$4")
-    while :; do
-        seen=$(sample "$1" "$2")
-        near "$seen" "$3" && return 0
-        [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
-        sleep 0.2
-    done
-}
-
 menu_is_open() {
     # JUCE shows a popup menu in a window of its own, named "menu".
     xdotool search --onlyvisible --name '^menu$' > /dev/null 2>&1

@@ -151,15 +151,22 @@ near() {
     done
 }
 
-# Polls until the line on the missing audio output shows, for at most 60 s.
-wait_for_line() {
-    local deadline=$(deadline_in 60)
+# Polls for at most the given seconds until the point (x, y) shows the colour; leaves the last
+# sample in "seen".
+wait_for_colour() {
+    local deadline
+    deadline=$(deadline_in "$4")
     while :; do
-        seen=$(sample "$lineX" "$lineY")
-        near "$seen" "$lineColour" && return 0
+        seen=$(sample "$1" "$2")
+        near "$seen" "$3" && return 0
         [ "$EPOCHSECONDS" -lt "$deadline" ] || return 1
         sleep 0.2
     done
+}
+
+# Polls until the line on the missing audio output shows, for at most 60 s.
+wait_for_line() {
+    wait_for_colour "$lineX" "$lineY" "$lineColour" 60
 }
 
 # Polls the screen for at most the given seconds until the note's cell shows a note; leaves the

@@ -64,7 +64,7 @@ namespace qarn::ui
             already holds; writes the computed octave rows of the note spans back to the slot
             (no undo step) when they differ from the stored bands. */
         void refresh();
-        /** The processor's news refreshes; the Alt watcher's lets the unit strip look at Alt. */
+        /** The processor's news refreshes; the Alt watcher's puts the unit strip in or out of Alt mode. */
         void changeListenerCallback (juce::ChangeBroadcaster* source) override;
         /** The 16 ms tick: the play column of every view (the next step-record step while
             stopped and step recording), every 15th tick the clock-out lamp brought in line

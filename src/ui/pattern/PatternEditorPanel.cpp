@@ -197,7 +197,7 @@ namespace qarn::ui
     void PatternEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         if (source == altMode.get())
-            unitStrip.getAltWatch().timerCallback();
+            unitStrip.setAltLoadMode (altMode->isAltDown());
         else
             refresh();
     }
